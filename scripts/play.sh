@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the game and runs it. Without a display it plays headless and prints what happened.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBATTLE_TESTS=OFF > /dev/null
+cmake --build build/release --target battle
+./build/release/battle scenario assets/scenarios/demo.json --echo --out build/release/demo-report.json
+echo "report: build/release/demo-report.json"

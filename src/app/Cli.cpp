@@ -1,0 +1,125 @@
+#include "app/Cli.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "app/Scenario.h"
+#include "battle/GameTypes.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/StateDump.h"
+
+namespace app {
+namespace {
+
+std::filesystem::path DefaultAssets() {
+  if (const char* env = std::getenv("BATTLE_ASSETS"); env && *env) return env;
+  if (std::filesystem::exists("assets/scenes")) return "assets";
+#ifdef BATTLE_DEFAULT_ASSETS
+  return BATTLE_DEFAULT_ASSETS;
+#else
+  return "assets";
+#endif
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "battle: " << message << "\n";
+  return 2;
+}
+
+bool WriteJson(const Json& j, const std::string& out) {
+  if (out.empty() || out == "-") {
+    std::cout << j.dump(2) << "\n";
+    return true;
+  }
+  std::ofstream f(out, std::ios::binary | std::ios::trunc);
+  f << j.dump(2) << "\n";
+  return static_cast<bool>(f);
+}
+
+int RunScenarioCommand(const std::string& file, const std::string& prefs, const std::string& assets,
+                       const std::string& out, bool echo) {
+  try {
+    const Scenario s = LoadScenario(file);
+    RunOptions o;
+    o.assetsFolder = assets.empty() ? DefaultAssets() : std::filesystem::path(assets);
+    o.prefsFolder = prefs;
+    o.echoLog = echo;
+    const Json report = RunScenario(s, o);
+    if (!WriteJson(report, out)) return Fail("cannot write the report to " + out);
+    return 0;
+  } catch (const ScenarioError& e) {
+    return Fail(e.what());
+  }
+}
+
+int RunSceneCommand(const std::string& scene, int64_t frames, double dt, const std::string& prefs,
+                    const std::string& assets, const std::string& dumpFile, uint64_t seed) {
+  engine::EngineDef def;
+  def.assetsFolder = assets.empty() ? DefaultAssets() : std::filesystem::path(assets);
+  if (!prefs.empty()) def.prefsFolder = prefs;
+  def.fixedDeltaTime = dt;
+  def.seed = seed;
+  engine::Engine eng(def);
+  try {
+    eng.LoadScene(scene);
+  } catch (const engine::SceneError& e) {
+    return Fail(e.what());
+  }
+  eng.RunFrames(frames);
+  size_t objects = 0;
+  eng.ActiveScene().ForEach([&](engine::GameObject&) { ++objects; });
+  std::cout << "scene " << eng.ActiveSceneName() << ": " << eng.FrameCount() << " frames, " << eng.Time()
+            << " s of game time, " << objects << " objects\n";
+  if (!dumpFile.empty() && !WriteJson(engine::DumpState(eng), dumpFile)) return Fail("cannot write " + dumpFile);
+  return 0;
+}
+
+}  // namespace
+
+int RunCli(int argc, char** argv) {
+  game::RegisterGameTypes();
+  CLI::App cli{"battle: a 3D battle game for touch screens, with a headless runner"};
+  cli.require_subcommand(1);
+  std::string prefs, assets;
+  cli.add_option("--prefs", prefs, "folder of the stored preferences (default: $BATTLE_PREFS_DIR or a per-user folder)");
+  cli.add_option("--assets", assets, "folder with scenes and templates");
+
+  auto* scenario = cli.add_subcommand("scenario", "run a scenario file and print its JSON report");
+  std::string scenarioFile, out;
+  bool echo = false;
+  scenario->add_option("file", scenarioFile, "the scenario (JSON)")->required();
+  scenario->add_option("--out", out, "write the report here instead of standard output");
+  scenario->add_flag("--echo", echo, "also print the game's log to standard error while it runs");
+
+  auto* run = cli.add_subcommand("run", "run a scene headless for a number of frames");
+  std::string scene = "Battle", dumpFile;
+  int64_t frames = 100;
+  double dt = 0.02;
+  uint64_t seed = 1;
+  run->add_option("--scene", scene, "scene name")->check([](const std::string& s) {
+    return engine::IsValidSceneName(s) ? std::string() : std::string("not a scene name: letters, digits, '_' and '-'");
+  });
+  run->add_option("--frames", frames, "frames to run")->check(CLI::Range(int64_t{0}, int64_t{100000000}));
+  run->add_option("--dt", dt, "seconds per frame")->check(CLI::Range(1e-6, 1.0));
+  run->add_option("--seed", seed, "random seed");
+  run->add_option("--dump", dumpFile, "write the final state dump (JSON) to this file");
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return cli.exit(e);
+    std::cerr << "battle: " << e.what() << "\n" << "run 'battle --help' for the commands\n";
+    return 2;
+  }
+  // Options given before or after the subcommand both count.
+  if (scenario->parsed()) return RunScenarioCommand(scenarioFile, prefs, assets, out, echo);
+  if (run->parsed()) return RunSceneCommand(scene, frames, dt, prefs, assets, dumpFile, seed);
+  return 2;
+}
+
+}  // namespace app

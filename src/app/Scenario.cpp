@@ -1,0 +1,327 @@
+#include "app/Scenario.h"
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/StateDump.h"
+
+namespace app {
+namespace {
+
+std::map<std::string, StepKind>& Kinds() {
+  static std::map<std::string, StepKind> kinds;
+  return kinds;
+}
+
+std::function<Json()>& Collector() {
+  static std::function<Json()> collector;
+  return collector;
+}
+
+std::string LineColumn(const std::string& text, size_t byte) {
+  size_t line = 1, col = 1;
+  for (size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+void Require(bool ok, const std::string& problem) {
+  if (!ok) throw engine::FieldError(problem);
+}
+
+const Json& Member(const Json& j, const char* key) {
+  Require(j.contains(key), std::string("missing \"") + key + "\"");
+  return j[key];
+}
+
+std::string TextMember(const Json& j, const char* key) {
+  const Json& v = Member(j, key);
+  Require(v.is_string() && !v.get<std::string>().empty(), std::string("\"") + key + "\" must be a non-empty text");
+  return v.get<std::string>();
+}
+
+void OnlyKeys(const Json& j, std::initializer_list<const char*> keys) {
+  Require(j.is_object(), "expected an object, got " + j.dump());
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool known = false;
+    for (const char* k : keys) known = known || it.key() == k;
+    std::string list;
+    for (const char* k : keys) list += std::string(list.empty() ? "" : ", ") + k;
+    Require(known, "unknown key \"" + it.key() + "\" (expected " + list + ")");
+  }
+}
+
+engine::GameObject& FindObject(StepContext& ctx, const std::string& path) {
+  engine::Scene& scene = ctx.engine.ActiveScene();
+  engine::GameObject* g = scene.Find(path);
+  if (!g) g = scene.FindByName(path);
+  if (!g) ctx.Fail("no object \"" + path + "\" in scene \"" + scene.Name() + "\"");
+  return *g;
+}
+
+void RegisterBuiltins() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterStepKind("frames", {[](const Json& v) { Require(v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 100000000, "\"frames\" must be a whole number from 0 up"); },
+                              [](StepContext& ctx) { ctx.engine.RunFrames(ctx.step.args.get<int64_t>()); }});
+  RegisterStepKind("wait", {[](const Json& v) { Require(v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1e6, "\"wait\" must be a number of seconds from 0 up"); },
+                            [](StepContext& ctx) { ctx.engine.RunFor(ctx.step.args.get<double>()); }});
+  RegisterStepKind("call", {[](const Json& v) {
+                              OnlyKeys(v, {"object", "op", "component"});
+                              TextMember(v, "object");
+                              TextMember(v, "op");
+                            },
+                            [](StepContext& ctx) {
+                              const Json& a = ctx.step.args;
+                              engine::GameObject& g = FindObject(ctx, a["object"].get<std::string>());
+                              const std::string op = a["op"].get<std::string>();
+                              if (a.contains("component")) {
+                                const std::string type = a["component"].get<std::string>();
+                                for (const auto& c : g.Components())
+                                  if (c->Type().name == type) {
+                                    const engine::OpInfo* info = c->Type().FindOp(op);
+                                    if (!info) ctx.Fail(type + " has no operation \"" + op + "\"");
+                                    info->call(*c);
+                                    return;
+                                  }
+                                ctx.Fail("object \"" + g.Path() + "\" carries no " + type);
+                              }
+                              if (g.SendMessage(op) == 0) ctx.Fail("no component of \"" + g.Path() + "\" has the operation \"" + op + "\"");
+                            }});
+  RegisterStepKind("set", {[](const Json& v) {
+                             OnlyKeys(v, {"object", "component", "field", "value"});
+                             TextMember(v, "object");
+                             TextMember(v, "component");
+                             TextMember(v, "field");
+                             Member(v, "value");
+                           },
+                           [](StepContext& ctx) {
+                             const Json& a = ctx.step.args;
+                             engine::GameObject& g = FindObject(ctx, a["object"].get<std::string>());
+                             const std::string type = a["component"].get<std::string>();
+                             const std::string field = a["field"].get<std::string>();
+                             for (const auto& c : g.Components()) {
+                               if (c->Type().name != type) continue;
+                               const engine::FieldInfo* f = c->Type().FindField(field);
+                               if (!f) ctx.Fail(type + " has no field \"" + field + "\"");
+                               struct Resolver final : engine::RefResolver {
+                                 engine::Scene& scene;
+                                 explicit Resolver(engine::Scene& s) : scene(s) {}
+                                 engine::GameObject* ResolvePath(std::string_view p) override { return scene.Find(p); }
+                                 engine::GameObject* ResolveTemplate(std::string_view n) override { return scene.Template(n); }
+                               } resolver(ctx.engine.ActiveScene());
+                               engine::LoadContext lc{&resolver};
+                               try {
+                                 f->set(*c, a["value"], lc);
+                               } catch (const engine::FieldError& e) {
+                                 ctx.Fail(type + "." + field + ": " + e.what());
+                               }
+                               return;
+                             }
+                             ctx.Fail("object \"" + g.Path() + "\" carries no " + type);
+                           }});
+  RegisterStepKind("dump", {[](const Json& v) {
+                              if (v.is_string()) return;
+                              OnlyKeys(v, {"label", "paths"});
+                              TextMember(v, "label");
+                              if (v.contains("paths")) {
+                                Require(v["paths"].is_array(), "\"paths\" must be a list of object paths");
+                                for (const auto& p : v["paths"]) Require(p.is_string(), "\"paths\" must be a list of object paths");
+                              }
+                            },
+                            [](StepContext& ctx) {
+                              const Json& a = ctx.step.args;
+                              std::vector<std::string> paths;
+                              std::string label;
+                              if (a.is_string()) {
+                                label = a.get<std::string>();
+                              } else {
+                                label = a["label"].get<std::string>();
+                                if (a.contains("paths"))
+                                  for (const auto& p : a["paths"]) paths.push_back(p.get<std::string>());
+                              }
+                              ctx.dumps.push_back(Json{{"label", label}, {"state", engine::DumpState(ctx.engine, paths)}});
+                            }});
+}
+
+}  // namespace
+
+void StepContext::Fail(const std::string& problem) const {
+  throw ScenarioError(scenario.origin + ": " + step.where + " (" + step.kind + "): " + problem);
+}
+
+void RegisterStepKind(const std::string& name, StepKind kind) { Kinds()[name] = std::move(kind); }
+
+void SetAnalyticsCollector(std::function<Json()> collector) { Collector() = std::move(collector); }
+
+Scenario ParseScenario(const std::string& text, const std::string& origin) {
+  RegisterBuiltins();
+  Json doc;
+  try {
+    doc = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw ScenarioError(origin + ": " + LineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON: " + e.what());
+  }
+  Scenario s;
+  s.origin = origin;
+  auto fail = [&](const std::string& where, const std::string& what) -> void { throw ScenarioError(origin + ": " + where + ": " + what); };
+  if (!doc.is_object()) fail("the top level", "expected an object with \"scene\" and \"steps\"");
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const std::string& k = it.key();
+    const Json& v = it.value();
+    try {
+      if (k == "scene") {
+        Require(v.is_string() && engine::IsValidSceneName(v.get<std::string>()), "expected a scene name (letters, digits, '_' and '-')");
+        s.scene = v.get<std::string>();
+      } else if (k == "seed") {
+        Require(v.is_number_integer() && v.get<int64_t>() >= 0, "expected a whole number from 0 up");
+        s.seed = v.get<uint64_t>();
+      } else if (k == "dt") {
+        Require(v.is_number() && v.get<double>() > 0 && v.get<double>() <= 1, "expected a frame time in seconds, above 0 and at most 1");
+        s.dt = v.get<double>();
+      } else if (k == "platform") {
+        Require(v.is_string() && !v.get<std::string>().empty(), "expected a platform name such as \"Android\" or \"iOS\"");
+        s.platform = v.get<std::string>();
+      } else if (k == "prefs") {
+        Require(v.is_object(), "expected an object of integer values");
+        for (auto p = v.begin(); p != v.end(); ++p) {
+          int32_t value = 0;
+          engine::LoadContext none{};
+          try {
+            engine::FieldCodec<int32_t>::FromJson(value, p.value(), none);
+          } catch (const engine::FieldError& e) {
+            throw engine::FieldError("\"" + p.key() + "\": " + e.what());
+          }
+          s.prefs[p.key()] = value;
+        }
+      } else if (k == "settings") {
+        Require(v.is_object(), "expected an object of named settings");
+        for (auto p = v.begin(); p != v.end(); ++p) Require(p.value().is_string(), "\"" + p.key() + "\": settings are texts");
+        s.settings = v;
+      } else if (k == "steps") {
+        Require(v.is_array(), "expected a list of steps");
+      } else {
+        Require(false, "unknown key (a scenario has scene, seed, dt, platform, prefs, settings, steps)");
+      }
+    } catch (const engine::FieldError& e) {
+      fail("\"" + k + "\"", e.what());
+    }
+  }
+  if (!doc.contains("steps")) fail("the top level", "missing \"steps\"");
+  const Json& steps = doc["steps"];
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const std::string where = "steps[" + std::to_string(i) + "]";
+    const Json& st = steps[i];
+    if (!st.is_object() || st.size() != 1) fail(where, "a step is an object with one key, its kind, e.g. {\"frames\": 3}");
+    const std::string kind = st.begin().key();
+    auto it = Kinds().find(kind);
+    if (it == Kinds().end()) {
+      std::string known;
+      for (const auto& [name, _] : Kinds()) known += (known.empty() ? "" : ", ") + name;
+      fail(where, "unknown step kind \"" + kind + "\" (known: " + known + ")");
+    }
+    try {
+      it->second.check(st.begin().value());
+    } catch (const engine::FieldError& e) {
+      fail(where + " (" + kind + ")", e.what());
+    }
+    s.steps.push_back(ScenarioStep{kind, st.begin().value(), where});
+  }
+  return s;
+}
+
+Scenario LoadScenario(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ScenarioError(file.string() + ": cannot read the scenario file");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ParseScenario(ss.str(), file.string());
+}
+
+namespace {
+/// A temporary preferences folder that is removed when the run ends.
+struct TempFolder {
+  std::filesystem::path path;
+  TempFolder() {
+    std::random_device rd;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    path = std::filesystem::temp_directory_path() /
+           ("battle-prefs-" + std::to_string(stamp) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(path);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+}  // namespace
+
+Json RunScenario(const Scenario& scenario, const RunOptions& options) {
+  RegisterBuiltins();
+  std::optional<TempFolder> temp;
+  engine::EngineDef def;
+  def.assetsFolder = options.assetsFolder;
+  if (options.prefsFolder.empty()) {
+    temp.emplace();
+    def.prefsFolder = temp->path;
+  } else {
+    def.prefsFolder = options.prefsFolder;
+  }
+  def.fixedDeltaTime = scenario.dt;
+  def.seed = scenario.seed;
+  def.platform = scenario.platform;
+  for (auto it = scenario.settings.begin(); it != scenario.settings.end(); ++it) def.settings[it.key()] = it.value().get<std::string>();
+
+  engine::LogCapture capture;
+  engine::Log::SetEcho(options.echoLog);
+  Json dumps = Json::array();
+  {
+    engine::Engine eng(def);
+    for (const auto& [key, value] : scenario.prefs) eng.Prefs().SetInt(key, value);
+    try {
+      eng.LoadScene(scenario.scene);
+    } catch (const engine::SceneError& e) {
+      engine::Log::SetEcho(true);
+      throw ScenarioError(scenario.origin + ": \"scene\": " + e.what());
+    }
+    for (const ScenarioStep& step : scenario.steps) {
+      StepContext ctx{eng, dumps, scenario, step};
+      try {
+        Kinds().at(step.kind).run(ctx);
+      } catch (...) {
+        engine::Log::SetEcho(true);
+        throw;
+      }
+    }
+    Json report = Json::object();
+    report["scenario"] = scenario.origin;
+    report["scene"] = eng.ActiveSceneName();
+    report["frames"] = eng.FrameCount();
+    report["time"] = eng.Time();
+    report["dumps"] = std::move(dumps);
+    Json log = Json::array();
+    for (const auto& l : capture.Lines()) log.push_back(Json{{"kind", engine::LogKindName(l.kind)}, {"text", l.text}, {"frame", l.frame}});
+    report["log"] = std::move(log);
+    report["analytics"] = Collector() ? Collector()() : Json::array();
+    Json prefs = Json::object();
+    for (const auto& [k, v] : eng.Prefs().All()) prefs[k] = v;
+    report["prefs"] = std::move(prefs);
+    engine::Log::SetEcho(true);
+    return report;
+  }
+}
+
+}  // namespace app

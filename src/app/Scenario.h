@@ -1,0 +1,80 @@
+#pragma once
+// Scenarios: the contract that tests, automatic play and quality checks share. A scenario names a
+// scene, a seed, the frame time, the platform and stored preferences, then a list of steps (run
+// frames, wait, call an operation by name, set a field, dump the state...). Running one gives a
+// JSON report with every dump, every log line, the analytics events and the preferences at the end.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/TypeInfo.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+using engine::Json;
+
+/// A scenario that cannot run; the message names the file, the place and the problem.
+struct ScenarioError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct ScenarioStep {
+  std::string kind;   ///< "frames", "wait", "call", "set", "dump", ...
+  Json args;          ///< the step's value
+  std::string where;  ///< "steps[3]" for messages
+};
+
+struct Scenario {
+  std::string origin;  ///< the file, for messages
+  std::string scene = "Battle";
+  uint64_t seed = 1;
+  double dt = 0.02;
+  std::string platform = "Android";
+  std::map<std::string, int32_t> prefs;
+  Json settings = Json::object();  ///< other engine settings by name
+  std::vector<ScenarioStep> steps;
+};
+
+/// What a step gets while it runs.
+struct StepContext {
+  engine::Engine& engine;
+  Json& dumps;  ///< append {"label": ..., "state": ...}
+  const Scenario& scenario;
+  const ScenarioStep& step;
+  [[noreturn]] void Fail(const std::string& problem) const;
+};
+
+/// One kind of step: `check` validates its value when the file is read (throw FieldError with the
+/// problem), `run` carries it out.
+struct StepKind {
+  std::function<void(const Json&)> check;
+  std::function<void(StepContext&)> run;
+};
+
+/// Adds a kind of step (front ends and later systems add input, waits for states, ...).
+void RegisterStepKind(const std::string& name, StepKind kind);
+
+Scenario ParseScenario(const std::string& text, const std::string& origin);
+Scenario LoadScenario(const std::filesystem::path& file);
+
+struct RunOptions {
+  std::filesystem::path assetsFolder;
+  std::filesystem::path prefsFolder;  ///< empty: a fresh temporary folder, removed afterwards
+  bool echoLog = false;
+};
+
+/// Runs the scenario and returns its report. Throws ScenarioError for a failing step.
+Json RunScenario(const Scenario& scenario, const RunOptions& options);
+
+/// Where the analytics events of a run come from (set by the analytics client; empty until then).
+void SetAnalyticsCollector(std::function<Json()> collector);
+
+}  // namespace app

@@ -1,0 +1,104 @@
+#include "battle/GameManager.h"
+
+#include <algorithm>
+
+#include "combat/PlayerForce.h"
+#include "flow/GameController.h"
+#include "platform/Animation.h"
+#include "platform/Engine.h"
+
+namespace game {
+
+engine::Ref<GameManager> GameManager::instance;
+
+bool RegistryContains(const Registry& registry, const engine::GameObject* object) {
+  if (!object) return false;
+  return std::any_of(registry.begin(), registry.end(), [&](const auto& r) { return r.Id() == object->Id(); });
+}
+
+bool RegistryRemove(Registry& registry, const engine::GameObject* object) {
+  if (!object) return false;
+  auto it = std::find_if(registry.begin(), registry.end(), [&](const auto& r) { return r.Id() == object->Id(); });
+  if (it == registry.end()) return false;
+  registry.erase(it);
+  return true;
+}
+
+void GameManager::Describe(engine::TypeBuilder<GameManager>& t) {
+  t.Field("UpgradePanel", &GameManager::UpgradePanel)
+      .Field("CashPanel", &GameManager::CashPanel)
+      .Field("ActionButtonsPanel", &GameManager::ActionButtonsPanel)
+      .Field("MelleAttackChar", &GameManager::MelleAttackChar)
+      .Field("PanelForceChar", &GameManager::PanelForceChar)
+      .Field("EquippedForceChar", &GameManager::EquippedForceChar)
+      .Field("MelleAttackChar_L2", &GameManager::MelleAttackChar_L2)
+      .Field("PanelForceChar_L2", &GameManager::PanelForceChar_L2)
+      .Field("EquippedForceChar_L2", &GameManager::EquippedForceChar_L2)
+      .Field("MelleAttackChar_L3", &GameManager::MelleAttackChar_L3)
+      .Field("PanelForceChar_L3", &GameManager::PanelForceChar_L3)
+      .Field("EquippedForceChar_L3", &GameManager::EquippedForceChar_L3)
+      .Field("MelleAttackCharBool", &GameManager::MelleAttackCharBool)
+      .Field("PanelForceCharBool", &GameManager::PanelForceCharBool)
+      .Field("EquippedForceCharBool", &GameManager::EquippedForceCharBool)
+      .Field("HurdlesBool", &GameManager::HurdlesBool)
+      .Field("targetsForEnemy", &GameManager::targetsForEnemy)
+      .Field("targetsForPlayer", &GameManager::targetsForPlayer)
+      .Field("SpawnParticle", &GameManager::SpawnParticle)
+      .Field("DeathParticle", &GameManager::DeathParticle)
+      .Field("EnemyHitParticleParticle", &GameManager::EnemyHitParticleParticle)
+      .Field("ActionButtons", &GameManager::ActionButtons)
+      .Field("MeeleButton", &GameManager::MeeleButton)
+      .Field("ArrowsButton", &GameManager::ArrowsButton)
+      .Field("ObstacleButton", &GameManager::ObstacleButton)
+      .Field("currentCash", &GameManager::currentCash)
+      .Field("PlayerCash", &GameManager::PlayerCash)
+      .Field("levelStarted", &GameManager::levelStarted)
+      .Field("levelFail", &GameManager::levelFail)
+      .Field("levelComplete", &GameManager::levelComplete)
+      .Field("ReviewLevelStatus", &GameManager::ReviewLevelStatus)
+      .Field("GameStartedTime", &GameManager::GameStartedTime)
+      .Op("LoadCash", &GameManager::LoadCash)
+      .Op("SaveCash", &GameManager::SaveCash)
+      .Op("CallLevelComplete", &GameManager::CallLevelComplete);
+}
+
+void GameManager::Awake() { instance = this; }
+
+void GameManager::Start() { LoadCash(); }
+
+void GameManager::Update() { PurgeRegistries(); }
+
+void GameManager::PurgeRegistries() {
+  std::erase_if(targetsForPlayer, [](const auto& r) { return !r; });
+  if (!levelFail) std::erase_if(targetsForEnemy, [](const auto& r) { return !r; });
+}
+
+void GameManager::LoadCash() {
+  currentCash = engine::Engine::Current().Prefs().GetInt(kCashKey, kFirstRunCash);
+  RefreshCashLabel();
+}
+
+void GameManager::SaveCash() {
+  engine::Engine::Current().Prefs().SetInt(kCashKey, currentCash);
+  RefreshCashLabel();
+}
+
+void GameManager::RefreshCashLabel() {
+  if (engine::Text* label = PlayerCash.Get()) label->text = "$" + std::to_string(currentCash);
+}
+
+void GameManager::CallLevelComplete() {
+  const Registry troops = targetsForEnemy;  // a copy: animation setters must not see the list change
+  for (const auto& entry : troops) {
+    engine::GameObject* troop = entry.Get();
+    if (!troop) continue;
+    engine::GameObject* animated = troop;
+    if (auto* record = troop->GetComponent<PlayerForce>())
+      if (engine::GameObject* rider = record->HorseRider.Get()) animated = rider;
+    if (auto* anim = animated->GetComponent<engine::Animator>()) anim->SetBool("win", true);
+  }
+  if (engine::GameObject* panel = ActionButtonsPanel.Get()) panel->SetLocalScale({0, 0, 0});
+  GameController::changeGameState.Invoke(GameState::Complete);
+}
+
+}  // namespace game

@@ -1,0 +1,69 @@
+#pragma once
+// The battle scene's manager, reached by every combatant, sensor, projectile and control through
+// `instance`: the two target registries (purged of destroyed entries every frame), the cash
+// wallet and its label, the battle flags, the templates others clone, and the end of a won battle.
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/TypeInfo.h"
+#include "platform/UI.h"
+
+namespace game {
+
+using Registry = std::vector<engine::Ref<engine::GameObject>>;
+
+/// Whether the registry lists this object (dead entries never match a live object).
+bool RegistryContains(const Registry& registry, const engine::GameObject* object);
+/// Removes the first entry naming the object, keeping the order of the rest. False when absent.
+bool RegistryRemove(Registry& registry, const engine::GameObject* object);
+
+class GameManager : public engine::Component {
+ public:
+  /// The singleton: set on creation, replaced by the next scene's manager; reads none once destroyed.
+  static engine::Ref<GameManager> instance;
+
+  engine::Ref<engine::GameObject> UpgradePanel;
+  engine::Ref<engine::GameObject> CashPanel;
+  engine::Ref<engine::GameObject> ActionButtonsPanel;  ///< shown and hidden through its local scale
+  engine::Ref<engine::GameObject> MelleAttackChar, PanelForceChar, EquippedForceChar;
+  engine::Ref<engine::GameObject> MelleAttackChar_L2, PanelForceChar_L2, EquippedForceChar_L2;
+  engine::Ref<engine::GameObject> MelleAttackChar_L3, PanelForceChar_L3, EquippedForceChar_L3;
+  bool MelleAttackCharBool = false;
+  bool PanelForceCharBool = false;
+  bool EquippedForceCharBool = false;
+  bool HurdlesBool = false;
+  Registry targetsForEnemy;   ///< player troops, the targets of the enemies
+  Registry targetsForPlayer;  ///< enemy units, the targets of the troops
+  engine::Ref<engine::GameObject> SpawnParticle;
+  engine::Ref<engine::GameObject> DeathParticle;
+  engine::Ref<engine::GameObject> EnemyHitParticleParticle;
+  std::vector<engine::Ref<engine::Button>> ActionButtons;
+  engine::Ref<engine::Button> MeeleButton, ArrowsButton, ObstacleButton;
+  int32_t currentCash = 100;  ///< the balance; replaced by the stored one on the first frame
+  engine::Ref<engine::Text> PlayerCash;
+  bool levelStarted = false;   ///< one-shot start signal, consumed by the enemy spawn manager
+  bool levelFail = false;
+  bool levelComplete = false;
+
+  static constexpr const char* kCashKey = "PlayerCash";
+  static constexpr int32_t kFirstRunCash = 300000;
+
+  static void Describe(engine::TypeBuilder<GameManager>& t);
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  void LoadCash();
+  void SaveCash();
+  void CallLevelComplete();
+  /// Removes destroyed entries; `targetsForEnemy` is left alone once the battle is lost.
+  void PurgeRegistries();
+
+ private:
+  void RefreshCashLabel();
+  bool ReviewLevelStatus = false;  // declared in the scene data; nothing reads it
+  float GameStartedTime = 0;       // declared in the scene data; nothing reads it
+};
+
+}  // namespace game

@@ -1,0 +1,22 @@
+#include "battle/GameTypes.h"
+
+#include "battle/FinishLine.h"
+#include "battle/GameManager.h"
+#include "combat/EnemyAi.h"
+#include "combat/PlayerForce.h"
+#include "flow/GameController.h"
+#include "platform/PlatformTypes.h"
+
+namespace game {
+
+void RegisterGameTypes() {
+  engine::RegisterPlatformTypes();
+  using engine::TypeRegistry;
+  TypeRegistry::Register<GameController>("GameController");
+  TypeRegistry::Register<GameManager>("GameManager");
+  TypeRegistry::Register<FinishLine>("FinishLine");
+  TypeRegistry::Register<PlayerForce>("PlayerForce");
+  TypeRegistry::Register<EnemyAi>("EnemyAi");
+}
+
+}  // namespace game

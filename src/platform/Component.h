@@ -1,0 +1,50 @@
+#pragma once
+// A behaviour attached to a scene object. The engine calls its hooks: Awake when it is created
+// (or first activated), Start before its first Update, Update every frame while it is active and
+// enabled, OnTriggerEnter when a body enters one of its object's trigger volumes, OnDestroy when
+// its object goes away. Fields and operations by name come from its TypeInfo.
+#include "platform/Object.h"
+
+namespace engine {
+
+class GameObject;
+class Collider;
+struct TypeInfo;
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  GameObject& Owner() const { return *owner_; }
+  const TypeInfo& Type() const { return *type_; }
+
+  bool IsEnabled() const { return enabled_; }
+  /// Enables or disables the component; OnEnable / OnDisable follow when its object is active.
+  void SetEnabled(bool enabled);
+  bool IsActiveAndEnabled() const;
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnDisable() {}
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnDestroy() {}
+
+  // Engine bookkeeping, read by the frame loop.
+  bool HasAwoken() const { return awoken_; }
+  bool HasStarted() const { return started_; }
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  friend class Scene;
+  GameObject* owner_ = nullptr;  // the object owns this component and outlives it
+  const TypeInfo* type_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enableCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
+};
+
+}  // namespace engine

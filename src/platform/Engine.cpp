@@ -1,0 +1,286 @@
+#include "platform/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+namespace engine {
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(EngineDef def) : def_(std::move(def)), random_(def_.seed) {
+  if (!(def_.fixedDeltaTime > 0)) throw std::invalid_argument("the frame time must be positive");
+  previous_ = g_current;
+  g_current = this;
+  prefs_ = std::make_unique<Preferences>(def_.prefsFolder.empty() ? DefaultPreferencesFolder() : def_.prefsFolder);
+  scheduler_.SetNow(0);
+}
+
+Engine::~Engine() {
+  if (scene_) ReplaceScene(nullptr);
+  g_current = previous_;
+}
+
+Engine& Engine::Current() {
+  if (!g_current) throw std::logic_error("no engine is running");
+  return *g_current;
+}
+Engine* Engine::TryCurrent() { return g_current; }
+
+std::string Engine::Setting(const std::string& name, const std::string& fallback) const {
+  auto it = def_.settings.find(name);
+  return it == def_.settings.end() ? fallback : it->second;
+}
+
+// ---- scenes -------------------------------------------------------------------------------------
+
+Scene& Engine::ActiveScene() {
+  if (!scene_) throw std::logic_error("no scene is loaded");
+  return *scene_;
+}
+
+std::string Engine::ActiveSceneName() const { return scene_ ? scene_->Name() : std::string(); }
+
+void Engine::LoadScene(const std::string& name) {
+  if (!IsValidSceneName(name))
+    throw SceneError("scene name \"" + name + "\" is not valid (letters, digits, '_' and '-' only)");
+  const auto file = def_.assetsFolder / "scenes" / (name + ".json");
+  std::unique_ptr<Scene> next = Scene::Load(file, name, def_.assetsFolder);  // throws before anything changes
+  ReplaceScene(std::move(next));
+}
+
+void Engine::LoadSceneAsync(const std::string& name) {
+  pendingScene_ = name;
+  hasPendingScene_ = true;
+}
+
+void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
+  if (scene_) {
+    // The old scene goes completely (its components' OnDestroy included) before the new one wakes.
+    scene_->building = true;
+    for (const auto& root : scene_->Roots()) CallOnDestroy(*root);
+    for (FrameHook* h : hooks_) h->SceneUnloaded();
+    scene_.reset();
+    order_.clear();
+    destroyQueue_.clear();
+    scheduler_.Purge();
+    tweens_.Advance(0);  // drops tweens whose targets went with the scene
+  }
+  scene_ = std::move(next);
+  if (!scene_) return;
+  scene_->building = false;
+  for (size_t i = 0; i < scene_->Roots().size(); ++i) AwakeTree(*scene_->Roots()[i]);
+}
+
+void Engine::SwitchScene() {
+  hasPendingScene_ = false;
+  const std::string name = pendingScene_;
+  try {
+    LoadScene(name);
+  } catch (const SceneError& e) {
+    Log::Error(std::string("scene \"") + name + "\" was not loaded: " + e.what());
+  }
+}
+
+// ---- lifecycle ----------------------------------------------------------------------------------
+
+void Engine::AwakeComponent(Component& c) {
+  if (c.awoken_) return;
+  c.awoken_ = true;
+  order_.emplace_back(&c);
+  Ref<Component> alive(&c);
+  c.Awake();
+  if (alive && c.enabled_ && c.Owner().ActiveInHierarchy() && !c.enableCalled_) {
+    c.enableCalled_ = true;
+    c.OnEnable();
+  }
+}
+
+void Engine::AwakeTree(GameObject& root) {
+  if (!root.ActiveInHierarchy() || root.IsTemplate()) return;
+  Ref<GameObject> alive(&root);
+  // Copy the component list: Awake may add components.
+  std::vector<Ref<Component>> comps;
+  for (const auto& c : root.Components()) comps.emplace_back(c.get());
+  for (auto& r : comps)
+    if (Component* c = r.Get()) {
+      if (!c->awoken_) {
+        AwakeComponent(*c);
+      } else if (c->enabled_ && !c->enableCalled_ && c->Owner().ActiveInHierarchy()) {
+        c->enableCalled_ = true;
+        c->OnEnable();
+      }
+    }
+  if (!alive) return;
+  for (size_t i = 0; i < root.ChildCount(); ++i)
+    if (GameObject* child = root.Child(i)) AwakeTree(*child);
+}
+
+void Engine::ComponentAdded(Component& c) {
+  if (c.Owner().ActiveInHierarchy()) AwakeComponent(c);
+}
+
+
+void Engine::ActivationChanged(GameObject& g, bool nowActive) {
+  if (!scene_ || scene_->building || g.OwnerScene() != scene_.get()) return;
+  if (nowActive) {
+    AwakeTree(g);
+  } else {
+    std::vector<GameObject*> stack{&g};
+    while (!stack.empty()) {
+      GameObject* at = stack.back();
+      stack.pop_back();
+      for (const auto& c : at->Components())
+        if (c->enableCalled_) {
+          c->enableCalled_ = false;
+          c->OnDisable();
+        }
+      for (size_t i = 0; i < at->ChildCount(); ++i)
+        if (GameObject* child = at->Child(i); child && child->ActiveSelf()) stack.push_back(child);
+    }
+  }
+}
+
+void Engine::EnabledChanged(Component& c) {
+  if (!c.awoken_) {
+    if (c.enabled_ && c.Owner().ActiveInHierarchy() && scene_ && !scene_->building && !c.Owner().IsTemplate())
+      AwakeComponent(c);
+    return;
+  }
+  if (c.enabled_ && !c.enableCalled_ && c.Owner().ActiveInHierarchy()) {
+    c.enableCalled_ = true;
+    c.OnEnable();
+  } else if (!c.enabled_ && c.enableCalled_) {
+    c.enableCalled_ = false;
+    c.OnDisable();
+  }
+}
+
+void Engine::RequestDestroy(GameObject& g) {
+  if (g.destroyPending_) return;
+  g.destroyPending_ = true;
+  destroyQueue_.emplace_back(&g);
+}
+
+void Engine::CallOnDestroy(GameObject& g) {
+  for (const auto& c : g.Components()) {
+    if (c->enableCalled_) {
+      c->enableCalled_ = false;
+      c->OnDisable();
+    }
+    if (c->awoken_) c->OnDestroy();
+  }
+  for (size_t i = 0; i < g.ChildCount(); ++i)
+    if (GameObject* child = g.Child(i)) CallOnDestroy(*child);
+}
+
+void Engine::DestroyNow(GameObject& g) {
+  CallOnDestroy(g);
+  Scene* s = g.OwnerScene();
+  std::unique_ptr<GameObject> owned = s->Detach(g);
+  owned.reset();  // every Ref to it and to its components reads as none from here on
+}
+
+void Engine::DestroyPending() {
+  // OnDestroy may ask for more destruction; keep going until the queue is empty.
+  while (!destroyQueue_.empty()) {
+    std::vector<Ref<GameObject>> batch;
+    batch.swap(destroyQueue_);
+    for (auto& r : batch)
+      if (GameObject* g = r.Get()) DestroyNow(*g);
+  }
+  std::erase_if(order_, [](const Ref<Component>& r) { return !r; });
+}
+
+// ---- the frame ----------------------------------------------------------------------------------
+
+void Engine::AddFrameHook(FrameHook* hook) { hooks_.push_back(hook); }
+void Engine::RemoveFrameHook(FrameHook* hook) { std::erase(hooks_, hook); }
+
+void Engine::DispatchTriggers() {
+  const auto contacts = physics_.Step(deltaTime_);
+  // Copy: OnTriggerEnter may clone or destroy, and the physics step's buffer is only ours for now.
+  std::vector<TriggerContact> list(contacts.begin(), contacts.end());
+  auto deliver = [](Collider& self, Collider& other) {
+    std::vector<Ref<Component>> comps;
+    for (const auto& c : self.Owner().Components()) comps.emplace_back(c.get());
+    for (auto& r : comps) {
+      Component* c = r.Get();
+      Collider* o = nullptr;
+      if (!c || !c->HasAwoken() || !c->IsActiveAndEnabled()) continue;
+      if (!(o = Ref<Collider>(&other).Get())) return;
+      c->OnTriggerEnter(*o);
+    }
+  };
+  for (auto& contact : list) {
+    if (Collider* a = contact.a.Get())
+      if (Collider* b = contact.b.Get()) deliver(*a, *b);
+    if (Collider* b = contact.b.Get())
+      if (Collider* a = contact.a.Get()) deliver(*b, *a);
+  }
+}
+
+void Engine::Step() { Step(def_.fixedDeltaTime); }
+
+void Engine::Step(double dt) {
+  if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
+  // 1. time
+  ++frame_;
+  timeTicks_ += std::llround(dt * 1e9);
+  time_ = static_cast<double>(timeTicks_) / 1e9;
+  deltaTime_ = static_cast<float>(dt);
+  Log::SetFrame(frame_);
+  scheduler_.SetNow(time_);
+  // 2. input
+  input_ = inputSource_.Latch();
+  if (!scene_) return;
+  // 3. UI events
+  for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
+  // 4. Start (a clone made from here on starts next frame)
+  const size_t startCount = order_.size();
+  for (size_t i = 0; i < startCount && i < order_.size(); ++i) {
+    Component* c = order_[i].Get();
+    if (c && !c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) {
+      c->started_ = true;
+      c->Start();
+    }
+  }
+  // 5. physics and trigger entries
+  DispatchTriggers();
+  // 6. Update
+  const size_t updateCount = order_.size();
+  for (size_t i = 0; i < updateCount && i < order_.size(); ++i) {
+    Component* c = order_[i].Get();
+    if (c && c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) c->Update();
+  }
+  // 7. delayed calls, sequences, tweens
+  scheduler_.Advance(time_);
+  tweens_.Advance(deltaTime_);
+  // 8. late services
+  for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->Late(deltaTime_);
+  // 9. end of frame
+  DestroyPending();
+  if (hasPendingScene_) SwitchScene();
+}
+
+void Engine::RunFrames(int64_t frames) {
+  for (int64_t i = 0; i < frames; ++i) Step();
+}
+
+void Engine::RunFor(double seconds) {
+  const double end = time_ + seconds - 1e-9;
+  while (time_ < end) Step();
+}
+
+// ---- Time ---------------------------------------------------------------------------------------
+float Time::Now() { return static_cast<float>(Engine::Current().Time()); }
+double Time::NowPrecise() { return Engine::Current().Time(); }
+float Time::DeltaTime() { return Engine::Current().DeltaTime(); }
+int64_t Time::FrameCount() { return Engine::Current().FrameCount(); }
+
+}  // namespace engine

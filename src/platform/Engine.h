@@ -1,0 +1,153 @@
+#pragma once
+// The engine: owns the active scene and every service, and runs the frame loop. One engine runs
+// at a time (the tests make one per test). Components reach it through Engine::Current() and the
+// static helpers (Time, Input, Destroy).
+//
+// One frame, in this order (Step):
+//   1. game time advances by the frame time (fixed in the headless runner and the tests);
+//   2. input for this frame is latched from the input source;
+//   3. UI events: presses call their bound operation (the UI layer hooks in here);
+//   4. Start for components that have not started yet (active and enabled);
+//   5. physics: bodies move, trigger entries are found and OnTriggerEnter is called on both objects;
+//   6. Update of every active, enabled, started component, in creation order;
+//   7. due delayed calls and timed sequences run; tweens advance and complete;
+//   8. late services (navigation agents, animation, particles) advance;
+//   9. end of frame: deferred destruction, then a pending scene switch (the old scene is destroyed
+//      before the new scene's components are created).
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Input.h"
+#include "platform/Math.h"
+#include "platform/Object.h"
+#include "platform/Physics.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/Scheduler.h"
+#include "platform/Tween.h"
+
+namespace engine {
+
+class Scene;
+class GameObject;
+class Component;
+
+/// Settings of an engine; the defaults are the documented ones.
+struct EngineDef {
+  std::filesystem::path assetsFolder = "assets";  ///< scenes live in <assets>/scenes/<Name>.json
+  std::filesystem::path prefsFolder;              ///< empty: DefaultPreferencesFolder()
+  double fixedDeltaTime = 0.02;                   ///< seconds per Step() [> 0]
+  uint64_t seed = 1;
+  std::string platform = "Linux";  ///< "Android", "iOS", "Linux", "Web"...
+  std::map<std::string, std::string> settings;  ///< further named settings of the platform layer
+};
+
+/// A service that runs in a fixed place of the frame (UI events, navigation, animation...).
+class FrameHook {
+ public:
+  virtual ~FrameHook() = default;
+  virtual void BeforeStart() {}  ///< phase 3
+  virtual void Late(float /*dt*/) {}  ///< phase 8
+  virtual void SceneUnloaded() {}
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineDef def = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Current();
+  static Engine* TryCurrent();
+
+  // ---- scenes
+  /// Loads a scene now, replacing the current one. Throws SceneError for a bad file, leaving the
+  /// current scene as it was.
+  void LoadScene(const std::string& name);
+  /// Begins loading in the background: the switch happens at the end of this frame.
+  void LoadSceneAsync(const std::string& name);
+  Scene& ActiveScene();
+  bool HasScene() const { return scene_ != nullptr; }
+  std::string ActiveSceneName() const;
+
+  // ---- frames
+  void Step();  ///< one frame of the fixed frame time
+  void Step(double dt);
+  void RunFrames(int64_t frames);
+  /// Runs frames until at least `seconds` of game time have passed.
+  void RunFor(double seconds);
+
+  double Time() const { return time_; }
+  float DeltaTime() const { return deltaTime_; }
+  int64_t FrameCount() const { return frame_; }
+  /// The application's frame-rate target (-1: as fast as the front end goes). Headless runs ignore it.
+  int targetFrameRate = -1;
+
+  // ---- services
+  Preferences& Prefs() { return *prefs_; }
+  Scheduler& GetScheduler() { return scheduler_; }
+  Tweens& GetTweens() { return tweens_; }
+  Physics& GetPhysics() { return physics_; }
+  Random& GetRandom() { return random_; }
+  InputSource& GetInputSource() { return inputSource_; }
+  const InputState& CurrentInput() const { return input_; }
+  const EngineDef& Def() const { return def_; }
+  const std::string& Platform() const { return def_.platform; }
+  /// A named setting, or `fallback` when it is not set.
+  std::string Setting(const std::string& name, const std::string& fallback = {}) const;
+  void AddFrameHook(FrameHook* hook);
+  void RemoveFrameHook(FrameHook* hook);
+
+  // ---- lifecycle, called by scene objects
+  void ComponentAdded(Component& c);
+  void ActivationChanged(GameObject& g, bool nowActive);
+  void EnabledChanged(Component& c);
+  void RequestDestroy(GameObject& g);
+  /// Wakes a freshly built tree: Awake then OnEnable on every component of its active objects.
+  void AwakeTree(GameObject& root);
+
+ private:
+  void AwakeComponent(Component& c);
+  void DestroyPending();
+  void DestroyNow(GameObject& g);
+  void CallOnDestroy(GameObject& g);
+  void SwitchScene();
+  void ReplaceScene(std::unique_ptr<Scene> next);
+  void DispatchTriggers();
+
+  EngineDef def_;
+  std::unique_ptr<Preferences> prefs_;
+  std::unique_ptr<Scene> scene_;
+  std::string pendingScene_;
+  bool hasPendingScene_ = false;
+  std::vector<Ref<Component>> order_;  // awoken components in creation order
+  std::vector<Ref<GameObject>> destroyQueue_;
+  std::vector<FrameHook*> hooks_;
+  Scheduler scheduler_;
+  Tweens tweens_;
+  Physics physics_;
+  Random random_;
+  InputSource inputSource_;
+  InputState input_;
+  int64_t frame_ = 0;
+  int64_t timeTicks_ = 0;  // game time in nanoseconds: sums of fixed steps stay exact
+  double time_ = 0;
+  float deltaTime_ = 0;
+  Engine* previous_ = nullptr;
+};
+
+/// Game time for components: seconds since launch, the previous frame's duration, frames run.
+struct Time {
+  static float Now();
+  static double NowPrecise();
+  static float DeltaTime();
+  static int64_t FrameCount();
+};
+
+}  // namespace engine

@@ -1,0 +1,168 @@
+#include "platform/GameObject.h"
+
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+
+namespace engine {
+
+GameObject::GameObject(std::string n, Scene* scene) : name(std::move(n)), scene_(scene) {}
+
+GameObject::~GameObject() {
+  // Children first, then our own components, so nothing outlives what it belongs to.
+  children_.clear();
+  components_.clear();
+}
+
+bool GameObject::IsDestroyPending() const {
+  for (const GameObject* g = this; g; g = g->parent_)
+    if (g->destroyPending_) return true;
+  return false;
+}
+
+void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
+  if (parent == parent_) return;
+  for (GameObject* p = parent; p; p = p->parent_)
+    if (p == this) return;  // would make a cycle
+  const Vec3 pos = Position();
+  const Quat rot = Rotation();
+  const Vec3 scale = LossyScale();
+  const bool wasActive = ActiveInHierarchy();
+  std::unique_ptr<GameObject> self = scene_->Detach(*this);
+  scene_->Attach(std::move(self), parent);
+  if (worldPositionStays) {
+    SetPositionAndRotation(pos, rot);
+    const Vec3 ps = parent ? parent->LossyScale() : Vec3(1);
+    localScale_ = Vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
+                       ps.z != 0 ? scale.z / ps.z : scale.z);
+  }
+  const bool nowActive = ActiveInHierarchy();
+  if (wasActive != nowActive)
+    if (Engine* e = Engine::TryCurrent()) e->ActivationChanged(*this, nowActive);
+}
+
+std::string GameObject::Path() const {
+  if (!parent_) return name;
+  return parent_->Path() + "/" + name;
+}
+
+GameObject* GameObject::Find(std::string_view path) const {
+  const GameObject* at = this;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    const GameObject* next = nullptr;
+    for (const auto& c : at->children_)
+      if (c->name == part) {
+        next = c.get();
+        break;
+      }
+    if (!next) return nullptr;
+    at = next;
+  }
+  return const_cast<GameObject*>(at);
+}
+
+GameObject* GameObject::Root() {
+  GameObject* g = this;
+  while (g->parent_) g = g->parent_;
+  return g;
+}
+
+bool GameObject::ActiveInHierarchy() const {
+  for (const GameObject* g = this; g; g = g->parent_)
+    if (!g->activeSelf_) return false;
+  return !isTemplate_;
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  const bool parentActive = !parent_ || parent_->ActiveInHierarchy();
+  activeSelf_ = active;
+  if (parentActive && !isTemplate_)
+    if (Engine* e = Engine::TryCurrent()) e->ActivationChanged(*this, active);
+}
+
+Vec3 GameObject::LocalEulerAngles() const { return ToEuler(localRotation_); }
+void GameObject::SetLocalEulerAngles(Vec3 degrees) { localRotation_ = FromEuler(degrees); }
+
+Vec3 GameObject::Position() const {
+  if (!parent_) return localPosition_;
+  return parent_->Position() + parent_->Rotation() * (parent_->LossyScale() * localPosition_);
+}
+
+Quat GameObject::Rotation() const {
+  if (!parent_) return localRotation_;
+  return parent_->Rotation() * localRotation_;
+}
+
+Vec3 GameObject::EulerAngles() const { return ToEuler(Rotation()); }
+
+Vec3 GameObject::LossyScale() const {
+  if (!parent_) return localScale_;
+  return parent_->LossyScale() * localScale_;
+}
+
+void GameObject::SetPosition(Vec3 world) {
+  if (!parent_) {
+    localPosition_ = world;
+    return;
+  }
+  const Vec3 s = parent_->LossyScale();
+  const Vec3 local = glm::inverse(parent_->Rotation()) * (world - parent_->Position());
+  localPosition_ = Vec3(s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0);
+}
+
+void GameObject::SetRotation(Quat world) {
+  localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * world) : glm::normalize(world);
+}
+
+void GameObject::SetPositionAndRotation(Vec3 world, Quat rotation) {
+  SetPosition(world);
+  SetRotation(rotation);
+}
+
+void GameObject::LookAt(Vec3 worldPoint) { SetRotation(LookRotation(worldPoint - Position())); }
+
+void GameObject::Rotate(Vec3 degrees) { localRotation_ = glm::normalize(localRotation_ * FromEuler(degrees)); }
+
+Component& GameObject::AddComponent(const TypeInfo& type) {
+  std::unique_ptr<Component> c = type.create();
+  c->owner_ = this;
+  c->type_ = &type;
+  Component& ref = *c;
+  components_.push_back(std::move(c));
+  if (!isTemplate_ && (!scene_ || !scene_->building))
+    if (Engine* e = Engine::TryCurrent()) e->ComponentAdded(ref);
+  return ref;
+}
+
+Component* GameObject::GetComponent(const TypeInfo& type) const {
+  for (const auto& c : components_)
+    if (&c->Type() == &type) return c.get();
+  return nullptr;
+}
+
+int GameObject::SendMessage(std::string_view operation) {
+  // Copy the list: an operation may add components to this object.
+  std::vector<Ref<Component>> targets;
+  for (const auto& c : components_) targets.emplace_back(c.get());
+  int called = 0;
+  for (const auto& r : targets) {
+    Component* c = r.Get();
+    if (!c) continue;
+    if (const OpInfo* op = c->Type().FindOp(operation)) {
+      op->call(*c);
+      ++called;
+    }
+  }
+  return called;
+}
+
+void Destroy(GameObject* object) {
+  if (!object || object->IsTemplate()) return;
+  if (Engine* e = Engine::TryCurrent()) e->RequestDestroy(*object);
+}
+
+}  // namespace engine

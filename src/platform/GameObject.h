@@ -1,0 +1,156 @@
+#pragma once
+// A scene object: name, tag, layer, active flag, a transform in a parent/child hierarchy, and the
+// components attached to it. The object owns its children and its components.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace engine {
+
+class Scene;
+
+class GameObject final : public Object {
+ public:
+  GameObject(std::string name, Scene* scene);
+  ~GameObject() override;
+
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;  ///< Index into the named layers of the physics. [0, 31]
+
+  Scene* OwnerScene() const { return scene_; }
+  /// Templates are stored object trees that are cloned; they never run.
+  bool IsTemplate() const { return isTemplate_; }
+  /// Destroy() was called on it or an ancestor this frame; it goes at the end of the frame.
+  bool IsDestroyPending() const;
+
+  // Hierarchy.
+  GameObject* Parent() const { return parent_; }
+  size_t ChildCount() const { return children_.size(); }
+  /// Child by index, or nullptr when the index is out of range.
+  GameObject* Child(size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
+  /// Moves this object under `parent` (nullptr: to the scene's roots), keeping its world pose when asked.
+  void SetParent(GameObject* parent, bool worldPositionStays = true);
+  /// Path from the scene root: "Canvas/Panel/Button".
+  std::string Path() const;
+  /// Descendant by a relative path of names ("Rider/Bow"); nullptr when absent.
+  GameObject* Find(std::string_view relativePath) const;
+  GameObject* Root();
+
+  // Activation.
+  bool ActiveSelf() const { return activeSelf_; }
+  bool ActiveInHierarchy() const;
+  void SetActive(bool active);
+
+  // Transform. Local values are relative to the parent; world values are composed on demand.
+  Vec3 LocalPosition() const { return localPosition_; }
+  Quat LocalRotation() const { return localRotation_; }
+  Vec3 LocalScale() const { return localScale_; }
+  Vec3 LocalEulerAngles() const;
+  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+  void SetLocalRotation(Quat q) { localRotation_ = q; }
+  void SetLocalEulerAngles(Vec3 degrees);
+  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  Vec3 Position() const;
+  Quat Rotation() const;
+  Vec3 EulerAngles() const;
+  Vec3 LossyScale() const;
+  void SetPosition(Vec3 world);
+  void SetRotation(Quat world);
+  void SetPositionAndRotation(Vec3 world, Quat rotation);
+  Vec3 Forward() const { return engine::Forward(Rotation()); }
+  /// Turns the forward axis towards a world point, with world up as up.
+  void LookAt(Vec3 worldPoint);
+  /// Rotates about the object's own axes by Euler degrees.
+  void Rotate(Vec3 degrees);
+
+  // Components.
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  Component& AddComponent(const TypeInfo& type);
+  template <class T>
+  T& AddComponent();
+  template <class T>
+  T* GetComponent() const;
+  /// The first T on this object or, failing that, on its nearest ancestor that has one.
+  template <class T>
+  T* GetComponentInParent() const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  Component* GetComponent(const TypeInfo& type) const;
+
+  /// Calls the operation by name on every component that declares it. Returns how many did.
+  int SendMessage(std::string_view operation);
+
+ private:
+  friend class Scene;
+  friend class Engine;
+  void CollectInChildren(std::vector<Component*>& out, const TypeInfo* type, bool includeInactive) const;
+  template <class T>
+  void CollectTyped(std::vector<T*>& out, bool includeInactive) const;
+
+  Scene* scene_;
+  GameObject* parent_ = nullptr;  // the parent owns this object and outlives it
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  Vec3 localPosition_{0, 0, 0};
+  Quat localRotation_ = Identity();
+  Vec3 localScale_{1, 1, 1};
+  bool activeSelf_ = true;
+  bool isTemplate_ = false;
+  bool destroyPending_ = false;
+};
+
+/// Requests destruction of the object (and everything under it) at the end of this frame.
+/// A second request in the same frame is harmless.
+void Destroy(GameObject* object);
+
+template <class T>
+T* GameObject::GetComponent() const {
+  for (const auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+  for (const GameObject* g = this; g; g = g->parent_)
+    if (T* t = g->GetComponent<T>()) return t;
+  return nullptr;
+}
+
+template <class T>
+void GameObject::CollectTyped(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !activeSelf_) return;
+  for (const auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  for (const auto& child : children_) child->CollectTyped(out, includeInactive);
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  if (!includeInactive && !ActiveInHierarchy()) return out;
+  CollectTyped(out, includeInactive);
+  return out;
+}
+
+}  // namespace engine
+
+#include "platform/TypeInfo.h"
+
+namespace engine {
+template <class T>
+T* ComponentOf(GameObject* object) {
+  return object ? object->GetComponent<T>() : nullptr;
+}
+template <class T>
+T& GameObject::AddComponent() {
+  return static_cast<T&>(AddComponent(TypeOf<T>()));
+}
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+// Every scene object and component is an Object with a slot in one registry. References between
+// them are Ref<T>: a slot index plus a generation. When an object is really destroyed its slot's
+// generation moves on, so every Ref to it reads as none from then on: references never dangle.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+struct ObjectId {
+  uint32_t index = 0;  ///< 0 is "none".
+  uint32_t generation = 0;
+  friend bool operator==(const ObjectId&, const ObjectId&) = default;
+  explicit operator bool() const { return index != 0; }
+};
+
+class Object {
+ public:
+  Object();
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  ObjectId Id() const { return id_; }
+
+  /// The live object with this id, or nullptr when it was destroyed (or the id is none).
+  static Object* Resolve(ObjectId id);
+  /// Live objects in the registry (for leak checks in tests).
+  static size_t LiveCount();
+
+ private:
+  ObjectId id_;
+};
+
+/// A non-owning, checked reference. A Ref to a destroyed object compares equal to none.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* object) : id_(object ? object->Id() : ObjectId{}) {}
+
+  T* Get() const { return static_cast<T*>(Object::Resolve(id_)); }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  ObjectId Id() const { return id_; }
+  /// Whether this Ref was ever set, dead or alive (the registries hold such entries until purged).
+  bool IsSet() const { return static_cast<bool>(id_); }
+
+  friend bool operator==(const Ref& a, std::nullptr_t) { return a.Get() == nullptr; }
+  friend bool operator==(const Ref& a, const Ref& b) {
+    // Two dead references are both "none" and so equal, whatever they once named.
+    T* pa = a.Get();
+    T* pb = b.Get();
+    return pa == pb;
+  }
+  friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
+
+ private:
+  ObjectId id_;
+};
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+#pragma once
+// A scene: the root objects of the hierarchy and the templates that are cloned at run time, read
+// from a JSON file under assets/scenes. Loading is all or nothing: a bad file is refused with a
+// message naming the file, the place in it and what is wrong, and nothing of it starts.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/Math.h"
+
+namespace engine {
+
+struct SceneError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Scene {
+ public:
+  explicit Scene(std::string name);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
+  /// An object by path from the roots ("Canvas/Panel/Button"); nullptr when there is none.
+  GameObject* Find(std::string_view path) const;
+  /// The first object in hierarchy order with this name, at any depth.
+  GameObject* FindByName(std::string_view name) const;
+  /// The first active object in hierarchy order carrying the tag; nullptr when none does.
+  GameObject* FindWithTag(std::string_view tag) const;
+  /// Every object, depth first in hierarchy order.
+  void ForEach(const std::function<void(GameObject&)>& visit) const;
+
+  GameObject& CreateTemplate(std::string name);
+  GameObject* Template(std::string_view name) const;
+  const std::vector<std::unique_ptr<GameObject>>& Templates() const { return templates_; }
+
+  /// Clones an object tree (a template or a scene object) at a world position and rotation:
+  /// every component's fields are copied and references inside the tree point into the clone.
+  GameObject& Instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+  /// Clones with the original's own position and rotation.
+  GameObject& Instantiate(const GameObject& original);
+
+  /// Reads a scene file; templates named in it are read from `assetsFolder`. Throws SceneError.
+  static std::unique_ptr<Scene> Load(const std::filesystem::path& file, std::string name,
+                                     const std::filesystem::path& assetsFolder);
+  /// Reads a scene from JSON text (`origin` names it in messages).
+  static std::unique_ptr<Scene> Parse(std::string_view text, std::string name, const std::string& origin,
+                                      const std::filesystem::path& assetsFolder);
+
+  /// While true, added components are not woken (the loader wakes the whole scene at once).
+  bool building = false;
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  std::unique_ptr<GameObject> Detach(GameObject& g);
+  void Attach(std::unique_ptr<GameObject> g, GameObject* parent);
+
+  std::string name_;
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<std::unique_ptr<GameObject>> templates_;
+};
+
+/// Whether a scene name is safe to turn into a file name (letters, digits, '_' and '-').
+bool IsValidSceneName(std::string_view name);
+
+}  // namespace engine

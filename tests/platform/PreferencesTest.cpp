@@ -1,0 +1,272 @@
+#include "platform/Preferences.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace engine {
+namespace {
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<LogLine> LinesOfKind(const LogCapture& capture, LogKind kind) {
+  std::vector<LogLine> out;
+  for (const LogLine& line : capture.Lines()) {
+    if (line.kind == kind) out.push_back(line);
+  }
+  return out;
+}
+
+class PreferencesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() /
+            ("prefs-test-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    Preferences::SetCrashPointForTesting(Preferences::CrashPoint::None);
+    std::error_code ec;
+    // A test may leave a folder read-only; make everything removable again.
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(root_, ec);
+  }
+
+  fs::path root_;
+};
+
+TEST_F(PreferencesTest, RoundTripsAcrossReopenInSortedPrettyJson) {
+  const fs::path folder = root_ / "not" / "yet" / "there";
+  {
+    Preferences prefs(folder);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(prefs.FilePath(), folder / "prefs.json");
+    prefs.SetInt("Volume", 7);
+    prefs.SetInt("Cash", std::numeric_limits<int32_t>::max());
+    prefs.SetInt("Debt", std::numeric_limits<int32_t>::min());
+    prefs.SetInt("Volume", -3);  // Overwrite, not a second entry.
+  }
+  EXPECT_EQ(ReadBytes(folder / "prefs.json"),
+            "{\n  \"Cash\": 2147483647,\n  \"Debt\": -2147483648,\n  \"Volume\": -3\n}\n");
+
+  Preferences reopened(folder);
+  const Preferences::Values expected{{"Cash", 2147483647}, {"Debt", -2147483647 - 1}, {"Volume", -3}};
+  EXPECT_EQ(reopened.All(), expected);
+  EXPECT_EQ(reopened.GetInt("Volume", 99), -3);
+}
+
+TEST_F(PreferencesTest, AbsentKeyGivesDefaultAndWritesNothing) {
+  Preferences prefs(root_);
+  EXPECT_FALSE(prefs.HasKey("Level"));
+  EXPECT_EQ(prefs.GetInt("Level"), 0);
+  EXPECT_EQ(prefs.GetInt("Level", 42), 42);
+  prefs.DeleteKey("Level");
+  prefs.DeleteAll();
+  EXPECT_FALSE(fs::exists(prefs.FilePath()));
+  EXPECT_TRUE(prefs.All().empty());
+}
+
+TEST_F(PreferencesTest, DeletionsArePersisted) {
+  {
+    Preferences prefs(root_);
+    prefs.SetInt("Keep", 1);
+    prefs.SetInt("Drop", 2);
+    prefs.DeleteKey("Drop");
+    EXPECT_FALSE(prefs.HasKey("Drop"));
+    EXPECT_EQ(prefs.GetInt("Drop", -1), -1);
+  }
+  {
+    Preferences prefs(root_);
+    EXPECT_EQ(prefs.All(), (Preferences::Values{{"Keep", 1}}));
+    prefs.DeleteAll();
+    EXPECT_TRUE(prefs.All().empty());
+  }
+  EXPECT_TRUE(Preferences(root_).All().empty());
+}
+
+TEST_F(PreferencesTest, CrashBeforeRenameKeepsOldContentAndTempIsCleanedOnOpen) {
+  struct Case {
+    const char* name;
+    std::optional<int32_t> before;  // Saved before the crash, if anything.
+  };
+  for (const Case& c : {Case{"over an existing file", 100}, Case{"on the very first save", std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = root_ / (c.before ? "existing" : "first");
+    const fs::path tmp = folder / "prefs.json.tmp";
+    {
+      Preferences prefs(folder);
+      if (c.before) prefs.SetInt("Cash", *c.before);
+      Preferences::SetCrashPointForTesting(Preferences::CrashPoint::AfterTempWrite);
+      EXPECT_THROW(prefs.SetInt("Cash", 200), PreferencesCrash);
+      // The crash came after the new content was fully written, so only the rename was missing.
+      EXPECT_NE(ReadBytes(tmp).find("200"), std::string::npos);
+    }
+    Preferences reopened(folder);
+    EXPECT_EQ(reopened.HasKey("Cash"), c.before.has_value());
+    EXPECT_EQ(reopened.GetInt("Cash", -1), c.before.value_or(-1));
+    EXPECT_FALSE(fs::exists(tmp));
+    // The hook fires once: the next save goes through.
+    reopened.SetInt("Cash", 300);
+    EXPECT_EQ(Preferences(folder).GetInt("Cash"), 300);
+  }
+}
+
+TEST_F(PreferencesTest, DamagedFileIsSetAsideUntouchedAndStoreOpensEmpty) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* reason;  // Must appear in the warning.
+  };
+  const Case cases[] = {
+      {"garbage", "{\n  \"Cash\": 5,\n  oops\n}\n", "line 3"},
+      {"empty file", "", "line 1"},
+      {"array", "[1, 2, 3]\n", "expected a JSON object"},
+      {"float", "{\"Level\": 2, \"PlayerCash\": 1.5}", "key \"PlayerCash\": 1.5 is not a 32-bit integer"},
+      {"too big", "{\"Cash\": 2147483648}", "key \"Cash\": 2147483648 is not a 32-bit integer"},
+      {"too small", "{\"Cash\": -2147483649}", "key \"Cash\": -2147483649 is not a 32-bit integer"},
+      {"string", "{\"Cash\": \"lots\"}", "key \"Cash\": \"lots\" is not a 32-bit integer"},
+      {"boolean", "{\"Sound\": true}", "key \"Sound\": true is not a 32-bit integer"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = root_ / std::to_string(index++);
+    fs::create_directories(folder);
+    const fs::path file = folder / "prefs.json";
+    const fs::path aside = folder / "prefs.json.damaged";
+    WriteBytes(file, c.content);
+
+    LogCapture capture;
+    Preferences prefs(folder);
+    EXPECT_TRUE(prefs.All().empty());
+    EXPECT_FALSE(fs::exists(file));
+    ASSERT_TRUE(fs::exists(aside));
+    EXPECT_EQ(ReadBytes(aside), c.content);
+
+    const auto warnings = LinesOfKind(capture, LogKind::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].text.find(file.string()), std::string::npos) << warnings[0].text;
+    EXPECT_NE(warnings[0].text.find(aside.string()), std::string::npos) << warnings[0].text;
+    EXPECT_NE(warnings[0].text.find(c.reason), std::string::npos) << warnings[0].text;
+
+    // The store is usable and a fresh save does not touch the set-aside copy.
+    prefs.SetInt("Cash", 1);
+    EXPECT_EQ(Preferences(folder).GetInt("Cash"), 1);
+    EXPECT_EQ(ReadBytes(aside), c.content);
+  }
+}
+
+TEST_F(PreferencesTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
+  const std::string contents[] = {"first", "second", "third"};
+  for (const std::string& content : contents) {
+    WriteBytes(root_ / "prefs.json", content);
+    Preferences prefs(root_);
+  }
+  EXPECT_EQ(ReadBytes(root_ / "prefs.json.damaged"), "first");
+  EXPECT_EQ(ReadBytes(root_ / "prefs.json.damaged.1"), "second");
+  EXPECT_EQ(ReadBytes(root_ / "prefs.json.damaged.2"), "third");
+}
+
+// Saves once, breaks the folder, saves again: the failure must be logged with the file and the OS
+// error, the value must still change in memory, and the file on disk must keep the old content.
+void ExpectFailedSaveKeepsOldFile(const fs::path& folder, void (*breakFolder)(const fs::path&),
+                                  std::string_view osError) {
+  Preferences prefs(folder);
+  prefs.SetInt("Cash", 100);
+  const std::string before = ReadBytes(prefs.FilePath());
+  breakFolder(folder);
+
+  LogCapture capture;
+  prefs.SetInt("Cash", 200);
+  EXPECT_EQ(prefs.GetInt("Cash"), 200);
+  const auto errors = LinesOfKind(capture, LogKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].text.find(prefs.FilePath().string()), std::string::npos) << errors[0].text;
+  EXPECT_NE(errors[0].text.find(osError), std::string::npos) << errors[0].text;
+  EXPECT_EQ(ReadBytes(prefs.FilePath()), before);
+  EXPECT_EQ(Preferences(folder).GetInt("Cash"), 100);
+}
+
+TEST_F(PreferencesTest, SaveIntoReadOnlyFolderIsLoggedAndKeepsOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  ExpectFailedSaveKeepsOldFile(root_, [](const fs::path& folder) {
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }, "Permission denied");
+}
+
+// Unlike permissions, this failure also happens for root, so it runs everywhere.
+TEST_F(PreferencesTest, SaveBlockedAtTemporaryFileIsLoggedAndKeepsOldFile) {
+  ExpectFailedSaveKeepsOldFile(root_, [](const fs::path& folder) {
+    fs::create_directory(folder / "prefs.json.tmp");
+  }, "Is a directory");
+}
+
+TEST_F(PreferencesTest, DefaultFolderFollowsEnvironment) {
+  struct Case {
+    const char* prefsDir;
+    const char* xdgDataHome;
+    const char* home;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"/p", "/x", "/h", "/p"},
+      {"", "/x", "/h", "/x/battle"},
+      {nullptr, "/x", "/h", "/x/battle"},
+      {nullptr, "", "/h", "/h/.local/share/battle"},
+      {nullptr, nullptr, "/h", "/h/.local/share/battle"},
+      {nullptr, nullptr, "", ".battle-prefs"},
+      {nullptr, nullptr, nullptr, ".battle-prefs"},
+  };
+  const char* names[] = {"BATTLE_PREFS_DIR", "XDG_DATA_HOME", "HOME"};
+  std::optional<std::string> saved[3];
+  for (int i = 0; i < 3; ++i) {
+    if (const char* v = std::getenv(names[i])) saved[i] = v;
+  }
+  auto set = [](const char* name, const char* value) {
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  };
+  for (const Case& c : cases) {
+    set(names[0], c.prefsDir);
+    set(names[1], c.xdgDataHome);
+    set(names[2], c.home);
+    EXPECT_EQ(DefaultPreferencesFolder(), c.expected)
+        << "BATTLE_PREFS_DIR=" << (c.prefsDir ? c.prefsDir : "(unset)")
+        << " XDG_DATA_HOME=" << (c.xdgDataHome ? c.xdgDataHome : "(unset)")
+        << " HOME=" << (c.home ? c.home : "(unset)");
+  }
+  for (int i = 0; i < 3; ++i) set(names[i], saved[i] ? saved[i]->c_str() : nullptr);
+}
+
+}  // namespace
+}  // namespace engine
