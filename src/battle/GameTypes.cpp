@@ -3,6 +3,7 @@
 #include "battle/FinishLine.h"
 #include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
+#include "combat/HealthSystem.h"
 #include "combat/PlayerForce.h"
 #include "flow/GameController.h"
 #include "platform/PlatformTypes.h"
@@ -17,6 +18,7 @@ void RegisterGameTypes() {
   TypeRegistry::Register<FinishLine>("FinishLine");
   TypeRegistry::Register<PlayerForce>("PlayerForce");
   TypeRegistry::Register<EnemyAi>("EnemyAi");
+  TypeRegistry::Register<HealthSystem>("HealthSystem");
 }
 
 }  // namespace game

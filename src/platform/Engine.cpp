@@ -54,6 +54,8 @@ void Engine::LoadScene(const std::string& name) {
   ReplaceScene(std::move(next));
 }
 
+void Engine::SetScene(std::unique_ptr<Scene> scene) { ReplaceScene(std::move(scene)); }
+
 void Engine::LoadSceneAsync(const std::string& name) {
   pendingScene_ = name;
   hasPendingScene_ = true;

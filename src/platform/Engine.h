@@ -70,6 +70,8 @@ class Engine {
   /// Loads a scene now, replacing the current one. Throws SceneError for a bad file, leaving the
   /// current scene as it was.
   void LoadScene(const std::string& name);
+  /// Replaces the current scene with one built elsewhere (tests, tools); it wakes at once.
+  void SetScene(std::unique_ptr<Scene> scene);
   /// Begins loading in the background: the switch happens at the end of this frame.
   void LoadSceneAsync(const std::string& name);
   Scene& ActiveScene();

@@ -1,0 +1,27 @@
+#pragma once
+// Hit points of every combatant (troops, enemy units, hurdles). Every kind of hit goes through
+// DamageHealth: a survived hit shows a small effect; the killing hit pays 10 cash, shows the death
+// effect, marks the combatant dead and takes it out of the registry that lists it.
+#include "platform/Component.h"
+#include "platform/TypeInfo.h"
+
+namespace game {
+
+class HealthSystem : public engine::Component {
+ public:
+  bool isDead = false;        ///< set on the killing hit and on every later hit; never cleared
+  int32_t Health = 100;       ///< alive while >= 0; goes negative on the killing hit, then stays
+  bool isEnemyForce = false;  ///< a troop the enemies hunt: may be listed in targetsForEnemy
+  bool isPlayerForce = false; ///< an enemy unit the troops hunt: may be listed in targetsForPlayer
+  bool isHurdle = false;      ///< survived hits show no effect
+
+  static constexpr int32_t kCashPerDeath = 10;
+
+  static void Describe(engine::TypeBuilder<HealthSystem>& t);
+  void DamageHealth(int32_t health);
+
+ private:
+  void LeaveRegistry(bool enemySide);
+};
+
+}  // namespace game

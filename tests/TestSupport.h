@@ -1,0 +1,87 @@
+#pragma once
+// Shared fixtures: an engine with a fresh preferences folder, scenes from inline JSON or from
+// tests/assets, and a probe component that records the hooks it receives.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "battle/GameTypes.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+namespace testing_support {
+
+inline std::filesystem::path TestAssets() { return BATTLE_TEST_ASSETS; }
+
+/// A folder under the system's temporary folder, removed with everything in it.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    std::random_device rd;
+    path = std::filesystem::temp_directory_path() /
+           ("battle-test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+            std::to_string(rd()));
+    std::filesystem::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
+/// An engine on fixed 0.02 s frames with its own preferences, quiet unless a test fails.
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest() {
+    game::RegisterGameTypes();
+    engine::Log::SetEcho(false);
+  }
+  ~EngineTest() override { engine::Log::SetEcho(true); }
+
+  engine::Engine& MakeEngine(engine::EngineDef def = {}) {
+    engine_.reset();
+    if (def.prefsFolder.empty()) def.prefsFolder = prefs_.path;
+    if (def.assetsFolder == "assets") def.assetsFolder = TestAssets();
+    engine_ = std::make_unique<engine::Engine>(def);
+    return *engine_;
+  }
+  engine::Engine& Eng() {
+    if (!engine_) MakeEngine();
+    return *engine_;
+  }
+  /// Loads a scene from inline JSON and wakes it.
+  engine::Scene& LoadJson(const std::string& json) {
+    Eng().SetScene(engine::Scene::Parse(json, "Inline", "inline.json", TestAssets()));
+    return Eng().ActiveScene();
+  }
+  engine::Scene& LoadFile(const std::string& name) {
+    Eng().LoadScene(name);
+    return Eng().ActiveScene();
+  }
+  engine::GameObject& Obj(const std::string& path) {
+    engine::GameObject* g = Eng().ActiveScene().Find(path);
+    if (!g) throw std::runtime_error("test scene has no object " + path);
+    return *g;
+  }
+  template <class T>
+  T& Comp(const std::string& path) {
+    T* c = Obj(path).GetComponent<T>();
+    if (!c) throw std::runtime_error("test object " + path + " lacks the component");
+    return *c;
+  }
+
+  TempDir prefs_;
+  engine::LogCapture log_;
+  std::unique_ptr<engine::Engine> engine_;
+};
+
+}  // namespace testing_support

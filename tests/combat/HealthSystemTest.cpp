@@ -1,0 +1,131 @@
+#include "combat/HealthSystem.h"
+
+#include "TestSupport.h"
+#include "battle/GameManager.h"
+
+namespace {
+using namespace testing_support;
+using game::GameManager;
+using game::HealthSystem;
+
+const char* kScene = R"({
+  "templates": [
+    {"name": "Death", "components": [{"type": "ParticleSystem", "duration": 1}]},
+    {"name": "Hit", "components": [{"type": "ParticleSystem", "duration": 1}]}
+  ],
+  "objects": [
+    {"name": "GameManager", "components": [{"type": "GameManager",
+      "DeathParticle": {"template": "Death"}, "EnemyHitParticleParticle": {"template": "Hit"},
+      "targetsForPlayer": ["Enemy", "Other"], "targetsForEnemy": ["Troop"]}]},
+    {"name": "Enemy", "position": [1, 0, 0], "components": [{"type": "HealthSystem", "isPlayerForce": true}]},
+    {"name": "Other", "components": [{"type": "HealthSystem", "isPlayerForce": true}]},
+    {"name": "Troop", "components": [{"type": "HealthSystem", "isEnemyForce": true}]},
+    {"name": "Loner", "components": [{"type": "HealthSystem", "isEnemyForce": true}]},
+    {"name": "Both", "components": [{"type": "HealthSystem", "isEnemyForce": true, "isPlayerForce": true}]},
+    {"name": "Hurdle", "components": [{"type": "HealthSystem", "isHurdle": true, "Health": 5}]}
+  ]
+})";
+
+class HealthSystemTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    LoadJson(kScene);
+    Eng().Step();  // first frame: the wallet loads (300000 on a first run)
+    log_.Clear();
+  }
+  int Effects(const std::string& name) {
+    int n = 0;
+    for (const auto& r : Eng().ActiveScene().Roots())
+      if (r->name == name + "(Clone)" && !r->IsDestroyPending()) ++n;
+    return n;
+  }
+  GameManager& Gm() { return Comp<GameManager>("GameManager"); }
+};
+
+TEST_F(HealthSystemTest, TenBlowsLeaveZeroAndTheEleventhKills) {
+  auto& h = Comp<HealthSystem>("Enemy");
+  for (int i = 0; i < 10; ++i) h.DamageHealth(10);
+  EXPECT_EQ(h.Health, 0);
+  EXPECT_FALSE(h.isDead);
+  EXPECT_EQ(Effects("Hit"), 10);
+  EXPECT_EQ(Gm().currentCash, 300000);
+
+  h.DamageHealth(10);
+  EXPECT_EQ(h.Health, -10);
+  EXPECT_TRUE(h.isDead);
+  EXPECT_EQ(Gm().currentCash, 300010);
+  EXPECT_EQ(Eng().Prefs().GetInt("PlayerCash"), 300010);
+  EXPECT_EQ(Effects("Death"), 1);
+  EXPECT_EQ(Gm().targetsForPlayer.size(), 1u);  // removed at once, the order of the rest kept
+  EXPECT_EQ(Gm().targetsForPlayer[0].Get(), &Obj("Other"));
+  // The object lives until the end of the frame: callers read isDead after the hit.
+  engine::Ref<engine::GameObject> enemy(&Obj("Enemy"));
+  EXPECT_TRUE(enemy);
+  Eng().Step();
+  EXPECT_FALSE(enemy);
+  // The death effect sits one unit above the combatant.
+  EXPECT_EQ(log_.Count("bulletHittedd0"), 1);
+}
+
+TEST_F(HealthSystemTest, KillLogLinesDependOnTheRegistry) {
+  struct Case {
+    const char* object;
+    std::vector<std::string> lines;
+    bool destroyed;
+  };
+  const std::vector<Case> cases = {
+      {"Troop", {"bulletHittedd-1", "bulletHittedd0", "bulletHittedd1", "bulletHittedd2"}, true},
+      {"Loner", {"bulletHittedd-1", "bulletHittedd0", "bulletHittedd1"}, false},  // not listed: stays
+      {"Enemy", {"bulletHittedd-1", "bulletHittedd0"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    log_.Clear();
+    engine::Ref<engine::GameObject> unit(&Obj(c.object));
+    unit->GetComponent<HealthSystem>()->DamageHealth(500);
+    EXPECT_EQ(log_.Texts(), c.lines);
+    EXPECT_EQ(unit->IsDestroyPending(), c.destroyed);
+  }
+  EXPECT_EQ(Gm().currentCash, 300030);  // every death pays, whatever the side
+}
+
+TEST_F(HealthSystemTest, HitOnTheDeadChangesNothingButStillUnlists) {
+  auto& h = Comp<HealthSystem>("Troop");
+  h.Health = -5;  // died earlier, still listed
+  h.DamageHealth(10);
+  EXPECT_EQ(h.Health, -5);
+  EXPECT_TRUE(h.isDead);
+  EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_EQ(Gm().currentCash, 300000);
+  EXPECT_TRUE(Gm().targetsForEnemy.empty());
+  EXPECT_TRUE(Obj("Troop").IsDestroyPending());
+  EXPECT_EQ(Effects("Death"), 0);
+}
+
+TEST_F(HealthSystemTest, BothFlagsLeaveBothRegistries) {
+  Gm().targetsForEnemy.emplace_back(&Obj("Both"));
+  Gm().targetsForPlayer.emplace_back(&Obj("Both"));
+  Comp<HealthSystem>("Both").DamageHealth(101);
+  EXPECT_FALSE(game::RegistryContains(Gm().targetsForEnemy, &Obj("Both")));
+  EXPECT_FALSE(game::RegistryContains(Gm().targetsForPlayer, &Obj("Both")));
+}
+
+TEST_F(HealthSystemTest, ZeroHitShowsTheEffectExceptOnHurdles) {
+  Comp<HealthSystem>("Other").DamageHealth(0);
+  EXPECT_EQ(log_.Texts(), std::vector<std::string>{"bulletHittedd-1"});
+  EXPECT_EQ(Effects("Hit"), 1);
+  Comp<HealthSystem>("Hurdle").DamageHealth(5);
+  EXPECT_EQ(Comp<HealthSystem>("Hurdle").Health, 0);
+  EXPECT_EQ(Effects("Hit"), 1);
+}
+
+TEST_F(HealthSystemTest, HugeHitsDoNotWrapAround) {
+  auto& h = Comp<HealthSystem>("Other");
+  h.DamageHealth(INT32_MAX);
+  h.Health = 0;
+  h.isDead = false;
+  h.DamageHealth(INT32_MIN);  // a "negative hit" as large as can be must not overflow
+  EXPECT_EQ(h.Health, INT32_MAX);
+}
+
+}  // namespace
