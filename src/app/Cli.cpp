@@ -109,6 +109,9 @@ int RunCli(int argc, char** argv) {
   run->add_option("--seed", seed, "random seed");
   run->add_option("--dump", dumpFile, "write the final state dump (JSON) to this file");
 
+  // Common options may come after the subcommand too.
+  scenario->fallthrough();
+  run->fallthrough();
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -229,6 +229,8 @@ class Loader final : public RefResolver {
   }
 
   GameObject* ResolvePath(std::string_view path) override {
+    // A leading '/' names a scene object from the roots, also from inside a template.
+    if (!path.empty() && path.front() == '/') return scene_.Find(path.substr(1));
     if (templateRoot_) {
       if (path == "." || path.empty()) return templateRoot_;
       return templateRoot_->Find(path);

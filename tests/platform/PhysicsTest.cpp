@@ -1,0 +1,73 @@
+#include "platform/Physics.h"
+
+#include "TestSupport.h"
+
+namespace {
+using namespace testing_support;
+
+// Counts trigger entries on its object.
+class Counter : public engine::Component {
+ public:
+  int32_t entries = 0;
+  static void Describe(engine::TypeBuilder<Counter>& t) { t.Field("entries", &Counter::entries); }
+  void OnTriggerEnter(engine::Collider&) override { ++entries; }
+};
+
+class PhysicsTest : public EngineTest {
+ protected:
+  PhysicsTest() { engine::TypeRegistry::Register<Counter>("TriggerCounter"); }
+};
+
+TEST_F(PhysicsTest, EachEntryIntoATriggerIsReportedOncePerEntry) {
+  LoadJson(R"({"objects": [
+    {"name": "Zone", "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}, {"type": "TriggerCounter"}]},
+    {"name": "Walker", "position": [5, 0, 0], "components": [{"type": "SphereCollider", "radius": 0.5}, {"type": "TriggerCounter"}]}
+  ]})");
+  auto& zone = Comp<Counter>("Zone");
+  auto& walker = Comp<Counter>("Walker");
+  Eng().Step();
+  EXPECT_EQ(zone.entries, 0);
+  Obj("Walker").SetPosition({0, 0, 0});
+  Eng().RunFrames(3);  // staying inside is one entry
+  EXPECT_EQ(zone.entries, 1);
+  EXPECT_EQ(walker.entries, 1);  // both objects hear of it
+  Obj("Walker").SetPosition({5, 0, 0});
+  Eng().Step();
+  Obj("Walker").SetPosition({0.9f, 0, 0});
+  Eng().Step();
+  EXPECT_EQ(zone.entries, 2);
+  // A disabled trigger reports nothing.
+  Obj("Zone").GetComponent<engine::BoxCollider>()->SetEnabled(false);
+  Obj("Walker").SetPosition({5, 0, 0});
+  Eng().Step();
+  Obj("Walker").SetPosition({0, 0, 0});
+  Eng().Step();
+  EXPECT_EQ(zone.entries, 2);
+}
+
+TEST_F(PhysicsTest, RaycastAndOverlapRespectLayerMasks) {
+  LoadJson(R"({"objects": [
+    {"name": "Ground", "layer": "GD", "components": [{"type": "BoxCollider", "size": [100, 1, 100]}]},
+    {"name": "Foe", "layer": "Enemy", "position": [0, 1.5, 0], "components": [{"type": "SphereCollider", "radius": 0.5}]},
+    {"name": "Rotated", "layer": "Default", "position": [10, 1, 0], "rotation": [0, 45, 0],
+     "components": [{"type": "BoxCollider", "size": [1, 1, 4]}]}
+  ]})");
+  auto& physics = Eng().GetPhysics();
+  const uint32_t ground = engine::Layers::GetMask({"GD"});
+  const uint32_t both = engine::Layers::GetMask({"GD", "Enemy"});
+  auto hit = physics.Raycast({0, 10, 0}, {0, -1, 0}, both);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(&hit->collider->Owner(), &Obj("Foe"));
+  EXPECT_NEAR(hit->point.y, 2.0f, 1e-4);
+  hit = physics.Raycast({0, 10, 0}, {0, -1, 0}, ground);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.y, 0.5f, 1e-4);
+  EXPECT_FALSE(physics.Raycast({0, 10, 0}, {0, 1, 0}, both));
+  EXPECT_EQ(physics.OverlapSphere({0, 1.5f, 0.9f}, 0.5f, engine::Layers::GetMask({"Enemy"})).size(), 1u);
+  EXPECT_TRUE(physics.OverlapSphere({0, 1.5f, 1.1f}, 0.5f, engine::Layers::GetMask({"Enemy"})).empty());
+  // The rotated box reaches along its own axis: 1.4 units along the diagonal is inside.
+  EXPECT_TRUE(physics.CheckSphere({10 + 1.4f, 1, 1.4f}, 0.1f, engine::Layers::GetMask({"Default"})));
+  EXPECT_FALSE(physics.CheckSphere({10 + 1.4f, 1, -1.4f}, 0.1f, engine::Layers::GetMask({"Default"})));
+}
+
+}  // namespace

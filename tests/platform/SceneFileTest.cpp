@@ -1,0 +1,96 @@
+// Scene files: what a good file builds, how a bad one is refused, and scene switching.
+#include "TestSupport.h"
+#include "flow/GameController.h"
+#include "platform/Physics.h"
+
+namespace {
+using namespace testing_support;
+
+class SceneFileTest : public EngineTest {};
+
+TEST_F(SceneFileTest, BadFilesAreRefusedWithFilePlaceAndProblem) {
+  struct Case {
+    const char* json;
+    std::vector<const char*> expected;  // every piece must appear in the message
+  };
+  const std::vector<Case> cases = {
+      {"{\"objects\": [\n  {\"name\": \"A\",}\n]}", {"bad.json", "line 2", "not valid JSON"}},
+      {R"([1, 2])", {"bad.json", "the top level", "expected an object"}},
+      {R"({"objects": [{"tag": "x"}]})", {"objects[0]", "needs a \"name\""}},
+      {R"({"objects": [{"name": "A", "colour": 3}]})", {"objects[0] \"A\"", "\"colour\"", "unknown key"}},
+      {R"({"objects": [{"name": "A", "position": [1, 2]}]})", {"\"position\"", "expected [x, y, z]"}},
+      {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
+       {"objects[0] \"A\" > children[0] \"B\" > components[0]", "unknown component type \"Nope\""}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "GameManager", "currentCash": "lots"}]}]})",
+       {"(GameManager)", "field \"currentCash\"", "expected an integer"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "GameManager", "currentCash": 9999999999}]}]})",
+       {"field \"currentCash\"", "32-bit"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "GameManager", "cash": 1}]}]})",
+       {"field \"cash\"", "unknown field of GameManager"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "GameManager", "CashPanel": "Nowhere/Panel"}]}]})",
+       {"field \"CashPanel\"", "no object at path \"Nowhere/Panel\""}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "GameManager", "PlayerCash": "A"}]}]})",
+       {"field \"PlayerCash\"", "carries no component"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "GameManager", "DeathParticle": {"template": "Boom"}}]}]})",
+       {"no template named \"Boom\""}},
+      {R"({"templates": ["../secrets.json"], "objects": []})", {"templates[0]", "inside the assets folder"}},
+      {R"({"templates": ["templates/missing.json"], "objects": []})", {"cannot read template file"}},
+      {R"({"templates": [{"name": "T"}, {"name": "T"}], "objects": []})", {"a second template named \"T\""}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "PlayerForce", "enemyType": "Dragon"}]}]})",
+       {"field \"enemyType\"", "expected one of Meele_Force"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const size_t liveBefore = engine::Object::LiveCount();
+    try {
+      engine::Scene::Parse(c.json, "Bad", "bad.json", TestAssets());
+      ADD_FAILURE() << "accepted";
+    } catch (const engine::SceneError& e) {
+      const std::string msg = e.what();
+      for (const char* piece : c.expected) EXPECT_NE(msg.find(piece), std::string::npos) << msg;
+    }
+    EXPECT_EQ(engine::Object::LiveCount(), liveBefore);  // nothing of a refused file is left behind
+  }
+}
+
+TEST_F(SceneFileTest, GoodFileBuildsObjectsComponentsAndTemplates) {
+  engine::Scene& s = LoadFile("Tiny");
+  EXPECT_EQ(s.Name(), "Tiny");
+  ASSERT_NE(s.Find("Ground"), nullptr);
+  EXPECT_EQ(engine::Layers::LayerToName(s.Find("Ground")->layer), "GD");
+  ASSERT_NE(s.Template("Dot"), nullptr);
+  EXPECT_TRUE(s.Template("Dot")->IsTemplate());
+  EXPECT_FALSE(s.Template("Dot")->ActiveInHierarchy());
+}
+
+TEST_F(SceneFileTest, AsyncLoadSwitchesAtTheEndOfTheFrameOldSceneFirst) {
+  LoadFile("Tiny");
+  engine::Ref<engine::GameObject> oldGround(&Obj("Ground"));
+  Eng().Step();
+  EXPECT_EQ(game::GameController::changeGameState.Count(), 1u);
+  Eng().LoadSceneAsync("Tiny");
+  EXPECT_TRUE(oldGround);  // nothing happens before the end of the frame
+  Eng().Step();
+  EXPECT_FALSE(oldGround);
+  EXPECT_EQ(Eng().ActiveSceneName(), "Tiny");
+  // The old controller emptied the slots before the new one subscribed.
+  EXPECT_EQ(game::GameController::changeGameState.Count(), 1u);
+}
+
+TEST_F(SceneFileTest, ABadSceneNeverReplacesTheGoodOne) {
+  LoadFile("Tiny");
+  engine::Ref<engine::GameObject> ground(&Obj("Ground"));
+  EXPECT_THROW(Eng().LoadScene("Broken"), engine::SceneError);
+  EXPECT_TRUE(ground);
+  Eng().LoadSceneAsync("Broken");
+  Eng().Step();
+  EXPECT_TRUE(ground);
+  EXPECT_EQ(Eng().ActiveSceneName(), "Tiny");
+  EXPECT_EQ(log_.Lines().back().kind, engine::LogKind::Error);
+  EXPECT_NE(log_.Lines().back().text.find("Broken.json"), std::string::npos);
+  // Names that would reach outside the scenes folder are refused outright.
+  EXPECT_THROW(Eng().LoadScene("../scenes/Tiny"), engine::SceneError);
+  EXPECT_THROW(Eng().LoadScene("Missing"), engine::SceneError);
+}
+
+}  // namespace
