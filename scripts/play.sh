@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBATTLE_TESTS=OFF > /dev/null
 cmake --build build/release --target battle
-./build/release/battle scenario assets/scenarios/demo.json --echo --out build/release/demo-report.json
-echo "report: build/release/demo-report.json"
+./build/release/battle scenario assets/scenarios/demo.json --summary --out build/release/demo-report.json
+echo "full JSON report: build/release/demo-report.json"

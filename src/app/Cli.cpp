@@ -41,8 +41,35 @@ bool WriteJson(const Json& j, const std::string& out) {
   return static_cast<bool>(f);
 }
 
+/// A report for a person: what was logged, then each dump as one line per component.
+void PrintSummary(const Json& report) {
+  std::cout << "scene " << report["scene"].get<std::string>() << ": " << report["frames"] << " frames, "
+            << report["time"].get<double>() << " s of game time\n";
+  for (const auto& line : report["log"])
+    std::cout << "  [frame " << line["frame"] << "] " << (line["kind"] == "log" ? "" : line["kind"].get<std::string>() + ": ")
+              << line["text"].get<std::string>() << "\n";
+  for (const auto& d : report["dumps"]) {
+    std::cout << "state \"" << d["label"].get<std::string>() << "\" at " << d["state"]["time"].get<double>() << " s:\n";
+    for (const auto& o : d["state"]["objects"]) {
+      for (const auto& c : o["components"]) {
+        std::string fields;
+        for (auto it = c.begin(); it != c.end(); ++it) {
+          if (it.key() == "type" || it.key() == "enabled") continue;
+          const Json& v = it.value();
+          if (v.is_null() || (v.is_array() && v.empty()) || (v.is_object() && v.empty())) continue;
+          fields += (fields.empty() ? "" : ", ") + it.key() + "=" + (v.is_string() ? v.get<std::string>() : v.dump());
+        }
+        std::cout << "  " << o["path"].get<std::string>() << " " << c["type"].get<std::string>() << " {" << fields << "}\n";
+      }
+    }
+  }
+  std::cout << "stored:";
+  for (auto it = report["prefs"].begin(); it != report["prefs"].end(); ++it) std::cout << " " << it.key() << "=" << it.value();
+  std::cout << "\n";
+}
+
 int RunScenarioCommand(const std::string& file, const std::string& prefs, const std::string& assets,
-                       const std::string& out, bool echo) {
+                       const std::string& out, bool echo, bool summary) {
   try {
     const Scenario s = LoadScenario(file);
     RunOptions o;
@@ -50,7 +77,8 @@ int RunScenarioCommand(const std::string& file, const std::string& prefs, const 
     o.prefsFolder = prefs;
     o.echoLog = echo;
     const Json report = RunScenario(s, o);
-    if (!WriteJson(report, out)) return Fail("cannot write the report to " + out);
+    if (summary) PrintSummary(report);
+    if ((!summary || !out.empty()) && !WriteJson(report, out)) return Fail("cannot write the report to " + out);
     return 0;
   } catch (const ScenarioError& e) {
     return Fail(e.what());
@@ -91,7 +119,8 @@ int RunCli(int argc, char** argv) {
 
   auto* scenario = cli.add_subcommand("scenario", "run a scenario file and print its JSON report");
   std::string scenarioFile, out;
-  bool echo = false;
+  bool echo = false, summary = false;
+  scenario->add_flag("--summary", summary, "print a short text summary (the JSON report only with --out)");
   scenario->add_option("file", scenarioFile, "the scenario (JSON)")->required();
   scenario->add_option("--out", out, "write the report here instead of standard output");
   scenario->add_flag("--echo", echo, "also print the game's log to standard error while it runs");
@@ -120,7 +149,7 @@ int RunCli(int argc, char** argv) {
     return 2;
   }
   // Options given before or after the subcommand both count.
-  if (scenario->parsed()) return RunScenarioCommand(scenarioFile, prefs, assets, out, echo);
+  if (scenario->parsed()) return RunScenarioCommand(scenarioFile, prefs, assets, out, echo, summary);
   if (run->parsed()) return RunSceneCommand(scene, frames, dt, prefs, assets, dumpFile, seed);
   return 2;
 }
