@@ -1,11 +1,22 @@
 #include "platform/Animation.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
 
 namespace engine {
 
 void Animator::Describe(TypeBuilder<Animator>& t) {
-  t.Field("controller", &Animator::controller).Field("parameters", &Animator::parameters).Field("layerWeights", &Animator::layerWeights);
+  t.Field("controller", &Animator::controller)
+      .Field("parameters", &Animator::parameters)
+      .Field("layerWeights", &Animator::layerWeights)
+      .Field("currentStates", &Animator::currentStates)
+      .Field("stateTimes", &Animator::stateTimes);
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
@@ -37,6 +48,217 @@ void Animator::SetController(const ControllerAsset& asset) {
   ++restarts;
 }
 
-void Animator::OnEnable() { ++restarts; }
+void Animator::OnEnable() {
+  ++restarts;
+  if (Engine* e = Engine::TryCurrent()) e->GetAnimation().Register(*this);
+}
+
+void Animator::OnDisable() {
+  if (Engine* e = Engine::TryCurrent()) e->GetAnimation().Unregister(*this);
+}
+
+// ---- controller assets --------------------------------------------------------------------------
+
+AnimControllerDef ParseAnimController(std::string_view text, const std::string& origin, const std::string& name) {
+  auto fail = [&](const std::string& where, const std::string& what) -> void {
+    throw std::runtime_error(origin + ": " + where + ": " + what);
+  };
+  Json doc;
+  try {
+    doc = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    fail("the file", std::string("not valid JSON: ") + e.what());
+  }
+  AnimControllerDef def;
+  def.name = name;
+  if (!doc.is_object() || !doc.contains("layers") || !doc["layers"].is_array() || doc["layers"].empty())
+    fail("the top level", "expected {\"layers\": [ ... ]} with at least one layer");
+  const Json& layers = doc["layers"];
+  for (size_t li = 0; li < layers.size(); ++li) {
+    const std::string lw = "layers[" + std::to_string(li) + "]";
+    const Json& L = layers[li];
+    if (!L.is_object() || !L.contains("states") || !L["states"].is_array() || L["states"].empty())
+      fail(lw, "a layer needs a non-empty \"states\" list");
+    AnimLayer layer;
+    layer.name = L.value("name", "Layer" + std::to_string(li));
+    for (size_t si = 0; si < L["states"].size(); ++si) {
+      const std::string sw = lw + ".states[" + std::to_string(si) + "]";
+      const Json& S = L["states"][si];
+      if (!S.is_object() || !S.contains("name") || !S["name"].is_string()) fail(sw, "a state needs a \"name\"");
+      AnimState st;
+      st.name = S["name"].get<std::string>();
+      if (S.contains("length")) {
+        if (!S["length"].is_number() || !(S["length"].get<double>() > 0) || S["length"].get<double>() > 3600)
+          fail(sw + ".length", "expected a clip length in seconds above 0");
+        st.length = S["length"].get<float>();
+      }
+      if (S.contains("loop")) {
+        if (!S["loop"].is_boolean()) fail(sw + ".loop", "expected true or false");
+        st.loop = S["loop"].get<bool>();
+      }
+      if (S.contains("exitTo")) {
+        if (!S["exitTo"].is_string()) fail(sw + ".exitTo", "expected a state name");
+        st.exitTo = S["exitTo"].get<std::string>();
+      }
+      if (S.contains("events")) {
+        if (!S["events"].is_array()) fail(sw + ".events", "expected a list");
+        for (size_t ei = 0; ei < S["events"].size(); ++ei) {
+          const Json& E = S["events"][ei];
+          const std::string ew = sw + ".events[" + std::to_string(ei) + "]";
+          if (!E.is_object() || !E.contains("time") || !E["time"].is_number() || !E.contains("op") || !E["op"].is_string())
+            fail(ew, "an event needs a \"time\" and an \"op\"");
+          const float t = E["time"].get<float>();
+          if (!(t >= 0) || t > st.length) fail(ew + ".time", "must lie within the clip (0 to its length)");
+          st.events.push_back(AnimClipEvent{t, E["op"].get<std::string>()});
+        }
+      }
+      for (const auto& other : layer.states)
+        if (other.name == st.name) fail(sw, "a second state named \"" + st.name + "\"");
+      layer.states.push_back(std::move(st));
+    }
+    auto has = [&](const std::string& n) {
+      return std::any_of(layer.states.begin(), layer.states.end(), [&](const AnimState& s) { return s.name == n; });
+    };
+    if (L.contains("default")) {
+      if (!L["default"].is_string() || !has(L["default"].get<std::string>())) fail(lw + ".default", "names no state of the layer");
+      const std::string d = L["default"].get<std::string>();
+      for (size_t i = 0; i < layer.states.size(); ++i)
+        if (layer.states[i].name == d) layer.defaultState = i;
+    }
+    for (const auto& st : layer.states)
+      if (!st.exitTo.empty() && !has(st.exitTo)) fail(lw, "state \"" + st.name + "\" exits to an unknown state \"" + st.exitTo + "\"");
+    if (L.contains("transitions")) {
+      if (!L["transitions"].is_array()) fail(lw + ".transitions", "expected a list");
+      for (size_t ti = 0; ti < L["transitions"].size(); ++ti) {
+        const Json& T = L["transitions"][ti];
+        const std::string tw = lw + ".transitions[" + std::to_string(ti) + "]";
+        if (!T.is_object() || !T.contains("to") || !T["to"].is_string()) fail(tw, "a transition needs \"to\"");
+        AnimTransition tr;
+        tr.from = T.value("from", "*");
+        tr.to = T["to"].get<std::string>();
+        if (!has(tr.to)) fail(tw + ".to", "names no state of the layer");
+        if (tr.from != "*" && !has(tr.from)) fail(tw + ".from", "names no state of the layer");
+        if (T.contains("when")) {
+          if (!T["when"].is_object()) fail(tw + ".when", "expected {\"parameter\": true|false, ...}");
+          for (auto it = T["when"].begin(); it != T["when"].end(); ++it) {
+            if (!it.value().is_boolean()) fail(tw + ".when." + it.key(), "expected true or false");
+            tr.when.emplace_back(it.key(), it.value().get<bool>());
+          }
+        }
+        layer.transitions.push_back(std::move(tr));
+      }
+    }
+    def.layers.push_back(std::move(layer));
+  }
+  return def;
+}
+
+const AnimControllerDef* AnimationSystem::Controller(const std::string& name) {
+  if (auto it = cache_.find(name); it != cache_.end()) return it->second.get();
+  std::unique_ptr<AnimControllerDef> def;
+  Engine& eng = Engine::Current();
+  const auto file = eng.Def().assetsFolder / "animators" / (name + ".json");
+  if (!IsValidSceneName(name)) {
+    Log::Error("animation controller \"" + name + "\": not a valid asset name");
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      Log::Error(file.string() + ": cannot read the animation controller");
+    } else {
+      std::stringstream ss;
+      ss << in.rdbuf();
+      try {
+        def = std::make_unique<AnimControllerDef>(ParseAnimController(ss.str(), file.string(), name));
+      } catch (const std::exception& e) {
+        Log::Error(e.what());
+      }
+    }
+  }
+  const AnimControllerDef* out = def.get();
+  cache_.emplace(name, std::move(def));
+  return out;
+}
+
+void AnimationSystem::Register(Animator& a) {
+  Ref<Animator> r(&a);
+  if (std::find(animators_.begin(), animators_.end(), r) == animators_.end()) animators_.push_back(r);
+}
+
+void AnimationSystem::Unregister(Animator& a) {
+  const ObjectId id = a.Id();
+  std::erase_if(animators_, [&](const Ref<Animator>& r) { return r.Id() == id; });
+}
+
+void AnimationSystem::Restart(Animator& a, const AnimControllerDef& def) {
+  a.currentStates.clear();
+  a.stateTimes.clear();
+  for (const auto& layer : def.layers) {
+    a.currentStates.push_back(layer.states[layer.defaultState].name);
+    a.stateTimes.push_back(0);
+  }
+  a.seenRestarts = a.restarts;
+}
+
+void AnimationSystem::Step(float dt) {
+  std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
+  // A copy: clip events may create or destroy animated objects.
+  const std::vector<Ref<Animator>> list = animators_;
+  for (const auto& r : list) {
+    Animator* a = r.Get();
+    if (!a || !a->IsActiveAndEnabled() || a->controller.name.empty()) continue;
+    const AnimControllerDef* def = Controller(a->controller.name);
+    if (!def) continue;
+    if (a->seenRestarts != a->restarts || a->currentStates.size() != def->layers.size()) Restart(*a, *def);
+    std::vector<std::string> events;
+    for (size_t li = 0; li < def->layers.size(); ++li) {
+      const AnimLayer& layer = def->layers[li];
+      auto find = [&](const std::string& n) -> const AnimState* {
+        for (const auto& s : layer.states)
+          if (s.name == n) return &s;
+        return nullptr;
+      };
+      const AnimState* st = find(a->currentStates[li]);
+      if (!st) st = &layer.states[layer.defaultState];
+      for (const auto& tr : layer.transitions) {
+        if (tr.to == st->name || (tr.from != "*" && tr.from != st->name)) continue;
+        const bool ok = std::all_of(tr.when.begin(), tr.when.end(), [&](const auto& c) { return a->GetBool(c.first) == c.second; });
+        if (!ok) continue;
+        st = find(tr.to);
+        a->currentStates[li] = st->name;
+        a->stateTimes[li] = 0;
+        break;
+      }
+      // Advance the clip and collect the events it passes.
+      const float before = a->stateTimes[li];
+      float after = before + dt;
+      const bool fires = a->GetLayerWeight(static_cast<int>(li)) > 0 || li == 0;
+      auto collect = [&](float from, float to, bool includeFrom) {
+        if (!fires) return;
+        for (const auto& e : st->events)
+          if ((includeFrom ? e.time >= from : e.time > from) && e.time <= to) events.push_back(e.op);
+      };
+      if (st->loop) {
+        collect(before, std::min(after, st->length), before == 0);
+        while (after > st->length) {
+          after -= st->length;
+          collect(0, std::min(after, st->length), true);
+        }
+        a->stateTimes[li] = after;
+      } else {
+        collect(before, std::min(after, st->length), before == 0);
+        if (after >= st->length && !st->exitTo.empty()) {
+          a->currentStates[li] = st->exitTo;
+          a->stateTimes[li] = 0;
+        } else {
+          a->stateTimes[li] = std::min(after, st->length);
+        }
+      }
+    }
+    for (const std::string& op : events) {
+      if (!r) break;  // an event destroyed the object: later events of this frame go with it
+      a->Owner().SendMessage(op);
+    }
+  }
+}
 
 }  // namespace engine

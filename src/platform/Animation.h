@@ -3,6 +3,8 @@
 // plays. The controller's state machine (states, clips, transitions and clip events) runs in the
 // animation service; this component is what the game reads and writes.
 #include <map>
+#include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -46,8 +48,62 @@ class Animator : public Component {
   void SetController(const ControllerAsset& asset);
 
   void OnEnable() override;
+  void OnDisable() override;
   /// Bumped whenever the state machine must start over (enable, controller change).
   int restarts = 0;
+
+  // What the state machine is playing, one entry per layer (read by the renderer and dumps).
+  std::vector<std::string> currentStates;
+  std::vector<float> stateTimes;  ///< seconds into the current state's clip
+  int seenRestarts = -1;          ///< the system's bookkeeping: restarts already applied
+};
+
+/// An animation controller asset: layers of states with clips, transitions on bool parameters,
+/// and clip events that call an operation by name on the animated object's components.
+struct AnimClipEvent {
+  float time = 0;  ///< seconds into the clip [0, length]
+  std::string op;
+};
+struct AnimState {
+  std::string name;
+  float length = 1;  ///< clip length in seconds [> 0]
+  bool loop = true;
+  std::string exitTo;  ///< for clips that do not loop: the state that follows the clip's end
+  std::vector<AnimClipEvent> events;
+};
+struct AnimTransition {
+  std::string from;  ///< a state name, or "*" for any state
+  std::string to;
+  std::vector<std::pair<std::string, bool>> when;  ///< every parameter must have its value
+};
+struct AnimLayer {
+  std::string name;
+  std::vector<AnimState> states;
+  std::vector<AnimTransition> transitions;
+  size_t defaultState = 0;
+};
+struct AnimControllerDef {
+  std::string name;
+  std::vector<AnimLayer> layers;
+};
+
+/// Parses a controller asset; throws std::runtime_error naming `origin`, the place and the problem.
+AnimControllerDef ParseAnimController(std::string_view text, const std::string& origin, const std::string& name);
+
+class AnimationSystem {
+ public:
+  void Step(float dt);
+  void Register(Animator& a);
+  void Unregister(Animator& a);
+  void Clear() { animators_.clear(); }
+  /// The controller asset by name, read once from <assets>/animators/<name>.json; nullptr (and one
+  /// error in the log) when it is missing or bad.
+  const AnimControllerDef* Controller(const std::string& name);
+
+ private:
+  void Restart(Animator& a, const AnimControllerDef& def);
+  std::vector<Ref<Animator>> animators_;
+  std::map<std::string, std::unique_ptr<AnimControllerDef>, std::less<>> cache_;  // null: failed
 };
 
 }  // namespace engine

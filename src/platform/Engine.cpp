@@ -71,6 +71,8 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     order_.clear();
     destroyQueue_.clear();
     scheduler_.Purge();
+    navigation_.Clear();
+    animation_.Clear();
     tweens_.Advance(0);  // drops tweens whose targets went with the scene
   }
   scene_ = std::move(next);
@@ -263,7 +265,9 @@ void Engine::Step(double dt) {
   // 7. delayed calls, sequences, tweens
   scheduler_.Advance(time_);
   tweens_.Advance(deltaTime_);
-  // 8. late services
+  // 8. navigation, animation, late services
+  navigation_.Step(deltaTime_);
+  animation_.Step(deltaTime_);
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->Late(deltaTime_);
   // 9. end of frame
   DestroyPending();

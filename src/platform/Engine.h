@@ -11,7 +11,8 @@
 //   5. physics: bodies move, trigger entries are found and OnTriggerEnter is called on both objects;
 //   6. Update of every active, enabled, started component, in creation order;
 //   7. due delayed calls and timed sequences run; tweens advance and complete;
-//   8. late services (navigation agents, animation, particles) advance;
+//   8. navigation agents move, then animation state machines advance and fire clip events;
+//      then the late frame hooks run;
 //   9. end of frame: deferred destruction, then a pending scene switch (the old scene is destroyed
 //      before the new scene's components are created).
 #include <cstdint>
@@ -22,8 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/Animation.h"
 #include "platform/Input.h"
 #include "platform/Math.h"
+#include "platform/Navigation.h"
 #include "platform/Object.h"
 #include "platform/Physics.h"
 #include "platform/Preferences.h"
@@ -96,6 +99,8 @@ class Engine {
   Scheduler& GetScheduler() { return scheduler_; }
   Tweens& GetTweens() { return tweens_; }
   Physics& GetPhysics() { return physics_; }
+  NavigationSystem& GetNavigation() { return navigation_; }
+  AnimationSystem& GetAnimation() { return animation_; }
   Random& GetRandom() { return random_; }
   InputSource& GetInputSource() { return inputSource_; }
   const InputState& CurrentInput() const { return input_; }
@@ -134,6 +139,8 @@ class Engine {
   Scheduler scheduler_;
   Tweens tweens_;
   Physics physics_;
+  NavigationSystem navigation_;
+  AnimationSystem animation_;
   Random random_;
   InputSource inputSource_;
   InputState input_;

@@ -1,8 +1,34 @@
 #include "platform/Navigation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <queue>
+
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
 
 namespace engine {
+
+namespace {
+constexpr float kAcceleration = 8;  // braking: agents slow down this hard when they near their goal
+NavigationSystem* System() {
+  Engine* e = Engine::TryCurrent();
+  return e ? &e->GetNavigation() : nullptr;
+}
+template <class T>
+void AddOnce(std::vector<Ref<T>>& list, T& item) {
+  Ref<T> r(&item);
+  if (std::find(list.begin(), list.end(), r) == list.end()) list.push_back(r);
+}
+template <class T>
+void RemoveId(std::vector<Ref<T>>& list, const T& item) {
+  const ObjectId id = item.Id();
+  std::erase_if(list, [&](const Ref<T>& r) { return r.Id() == id; });
+}
+}  // namespace
+
+// ---- components -------------------------------------------------------------------------------
 
 void NavMeshAgent::Describe(TypeBuilder<NavMeshAgent>& t) {
   t.Field("speed", &NavMeshAgent::speed)
@@ -13,17 +39,412 @@ void NavMeshAgent::Describe(TypeBuilder<NavMeshAgent>& t) {
       .Field("hasPath", &NavMeshAgent::hasPath)
       .Field("velocity", &NavMeshAgent::velocity);
 }
-
+void NavMeshAgent::OnEnable() {
+  if (auto* s = System()) s->Register(*this);
+}
+void NavMeshAgent::OnDisable() {
+  velocity = Vec3(0);
+  if (auto* s = System()) s->Unregister(*this);
+}
 void NavMeshAgent::SetDestination(Vec3 target) {
   destination = target;
   hasPath = true;
 }
-
 void NavMeshAgent::ResetPath() {
   hasPath = false;
+  corners.clear();
+  pathFor = Vec3(1e30f, 0, 0);
   velocity = Vec3(0);
 }
-
 float NavMeshAgent::RemainingDistance() const { return glm::length(destination - Owner().Position()); }
+
+void NavSurface::Describe(TypeBuilder<NavSurface>& t) {
+  t.Field("size", &NavSurface::size).Field("cellSize", &NavSurface::cellSize).Field("agentRadius", &NavSurface::agentRadius);
+}
+void NavSurface::OnEnable() {
+  if (auto* s = System()) s->Register(*this);
+}
+
+void NavObstacle::Describe(TypeBuilder<NavObstacle>& t) {
+  t.Field("center", &NavObstacle::center).Field("size", &NavObstacle::size);
+}
+void NavObstacle::OnEnable() {
+  if (auto* s = System()) s->Register(*this);
+}
+void NavObstacle::OnDisable() {
+  if (auto* s = System()) s->Unregister(*this);
+}
+
+// ---- the system -------------------------------------------------------------------------------
+
+void NavigationSystem::Register(NavMeshAgent& a) { AddOnce(agents_, a); }
+void NavigationSystem::Unregister(NavMeshAgent& a) { RemoveId(agents_, a); }
+void NavigationSystem::Register(NavSurface& s) {
+  AddOnce(surfaces_, s);
+  gridDirty_ = true;
+}
+void NavigationSystem::Register(NavObstacle& o) {
+  AddOnce(obstacles_, o);
+  gridDirty_ = true;
+}
+void NavigationSystem::Unregister(NavObstacle& o) {
+  RemoveId(obstacles_, o);
+  gridDirty_ = true;
+}
+
+void NavigationSystem::Clear() {
+  agents_.clear();
+  surfaces_.clear();
+  obstacles_.clear();
+  grid_ = Grid{};
+  gridDirty_ = true;
+}
+
+uint64_t NavigationSystem::ObstacleSignature() {
+  // A cheap fingerprint of where the obstacles and the surface are; a change re-plans the grid.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const void* data, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (const auto& r : obstacles_)
+    if (NavObstacle* o = r.Get(); o && o->IsActiveAndEnabled()) {
+      const Vec3 p = o->Owner().Position(), s = o->Owner().LossyScale();
+      const Quat q = o->Owner().Rotation();
+      mix(&p, sizeof p);
+      mix(&s, sizeof s);
+      mix(&q, sizeof q);
+    }
+  for (const auto& r : surfaces_)
+    if (NavSurface* s = r.Get(); s && s->IsActiveAndEnabled()) {
+      const Vec3 p = s->Owner().Position();
+      mix(&p, sizeof p);
+    }
+  return h;
+}
+
+void NavigationSystem::Rebuild() {
+  grid_ = Grid{};
+  NavSurface* surface = nullptr;
+  for (const auto& r : surfaces_)
+    if (NavSurface* s = r.Get(); s && s->IsActiveAndEnabled()) {
+      surface = s;
+      break;
+    }
+  if (!surface || surface->cellSize <= 0 || surface->size.x <= 0 || surface->size.y <= 0) return;
+  const Vec3 c = surface->Owner().Position();
+  grid_.cell = surface->cellSize;
+  grid_.w = std::clamp(static_cast<int>(std::ceil(surface->size.x / grid_.cell)), 1, 2048);
+  grid_.h = std::clamp(static_cast<int>(std::ceil(surface->size.y / grid_.cell)), 1, 2048);
+  grid_.origin = Vec3(c.x - surface->size.x * 0.5f, c.y, c.z - surface->size.y * 0.5f);
+  grid_.height = c.y;
+  grid_.blocked.assign(static_cast<size_t>(grid_.w) * static_cast<size_t>(grid_.h), 0);
+  grid_.valid = true;
+  const float grow = surface->agentRadius;
+  for (const auto& r : obstacles_) {
+    NavObstacle* o = r.Get();
+    if (!o || !o->IsActiveAndEnabled()) continue;
+    const GameObject& g = o->Owner();
+    const Vec3 s = g.LossyScale();
+    const Quat rot = g.Rotation();
+    const Vec3 centre = g.Position() + rot * (o->center * s);
+    const Vec3 half = glm::abs(o->size * s) * 0.5f + Vec3(grow, 0, grow);
+    const Vec3 ax = rot * Vec3(1, 0, 0), az = rot * Vec3(0, 0, 1);
+    const float reach = std::fabs(ax.x) * half.x + std::fabs(az.x) * half.z;
+    const float reachZ = std::fabs(ax.z) * half.x + std::fabs(az.z) * half.z;
+    int x0, z0, x1, z1;
+    CellOf(centre - Vec3(reach, 0, reachZ), x0, z0);
+    CellOf(centre + Vec3(reach, 0, reachZ), x1, z1);
+    for (int z = std::max(0, z0); z <= std::min(grid_.h - 1, z1); ++z)
+      for (int x = std::max(0, x0); x <= std::min(grid_.w - 1, x1); ++x) {
+        const Vec3 d = CellCenter(x, z) - centre;
+        const float lx = glm::dot(d, Vec3(ax.x, 0, ax.z)) / std::max(1e-6f, glm::length(Vec2(ax.x, ax.z)));
+        const float lz = glm::dot(d, Vec3(az.x, 0, az.z)) / std::max(1e-6f, glm::length(Vec2(az.x, az.z)));
+        if (std::fabs(lx) <= half.x && std::fabs(lz) <= half.z) grid_.blocked[static_cast<size_t>(z * grid_.w + x)] = 1;
+      }
+  }
+}
+
+bool NavigationSystem::CellOf(Vec3 p, int& x, int& z) const {
+  x = static_cast<int>(std::floor((p.x - grid_.origin.x) / grid_.cell));
+  z = static_cast<int>(std::floor((p.z - grid_.origin.z) / grid_.cell));
+  return x >= 0 && z >= 0 && x < grid_.w && z < grid_.h;
+}
+
+bool NavigationSystem::Blocked(int x, int z) const {
+  if (x < 0 || z < 0 || x >= grid_.w || z >= grid_.h) return true;  // off the walkable area
+  return grid_.blocked[static_cast<size_t>(z * grid_.w + x)] != 0;
+}
+
+Vec3 NavigationSystem::CellCenter(int x, int z) const {
+  return Vec3(grid_.origin.x + (static_cast<float>(x) + 0.5f) * grid_.cell, grid_.height,
+              grid_.origin.z + (static_cast<float>(z) + 0.5f) * grid_.cell);
+}
+
+bool NavigationSystem::IsBlocked(Vec3 p) {
+  if (gridDirty_ || ObstacleSignature() != obstacleSignature_) {
+    obstacleSignature_ = ObstacleSignature();
+    Rebuild();
+    gridDirty_ = false;
+  }
+  if (!grid_.valid) return false;
+  int x, z;
+  CellOf(p, x, z);
+  return Blocked(x, z);
+}
+
+bool NavigationSystem::LineClear(Vec3 a, Vec3 b) const {
+  if (!grid_.valid) return true;
+  const float len = glm::length(Vec2(b.x - a.x, b.z - a.z));
+  const int steps = std::max(1, static_cast<int>(std::ceil(len / (grid_.cell * 0.5f))));
+  for (int i = 0; i <= steps; ++i) {
+    const Vec3 p = glm::mix(a, b, static_cast<float>(i) / static_cast<float>(steps));
+    int x, z;
+    CellOf(p, x, z);
+    if (Blocked(x, z)) return false;
+  }
+  return true;
+}
+
+bool NavigationSystem::NearestFree(int& x, int& z) const {
+  // Rings of growing size around the cell; the first free cell in scan order wins.
+  for (int r = 0; r < std::max(grid_.w, grid_.h); ++r) {
+    int best = -1;
+    float bestD = 1e30f;
+    for (int dz = -r; dz <= r; ++dz)
+      for (int dx = -r; dx <= r; ++dx) {
+        if (std::max(std::abs(dx), std::abs(dz)) != r) continue;
+        const int cx = x + dx, cz = z + dz;
+        if (Blocked(cx, cz)) continue;
+        const float d = static_cast<float>(dx * dx + dz * dz);
+        if (d < bestD) {
+          bestD = d;
+          best = cz * grid_.w + cx;
+        }
+      }
+    if (best >= 0) {
+      x = best % grid_.w;
+      z = best / grid_.w;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<Vec3> NavigationSystem::AStar(Vec3 from, Vec3 to) {
+  int sx, sz, tx, tz;
+  CellOf(from, sx, sz);
+  CellOf(to, tx, tz);
+  sx = std::clamp(sx, 0, grid_.w - 1);
+  sz = std::clamp(sz, 0, grid_.h - 1);
+  tx = std::clamp(tx, 0, grid_.w - 1);
+  tz = std::clamp(tz, 0, grid_.h - 1);
+  const bool targetFree = !Blocked(tx, tz);
+  if (Blocked(sx, sz) && !NearestFree(sx, sz)) return {};
+  if (!targetFree && !NearestFree(tx, tz)) return {};
+  const int n = grid_.w * grid_.h;
+  std::vector<float> g(static_cast<size_t>(n), 1e30f);
+  std::vector<int> parent(static_cast<size_t>(n), -1);
+  std::vector<uint8_t> closed(static_cast<size_t>(n), 0);
+  auto heuristic = [&](int x, int z) {
+    const float dx = static_cast<float>(std::abs(x - tx)), dz = static_cast<float>(std::abs(z - tz));
+    return (dx + dz) + (1.41421356f - 2) * std::min(dx, dz);
+  };
+  using Node = std::tuple<float, int, int>;  // f, insertion order (ties: first in), cell
+  std::priority_queue<Node, std::vector<Node>, std::greater<>> open;
+  int order = 0;
+  const int start = sz * grid_.w + sx, goal = tz * grid_.w + tx;
+  g[static_cast<size_t>(start)] = 0;
+  open.emplace(heuristic(sx, sz), order++, start);
+  while (!open.empty()) {
+    const int cur = std::get<2>(open.top());
+    open.pop();
+    if (closed[static_cast<size_t>(cur)]) continue;
+    closed[static_cast<size_t>(cur)] = 1;
+    if (cur == goal) break;
+    const int cx = cur % grid_.w, cz = cur / grid_.w;
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (!dx && !dz) continue;
+        const int nx = cx + dx, nz = cz + dz;
+        if (Blocked(nx, nz)) continue;
+        if (dx && dz && (Blocked(cx + dx, cz) || Blocked(cx, cz + dz))) continue;  // no corner cutting
+        const int ni = nz * grid_.w + nx;
+        const float cost = g[static_cast<size_t>(cur)] + (dx && dz ? 1.41421356f : 1.0f);
+        if (cost < g[static_cast<size_t>(ni)]) {
+          g[static_cast<size_t>(ni)] = cost;
+          parent[static_cast<size_t>(ni)] = cur;
+          open.emplace(cost + heuristic(nx, nz), order++, ni);
+        }
+      }
+  }
+  if (parent[static_cast<size_t>(goal)] < 0 && goal != start) return {};
+  std::vector<Vec3> cells;
+  for (int at = goal; at != -1; at = parent[static_cast<size_t>(at)]) cells.push_back(CellCenter(at % grid_.w, at / grid_.w));
+  std::reverse(cells.begin(), cells.end());
+  if (targetFree) cells.back() = Vec3(to.x, grid_.height, to.z);
+  // Pull the string: keep only the corners that a straight line cannot skip.
+  std::vector<Vec3> out;
+  Vec3 anchor = from;
+  size_t i = 0;
+  while (i < cells.size()) {
+    size_t far = i;
+    for (size_t j = cells.size(); j-- > i;)
+      if (LineClear(anchor, cells[j])) {
+        far = j;
+        break;
+      }
+    out.push_back(cells[far]);
+    anchor = cells[far];
+    i = far + 1;
+  }
+  return out;
+}
+
+std::vector<Vec3> NavigationSystem::PlanPath(Vec3 from, Vec3 to) {
+  IsBlocked(from);  // brings the grid up to date
+  if (!grid_.valid) return {to};
+  int tx, tz;
+  const bool inside = CellOf(to, tx, tz);
+  if (inside && !Blocked(tx, tz) && LineClear(from, to)) return {Vec3(to.x, grid_.height, to.z)};
+  return AStar(from, to);
+}
+
+void NavigationSystem::PushOutOfObstacles(NavMeshAgent& a) {
+  if (!grid_.valid) return;
+  GameObject& g = a.Owner();
+  Vec3 p = g.Position();
+  int x, z;
+  CellOf(p, x, z);
+  if (!Blocked(x, z)) return;
+  if (!NearestFree(x, z)) return;
+  const Vec3 c = CellCenter(x, z);
+  p.x = c.x;
+  p.z = c.z;
+  g.SetPosition(p);
+}
+
+void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {
+  if (agents.size() < 2) return;
+  float maxR = 0;
+  for (auto* a : agents) maxR = std::max(maxR, a->radius);
+  if (maxR <= 0) return;
+  const float cell = 2 * maxR;
+  std::unordered_map<int64_t, std::vector<size_t>> buckets;
+  buckets.reserve(agents.size());
+  std::vector<Vec3> pos(agents.size());
+  auto key = [&](int cx, int cz) { return (static_cast<int64_t>(cx) << 32) ^ static_cast<int64_t>(static_cast<uint32_t>(cz)); };
+  for (size_t i = 0; i < agents.size(); ++i) {
+    pos[i] = agents[i]->Owner().Position();
+    buckets[key(static_cast<int>(std::floor(pos[i].x / cell)), static_cast<int>(std::floor(pos[i].z / cell)))].push_back(i);
+  }
+  std::vector<Vec3> push(agents.size(), Vec3(0));
+  for (size_t i = 0; i < agents.size(); ++i) {
+    const int cx = static_cast<int>(std::floor(pos[i].x / cell)), cz = static_cast<int>(std::floor(pos[i].z / cell));
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dx = -1; dx <= 1; ++dx) {
+        auto it = buckets.find(key(cx + dx, cz + dz));
+        if (it == buckets.end()) continue;
+        for (size_t j : it->second) {
+          if (j <= i) continue;
+          Vec3 d = pos[j] - pos[i];
+          d.y = 0;
+          const float r = agents[i]->radius + agents[j]->radius;
+          float dist = glm::length(d);
+          if (dist >= r) continue;
+          if (dist < 1e-5f) {  // on the same spot: split along X by registration order
+            d = Vec3(1, 0, 0);
+            dist = 0;
+          } else {
+            d /= dist;
+          }
+          const Vec3 half = d * ((r - dist) * 0.5f);
+          push[i] -= half;
+          push[j] += half;
+        }
+      }
+  }
+  for (size_t i = 0; i < agents.size(); ++i)
+    if (push[i] != Vec3(0)) agents[i]->Owner().SetPosition(pos[i] + push[i]);
+}
+
+void NavigationSystem::Step(float dt) {
+  std::erase_if(agents_, [](const Ref<NavMeshAgent>& r) { return !r; });
+  std::erase_if(surfaces_, [](const Ref<NavSurface>& r) { return !r; });
+  std::erase_if(obstacles_, [](const Ref<NavObstacle>& r) { return !r; });
+  if (agents_.empty()) return;
+  IsBlocked(Vec3(0));  // rebuild the grid when obstacles moved
+  std::vector<NavMeshAgent*> active;
+  active.reserve(agents_.size());
+  for (const auto& r : agents_) {
+    NavMeshAgent* a = r.Get();
+    if (!a || !a->IsActiveAndEnabled() || a->Owner().IsDestroyPending()) continue;
+    active.push_back(a);
+    GameObject& g = a->Owner();
+    Vec3 p = g.Position();
+    if (grid_.valid) p.y = grid_.height;
+    if (!a->hasPath || dt <= 0) {
+      a->velocity = Vec3(0);
+      continue;
+    }
+    // Re-plan when the destination moved by more than a cell (units chase moving targets).
+    const float moved = glm::length(a->destination - a->pathFor);
+    if (a->corners.empty() || moved > std::max(0.25f, grid_.cell)) {
+      a->corners = PlanPath(p, a->destination);
+      a->pathFor = a->destination;
+    }
+    if (a->corners.empty()) {
+      a->velocity = Vec3(0);
+      continue;
+    }
+    // Distance along what is left of the path, to judge the stop.
+    float toEnd = 0;
+    Vec3 at = p;
+    for (const Vec3& c : a->corners) {
+      toEnd += glm::length(Vec2(c.x - at.x, c.z - at.z));
+      at = c;
+    }
+    const float straight = glm::length(Vec2(a->destination.x - p.x, a->destination.z - p.z));
+    const float room = a->corners.size() == 1 ? std::min(toEnd, straight) - a->stoppingDistance : toEnd - a->stoppingDistance;
+    if (room <= 1e-4f) {
+      a->velocity = Vec3(0);
+      g.SetPosition(p);
+      continue;
+    }
+    const float allowed = std::min(a->speed, std::sqrt(2 * kAcceleration * room));
+    float step = std::min(allowed * dt, room);
+    Vec3 moveDir(0);
+    Vec3 np = p;
+    while (step > 1e-6f && !a->corners.empty()) {
+      Vec3 target = a->corners.front();
+      Vec3 d = Vec3(target.x - np.x, 0, target.z - np.z);
+      const float dl = glm::length(d);
+      if (dl <= step) {
+        np.x = target.x;
+        np.z = target.z;
+        step -= dl;
+        if (dl > 1e-6f) moveDir = d / dl;
+        if (a->corners.size() > 1) a->corners.erase(a->corners.begin());
+        else break;
+      } else {
+        moveDir = d / dl;
+        np += moveDir * step;
+        step = 0;
+      }
+    }
+    a->velocity = dt > 0 ? (np - p) / dt : Vec3(0);
+    a->velocity.y = 0;
+    g.SetPosition(np);
+    if (glm::length(moveDir) > 0.5f && a->angularSpeed > 0) {
+      const Quat want = LookRotation(moveDir);
+      const Quat now = g.Rotation();
+      const float angle = glm::degrees(std::acos(std::clamp(std::fabs(glm::dot(now, want)), 0.0f, 1.0f)) * 2);
+      const float t = angle <= 1e-3f ? 1.0f : std::min(1.0f, a->angularSpeed * dt / angle);
+      g.SetRotation(glm::slerp(now, want, t));
+    }
+  }
+  Separate(active);
+  for (NavMeshAgent* a : active) PushOutOfObstacles(*a);
+}
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "platform/PlatformTypes.h"
 
 #include "platform/Animation.h"
+#include "platform/Fracture.h"
 #include "platform/Navigation.h"
 #include "platform/Particles.h"
 #include "platform/Physics.h"
@@ -14,7 +15,11 @@ void RegisterPlatformTypes() {
   TypeRegistry::Register<CapsuleCollider>("CapsuleCollider");
   TypeRegistry::Register<Animator>("Animator");
   TypeRegistry::Register<NavMeshAgent>("NavMeshAgent");
+  TypeRegistry::Register<NavSurface>("NavSurface");
+  TypeRegistry::Register<NavObstacle>("NavObstacle");
   TypeRegistry::Register<ParticleSystem>("ParticleSystem");
+  TypeRegistry::Register<FracturableBody>("FracturableBody");
+  TypeRegistry::Register<FracturePiece>("FracturePiece");
   TypeRegistry::Register<Text>("Text");
   TypeRegistry::Register<Image>("Image");
   TypeRegistry::Register<Slider>("Slider");

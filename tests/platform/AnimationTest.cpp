@@ -1,0 +1,83 @@
+#include "platform/Animation.h"
+
+#include "TestSupport.h"
+
+namespace {
+using namespace testing_support;
+
+// Counts the clip events that reach its object.
+class EventSink : public engine::Component {
+ public:
+  int32_t bumps = 0, shots = 0;
+  static void Describe(engine::TypeBuilder<EventSink>& t) { t.Op("Bump", &EventSink::Bump).Op("Shot", &EventSink::Shot); }
+  void Bump() { ++bumps; }
+  void Shot() { ++shots; }
+};
+
+class AnimationTest : public EngineTest {
+ protected:
+  AnimationTest() { engine::TypeRegistry::Register<EventSink>("EventSink"); }
+  void SetUp() override {
+    LoadJson(R"({"objects": [{"name": "U", "components": [
+      {"type": "Animator", "controller": "TestUnit", "layerWeights": [1, 0]}, {"type": "EventSink"}]}]})");
+  }
+  engine::Animator& Anim() { return Comp<engine::Animator>("U"); }
+  EventSink& Sink() { return Comp<EventSink>("U"); }
+};
+
+TEST_F(AnimationTest, ParametersDriveStatesAndClipEventsFireOnTime) {
+  Eng().Step();
+  EXPECT_EQ(Anim().currentStates, (std::vector<std::string>{"Idle", "Shoot"}));
+  Anim().SetBool("run", true);
+  Eng().Step();
+  EXPECT_EQ(Anim().currentStates[0], "Run");
+  Anim().SetBool("attack", true);
+  Eng().RunFor(0.38);
+  EXPECT_EQ(Anim().currentStates[0], "Attack");
+  EXPECT_EQ(Sink().bumps, 0);
+  Eng().RunFor(0.04);  // passes 0.4 s into the clip
+  EXPECT_EQ(Sink().bumps, 1);
+  Eng().RunFor(1.0);  // a looping clip fires again each loop
+  EXPECT_EQ(Sink().bumps, 2);
+  EXPECT_EQ(Sink().shots, 0);  // layer 1 weighs nothing: its events stay silent
+  Anim().SetLayerWeight(1, 1);
+  Eng().RunFor(0.5);
+  EXPECT_EQ(Sink().shots, 1);
+  Anim().SetBool("win", true);
+  Eng().Step();
+  EXPECT_EQ(Anim().currentStates[0], "Win");
+}
+
+TEST_F(AnimationTest, DisablingAndEnablingRestartsTheStateMachine) {
+  Anim().SetBool("attack", true);
+  Eng().RunFor(0.3);
+  EXPECT_EQ(Anim().currentStates[0], "Attack");
+  Anim().SetBool("attack", false);
+  Anim().SetEnabled(false);
+  Eng().Step();
+  Anim().SetEnabled(true);
+  Eng().Step();
+  EXPECT_EQ(Anim().currentStates[0], "Idle");
+  EXPECT_NEAR(Anim().stateTimes[0], 0.02f, 1e-6);
+  const int before = Anim().restarts;
+  Anim().SetController({"TestUnit"});
+  EXPECT_EQ(Anim().restarts, before + 1);
+}
+
+TEST_F(AnimationTest, BadControllerIsReportedOnceAndPlaysNothing) {
+  Anim().SetController({"Broken"});
+  Eng().RunFrames(3);
+  int errors = 0;
+  for (const auto& l : log_.Lines())
+    if (l.kind == engine::LogKind::Error) {
+      ++errors;
+      EXPECT_NE(l.text.find("Broken.json"), std::string::npos);
+      EXPECT_NE(l.text.find("layers[0].states[0].events[0].time"), std::string::npos) << l.text;
+    }
+  EXPECT_EQ(errors, 1);
+  Anim().SetController({"Missing"});
+  Eng().Step();
+  EXPECT_NE(log_.Lines().back().text.find("cannot read"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "platform/Navigation.h"
+
+#include "TestSupport.h"
+
+namespace {
+using namespace testing_support;
+
+const char* kField = R"({"objects": [
+  {"name": "Ground", "components": [{"type": "NavSurface", "size": [40, 40], "cellSize": 0.5, "agentRadius": 0.5}]},
+  {"name": "Wall", "position": [0, 0, 0], "components": [{"type": "NavObstacle", "size": [12, 2, 1]}]},
+  {"name": "A", "position": [0, 0, -8], "components": [{"type": "NavMeshAgent", "speed": 4, "stoppingDistance": 1}]},
+  {"name": "B", "position": [0.1, 0, -8], "components": [{"type": "NavMeshAgent", "speed": 4, "stoppingDistance": 1}]}
+]})";
+
+class NavigationTest : public EngineTest {
+ protected:
+  void SetUp() override { LoadJson(kField); }
+  engine::NavMeshAgent& Agent(const char* name) { return Comp<engine::NavMeshAgent>(name); }
+  static bool InsideWall(engine::Vec3 p) { return std::fabs(p.x) < 6 && std::fabs(p.z) < 0.5f; }
+};
+
+TEST_F(NavigationTest, AgentWalksAroundAnObstacleAndStopsAtItsStoppingDistance) {
+  Agent("B").SetEnabled(false);
+  Agent("A").SetDestination({0, 0, 8});
+  bool crossedWall = false;
+  for (int i = 0; i < 400; ++i) {
+    Eng().Step();
+    crossedWall = crossedWall || InsideWall(Obj("A").Position());
+  }
+  EXPECT_FALSE(crossedWall);
+  const engine::Vec3 p = Obj("A").Position();
+  EXPECT_LE(glm::length(engine::Vec3(0, 0, 8) - p), 1.0f + 1e-3f);
+  EXPECT_GT(glm::length(engine::Vec3(0, 0, 8) - p), 0.9f);  // it stops at the distance, not on the spot
+  EXPECT_EQ(Agent("A").velocity, engine::Vec3(0));
+  EXPECT_TRUE(Agent("A").hasPath);
+  // The disabled agent never moved.
+  EXPECT_EQ(Obj("B").Position(), engine::Vec3(0.1f, 0, -8));
+}
+
+TEST_F(NavigationTest, AgentsKeepApartInsteadOfStacking) {
+  Agent("A").stoppingDistance = 0;
+  Agent("B").stoppingDistance = 0;
+  Agent("A").SetDestination({10, 0, -8});
+  Agent("B").SetDestination({10, 0, -8});
+  Eng().RunFor(6);
+  EXPECT_GT(glm::length(Obj("A").Position() - Obj("B").Position()), 0.9f);
+}
+
+TEST_F(NavigationTest, TheSameInputsWalkTheSameWay) {
+  std::vector<engine::Vec3> first;
+  for (int run = 0; run < 2; ++run) {
+    LoadJson(kField);
+    Agent("A").SetDestination({3, 0, 9});
+    Agent("B").SetDestination({-3, 0, 9});
+    Eng().RunFrames(120);
+    const engine::Vec3 a = Obj("A").Position(), b = Obj("B").Position();
+    if (run == 0) {
+      first = {a, b};
+    } else {
+      EXPECT_EQ(first[0], a);
+      EXPECT_EQ(first[1], b);
+    }
+  }
+}
+
+}  // namespace
