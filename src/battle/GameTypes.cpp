@@ -2,9 +2,13 @@
 
 #include "battle/FinishLine.h"
 #include "battle/GameManager.h"
+#include "combat/AttackAlert.h"
+#include "combat/BreakableDamage.h"
 #include "combat/EnemyAi.h"
+#include "combat/EnemySpawnManager.h"
 #include "combat/HealthSystem.h"
 #include "combat/PlayerForce.h"
+#include "combat/hurdlesDetector.h"
 #include "flow/GameController.h"
 #include "platform/PlatformTypes.h"
 
@@ -19,6 +23,13 @@ void RegisterGameTypes() {
   TypeRegistry::Register<PlayerForce>("PlayerForce");
   TypeRegistry::Register<EnemyAi>("EnemyAi");
   TypeRegistry::Register<HealthSystem>("HealthSystem");
+  TypeRegistry::Register<EnemySpawnManager>("EnemySpawnManager");
+  TypeRegistry::Register<AttackAlert>("AttackAlert");
+  TypeRegistry::Register<HorseAttack>("HorseAttack");
+  TypeRegistry::Register<DistanceMeter>("DistanceMeter");
+  TypeRegistry::Register<EnemiesSpawner>("EnemiesSpawner");
+  TypeRegistry::Register<hurdlesDetector>("hurdlesDetector");
+  TypeRegistry::Register<BreakableDamage>("BreakableDamage");
 }
 
 }  // namespace game

@@ -1,5 +1,9 @@
 #include "combat/EnemyAi.h"
 
+#include "battle/GameManager.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+
 namespace game {
 
 void EnemyAi::Describe(engine::TypeBuilder<EnemyAi>& t) {
@@ -20,7 +24,140 @@ void EnemyAi::Describe(engine::TypeBuilder<EnemyAi>& t) {
       .Field("stoppingDistance", &EnemyAi::stoppingDistance)
       .Field("ArcherThrower", &EnemyAi::ArcherThrower)
       .Field("minimumRunSpeed", &EnemyAi::minimumRunSpeed)
-      .Field("maximumRunSpeed", &EnemyAi::maximumRunSpeed);
+      .Field("maximumRunSpeed", &EnemyAi::maximumRunSpeed)
+      .Op("ArrowShootSyncAnim", &EnemyAi::ArrowShootSyncAnim);
 }
 
+void EnemyAi::Awake() {
+  if (!CanUpdateAnimator) return;
+  const engine::ControllerAsset* choices[] = {&animator1, &animator2, &animator3, &animator4};
+  const int pick = engine::Engine::Current().GetRandom().Range(0, 4);
+  if (auto* anim = UnitAnimator()) anim->SetController(*choices[pick]);
+}
+
+void EnemyAi::Start() {
+  agent = Owner().GetComponent<engine::NavMeshAgent>();
+  enemy = Owner().OwnerScene()->FindWithTag("Finish");
+  if (engine::NavMeshAgent* a = agent.Get()) {
+    stoppingDistance = a->stoppingDistance;
+    a->speed = engine::Engine::Current().GetRandom().Range(minimumRunSpeed, maximumRunSpeed);
+  }
+}
+
+engine::Animator* EnemyAi::UnitAnimator() const { return Owner().GetComponent<engine::Animator>(); }
+
+engine::Animator* EnemyAi::RiderAnimator() const {
+  engine::GameObject* rider = HorseRider.Get();
+  return rider ? rider->GetComponent<engine::Animator>() : nullptr;
+}
+
+void EnemyAi::SetUnit(const char* parameter, bool value) {
+  if (auto* a = UnitAnimator()) a->SetBool(parameter, value);
+}
+
+bool EnemyAi::Arrived() const {
+  // Enemies look at the distance alone, not at the agent's path or velocity.
+  const engine::NavMeshAgent* a = agent.Get();
+  if (!a) return false;
+  return glm::length(a->destination - a->Owner().Position()) <= a->stoppingDistance;
+}
+
+void EnemyAi::TargetFinishIfNone() {
+  if (!enemy) enemy = Owner().OwnerScene()->FindWithTag("Finish");
+}
+
+void EnemyAi::RidingPose() {
+  SetUnit("Horserun", true);
+  if (auto* r = RiderAnimator()) {
+    r->SetBool("ride", true);
+    r->SetBool("attack", false);
+    r->SetLayerWeight(1, 0);
+  }
+}
+
+void EnemyAi::AttackPose() {
+  SetUnit("Horserun", false);
+  if (auto* r = RiderAnimator()) {
+    r->SetBool("attack", true);
+    r->SetLayerWeight(1, 1);
+    r->SetBool("ride", false);
+  }
+}
+
+void EnemyAi::Update() {
+  switch (CurrentEnemyType) {
+    case EnemyState::Meele_Enemy: MeleeStep(); break;
+    case EnemyState::Hourse_Enemy: HorseStep(); break;
+    case EnemyState::Archer_Enemy: ArcherStep(); break;
+    case EnemyState::ArcherMeele_Enemy: break;
+  }
+}
+
+void EnemyAi::MeleeStep() {
+  engine::GameObject* model = Owner().Child(0);
+  if (CanAttack) {
+    TargetFinishIfNone();
+    if (engine::GameObject* target = enemy.Get())
+      if (engine::NavMeshAgent* a = agent.Get()) a->SetDestination(target->Position());
+    if (model) model->SetLocalEulerAngles({0, 0, 0});
+    SetUnit("run", true);
+    SetUnit("attack", false);
+    SetUnit("attack1", false);
+    if (CanAttack && Arrived()) {
+      SetUnit("run", false);
+      engine::GameObject* target = enemy.Get();
+      if (ArcherThrower && target && target->tag == "Hurdle") {
+        SetUnit("attack1", true);
+      } else if (ArcherThrower) {
+        if (model) model->SetLocalEulerAngles({0, kThrowerModelYaw, 0});
+        SetUnit("attack", true);
+      } else {
+        if (model) model->SetLocalEulerAngles({0, 0, 0});
+        SetUnit("attack", true);
+      }
+      if (target) Owner().LookAt(target->Position());
+    }
+  }
+  // Whatever CanAttack is: right up to the goal, the normal distance from anything else.
+  if (engine::GameObject* target = enemy.Get())
+    if (engine::NavMeshAgent* a = agent.Get())
+      a->stoppingDistance = target->tag == "Finish" ? kFinishStoppingDistance : stoppingDistance;
+}
+
+void EnemyAi::HorseStep() {
+  if (!CanAttack) return;
+  TargetFinishIfNone();
+  if (engine::GameObject* target = enemy.Get())
+    if (engine::NavMeshAgent* a = agent.Get()) a->SetDestination(target->Position());
+  RidingPose();
+  if (CanAttack && Arrived()) AttackPose();
+}
+
+void EnemyAi::ArcherStep() {
+  if (!CanAttack) return;
+  TargetFinishIfNone();
+  if (engine::GameObject* target = enemy.Get())
+    if (engine::NavMeshAgent* a = agent.Get()) a->SetDestination(target->Position());
+  RidingPose();
+  const float now = engine::Time::Now();
+  if (CanAttack && Arrived() && now >= nextFireTimeForArcher) {
+    nextFireTimeForArcher = now + fireRate;
+    AttackPose();
+  }
+  SetUnit("run", true);
+  SetUnit("attack", false);
+}
+
+}  // namespace game
+
+namespace game {
+// The arrow release needs the enemy arrow projectile; it is completed with the projectiles.
+void EnemyAi::ArrowShootSyncAnim() {
+  GameManager* gm = GameManager::instance.Get();
+  if (gm && gm->levelFail) {
+    SetUnit("run", false);
+    SetUnit("attack", false);
+    SetUnit("attack1", false);
+  }
+}
 }  // namespace game

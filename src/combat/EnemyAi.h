@@ -1,5 +1,7 @@
 #pragma once
-// A unit of the enemy army: its kind, its current target and how it runs and shoots.
+// A unit of the enemy army: it marches on the object tagged "Finish" and turns aside to fight
+// whatever its sensors or a hurdle give it as target. Foot soldiers walk and strike, horse units
+// ride and their rider strikes, mounted archers ride and their rider shoots at the fire rate.
 #include "combat/UnitRecords.h"
 
 namespace game {
@@ -22,7 +24,27 @@ class EnemyAi : public engine::Component {
   float minimumRunSpeed = 2.7f;
   float maximumRunSpeed = 3.72f;
 
+  static constexpr float kFinishStoppingDistance = 1;  ///< foot soldiers walk right up to the goal
+  static constexpr float kThrowerModelYaw = 68;        ///< degrees the thrower's model turns to throw
+
   static void Describe(engine::TypeBuilder<EnemyAi>& t);
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  /// Releases an arrow at `enemy`; called by the archer's attack clip at the moment of release.
+  void ArrowShootSyncAnim();
+
+ private:
+  bool Arrived() const;
+  void TargetFinishIfNone();
+  void RidingPose();
+  void AttackPose();
+  void SetUnit(const char* parameter, bool value);
+  engine::Animator* UnitAnimator() const;
+  engine::Animator* RiderAnimator() const;
+  void MeleeStep();
+  void HorseStep();
+  void ArcherStep();
 };
 
 }  // namespace game
