@@ -57,7 +57,7 @@ void PrintSummary(const Json& report) {
           if (it.key() == "type" || it.key() == "enabled") continue;
           const Json& v = it.value();
           if (v.is_null() || (v.is_array() && v.empty()) || (v.is_object() && v.empty())) continue;
-          fields += (fields.empty() ? "" : ", ") + it.key() + "=" + (v.is_string() ? v.get<std::string>() : v.dump());
+          fields += (fields.empty() ? "" : ", ") + it.key() + "=" + (v.is_string() ? v.get<std::string>() : engine::Show(v));
         }
         std::cout << "  " << o["path"].get<std::string>() << " " << c["type"].get<std::string>() << " {" << fields << "}\n";
       }

@@ -53,7 +53,7 @@ std::string TextMember(const Json& j, const char* key) {
 }
 
 void OnlyKeys(const Json& j, std::initializer_list<const char*> keys) {
-  Require(j.is_object(), "expected an object, got " + j.dump());
+  Require(j.is_object(), "expected an object, got " + engine::Show(j));
   for (auto it = j.begin(); it != j.end(); ++it) {
     bool known = false;
     for (const char* k : keys) known = known || it.key() == k;
@@ -174,6 +174,8 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
     doc = Json::parse(text);
   } catch (const Json::parse_error& e) {
     throw ScenarioError(origin + ": " + LineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON: " + e.what());
+  } catch (const Json::exception& e) {
+    throw ScenarioError(origin + ": the file: not valid JSON: " + e.what());
   }
   Scenario s;
   s.origin = origin;

@@ -66,7 +66,7 @@ AnimControllerDef ParseAnimController(std::string_view text, const std::string& 
   Json doc;
   try {
     doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     fail("the file", std::string("not valid JSON: ") + e.what());
   }
   AnimControllerDef def;
@@ -80,7 +80,8 @@ AnimControllerDef ParseAnimController(std::string_view text, const std::string& 
     if (!L.is_object() || !L.contains("states") || !L["states"].is_array() || L["states"].empty())
       fail(lw, "a layer needs a non-empty \"states\" list");
     AnimLayer layer;
-    layer.name = L.value("name", "Layer" + std::to_string(li));
+    if (L.contains("name") && !L["name"].is_string()) fail(lw + ".name", "expected a text");
+    layer.name = L.contains("name") ? L["name"].get<std::string>() : "Layer" + std::to_string(li);
     for (size_t si = 0; si < L["states"].size(); ++si) {
       const std::string sw = lw + ".states[" + std::to_string(si) + "]";
       const Json& S = L["states"][si];
@@ -107,9 +108,9 @@ AnimControllerDef ParseAnimController(std::string_view text, const std::string& 
           const std::string ew = sw + ".events[" + std::to_string(ei) + "]";
           if (!E.is_object() || !E.contains("time") || !E["time"].is_number() || !E.contains("op") || !E["op"].is_string())
             fail(ew, "an event needs a \"time\" and an \"op\"");
-          const float t = E["time"].get<float>();
+          const double t = E["time"].get<double>();
           if (!(t >= 0) || t > st.length) fail(ew + ".time", "must lie within the clip (0 to its length)");
-          st.events.push_back(AnimClipEvent{t, E["op"].get<std::string>()});
+          st.events.push_back(AnimClipEvent{static_cast<float>(t), E["op"].get<std::string>()});
         }
       }
       for (const auto& other : layer.states)
@@ -134,7 +135,8 @@ AnimControllerDef ParseAnimController(std::string_view text, const std::string& 
         const std::string tw = lw + ".transitions[" + std::to_string(ti) + "]";
         if (!T.is_object() || !T.contains("to") || !T["to"].is_string()) fail(tw, "a transition needs \"to\"");
         AnimTransition tr;
-        tr.from = T.value("from", "*");
+        if (T.contains("from") && !T["from"].is_string()) fail(tw + ".from", "expected a state name or \"*\"");
+        tr.from = T.contains("from") ? T["from"].get<std::string>() : "*";
         tr.to = T["to"].get<std::string>();
         if (!has(tr.to)) fail(tw + ".to", "names no state of the layer");
         if (tr.from != "*" && !has(tr.from)) fail(tw + ".from", "names no state of the layer");

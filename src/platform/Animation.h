@@ -26,7 +26,7 @@ struct FieldCodec<ControllerAsset> {
       v.name.clear();
       return;
     }
-    if (!j.is_string()) throw FieldError("expected the name of an animation controller, got " + j.dump());
+    if (!j.is_string()) throw FieldError("expected the name of an animation controller, got " + Show(j));
     v.name = j.get<std::string>();
   }
   static void Copy(ControllerAsset& d, const ControllerAsset& s, const CloneMap&) { d = s; }

@@ -93,6 +93,8 @@ std::string ParseStore(const std::string& text, Preferences::Values& out) {
     const std::string what = e.what();
     const size_t at = what.find("line ");
     return at == std::string::npos ? what : what.substr(at);
+  } catch (const nlohmann::json::exception& e) {
+    return e.what();  // a number too large for any type, and the like
   }
   if (!doc.is_object()) return std::string("expected a JSON object, found ") + doc.type_name();
 

@@ -269,6 +269,8 @@ class Loader final : public RefResolver {
       *doc = Json::parse(text);
     } catch (const Json::parse_error& e) {
       Fail(file.string(), LineColumn(text, e.byte == 0 ? 0 : e.byte - 1), std::string("not valid JSON: ") + e.what());
+    } catch (const Json::exception& e) {
+      Fail(file.string(), "the file", std::string("not valid JSON: ") + e.what());
     }
     const Json& d = *doc;
     documents.push_back(std::move(doc));
@@ -387,6 +389,8 @@ std::unique_ptr<Scene> Scene::Parse(std::string_view text, std::string name, con
     *doc = Json::parse(text);
   } catch (const Json::parse_error& e) {
     throw SceneError(origin + ": " + LineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON: " + e.what());
+  } catch (const Json::exception& e) {
+    throw SceneError(origin + ": the file: not valid JSON: " + e.what());
   }
   auto scene = std::make_unique<Scene>(std::move(name));
   scene->building = true;

@@ -94,7 +94,8 @@ uint64_t Tweens::ScaleSteps(GameObject& target, std::vector<std::pair<float, flo
                             std::function<void()> onComplete, Component* owner) {
   Ref<GameObject> t(&target);
   TweenDef def{t, owner, {}, std::move(onComplete)};
-  for (auto [delta, duration] : deltaAndDuration) {
+  for (const auto& stepDef : deltaAndDuration) {
+    const float delta = stepDef.first, duration = stepDef.second;
     auto from = std::make_shared<Vec3>();
     TweenStep s;
     s.duration = duration;

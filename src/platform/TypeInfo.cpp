@@ -20,14 +20,22 @@ Types& All() {
 }
 
 float NumberAt(const Json& j, size_t i, const char* what) {
-  if (!j[i].is_number()) throw FieldError(std::string("expected ") + what + ", got " + j.dump());
-  return j[i].get<float>();
+  if (!j[i].is_number()) throw FieldError(std::string("expected ") + what + ", got " + Show(j));
+  const double d = j[i].get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) throw FieldError(std::string("number out of range in ") + Show(j));
+  return static_cast<float>(d);
 }
 
 void ExpectNumbers(const Json& j, size_t n, const char* what) {
-  if (!j.is_array() || j.size() != n) throw FieldError(std::string("expected ") + what + ", got " + j.dump());
+  if (!j.is_array() || j.size() != n) throw FieldError(std::string("expected ") + what + ", got " + Show(j));
 }
 }  // namespace
+
+std::string Show(const Json& j) {
+  std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (s.size() > 80) s = s.substr(0, 77) + "...";
+  return s;
+}
 
 Object* CloneMap::Find(ObjectId id) const {
   if (!id) return nullptr;
@@ -62,7 +70,7 @@ GameObject* RefFromJson(const Json& j, LoadContext& ctx) {
     if (!t) throw FieldError("no template named \"" + name + "\"");
     return t;
   } else {
-    throw FieldError("expected a reference (null, \"Path/To/Object\", {\"path\": ...} or {\"template\": ...}), got " + j.dump());
+    throw FieldError("expected a reference (null, \"Path/To/Object\", {\"path\": ...} or {\"template\": ...}), got " + Show(j));
   }
   GameObject* g = ctx.resolver->ResolvePath(path);
   if (!g) throw FieldError("no object at path \"" + path + "\"");
@@ -70,7 +78,7 @@ GameObject* RefFromJson(const Json& j, LoadContext& ctx) {
 }
 
 void FieldCodec<bool>::FromJson(bool& v, const Json& j, LoadContext&) {
-  if (!j.is_boolean()) throw FieldError("expected true or false, got " + j.dump());
+  if (!j.is_boolean()) throw FieldError("expected true or false, got " + Show(j));
   v = j.get<bool>();
 }
 
@@ -78,14 +86,14 @@ void FieldCodec<int32_t>::FromJson(int32_t& v, const Json& j, LoadContext&) {
   if (j.is_number_integer()) {
     const auto wide = j.get<int64_t>();
     if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-      throw FieldError("integer out of range: " + j.dump());
+      throw FieldError("integer out of range: " + Show(j));
     if (wide >= std::numeric_limits<int32_t>::min() && wide <= std::numeric_limits<int32_t>::max()) {
       v = static_cast<int32_t>(wide);
       return;
     }
-    throw FieldError("integer out of the 32-bit range: " + j.dump());
+    throw FieldError("integer out of the 32-bit range: " + Show(j));
   }
-  throw FieldError("expected an integer, got " + j.dump());
+  throw FieldError("expected an integer, got " + Show(j));
 }
 
 Json FieldCodec<float>::ToJson(const float& v) {
@@ -94,15 +102,15 @@ Json FieldCodec<float>::ToJson(const float& v) {
 }
 
 void FieldCodec<float>::FromJson(float& v, const Json& j, LoadContext&) {
-  if (!j.is_number()) throw FieldError("expected a number, got " + j.dump());
+  if (!j.is_number()) throw FieldError("expected a number, got " + Show(j));
   const double d = j.get<double>();
   if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-    throw FieldError("number out of range: " + j.dump());
+    throw FieldError("number out of range: " + Show(j));
   v = static_cast<float>(d);
 }
 
 void FieldCodec<std::string>::FromJson(std::string& v, const Json& j, LoadContext&) {
-  if (!j.is_string()) throw FieldError("expected a text, got " + j.dump());
+  if (!j.is_string()) throw FieldError("expected a text, got " + Show(j));
   v = j.get<std::string>();
 }
 
@@ -120,7 +128,7 @@ void FieldCodec<Vec2>::FromJson(Vec2& v, const Json& j, LoadContext&) {
 
 Json FieldCodec<Color>::ToJson(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
 void FieldCodec<Color>::FromJson(Color& c, const Json& j, LoadContext&) {
-  if (!j.is_array() || (j.size() != 3 && j.size() != 4)) throw FieldError("expected [r, g, b] or [r, g, b, a], got " + j.dump());
+  if (!j.is_array() || (j.size() != 3 && j.size() != 4)) throw FieldError("expected [r, g, b] or [r, g, b, a], got " + Show(j));
   c.r = NumberAt(j, 0, "a colour");
   c.g = NumberAt(j, 1, "a colour");
   c.b = NumberAt(j, 2, "a colour");

@@ -49,6 +49,9 @@ struct CloneMap {
   Object* Find(ObjectId id) const;
 };
 
+/// A value as it reads in a message: compact, invalid UTF-8 replaced, long values cut short.
+std::string Show(const Json& j);
+
 /// How a reference reads in a dump: the object's path, "template:Name", or null.
 Json RefToJson(const GameObject* object);
 GameObject* RefFromJson(const Json& j, LoadContext& ctx);
@@ -144,7 +147,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
     std::string expected;
     for (auto n : names) expected += (expected.empty() ? "" : ", ") + std::string(n);
-    throw FieldError("expected one of " + expected + ", got " + j.dump());
+    throw FieldError("expected one of " + expected + ", got " + Show(j));
   }
   static void Copy(E& d, const E& s, const CloneMap&) { d = s; }
 };
@@ -169,7 +172,7 @@ struct FieldCodec<Ref<T>> {
       r = g;
     } else {
       T* c = ComponentOf<T>(g);
-      if (!c) throw FieldError("the object " + j.dump() + " carries no component of the referenced type");
+      if (!c) throw FieldError("the object " + Show(j) + " carries no component of the referenced type");
       r = c;
     }
   }
@@ -190,7 +193,7 @@ struct FieldCodec<std::vector<T>> {
     return out;
   }
   static void FromJson(std::vector<T>& v, const Json& j, LoadContext& ctx) {
-    if (!j.is_array()) throw FieldError("expected a list, got " + j.dump());
+    if (!j.is_array()) throw FieldError("expected a list, got " + Show(j));
     std::vector<T> out(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
       try {
@@ -216,7 +219,7 @@ struct FieldCodec<std::map<std::string, T, std::less<>>> {
     return out;
   }
   static void FromJson(Map& v, const Json& j, LoadContext& ctx) {
-    if (!j.is_object()) throw FieldError("expected an object, got " + j.dump());
+    if (!j.is_object()) throw FieldError("expected an object, got " + Show(j));
     Map out;
     for (auto it = j.begin(); it != j.end(); ++it) {
       try {
@@ -242,7 +245,7 @@ struct FieldCodec<R> {
     return out;
   }
   static void FromJson(R& r, const Json& j, LoadContext& ctx) {
-    if (!j.is_object()) throw FieldError("expected an object, got " + j.dump());
+    if (!j.is_object()) throw FieldError("expected an object, got " + Show(j));
     R out{};
     for (auto it = j.begin(); it != j.end(); ++it) {
       bool known = false;
