@@ -4,7 +4,11 @@
 #include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
 #include "combat/PlayerForce.h"
+#include "flow/AnalyticsBootstrap.h"
 #include "flow/GameController.h"
+#include "flow/LevelManager.h"
+#include "flow/SceneLoad.h"
+#include "flow/UIManager.h"
 #include "platform/PlatformTypes.h"
 
 namespace game {
@@ -17,6 +21,10 @@ void RegisterGameTypes() {
   TypeRegistry::Register<FinishLine>("FinishLine");
   TypeRegistry::Register<PlayerForce>("PlayerForce");
   TypeRegistry::Register<EnemyAi>("EnemyAi");
+  TypeRegistry::Register<LevelManager>("LevelManager");
+  TypeRegistry::Register<UIManager>("UIManager");
+  TypeRegistry::Register<SceneLoad>("SceneLoad");
+  TypeRegistry::Register<AnalyticsBootstrap>("AnalyticsBootstrap");
 }
 
 }  // namespace game

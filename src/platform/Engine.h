@@ -11,7 +11,8 @@
 //   5. physics: bodies move, trigger entries are found and OnTriggerEnter is called on both objects;
 //   6. Update of every active, enabled, started component, in creation order;
 //   7. due delayed calls and timed sequences run; tweens advance and complete;
-//   8. late services (navigation agents, animation, particles) advance;
+//   8. late services (navigation agents, animation, particles) advance; tracking-authorization
+//      answers of the analytics client arrive (on the frame after their request);
 //   9. end of frame: deferred destruction, then a pending scene switch (the old scene is destroyed
 //      before the new scene's components are created).
 #include <cstdint>
@@ -36,6 +37,7 @@ namespace engine {
 class Scene;
 class GameObject;
 class Component;
+class Analytics;
 
 /// Settings of an engine; the defaults are the documented ones.
 struct EngineDef {
@@ -95,6 +97,8 @@ class Engine {
   Tweens& GetTweens() { return tweens_; }
   Physics& GetPhysics() { return physics_; }
   Random& GetRandom() { return random_; }
+  /// The analytics client; one per engine, so events of one run never reach another.
+  Analytics& GetAnalytics() { return *analytics_; }
   InputSource& GetInputSource() { return inputSource_; }
   const InputState& CurrentInput() const { return input_; }
   const EngineDef& Def() const { return def_; }
@@ -140,6 +144,7 @@ class Engine {
   double time_ = 0;
   float deltaTime_ = 0;
   Engine* previous_ = nullptr;
+  std::unique_ptr<Analytics> analytics_;
 };
 
 /// Game time for components: seconds since launch, the previous frame's duration, frames run.
