@@ -1,8 +1,8 @@
 #pragma once
 // Scenarios: the contract that tests, automatic play and quality checks share. A scenario names a
 // scene, a seed, the frame time, the platform (with "trackingAnswer", the simulated answer to an
-// iOS tracking prompt) and stored preferences, then a list of steps (run
-// frames, wait, call an operation by name, set a field, dump the state...). Running one gives a
+// iOS tracking prompt) and stored preferences, then a list of steps (run frames, wait, call an
+// operation by name, set a field, dump the state...). Running one gives a
 // JSON report with every dump, every log line, the analytics events and the preferences at the end.
 #include <filesystem>
 #include <functional>

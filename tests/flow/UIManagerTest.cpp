@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 #include "battle/GameManager.h"
 #include "flow/FlowTestSupport.h"
