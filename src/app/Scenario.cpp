@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -181,6 +182,7 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
   s.origin = origin;
   auto fail = [&](const std::string& where, const std::string& what) -> void { throw ScenarioError(origin + ": " + where + ": " + what); };
   if (!doc.is_object()) fail("the top level", "expected an object with \"scene\" and \"steps\"");
+  std::optional<std::string> trackingAnswer;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const std::string& k = it.key();
     const Json& v = it.value();
@@ -213,15 +215,21 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
         Require(v.is_object(), "expected an object of named settings");
         for (auto p = v.begin(); p != v.end(); ++p) Require(p.value().is_string(), "\"" + p.key() + "\": settings are texts");
         s.settings = v;
+      } else if (k == "trackingAnswer") {
+        Require(v.is_string() && engine::TrackingStatusFromName(v.get<std::string>()),
+                "expected one of \"notDetermined\", \"restricted\", \"denied\", \"authorized\"");
+        trackingAnswer = v.get<std::string>();
       } else if (k == "steps") {
         Require(v.is_array(), "expected a list of steps");
       } else {
-        Require(false, "unknown key (a scenario has scene, seed, dt, platform, prefs, settings, steps)");
+        Require(false, "unknown key (a scenario has scene, seed, dt, platform, trackingAnswer, prefs, settings, steps)");
       }
     } catch (const engine::FieldError& e) {
       fail("\"" + k + "\"", e.what());
     }
   }
+  // The platform's simulated answer to the tracking prompt travels as an engine setting.
+  if (trackingAnswer) s.settings["trackingAnswer"] = *trackingAnswer;
   if (!doc.contains("steps")) fail("the top level", "missing \"steps\"");
   const Json& steps = doc["steps"];
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -292,6 +300,11 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
   Json dumps = Json::array();
   {
     engine::Engine eng(def);
+    // The report lists what this run's analytics client delivered; the hook must not outlive it.
+    SetAnalyticsCollector([&eng] { return eng.GetAnalytics().Delivered(); });
+    struct CollectorReset {
+      ~CollectorReset() { SetAnalyticsCollector(nullptr); }
+    } collectorReset;
     for (const auto& [key, value] : scenario.prefs) eng.Prefs().SetInt(key, value);
     try {
       eng.LoadScene(scenario.scene);

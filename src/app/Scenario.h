@@ -1,7 +1,8 @@
 #pragma once
 // Scenarios: the contract that tests, automatic play and quality checks share. A scenario names a
-// scene, a seed, the frame time, the platform and stored preferences, then a list of steps (run
-// frames, wait, call an operation by name, set a field, dump the state...). Running one gives a
+// scene, a seed, the frame time, the platform (with "trackingAnswer", the simulated answer to an
+// iOS tracking prompt) and stored preferences, then a list of steps (run frames, wait, call an
+// operation by name, set a field, dump the state...). Running one gives a
 // JSON report with every dump, every log line, the analytics events and the preferences at the end.
 #include <filesystem>
 #include <functional>
@@ -74,7 +75,8 @@ struct RunOptions {
 /// Runs the scenario and returns its report. Throws ScenarioError for a failing step.
 Json RunScenario(const Scenario& scenario, const RunOptions& options);
 
-/// Where the analytics events of a run come from (set by the analytics client; empty until then).
+/// Where the analytics events of a run come from: RunScenario points it at the run's analytics
+/// client for the length of the run (empty otherwise).
 void SetAnalyticsCollector(std::function<Json()> collector);
 
 }  // namespace app

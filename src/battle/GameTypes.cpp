@@ -9,7 +9,11 @@
 #include "combat/HealthSystem.h"
 #include "combat/PlayerForce.h"
 #include "combat/hurdlesDetector.h"
+#include "flow/AnalyticsBootstrap.h"
 #include "flow/GameController.h"
+#include "flow/LevelManager.h"
+#include "flow/SceneLoad.h"
+#include "flow/UIManager.h"
 #include "platform/PlatformTypes.h"
 
 namespace game {
@@ -30,6 +34,10 @@ void RegisterGameTypes() {
   TypeRegistry::Register<EnemiesSpawner>("EnemiesSpawner");
   TypeRegistry::Register<hurdlesDetector>("hurdlesDetector");
   TypeRegistry::Register<BreakableDamage>("BreakableDamage");
+  TypeRegistry::Register<LevelManager>("LevelManager");
+  TypeRegistry::Register<UIManager>("UIManager");
+  TypeRegistry::Register<SceneLoad>("SceneLoad");
+  TypeRegistry::Register<AnalyticsBootstrap>("AnalyticsBootstrap");
 }
 
 }  // namespace game

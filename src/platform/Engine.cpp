@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/Analytics.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -19,10 +20,13 @@ Engine::Engine(EngineDef def) : def_(std::move(def)), random_(def_.seed) {
   g_current = this;
   prefs_ = std::make_unique<Preferences>(def_.prefsFolder.empty() ? DefaultPreferencesFolder() : def_.prefsFolder);
   scheduler_.SetNow(0);
+  analytics_ = std::make_unique<Analytics>(*this);
+  AddFrameHook(analytics_.get());
 }
 
 Engine::~Engine() {
   if (scene_) ReplaceScene(nullptr);
+  RemoveFrameHook(analytics_.get());
   g_current = previous_;
 }
 

@@ -12,7 +12,8 @@
 //   6. Update of every active, enabled, started component, in creation order;
 //   7. due delayed calls and timed sequences run; tweens advance and complete;
 //   8. navigation agents move, then animation state machines advance and fire clip events;
-//      then the late frame hooks run;
+//      then the late frame hooks run (tracking-authorization answers of the analytics client
+//      arrive there, on the frame after their request);
 //   9. end of frame: deferred destruction, then a pending scene switch (the old scene is destroyed
 //      before the new scene's components are created).
 #include <cstdint>
@@ -39,6 +40,7 @@ namespace engine {
 class Scene;
 class GameObject;
 class Component;
+class Analytics;
 
 /// Settings of an engine; the defaults are the documented ones.
 struct EngineDef {
@@ -102,6 +104,8 @@ class Engine {
   NavigationSystem& GetNavigation() { return navigation_; }
   AnimationSystem& GetAnimation() { return animation_; }
   Random& GetRandom() { return random_; }
+  /// The analytics client; one per engine, so events of one run never reach another.
+  Analytics& GetAnalytics() { return *analytics_; }
   InputSource& GetInputSource() { return inputSource_; }
   const InputState& CurrentInput() const { return input_; }
   const EngineDef& Def() const { return def_; }
@@ -149,6 +153,7 @@ class Engine {
   double time_ = 0;
   float deltaTime_ = 0;
   Engine* previous_ = nullptr;
+  std::unique_ptr<Analytics> analytics_;
 };
 
 /// Game time for components: seconds since launch, the previous frame's duration, frames run.

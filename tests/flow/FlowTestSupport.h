@@ -1,0 +1,101 @@
+#pragma once
+// Shared set-up of the game-flow tests: an engine with a fresh preferences folder, the test
+// assets, and helpers to reach scene objects by path.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "battle/GameTypes.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+namespace game::testing {
+
+namespace fs = std::filesystem;
+
+/// A folder under the system's temporary folder, removed with everything in it at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    static int counter = 0;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string test = info ? std::string(info->test_suite_name()) + "-" + info->name() : "none";
+    path_ = fs::temp_directory_path() /
+            ("battle-flow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + test);
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct EngineOptions {
+  std::string platform = "Android";
+  std::map<std::string, std::string> settings;
+  std::map<std::string, int32_t> prefs;
+  fs::path assets = BATTLE_TEST_ASSETS;
+};
+
+/// An engine on its own preferences folder, muted log, game types registered.
+class FlowEngine {
+ public:
+  explicit FlowEngine(const EngineOptions& options = {}) {
+    game::RegisterGameTypes();
+    engine::Log::SetEcho(false);
+    engine::EngineDef def;
+    def.assetsFolder = options.assets;
+    def.prefsFolder = prefs_.Path();
+    def.platform = options.platform;
+    def.settings = options.settings;
+    engine_ = std::make_unique<engine::Engine>(def);
+    for (const auto& [k, v] : options.prefs) engine_->Prefs().SetInt(k, v);
+  }
+  ~FlowEngine() {
+    engine_.reset();
+    engine::Log::SetEcho(true);
+  }
+
+  engine::Engine& operator*() { return *engine_; }
+  engine::Engine* operator->() { return engine_.get(); }
+
+  /// The object at `path` of the active scene; fails the test when there is none.
+  engine::GameObject& Object(const std::string& path) {
+    engine::GameObject* g = engine_->ActiveScene().Find(path);
+    if (!g) throw std::runtime_error("no object at " + path);
+    return *g;
+  }
+  template <class T>
+  T& Get(const std::string& path) {
+    T* c = Object(path).GetComponent<T>();
+    if (!c) throw std::runtime_error("no such component on " + path);
+    return *c;
+  }
+  bool Active(const std::string& path) { return Object(path).ActiveSelf(); }
+
+ private:
+  TempFolder prefs_;
+  std::unique_ptr<engine::Engine> engine_;
+};
+
+/// Writes a scene file `<folder>/scenes/<name>.json` so a test can load a variant of its own.
+inline void WriteScene(const fs::path& assets, const std::string& name, const std::string& json) {
+  fs::create_directories(assets / "scenes");
+  std::ofstream(assets / "scenes" / (name + ".json"), std::ios::binary) << json;
+}
+
+}  // namespace game::testing
