@@ -25,19 +25,6 @@ std::function<Json()>& Collector() {
   return collector;
 }
 
-std::string LineColumn(const std::string& text, size_t byte) {
-  size_t line = 1, col = 1;
-  for (size_t i = 0; i < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      col = 1;
-    } else {
-      ++col;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
-
 void Require(bool ok, const std::string& problem) {
   if (!ok) throw engine::FieldError(problem);
 }
@@ -174,7 +161,7 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
   try {
     doc = Json::parse(text);
   } catch (const Json::parse_error& e) {
-    throw ScenarioError(origin + ": " + LineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON: " + e.what());
+    throw ScenarioError(origin + ": " + engine::LineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON: " + e.what());
   } catch (const Json::exception& e) {
     throw ScenarioError(origin + ": the file: not valid JSON: " + e.what());
   }

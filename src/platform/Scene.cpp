@@ -162,19 +162,6 @@ GameObject& Scene::Instantiate(const GameObject& original) {
 // ---- loading ----------------------------------------------------------------------------------
 namespace {
 
-std::string LineColumn(std::string_view text, size_t byte) {
-  size_t line = 1, col = 1;
-  for (size_t i = 0; i < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      col = 1;
-    } else {
-      ++col;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
-
 struct PendingFields {
   Component* component;
   const Json* fields;  // the component's JSON object (without "type" and "enabled")

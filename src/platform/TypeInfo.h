@@ -49,6 +49,9 @@ struct CloneMap {
   Object* Find(ObjectId id) const;
 };
 
+/// "line L, column C" of a byte offset in a text, for messages about JSON files.
+std::string LineColumn(std::string_view text, size_t byte);
+
 /// A value as it reads in a message: compact, invalid UTF-8 replaced, long values cut short.
 std::string Show(const Json& j);
 
