@@ -3,6 +3,17 @@
 #include "battle/FinishLine.h"
 #include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
+#include "deploy/ClickerSystem.h"
+#include "deploy/CubeController.h"
+#include "deploy/HurdlesManager.h"
+#include "deploy/RestoreButtonHealth.h"
+#include "deploy/SpawnPrefabs.h"
+#include "deploy/Swipe.h"
+#include "deploy/SwipeDirection.h"
+#include "deploy/Test.h"
+#include "deploy/TestCubeController.h"
+#include "deploy/UIparticleHandler.h"
+#include "deploy/UpgradeReferanceScript.h"
 #include "combat/PlayerForce.h"
 #include "flow/GameController.h"
 #include "platform/PlatformTypes.h"
@@ -17,6 +28,17 @@ void RegisterGameTypes() {
   TypeRegistry::Register<FinishLine>("FinishLine");
   TypeRegistry::Register<PlayerForce>("PlayerForce");
   TypeRegistry::Register<EnemyAi>("EnemyAi");
+  TypeRegistry::Register<RestoreButtonHealth>("RestoreButtonHealth");
+  TypeRegistry::Register<CubeController>("CubeController");
+  TypeRegistry::Register<HurdlesManager>("HurdlesManager");
+  TypeRegistry::Register<UpgradeReferanceScript>("UpgradeReferanceScript");
+  TypeRegistry::Register<UIparticleHandler>("UIparticleHandler");
+  TypeRegistry::Register<TestCubeController>("TestCubeController");
+  TypeRegistry::Register<ClickerSystem>("ClickerSystem");
+  TypeRegistry::Register<Swipe>("Swipe");
+  TypeRegistry::Register<SwipeDirection>("SwipeDirection");
+  TypeRegistry::Register<SpawnPrefabs>("SpawnPrefabs");
+  TypeRegistry::Register<Test>("Test");
 }
 
 }  // namespace game

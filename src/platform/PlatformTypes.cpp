@@ -1,9 +1,14 @@
 #include "platform/PlatformTypes.h"
 
 #include "platform/Animation.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/EventSystem.h"
 #include "platform/Navigation.h"
 #include "platform/Particles.h"
 #include "platform/Physics.h"
+#include "platform/RectTransform.h"
+#include "platform/SkinnedMeshRenderer.h"
 #include "platform/UI.h"
 
 namespace engine {
@@ -19,6 +24,11 @@ void RegisterPlatformTypes() {
   TypeRegistry::Register<Image>("Image");
   TypeRegistry::Register<Slider>("Slider");
   TypeRegistry::Register<Button>("Button");
+  TypeRegistry::Register<Camera>("Camera");
+  TypeRegistry::Register<Canvas>("Canvas");
+  TypeRegistry::Register<RectTransform>("RectTransform");
+  TypeRegistry::Register<EventSystem>("EventSystem");
+  TypeRegistry::Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
 }
 
 }  // namespace engine
