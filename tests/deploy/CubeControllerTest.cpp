@@ -93,11 +93,11 @@ TEST_F(TouchPlacement, TheLevelChoosesTheTemplate) {
        {"EquippedForceChar", "EquippedForceChar", "EquippedForceChar_L2", "EquippedForceChar_L2", "EquippedForceChar_L3", "EquippedForceChar_L3", ""}},
       {"HurdleButton", "ObstacleButton", {"Hurdle_L1", "Hurdle_L2", "Hurdle_L3", "Hurdle_L4", "Hurdle_L5", "Hurdle_L6", ""}},
   };
-  float z = 2;
+  float z = 0.5f;
   for (const Case& c : cases) {
     Obj("GameManager").SendMessage(c.handler);
-    float x = -9;  // a row of fresh spots per kind, all on screen
-    z += 3;
+    float x = -7.5f;  // a row of fresh spots per kind, on open ground
+    z += 2.5f;
     for (int level = 1; level <= 7; ++level) {
       SCOPED_TRACE(std::string(c.handler) + " level " + std::to_string(level));
       RestoreButtonHealth& bar = Bar(c.bar);
@@ -105,7 +105,7 @@ TEST_F(TouchPlacement, TheLevelChoosesTheTemplate) {
       bar.value = bar.Capacity;
       const size_t before = Placed();
       TapGround({x, 0, z});
-      x += 3;
+      x += 2.5f;
       EXPECT_EQ(bar.value, 0.0f) << "paid, whether or not a template exists";
       const std::string& expected = c.templates[static_cast<size_t>(level - 1)];
       if (expected.empty()) {
