@@ -40,13 +40,14 @@ class DeployScene : public ::testing::Test {
     std::filesystem::remove_all(prefsFolder_, ec);
   }
 
-  /// Starts an engine with these stored values and loads a scene (not yet stepped).
+  /// Starts an engine with only these stored values and loads a scene (not yet stepped).
   engine::Engine& Start(const std::map<std::string, int32_t>& prefs = {}, const std::string& scene = "Deploy") {
     engine_.reset();
     engine::EngineDef def;
     def.assetsFolder = BATTLE_TEST_ASSETS;
     def.prefsFolder = prefsFolder_;
     engine_ = std::make_unique<engine::Engine>(def);
+    engine_->Prefs().DeleteAll();
     for (const auto& [k, v] : prefs) engine_->Prefs().SetInt(k, v);
     engine_->LoadScene(scene);
     return *engine_;
