@@ -70,7 +70,9 @@ TEST_F(Prototypes, SpawnPrefabsClonesOnItsOwnSpot) {
   E().Step();
   EXPECT_EQ(CountNamed("Token(Clone)"), 10) << "ten by default; a negative count makes none";
   E().ActiveScene().ForEach([&](engine::GameObject& g) {
-    if (g.name == "Token(Clone)") EXPECT_EQ(g.Position(), Vec3(4, 0, 6));
+    if (g.name == "Token(Clone)") {
+      EXPECT_EQ(g.Position(), Vec3(4, 0, 6));
+    }
   });
 }
 
