@@ -1,12 +1,11 @@
 #include "app/Scenario.h"
 
-#include "app/InputSteps.h"
-
 #include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "app/InputSteps.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
