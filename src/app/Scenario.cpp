@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/Analytics.h"
+#include "app/InputSteps.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -63,6 +64,7 @@ void RegisterBuiltins() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterInputSteps();
   RegisterStepKind("frames", {[](const Json& v) { Require(v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 100000000, "\"frames\" must be a whole number from 0 up"); },
                               [](StepContext& ctx) { ctx.engine.RunFrames(ctx.step.args.get<int64_t>()); }});
   RegisterStepKind("wait", {[](const Json& v) { Require(v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1e6, "\"wait\" must be a number of seconds from 0 up"); },
@@ -222,20 +224,24 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
   for (size_t i = 0; i < steps.size(); ++i) {
     const std::string where = "steps[" + std::to_string(i) + "]";
     const Json& st = steps[i];
-    if (!st.is_object() || st.size() != 1) fail(where, "a step is an object with one key, its kind, e.g. {\"frames\": 3}");
-    const std::string kind = st.begin().key();
+    if (!st.is_object() || st.empty()) fail(where, "a step is an object with one key, its kind, e.g. {\"frames\": 3}");
+    std::string kind = st.begin().key();
+    for (auto k = st.begin(); k != st.end(); ++k)  // a whole-step kind may come after its options
+      if (auto found = Kinds().find(k.key()); found != Kinds().end() && found->second.wholeStep) kind = k.key();
     auto it = Kinds().find(kind);
+    if (it != Kinds().end() && st.size() != 1 && !it->second.wholeStep)
+      fail(where, "a step is an object with one key, its kind, e.g. {\"frames\": 3}");
     if (it == Kinds().end()) {
       std::string known;
       for (const auto& [name, _] : Kinds()) known += (known.empty() ? "" : ", ") + name;
       fail(where, "unknown step kind \"" + kind + "\" (known: " + known + ")");
     }
     try {
-      it->second.check(st.begin().value());
+      it->second.check(it->second.wholeStep ? st : st[kind]);
     } catch (const engine::FieldError& e) {
       fail(where + " (" + kind + ")", e.what());
     }
-    s.steps.push_back(ScenarioStep{kind, st.begin().value(), where});
+    s.steps.push_back(ScenarioStep{kind, it->second.wholeStep ? st : st[kind], where});
   }
   return s;
 }

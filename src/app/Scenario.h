@@ -58,6 +58,9 @@ struct StepContext {
 struct StepKind {
   std::function<void(const Json&)> check;
   std::function<void(StepContext&)> run;
+  /// The step's value is the whole step object, which may hold further keys beside the kind
+  /// ({"pointer": "down", "world": [0, 0, 5]}).
+  bool wholeStep = false;
 };
 
 /// Adds a kind of step (front ends and later systems add input, waits for states, ...).

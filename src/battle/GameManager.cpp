@@ -59,7 +59,13 @@ void GameManager::Describe(engine::TypeBuilder<GameManager>& t) {
       .Field("GameStartedTime", &GameManager::GameStartedTime)
       .Op("LoadCash", &GameManager::LoadCash)
       .Op("SaveCash", &GameManager::SaveCash)
-      .Op("CallLevelComplete", &GameManager::CallLevelComplete);
+      .Op("CallLevelComplete", &GameManager::CallLevelComplete)
+      .Op("MelleSelectedCharacterButton", &GameManager::MelleSelectedCharacterButton)
+      .Op("PanelSelectedCharacterButton", &GameManager::PanelSelectedCharacterButton)
+      .Op("EquippedSelectedCharacterButton", &GameManager::EquippedSelectedCharacterButton)
+      .Op("HurdleButton", &GameManager::HurdleButton)
+      .Op("ActivaeUpgradeUI", &GameManager::ActivaeUpgradeUI)
+      .Op("DeactivaeUpgradeUI", &GameManager::DeactivaeUpgradeUI);
 }
 
 void GameManager::Awake() { instance = this; }
@@ -100,5 +106,56 @@ void GameManager::CallLevelComplete() {
   if (engine::GameObject* panel = ActionButtonsPanel.Get()) panel->SetLocalScale({0, 0, 0});
   GameController::changeGameState.Invoke(GameState::Complete);
 }
+
+// ---- unit-type selection ----------------------------------------------------------------------
+
+namespace {
+// Child 0 of an action button carries its normal look, child 1 its selected look.
+void ShowLook(engine::Button* button, bool selected) {
+  if (!button) return;
+  engine::GameObject& g = button->Owner();
+  if (auto* normal = engine::ComponentOf<engine::Image>(g.Child(0))) normal->SetEnabled(!selected);
+  if (auto* picked = engine::ComponentOf<engine::Image>(g.Child(1))) picked->SetEnabled(selected);
+}
+}  // namespace
+
+void GameManager::Select(bool melee, bool panel, bool equipped, bool hurdles, const engine::Ref<engine::Button>& highlighted) {
+  MelleAttackCharBool = melee;
+  PanelForceCharBool = panel;
+  EquippedForceCharBool = equipped;
+  HurdlesBool = hurdles;
+  for (const auto& b : ActionButtons) ShowLook(b.Get(), false);
+  engine::Button* button = highlighted.Get();
+  if (!button) return;
+  ShowLook(button, true);
+  ButtonScaleEffect(&button->Owner());
+  button->SetEnabled(false);
+}
+
+void GameManager::MelleSelectedCharacterButton() { Select(true, false, false, false, MeeleButton); }
+void GameManager::PanelSelectedCharacterButton() { Select(false, true, false, false, ArrowsButton); }
+// The equipped kind has no button of its own: it shares the ranged kind's button and bar.
+void GameManager::EquippedSelectedCharacterButton() { Select(false, false, true, false, ArrowsButton); }
+void GameManager::HurdleButton() { Select(false, false, false, true, ObstacleButton); }
+
+void GameManager::ButtonScaleEffect(engine::GameObject* g) {
+  if (!g) return;
+  engine::Ref<engine::GameObject> target(g);
+  engine::Engine::Current().GetTweens().ScaleSteps(
+      *g, {{0.09f, 0.15f}, {-0.09f, 0.15f}},
+      [target] {
+        if (auto* b = engine::ComponentOf<engine::Button>(target.Get())) b->SetEnabled(true);
+      },
+      this);
+}
+
+void GameManager::ToggleUpgradePanel() {
+  engine::GameObject* panel = UpgradePanel.Get();
+  if (!panel) return;
+  panel->SetActive(!panel->ActiveInHierarchy());
+}
+
+void GameManager::ActivaeUpgradeUI() { ToggleUpgradePanel(); }
+void GameManager::DeactivaeUpgradeUI() { ToggleUpgradePanel(); }
 
 }  // namespace game

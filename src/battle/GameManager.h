@@ -57,11 +57,25 @@ class GameManager : public engine::Component {
   void LoadCash();
   void SaveCash();
   void CallLevelComplete();
+
+  // Unit-type selection: each handler makes its kind the only one selected, highlights its button
+  // and pulses it; the button ignores presses until the pulse ends.
+  void MelleSelectedCharacterButton();
+  void PanelSelectedCharacterButton();
+  void EquippedSelectedCharacterButton();
+  void HurdleButton();
+  /// The 0.3 s pulse of a selected button; its Button component is enabled again at the end.
+  void ButtonScaleEffect(engine::GameObject* g);
+  /// Both toggle the upgrade panel (bound to different controls in the scene).
+  void ActivaeUpgradeUI();
+  void DeactivaeUpgradeUI();
   /// Removes destroyed entries; `targetsForEnemy` is left alone once the battle is lost.
   void PurgeRegistries();
 
  private:
   void RefreshCashLabel();
+  void Select(bool melee, bool panel, bool equipped, bool hurdles, const engine::Ref<engine::Button>& highlighted);
+  void ToggleUpgradePanel();
   bool ReviewLevelStatus = false;  // declared in the scene data; nothing reads it
   float GameStartedTime = 0;       // declared in the scene data; nothing reads it
 };

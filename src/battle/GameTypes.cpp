@@ -7,6 +7,17 @@
 #include "combat/EnemyAi.h"
 #include "combat/EnemySpawnManager.h"
 #include "combat/HealthSystem.h"
+#include "deploy/ClickerSystem.h"
+#include "deploy/CubeController.h"
+#include "deploy/HurdlesManager.h"
+#include "deploy/RestoreButtonHealth.h"
+#include "deploy/SpawnPrefabs.h"
+#include "deploy/Swipe.h"
+#include "deploy/SwipeDirection.h"
+#include "deploy/Test.h"
+#include "deploy/TestCubeController.h"
+#include "deploy/UIparticleHandler.h"
+#include "deploy/UpgradeReferanceScript.h"
 #include "combat/PlayerForce.h"
 #include "combat/hurdlesDetector.h"
 #include "flow/AnalyticsBootstrap.h"
@@ -38,6 +49,17 @@ void RegisterGameTypes() {
   TypeRegistry::Register<UIManager>("UIManager");
   TypeRegistry::Register<SceneLoad>("SceneLoad");
   TypeRegistry::Register<AnalyticsBootstrap>("AnalyticsBootstrap");
+  TypeRegistry::Register<RestoreButtonHealth>("RestoreButtonHealth");
+  TypeRegistry::Register<CubeController>("CubeController");
+  TypeRegistry::Register<HurdlesManager>("HurdlesManager");
+  TypeRegistry::Register<UpgradeReferanceScript>("UpgradeReferanceScript");
+  TypeRegistry::Register<UIparticleHandler>("UIparticleHandler");
+  TypeRegistry::Register<TestCubeController>("TestCubeController");
+  TypeRegistry::Register<ClickerSystem>("ClickerSystem");
+  TypeRegistry::Register<Swipe>("Swipe");
+  TypeRegistry::Register<SwipeDirection>("SwipeDirection");
+  TypeRegistry::Register<SpawnPrefabs>("SpawnPrefabs");
+  TypeRegistry::Register<Test>("Test");
 }
 
 }  // namespace game

@@ -22,6 +22,19 @@ Engine::Engine(EngineDef def) : def_(std::move(def)), random_(def_.seed) {
   scheduler_.SetNow(0);
   analytics_ = std::make_unique<Analytics>(*this);
   AddFrameHook(analytics_.get());
+  screenSize = {ScreenSetting("screenWidth", screenSize.x), ScreenSetting("screenHeight", screenSize.y)};
+}
+
+float Engine::ScreenSetting(const std::string& name, float fallback) const {
+  const std::string text = Setting(name);
+  if (text.empty()) return fallback;
+  try {
+    const float v = std::stof(text);
+    if (v >= 1 && v <= 100000) return v;
+  } catch (const std::exception&) {
+  }
+  Log::Warning("setting " + name + " \"" + text + "\" is not a screen size in pixels; keeping " + std::to_string(static_cast<int>(fallback)));
+  return fallback;
 }
 
 Engine::~Engine() {

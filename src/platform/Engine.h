@@ -95,6 +95,9 @@ class Engine {
   int64_t FrameCount() const { return frame_; }
   /// The application's frame-rate target (-1: as fast as the front end goes). Headless runs ignore it.
   int targetFrameRate = -1;
+  /// Pixels of the screen (or window); front ends keep it current, settings "screenWidth" and
+  /// "screenHeight" set it at start. Cameras and the UI layout read it through Screen.
+  Vec2 screenSize{1080, 1920};
 
   // ---- services
   Preferences& Prefs() { return *prefs_; }
@@ -131,6 +134,7 @@ class Engine {
   void SwitchScene();
   void ReplaceScene(std::unique_ptr<Scene> next);
   void DispatchTriggers();
+  float ScreenSetting(const std::string& name, float fallback) const;
 
   EngineDef def_;
   std::unique_ptr<Preferences> prefs_;

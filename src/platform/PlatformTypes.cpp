@@ -2,9 +2,14 @@
 
 #include "platform/Animation.h"
 #include "platform/Fracture.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/EventSystem.h"
 #include "platform/Navigation.h"
 #include "platform/Particles.h"
 #include "platform/Physics.h"
+#include "platform/RectTransform.h"
+#include "platform/SkinnedMeshRenderer.h"
 #include "platform/UI.h"
 
 namespace engine {
@@ -24,6 +29,11 @@ void RegisterPlatformTypes() {
   TypeRegistry::Register<Image>("Image");
   TypeRegistry::Register<Slider>("Slider");
   TypeRegistry::Register<Button>("Button");
+  TypeRegistry::Register<Camera>("Camera");
+  TypeRegistry::Register<Canvas>("Canvas");
+  TypeRegistry::Register<RectTransform>("RectTransform");
+  TypeRegistry::Register<EventSystem>("EventSystem");
+  TypeRegistry::Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
 }
 
 }  // namespace engine

@@ -4,15 +4,21 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/RectTransform.h"
 
 namespace engine {
 
 void Text::Describe(TypeBuilder<Text>& t) {
-  t.Field("text", &Text::text).Field("fontSize", &Text::fontSize).Field("color", &Text::color);
+  t.Field("text", &Text::text).Field("fontSize", &Text::fontSize).Field("color", &Text::color).Field("raycastTarget", &Text::raycastTarget);
 }
 
 void Image::Describe(TypeBuilder<Image>& t) {
-  t.Field("sprite", &Image::sprite).Field("color", &Image::color).Field("nativeSize", &Image::nativeSize).Field("size", &Image::size);
+  t.Field("sprite", &Image::sprite).Field("color", &Image::color).Field("nativeSize", &Image::nativeSize).Field("size", &Image::size).Field("raycastTarget", &Image::raycastTarget);
+}
+
+void Image::SetNativeSize() {
+  size = nativeSize;
+  if (auto* rect = Owner().GetComponent<RectTransform>()) rect->sizeDelta = nativeSize;
 }
 
 void Slider::Describe(TypeBuilder<Slider>& t) {

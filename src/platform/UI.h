@@ -15,6 +15,7 @@ class Text : public Component {
   std::string text;
   float fontSize = 32;  ///< reference pixels on a 1080 x 1920 screen
   Color color{1, 1, 1, 1};
+  bool raycastTarget = true;  ///< the label takes part in the UI raycast (blocks touches under it)
   static void Describe(TypeBuilder<Text>& t);
 };
 
@@ -24,8 +25,10 @@ class Image : public Component {
   Color color{1, 1, 1, 1};
   Vec2 nativeSize{100, 100};  ///< the picture's own size in reference pixels
   Vec2 size{100, 100};        ///< drawn size
+  bool raycastTarget = true;  ///< the image takes part in the UI raycast (blocks touches under it)
   static void Describe(TypeBuilder<Image>& t);
-  void SetNativeSize() { size = nativeSize; }
+  /// Draws the picture at its own size (and lays the element out at that size).
+  void SetNativeSize();
 };
 
 class Slider : public Component {

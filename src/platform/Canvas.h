@@ -1,0 +1,24 @@
+#pragma once
+// The root of a screen-space UI. Its elements are laid out in reference pixels and the whole
+// canvas is scaled to the real screen, blending between fitting the width and fitting the height,
+// so the same layout fits every phone. Canvases with a higher sorting order are drawn on top.
+#include <cstdint>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+#include "platform/TypeInfo.h"
+
+namespace engine {
+
+class Canvas : public Component {
+ public:
+  Vec2 referenceResolution{1080, 1920};  ///< the screen the layout was made for, pixels. [> 0 each]
+  float matchWidthOrHeight = 0.5f;       ///< 0: scale by width, 1: by height, between: blended. [0, 1]
+  int32_t sortingOrder = 0;
+
+  static void Describe(TypeBuilder<Canvas>& t);
+  /// Screen pixels per reference pixel on a screen of this size.
+  float ScaleFactor(Vec2 screen) const;
+};
+
+}  // namespace engine
