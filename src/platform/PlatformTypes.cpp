@@ -2,6 +2,7 @@
 
 #include "platform/Animation.h"
 #include "platform/Fracture.h"
+#include "platform/Look.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/EventSystem.h"
@@ -25,6 +26,7 @@ void RegisterPlatformTypes() {
   TypeRegistry::Register<ParticleSystem>("ParticleSystem");
   TypeRegistry::Register<FracturableBody>("FracturableBody");
   TypeRegistry::Register<FracturePiece>("FracturePiece");
+  TypeRegistry::Register<Look>("Look");
   TypeRegistry::Register<Text>("Text");
   TypeRegistry::Register<Image>("Image");
   TypeRegistry::Register<Slider>("Slider");
