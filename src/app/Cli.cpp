@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/Play.h"
 #include "app/Scenario.h"
 #include "battle/GameTypes.h"
 #include "platform/Engine.h"
@@ -138,6 +139,20 @@ int RunCli(int argc, char** argv) {
   run->add_option("--seed", seed, "random seed");
   run->add_option("--dump", dumpFile, "write the final state dump (JSON) to this file");
 
+  auto* play = cli.add_subcommand("play", "play levels of the battle (headless with the automatic player)");
+  PlayOptions playOptions;
+  bool headless = false, noBot = false;
+  play->add_flag("--headless", headless, "no window: play in the terminal");
+  play->add_option("--levels", playOptions.levels, "levels to finish before stopping")->check(CLI::Range(1, 100000));
+  play->add_option("--seed", playOptions.seed, "random seed");
+  play->add_option("--dt", playOptions.dt, "seconds per frame")->check(CLI::Range(0.001, 0.1));
+  play->add_flag("--no-bot", noBot, "nobody plays: the army must break through");
+  play->add_flag("--json", playOptions.json, "JSON lines for machines");
+  play->add_option("--scene", playOptions.scene, "scene name")->check([](const std::string& s) {
+    return engine::IsValidSceneName(s) ? std::string() : std::string("not a scene name: letters, digits, '_' and '-'");
+  });
+  play->fallthrough();
+
   // Common options may come after the subcommand too.
   scenario->fallthrough();
   run->fallthrough();
@@ -151,6 +166,13 @@ int RunCli(int argc, char** argv) {
   // Options given before or after the subcommand both count.
   if (scenario->parsed()) return RunScenarioCommand(scenarioFile, prefs, assets, out, echo, summary);
   if (run->parsed()) return RunSceneCommand(scene, frames, dt, prefs, assets, dumpFile, seed);
+  if (play->parsed()) {
+    playOptions.bot = !noBot;
+    playOptions.assetsFolder = assets.empty() ? DefaultAssets() : std::filesystem::path(assets);
+    playOptions.prefsFolder = prefs;
+    (void)headless;  // the window front end takes over here when a display is present
+    return RunPlay(playOptions);
+  }
   return 2;
 }
 

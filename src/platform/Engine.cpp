@@ -94,6 +94,7 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
   }
   scene_ = std::move(next);
   if (!scene_) return;
+  ++sceneLoads_;
   scene_->building = false;
   for (size_t i = 0; i < scene_->Roots().size(); ++i) AwakeTree(*scene_->Roots()[i]);
 }

@@ -82,6 +82,8 @@ class Engine {
   Scene& ActiveScene();
   bool HasScene() const { return scene_ != nullptr; }
   std::string ActiveSceneName() const;
+  /// How many scenes were loaded so far (a reload counts): tells one attempt from the next.
+  int64_t SceneLoads() const { return sceneLoads_; }
 
   // ---- frames
   void Step();  ///< one frame of the fixed frame time
@@ -153,6 +155,7 @@ class Engine {
   InputSource inputSource_;
   InputState input_;
   int64_t frame_ = 0;
+  int64_t sceneLoads_ = 0;
   int64_t timeTicks_ = 0;  // game time in nanoseconds: sums of fixed steps stay exact
   double time_ = 0;
   float deltaTime_ = 0;

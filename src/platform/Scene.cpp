@@ -139,6 +139,24 @@ GameObject& CloneTree(Scene& scene, const GameObject& src, GameObject* parent, C
 }
 }  // namespace
 
+static void CloneInto(const GameObject& original, GameObject& target) {
+  Scene& scene = *target.OwnerScene();
+  CloneMap map;
+  std::vector<ClonePair> pairs;
+  map.map[original.Id().index] = &target;
+  if (target.tag == "Untagged") target.tag = original.tag;
+  if (target.layer == 0) target.layer = original.layer;
+  for (const auto& c : original.Components()) {
+    Component& copy = target.AddComponent(c->Type());
+    if (!c->IsEnabled()) copy.SetEnabled(false);
+    map.map[c->Id().index] = &copy;
+    pairs.push_back({c.get(), &copy});
+  }
+  for (size_t i = 0; i < original.ChildCount(); ++i) CloneTree(scene, *original.Child(i), &target, map, pairs);
+  for (const ClonePair& p : pairs)
+    for (const FieldInfo& f : p.source->Type().fields) f.copy(*p.clone, *p.source, map);
+}
+
 GameObject& Scene::Instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent) {
   const bool wasBuilding = building;
   building = true;  // wake the clone only once every field is copied
@@ -161,6 +179,12 @@ GameObject& Scene::Instantiate(const GameObject& original) {
 
 // ---- loading ----------------------------------------------------------------------------------
 namespace {
+
+struct PendingInstance {
+  GameObject* object;
+  std::string templateName;
+  std::string where;
+};
 
 struct PendingFields {
   Component* component;
@@ -193,6 +217,15 @@ class Loader final : public RefResolver {
       const Json& os = doc["objects"];
       if (!os.is_array()) Fail(origin, "\"objects\"", "expected a list of objects");
       for (size_t i = 0; i < os.size(); ++i) Build(os[i], nullptr, nullptr, origin, "objects[" + std::to_string(i) + "]");
+    }
+  }
+
+  /// Fills every placeholder that names a template with a clone of that template's contents.
+  void Instantiate() {
+    for (const PendingInstance& p : instances_) {
+      GameObject* t = scene_.Template(p.templateName);
+      if (!t) throw SceneError(p.where + ": no template named \"" + p.templateName + "\"");
+      CloneInto(*t, *p.object);
     }
   }
 
@@ -287,6 +320,18 @@ class Loader final : public RefResolver {
       Fail(origin, where, "an object needs a \"name\"");
     const std::string name = def["name"].get<std::string>();
     GameObject& g = scene_.CreateObject(name, parent);
+    if (def.contains("template")) {
+      // An instance of a template: its own transform and flags, everything else from the template.
+      if (!def["template"].is_string()) Fail(origin, where + " \"" + name + "\"", "\"template\" must name a template");
+      if (templateRoot) Fail(origin, where + " \"" + name + "\"", "templates cannot hold template instances");
+      if (def.contains("components") || def.contains("children"))
+        Fail(origin, where + " \"" + name + "\"", "a template instance takes its components and children from the template");
+      Json own = def;
+      own.erase("template");
+      instances_.push_back(PendingInstance{&g, def["template"].get<std::string>(), origin + ": " + where + " \"" + name + "\""});
+      Fill(g, own, nullptr, origin, where + " \"" + name + "\"");
+      return;
+    }
     Fill(g, def, templateRoot, origin, where + " \"" + name + "\"");
   }
 
@@ -363,6 +408,7 @@ class Loader final : public RefResolver {
   Scene& scene_;
   std::filesystem::path assets_;
   std::vector<PendingFields> pending_;
+  std::vector<PendingInstance> instances_;
   std::unordered_set<std::string> loadedFiles_;
   GameObject* templateRoot_ = nullptr;
 };
@@ -384,6 +430,7 @@ std::unique_ptr<Scene> Scene::Parse(std::string_view text, std::string name, con
   Loader loader(*scene, assetsFolder);
   loader.LoadDocument(*doc, origin);
   loader.ResolveFields();
+  loader.Instantiate();
   return scene;
 }
 

@@ -1,0 +1,185 @@
+#include "app/Bot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/GameManager.h"
+#include "deploy/RestoreButtonHealth.h"
+#include "deploy/UpgradeReferanceScript.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/EventSystem.h"
+#include "platform/GameObject.h"
+#include "platform/RectTransform.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
+
+namespace app {
+
+namespace {
+constexpr float kGateZ = -10;         // where the defended gate stands in every level
+constexpr float kHoldSeconds = 0.12f; // a short press on the ground places one troop
+}  // namespace
+
+Bot::Bot(engine::Engine& engine, uint64_t seed, bool plays) : engine_(engine), random_(seed ^ 0xB07), plays_(plays) {}
+
+engine::GameObject* Bot::Find(const std::string& name) const {
+  if (!engine_.HasScene()) return nullptr;
+  return engine_.ActiveScene().FindByName(name);
+}
+
+bool Bot::Visible(const std::string& name) const {
+  engine::GameObject* g = Find(name);
+  return g && g->ActiveInHierarchy();
+}
+
+bool Bot::QueuePress(const std::string& objectName) {
+  engine::GameObject* g = Find(objectName);
+  if (!g || !g->ActiveInHierarchy()) return false;
+  auto* button = g->GetComponent<engine::Button>();
+  const auto rect = engine::ScreenRectOf(*g);
+  if (!button || !button->IsEnabled() || !button->interactable || !rect || rect->IsEmpty()) return false;
+  const engine::Vec2 at = rect->Center();
+  if (engine::ButtonAt(engine_.ActiveScene(), at) != button) return false;  // covered: a person could not press it
+  engine::InputSource& input = engine_.GetInputSource();
+  queue_.push_back({1, [&input, at](int) { input.PointerDown(at); }});
+  queue_.push_back({1, [&input, at](int) { input.PointerUp(at); }});
+  ++presses_;
+  return true;
+}
+
+void Bot::QueueDrag(engine::Vec3 from, engine::Vec3 to, float seconds) {
+  engine::Camera* camera = engine::Camera::main.Get();
+  if (!camera) return;
+  const int frames = std::max(1, static_cast<int>(std::lround(seconds / engine_.Def().fixedDeltaTime)));
+  engine::InputSource& input = engine_.GetInputSource();
+  queue_.push_back({frames + 1, [this, &input, from, to, frames](int i) {
+                      engine::Camera* cam = engine::Camera::main.Get();
+                      if (!cam) return;
+                      const float t = std::min(1.0f, static_cast<float>(i) / static_cast<float>(frames));
+                      const engine::Vec3 s = cam->WorldToScreenPoint(glm::mix(from, to, t));
+                      const engine::Vec2 at{s.x, s.y};
+                      if (i == 0)
+                        input.PointerDown(at);
+                      else if (i == frames)
+                        input.PointerUp(at);
+                      else
+                        input.PointerMove(at);
+                    }});
+}
+
+bool Bot::Select(const char* flagField, const std::string& button) {
+  game::GameManager* gm = game::GameManager::instance.Get();
+  if (!gm) return false;
+  const engine::FieldInfo* f = gm->Type().FindField(flagField);
+  if (f && f->get(*gm).get<bool>()) return true;  // already selected
+  QueuePress(button);
+  return false;
+}
+
+bool Bot::TryUpgrade() {
+  game::GameManager* gm = game::GameManager::instance.Get();
+  if (!gm || engine_.Time() < nextUpgradeCheck_) return false;
+  nextUpgradeCheck_ = engine_.Time() + 4;
+  // Melee first: they hold the line; then the ranged kinds; walls last.
+  for (const char* entry : {"MeleeUpgrade", "RangedUpgrade", "HurdleUpgrade"}) {
+    engine::GameObject* g = Find(entry);
+    if (!g) continue;
+    auto* shop = g->GetComponent<game::UpgradeReferanceScript>();
+    if (!shop) continue;
+    engine::GameObject* target = shop->referanceButton.Get();
+    auto* bar = target ? target->GetComponent<game::RestoreButtonHealth>() : nullptr;
+    if (!bar || bar->CurrentLevel < 1 || bar->CurrentLevel > 5) continue;
+    // The prices are private to the entry; read them by name, as the state dump does.
+    const engine::FieldInfo* price = shop->Type().FindField("level" + std::to_string(bar->CurrentLevel) + "Price");
+    if (!price || gm->currentCash < price->get(*shop).get<int32_t>()) continue;
+    if (!Visible("UpgradePanel")) {
+      QueuePress("UpgradeButton");
+      nextUpgradeCheck_ = engine_.Time();  // buy on the next look, once the panel is open
+      return true;
+    }
+    QueuePress(entry);
+    nextUpgradeCheck_ = engine_.Time() + 0.4;  // the entry is locked while it pulses
+    return true;
+  }
+  if (Visible("UpgradePanel")) QueuePress("CloseUpgradeButton");
+  return false;
+}
+
+void Bot::PlanBattle() {
+  game::GameManager* gm = game::GameManager::instance.Get();
+  if (!gm) return;
+  if (TryUpgrade()) return;
+  if (Visible("UpgradePanel")) {
+    QueuePress("CloseUpgradeButton");
+    return;
+  }
+  // The enemy nearest the gate leads the attack.
+  engine::GameObject* lead = nullptr;
+  for (const auto& r : gm->targetsForPlayer)
+    if (engine::GameObject* e = r.Get()) {
+      if (!lead || e->Position().z < lead->Position().z) lead = e;
+    }
+  if (!lead) return;
+  const engine::Vec3 at = lead->Position();
+  auto barOf = [&](const engine::Ref<engine::Button>& b) -> game::RestoreButtonHealth* {
+    return b ? b->Owner().GetComponent<game::RestoreButtonHealth>() : nullptr;
+  };
+  game::RestoreButtonHealth* melee = barOf(gm->MeeleButton);
+  game::RestoreButtonHealth* ranged = barOf(gm->ArrowsButton);
+  game::RestoreButtonHealth* walls = barOf(gm->ObstacleButton);
+  const float jitter = random_.Range(-2.5f, 2.5f);
+
+  // A wall across the path when the army comes close and the bar is full.
+  if (walls && walls->value >= walls->totalValue - 0.01f && at.z < 26 && engine_.Time() >= nextHurdleWall_) {
+    if (!Select("HurdlesBool", "ObstacleButton")) return;
+    const float z = std::clamp(at.z - 7.0f, kGateZ + 6, 14.0f);
+    QueueDrag({at.x - 5.5f, 0, z}, {at.x + 5.5f, 0, z}, 0.6f);
+    nextHurdleWall_ = engine_.Time() + 6;
+    return;
+  }
+  // Ranged troops stand back, near the gate, where they reach the leaders.
+  if (ranged && ranged->value >= ranged->Capacity && (!melee || melee->value < melee->Capacity || rangedTurn_ % 2 == 0)) {
+    const bool gun = (rangedTurn_ / 2) % 3 == 2;  // every third ranged placement is a gunner
+    if (!Select(gun ? "EquippedForceCharBool" : "PanelForceCharBool", gun ? "EquippedButton" : "ArrowsButton")) return;
+    const engine::Vec3 spot{std::clamp(at.x * 0.5f + jitter, -12.0f, 12.0f), 0, kGateZ + random_.Range(4.0f, 7.0f)};
+    QueueDrag(spot, spot, kHoldSeconds);
+    ++rangedTurn_;
+    return;
+  }
+  // Melee troops go where they meet the army.
+  if (melee && melee->value >= melee->Capacity) {
+    if (!Select("MelleAttackCharBool", "MeeleButton")) return;
+    const float z = std::clamp(at.z - 8.0f, kGateZ + 4, 24.0f);
+    const engine::Vec3 spot{std::clamp(at.x + jitter, -14.0f, 14.0f), 0, z};
+    QueueDrag(spot, spot, kHoldSeconds);
+    ++rangedTurn_;
+    return;
+  }
+}
+
+void Bot::Plan() {
+  if (Visible("TapToPlayButton")) {
+    QueuePress("TapToPlayButton");
+    return;
+  }
+  if (Visible("NextLevelButton")) {
+    QueuePress("NextLevelButton");
+    return;
+  }
+  if (Visible("RetryButton")) {
+    QueuePress("RetryButton");
+    return;
+  }
+  if (plays_ && Visible("GameplayPanel")) PlanBattle();
+}
+
+void Bot::BeforeFrame() {
+  if (queue_.empty()) Plan();
+  if (queue_.empty()) return;
+  Action& a = queue_.front();
+  a.frame(a.next++);
+  if (a.next >= a.frames) queue_.pop_front();
+}
+
+}  // namespace app

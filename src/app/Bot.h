@@ -1,0 +1,55 @@
+#pragma once
+// The automatic player. It uses only what a player has: it presses controls through the UI (a
+// finger down on the control's centre, up the next frame) and holds, drags and releases the
+// finger on the ground. It places troops where they meet the army, lays hurdle walls across the
+// enemies' path, buys upgrades when cash allows, and goes on after each result.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "platform/Math.h"
+#include "platform/Random.h"
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
+namespace app {
+
+class Bot {
+ public:
+  /// `plays`: false makes a bot that only taps to play and goes on after each result.
+  Bot(engine::Engine& engine, uint64_t seed, bool plays = true);
+  /// Feeds the input of the coming frame. Call once before every Engine::Step().
+  void BeforeFrame();
+  /// UI presses made so far.
+  int PressesMade() const { return presses_; }
+
+ private:
+  struct Action {
+    int frames = 1;                   // frames this action holds the input for
+    std::function<void(int)> frame;   // called with the frame index 0..frames-1
+    int next = 0;
+  };
+  void Plan();
+  void PlanBattle();
+  bool QueuePress(const std::string& objectName);
+  void QueueDrag(engine::Vec3 from, engine::Vec3 to, float seconds);
+  bool Visible(const std::string& name) const;
+  bool Select(const char* flagField, const std::string& button);
+  bool TryUpgrade();
+  engine::GameObject* Find(const std::string& name) const;
+
+  engine::Engine& engine_;
+  engine::Random random_;
+  bool plays_;
+  std::deque<Action> queue_;
+  int presses_ = 0;
+  double nextUpgradeCheck_ = 0;
+  double nextHurdleWall_ = 0;
+  int rangedTurn_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,215 @@
+#include "app/Play.h"
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "app/Bot.h"
+#include "battle/GameManager.h"
+#include "combat/EnemyAi.h"
+#include "combat/HealthSystem.h"
+#include "combat/PlayerForce.h"
+#include "deploy/CubeController.h"
+#include "deploy/RestoreButtonHealth.h"
+#include "flow/GameController.h"
+#include "flow/LevelManager.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+namespace app {
+namespace {
+
+struct Attempt {
+  int64_t sceneLoad = -1;
+  size_t seenSpawned = 0;
+  std::map<std::string, int> placements;
+  std::string level;
+  int32_t counter = 0;
+  double startedAt = -1;  // tap to play
+  bool finished = false;
+  double nextProgress = 0;
+};
+
+template <class T>
+std::vector<T*> LiveIn(engine::Scene& scene) {
+  std::vector<T*> out;
+  scene.ForEach([&](engine::GameObject& g) {
+    if (!g.ActiveInHierarchy() || g.IsDestroyPending()) return;
+    if (T* t = g.GetComponent<T>()) {
+      auto* h = g.GetComponent<game::HealthSystem>();
+      if (!h || !h->isDead) out.push_back(t);
+    }
+  });
+  return out;
+}
+
+game::GameState StateOf(engine::Scene& scene) {
+  engine::GameObject* g = scene.FindByName("GameController");
+  auto* c = g ? g->GetComponent<game::GameController>() : nullptr;
+  return c ? c->State() : game::GameState::Home;
+}
+
+int EnemiesIn(engine::GameObject* level) {
+  if (!level) return 0;
+  engine::GameObject* army = level->Find("Enemies");
+  return army ? static_cast<int>(army->GetComponentsInChildren<game::EnemyAi>(true).size()) : 0;
+}
+
+LevelResult Summarise(engine::Engine& eng, const Attempt& a, const std::string& outcome) {
+  LevelResult r;
+  engine::Scene& scene = eng.ActiveScene();
+  r.level = a.level;
+  r.counter = a.counter;
+  r.outcome = outcome;
+  r.seconds = a.startedAt >= 0 ? eng.Time() - a.startedAt : 0;
+  engine::GameObject* root = scene.Find(a.level);
+  r.enemiesTotal = EnemiesIn(root);
+  r.enemiesKilled = r.enemiesTotal - static_cast<int>(LiveIn<game::EnemyAi>(scene).size());
+  r.placements = a.placements;
+  for (const auto& [name, n] : r.placements)
+    if (name.rfind("Hurdle", 0) != 0) r.troopsPlaced += n;
+  r.troopsLost = r.troopsPlaced - static_cast<int>(LiveIn<game::PlayerForce>(scene).size());
+  if (auto* gm = game::GameManager::instance.Get()) r.cash = gm->currentCash;
+  return r;
+}
+
+std::string Progress(engine::Engine& eng, const Attempt& a, bool json) {
+  engine::Scene& scene = eng.ActiveScene();
+  auto* gm = game::GameManager::instance.Get();
+  const size_t troops = LiveIn<game::PlayerForce>(scene).size();
+  const size_t enemies = LiveIn<game::EnemyAi>(scene).size();
+  auto energy = [&](const engine::Ref<engine::Button>& b) -> int {
+    auto* bar = b ? b->Owner().GetComponent<game::RestoreButtonHealth>() : nullptr;
+    return bar ? static_cast<int>(bar->value) : 0;
+  };
+  std::ostringstream o;
+  const double t = a.startedAt >= 0 ? eng.Time() - a.startedAt : 0;
+  if (json) {
+    engine::Json j{{"type", "progress"}, {"level", a.level}, {"time", t}, {"troops", troops}, {"enemies", enemies},
+                   {"energy", {gm ? energy(gm->MeeleButton) : 0, gm ? energy(gm->ArrowsButton) : 0, gm ? energy(gm->ObstacleButton) : 0}},
+                   {"cash", gm ? gm->currentCash : 0}};
+    o << j.dump();
+  } else {
+    char line[200];
+    std::snprintf(line, sizeof line, "  %-7s t=%5.1fs  troops %3zu  enemies %3zu  energy %2d/%2d/%2d  cash %d", a.level.c_str(), t,
+                  troops, enemies, gm ? energy(gm->MeeleButton) : 0, gm ? energy(gm->ArrowsButton) : 0,
+                  gm ? energy(gm->ObstacleButton) : 0, gm ? gm->currentCash : 0);
+    o << line;
+  }
+  return o.str();
+}
+
+std::string Describe(const LevelResult& r, bool json) {
+  if (json) {
+    engine::Json p = engine::Json::object();
+    for (const auto& [k, v] : r.placements) p[k] = v;
+    return engine::Json{{"type", "level"}, {"level", r.level}, {"counter", r.counter}, {"outcome", r.outcome},
+                        {"seconds", r.seconds}, {"enemiesKilled", r.enemiesKilled}, {"enemiesTotal", r.enemiesTotal},
+                        {"troopsLost", r.troopsLost}, {"troopsPlaced", r.troopsPlaced}, {"placements", p}, {"cash", r.cash}}
+        .dump();
+  }
+  std::ostringstream o;
+  o << r.level << " (level " << r.counter + 1 << "): " << r.outcome << " after " << static_cast<int>(r.seconds + 0.5)
+    << " s; enemies killed " << r.enemiesKilled << "/" << r.enemiesTotal << ", troops lost " << r.troopsLost << "/"
+    << r.troopsPlaced << "; placed";
+  if (r.placements.empty()) o << " nothing";
+  for (const auto& [k, v] : r.placements) o << " " << k << " x" << v;
+  o << "; cash " << r.cash;
+  return o.str();
+}
+
+}  // namespace
+
+namespace {
+/// Records what was placed since the last look, by template, while the objects still exist.
+void CountPlacements(Attempt& a) {
+  auto* placer = game::CubeController::instance.Get();
+  if (!placer) return;
+  for (; a.seenSpawned < placer->SpawnedGo.size(); ++a.seenSpawned) {
+    engine::GameObject* g = placer->SpawnedGo[a.seenSpawned].Get();
+    if (!g) continue;
+    std::string name = g->name;
+    if (const size_t cut = name.find("(Clone)"); cut != std::string::npos) name.resize(cut);
+    ++a.placements[name];
+  }
+}
+}  // namespace
+
+std::vector<LevelResult> Play(const PlayOptions& options, const std::function<void(engine::Engine&)>& onFrame,
+                              const std::function<void(const std::string&)>& print) {
+  engine::EngineDef def;
+  def.assetsFolder = options.assetsFolder;
+  def.prefsFolder = options.prefsFolder;
+  def.fixedDeltaTime = options.dt;
+  def.seed = options.seed;
+  def.platform = "Android";
+  engine::Engine eng(def);
+  eng.LoadScene(options.scene);
+  Bot bot(eng, options.seed, options.bot);
+  std::vector<LevelResult> results;
+  Attempt a;
+  auto say = [&](const std::string& line) {
+    if (print) print(line);
+  };
+  while (static_cast<int>(results.size()) < options.levels) {
+    if (a.sceneLoad != eng.SceneLoads()) {
+      a = Attempt{};
+      a.sceneLoad = eng.SceneLoads();
+      auto* levels = game::LevelManager::Instance.Get();
+      engine::GameObject* root = levels ? levels->currentLevel.levelData.Get() : nullptr;
+      a.level = root ? root->name : "?";
+      a.counter = eng.Prefs().GetInt("LevelNumber", 0);
+    }
+    bot.BeforeFrame();
+    eng.Step();
+    if (onFrame) onFrame(eng);
+    if (a.sceneLoad != eng.SceneLoads()) continue;  // reloaded at the end of that frame
+    engine::Scene& scene = eng.ActiveScene();
+    const game::GameState state = StateOf(scene);
+    if (a.startedAt < 0 && state == game::GameState::Gameplay) {
+      a.startedAt = eng.Time();
+      a.nextProgress = eng.Time() + 1;
+    }
+    CountPlacements(a);
+    if (a.finished || a.startedAt < 0) continue;
+    if (options.progress && eng.Time() + 1e-9 >= a.nextProgress) {
+      a.nextProgress += 1;
+      say(Progress(eng, a, options.json));
+    }
+    std::string outcome;
+    if (state == game::GameState::Complete) outcome = "won";
+    if (state == game::GameState::Fail) outcome = "lost";
+    if (outcome.empty() && eng.Time() - a.startedAt > options.levelTimeout) {
+      outcome = "stuck";
+      eng.LoadSceneAsync(eng.ActiveSceneName());  // neither side finished: play it again
+    }
+    if (outcome.empty()) continue;
+    a.finished = true;
+    results.push_back(Summarise(eng, a, outcome));
+    say(Describe(results.back(), options.json));
+  }
+  return results;
+}
+
+int RunPlay(const PlayOptions& options) {
+  engine::Log::SetEcho(false);  // the game's own log lines would drown the progress lines
+  try {
+    const auto results = Play(options, {}, [](const std::string& line) { std::cout << line << std::endl; });
+    int won = 0, lost = 0, stuck = 0;
+    for (const auto& r : results) (r.outcome == "won" ? won : r.outcome == "lost" ? lost : stuck)++;
+    if (options.json)
+      std::cout << engine::Json{{"type", "total"}, {"won", won}, {"lost", lost}, {"stuck", stuck}}.dump() << std::endl;
+    else
+      std::cout << "played " << results.size() << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
+    engine::Log::SetEcho(true);
+    return stuck ? 1 : 0;
+  } catch (const engine::SceneError& e) {
+    engine::Log::SetEcho(true);
+    std::cerr << "battle: " << e.what() << "\n";
+    return 2;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,50 @@
+#pragma once
+// `battle play`: whole levels of the battle, played by the automatic player (or by nobody),
+// with a progress line per second of game time and a summary after each level.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+struct PlayOptions {
+  int levels = 3;                       ///< levels to finish (won or lost) before stopping [>= 1]
+  uint64_t seed = 1;
+  double dt = 0.02;                     ///< seconds per frame
+  bool bot = true;                      ///< false: nobody plays, the army must break through
+  bool json = false;                    ///< JSON lines instead of text
+  bool progress = true;                 ///< the line per second of game time
+  double levelTimeout = 300;            ///< seconds of game time before a level counts as stuck
+  std::string scene = "Battle";
+  std::filesystem::path assetsFolder;
+  std::filesystem::path prefsFolder;    ///< empty: the default per-user folder
+};
+
+/// What one finished level came to.
+struct LevelResult {
+  std::string level;    ///< the level's root object
+  int32_t counter = 0;  ///< the stored level counter when it started
+  std::string outcome;  ///< "won", "lost" or "stuck"
+  double seconds = 0;   ///< game time from tap to play to the result
+  int enemiesKilled = 0, enemiesTotal = 0;
+  int troopsLost = 0, troopsPlaced = 0;
+  std::map<std::string, int> placements;  ///< by template
+  int32_t cash = 0;
+};
+
+/// Plays; `onFrame` (may be empty) runs after every frame, e.g. for a renderer. Returns the
+/// results of the finished levels. Throws SceneError when the scene cannot be loaded.
+std::vector<LevelResult> Play(const PlayOptions& options, const std::function<void(engine::Engine&)>& onFrame = {},
+                              const std::function<void(const std::string&)>& print = {});
+
+/// The command: prints progress and summaries; returns the exit status.
+int RunPlay(const PlayOptions& options);
+
+}  // namespace app

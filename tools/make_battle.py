@@ -1,0 +1,608 @@
+#!/usr/bin/env python3
+"""Writes the battle scene, its templates and animation controllers as JSON under assets/.
+
+The battle content is data; this script is how we author it so that five levels, their armies
+and every template stay consistent. Run it after changing the content, then commit its output:
+    python3 tools/make_battle.py
+"""
+import json
+import math
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+
+# Side colours chosen to stay apart for colour-blind players: blue against orange.
+BLUE = [0.23, 0.51, 0.96, 1]
+BLUE_DARK = [0.12, 0.27, 0.62, 1]
+ORANGE = [0.98, 0.45, 0.09, 1]
+ORANGE_DARK = [0.62, 0.24, 0.05, 1]
+SKIN = [0.96, 0.80, 0.64, 1]
+STEEL = [0.78, 0.80, 0.84, 1]
+WOOD = [0.55, 0.36, 0.20, 1]
+HORSE = [0.45, 0.30, 0.18, 1]
+DARK = [0.15, 0.15, 0.17, 1]
+STONE = [0.55, 0.55, 0.58, 1]
+GRASS = [0.36, 0.62, 0.30, 1]
+WHITE = [1, 1, 1, 1]
+
+
+def obj(name, components=(), children=(), **kw):
+    o = {"name": name}
+    o.update(kw)
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def comp(type_, **fields):
+    c = {"type": type_}
+    c.update(fields)
+    return c
+
+
+def look(shape, size, offset=(0, 0, 0), color=WHITE, pose="None", phase=0.0, shadow=True):
+    return comp("Look", shape=shape, size=list(size), offset=list(offset), color=color, pose=pose, phase=phase,
+                castShadow=shadow)
+
+
+def part(name, *looks, position=(0, 0, 0), rotation=None):
+    o = obj(name, list(looks), position=list(position))
+    if rotation:
+        o["rotation"] = list(rotation)
+    return o
+
+
+# ---- people ---------------------------------------------------------------------------------------
+
+def person(body, trim, kit):
+    """Child 0 is the model (popped in and turned by the game); it holds the limbs and the kit."""
+    limbs = [
+        part("Body", look("Capsule", (0.55, 0.8, 0.4), (0, 0.95, 0), body, "Body")),
+        part("Head", look("Sphere", (0.36, 0.36, 0.36), (0, 1.55, 0), SKIN, "Head")),
+        part("Helmet", look("Sphere", (0.4, 0.22, 0.4), (0, 1.68, 0), trim, "Head")),
+        part("LegL", look("Box", (0.18, 0.55, 0.2), (-0.13, 0.3, 0), trim, "Leg", 0.0)),
+        part("LegR", look("Box", (0.18, 0.55, 0.2), (0.13, 0.3, 0), trim, "Leg", 0.5)),
+    ]
+    return obj("Model", children=limbs + kit)
+
+
+def kit_sword(color):
+    return [part("Sword", look("Box", (0.08, 0.08, 0.8), (0.35, 1.0, 0.35), STEEL, "Weapon")),
+            part("Shield", look("Cylinder", (0.5, 0.08, 0.5), (-0.35, 1.0, 0.15), color, "None"),
+                 rotation=(90, 0, 0))]
+
+
+def kit_bow():
+    return [part("Bow", look("Box", (0.06, 0.9, 0.06), (0.35, 1.05, 0.25), WOOD, "Weapon")),
+            part("Quiver", look("Cylinder", (0.18, 0.5, 0.18), (-0.15, 1.1, -0.25), WOOD))]
+
+
+def kit_gun():
+    return [part("Gun", look("Box", (0.12, 0.14, 0.9), (0.25, 1.05, 0.45), DARK, "Weapon"))]
+
+
+def kit_stone():
+    return [part("Stone", look("Sphere", (0.32, 0.32, 0.32), (0.35, 1.3, 0.1), STONE, "Weapon"))]
+
+
+def kit_bomb():
+    return [part("Bomb", look("Sphere", (0.42, 0.42, 0.42), (0.35, 1.2, 0.1), DARK, "Weapon")),
+            part("Fuse", look("Cylinder", (0.06, 0.18, 0.06), (0.35, 1.47, 0.1), [0.95, 0.8, 0.2, 1], "Weapon"))]
+
+
+def horse_model(color, saddle):
+    return obj("Model", children=[
+        part("Barrel", look("Capsule", (0.7, 1.6, 0.7), (0, 1.05, 0), color, "Body"), rotation=(90, 0, 0)),
+        part("Neck", look("Box", (0.35, 0.7, 0.35), (0, 1.55, 0.75), color, "Body"), rotation=(-30, 0, 0)),
+        part("HeadH", look("Box", (0.3, 0.3, 0.6), (0, 1.95, 1.05), color, "Head")),
+        part("Saddle", look("Box", (0.72, 0.12, 0.6), (0, 1.42, 0), saddle)),
+        part("LegFL", look("Box", (0.16, 0.8, 0.16), (-0.22, 0.4, 0.55), color, "Leg", 0.0)),
+        part("LegFR", look("Box", (0.16, 0.8, 0.16), (0.22, 0.4, 0.55), color, "Leg", 0.5)),
+        part("LegBL", look("Box", (0.16, 0.8, 0.16), (-0.22, 0.4, -0.55), color, "Leg", 0.5)),
+        part("LegBR", look("Box", (0.16, 0.8, 0.16), (0.22, 0.4, -0.55), color, "Leg", 0.0)),
+    ])
+
+
+def rider(body, trim, kit, sensor, controller):
+    """The rider sits on the saddle; its own animation has the riding layer and the attack layer."""
+    return obj("Rider", [
+        comp("Animator", controller=controller, layerWeights=[1, 0]),
+        sensor,
+    ], [
+        part("Torso", look("Capsule", (0.5, 0.75, 0.38), (0, 0.45, 0), body, "Body")),
+        part("Head", look("Sphere", (0.34, 0.34, 0.34), (0, 1.0, 0), SKIN, "Head")),
+        part("Helmet", look("Sphere", (0.38, 0.2, 0.38), (0, 1.12, 0), trim, "Head")),
+    ] + kit, position=[0, 1.45, 0])
+
+
+# ---- templates --------------------------------------------------------------------------------------
+
+def troop_common(kind, health, speed, stopping, extra, model, rider_obj=None, fire_rate=1.0, controller="Troop",
+                 prefabs=None):
+    pf = dict(enemyType=kind, fireRate=fire_rate, firePoint=".")
+    if rider_obj is not None:
+        pf["HorseRider"] = "Rider"
+    for key, name in (prefabs or {}).items():
+        pf[key] = {"template": name}
+    if "firePoint" in pf and any(k in (prefabs or {}) for k in ("bulletPrefab", "BowArrowPrefab", "StoneThrowPrefab", "PanzerBombPrefab")):
+        pf["firePoint"] = "FirePoint"
+    comps = [
+        comp("PlayerForce", **pf),
+        comp("HealthSystem", Health=health, isEnemyForce=True),
+        comp("NavMeshAgent", speed=speed, stoppingDistance=stopping, radius=0.45),
+        comp("Animator", controller=controller),
+        comp("SphereCollider", radius=0.5, center=[0, 0.9, 0]),
+    ] + extra
+    children = [model]
+    if rider_obj is not None:
+        children.append(rider_obj)
+    children.append(obj("FirePoint", position=[0, 1.3, 0.6]))
+    return comps, children
+
+
+def troop(name, kind, health, speed, stopping, extra, model, rider_obj=None, fire_rate=1.0, controller="Troop",
+          prefabs=None):
+    comps, children = troop_common(kind, health, speed, stopping, extra, model, rider_obj, fire_rate, controller,
+                                   prefabs)
+    return obj(name, comps, children, tag="Untagged", layer="Force")
+
+
+def player_templates():
+    melee_sensor = comp("PlayerTargetRange", range=9, keepRealAnimator=True)
+    shoot = lambda r: comp("ShootTarget", range=r)
+    t = []
+    # Melee kind: a swordsman, then a knight on horseback, then a heavy knight.
+    t.append(troop("MelleAttackChar", "Meele_Force", 100, 4.2, 1.3, [melee_sensor],
+                   person(BLUE, BLUE_DARK, kit_sword(BLUE_DARK))))
+    t.append(troop("MelleAttackChar_L2", "Horse_Force", 180, 5.5, 1.6, [shoot(0)],
+                   horse_model(HORSE, BLUE),
+                   rider(BLUE, BLUE_DARK, kit_sword(BLUE_DARK), comp("RiderTargetRange", range=10), "Rider"),
+                   controller="Horse"))
+    t.append(troop("MelleAttackChar_L3", "Horse_Force", 320, 6.0, 1.6, [shoot(0)],
+                   horse_model(DARK, BLUE),
+                   rider(BLUE_DARK, STEEL, kit_sword(STEEL), comp("RiderTargetRange", range=11), "Rider"),
+                   controller="Horse"))
+    # Ranged kind: archer, stone thrower, horse archer.
+    t.append(troop("PanelForceChar", "Archer_Force", 80, 0, 0, [shoot(15)],
+                   person(BLUE, [0.2, 0.55, 0.3, 1], kit_bow()), fire_rate=1.2, controller="TroopArcher",
+                   prefabs={"BowArrowPrefab": "PlayerArrow"}))
+    t.append(troop("PanelForceChar_L2", "StoneThrow_Force", 110, 0, 0, [shoot(13)],
+                   person(BLUE, STONE, kit_stone()), fire_rate=1.5, controller="TroopThrower",
+                   prefabs={"StoneThrowPrefab": "Stone"}))
+    t.append(troop("PanelForceChar_L3", "Horse_Archer_Force", 200, 0, 0, [shoot(17)],
+                   horse_model(HORSE, [0.2, 0.55, 0.3, 1]),
+                   rider(BLUE, [0.2, 0.55, 0.3, 1], kit_bow(), comp("RiderTargetRange", range=0), "RiderArcher"),
+                   fire_rate=1.0, controller="Horse", prefabs={"BowArrowPrefab": "PlayerArrow"}))
+    # Equipped kind: gunner, bomb thrower, heavy bomb thrower.
+    t.append(troop("EquippedForceChar", "Equipped_Force", 90, 0, 0, [shoot(13)],
+                   person(BLUE, DARK, kit_gun()), fire_rate=0.8, controller="TroopGunner",
+                   prefabs={"bulletPrefab": "Bullet"}))
+    t.append(troop("EquippedForceChar_L2", "Panzer_Force", 130, 0, 0, [shoot(16)],
+                   person(BLUE, DARK, kit_bomb()), fire_rate=3.0, controller="TroopGunner",
+                   prefabs={"PanzerBombPrefab": "Bomb"}))
+    t.append(troop("EquippedForceChar_L3", "Panzer_Force", 220, 0, 0, [shoot(18)],
+                   person(BLUE_DARK, STEEL, kit_bomb()), fire_rate=2.0, controller="TroopGunner",
+                   prefabs={"PanzerBombPrefab": "Bomb"}))
+    return t
+
+
+def enemy(name, kind, health, stopping, extra, model, rider_obj=None, thrower=False, controller="EnemyFoot",
+          variants=True, fire_rate=1.5):
+    ai = dict(CurrentEnemyType=kind, CanAttack=True, ArcherThrower=thrower, fireRate=fire_rate, firePoint="FirePoint",
+              BowArrowPrefab={"template": "EnemyArrow"})
+    if variants:
+        ai.update(CanUpdateAnimator=True, animator1=controller + "A", animator2=controller + "B",
+                  animator3=controller + "C", animator4=controller + "D")
+    if rider_obj is not None:
+        ai["HorseRider"] = "Rider"
+    comps = [
+        comp("EnemyAi", **ai),
+        comp("HealthSystem", Health=health, isPlayerForce=True),
+        comp("NavMeshAgent", speed=3, stoppingDistance=stopping, radius=0.45),
+        comp("Animator", controller=controller + ("A" if variants else "")),
+        comp("SphereCollider", radius=0.5, center=[0, 0.9, 0]),
+    ] + extra
+    children = [model]
+    if rider_obj is not None:
+        children.append(rider_obj)
+    children.append(obj("FirePoint", position=[0, 1.6, 0.6]))
+    return obj(name, comps, children, layer="Enemy")
+
+
+def enemy_templates():
+    red = [0.80, 0.15, 0.12, 1]
+    t = []
+    t.append(enemy("EnemySoldier", "Meele_Enemy", 100, 1.3, [comp("EnemiesObjectRange", range=6)],
+                   person(ORANGE, red, kit_sword(ORANGE_DARK))))
+    t.append(enemy("EnemyThrower", "Meele_Enemy", 90, 1.3, [comp("EnemiesObjectRange", range=6)],
+                   person(ORANGE, STONE, kit_stone()), thrower=True))
+    t.append(enemy("EnemyHorseman", "Hourse_Enemy", 160, 1.6, [],
+                   horse_model(DARK, ORANGE),
+                   rider(ORANGE, red, kit_sword(ORANGE_DARK), comp("E_RiderTargetRange", range=7), "EnemyRider"),
+                   controller="EnemyHorse", variants=False))
+    t.append(enemy("EnemyHorseArcher", "Archer_Enemy", 140, 9, [comp("EShootTarget", range=12)],
+                   horse_model(HORSE, ORANGE_DARK),
+                   rider(ORANGE, [0.5, 0.3, 0.1, 1], kit_bow(), comp("E_RiderTargetRange", range=12), "EnemyRiderArcher"),
+                   controller="EnemyHorse", variants=False, fire_rate=1.6))
+    return t
+
+
+def projectile_templates():
+    arrow = lambda name, script, color: obj(name, [
+        comp(script, arrowSpeed=22),
+        comp("SphereCollider", isTrigger=True, radius=0.3),
+        comp("DestroyObject", DestroyTimeDelay=2.5),
+        look("Box", (0.05, 0.05, 0.8), (0, 0, 0), WOOD, shadow=False),
+        look("Cone", (0.12, 0.2, 0.12), (0, 0, 0.45), color, shadow=False),
+    ])
+    return [
+        arrow("PlayerArrow", "BowArrowScript", BLUE),
+        arrow("EnemyArrow", "BowAndArrowEnemy", ORANGE),
+        obj("Stone", [comp("StoneThrowScript", jumpDuration=1.1), comp("SphereCollider", isTrigger=True, radius=0.35),
+                      comp("DestroyObject", DestroyTimeDelay=3), look("Sphere", (0.35, 0.35, 0.35), (0, 0, 0), STONE)]),
+        obj("Bomb", [comp("BombThrowScript", jumpDuration=1.4), comp("SphereCollider", isTrigger=True, radius=0.9),
+                     comp("DestroyObject", DestroyTimeDelay=3), look("Sphere", (0.45, 0.45, 0.45), (0, 0, 0), DARK)]),
+        obj("Bullet", [comp("BulletScript", speed=24), comp("SphereCollider", isTrigger=True, radius=0.2),
+                       comp("DestroyObject", DestroyTimeDelay=1.5),
+                       look("Sphere", (0.14, 0.14, 0.14), (0, 0, 0), [1, 0.9, 0.3, 1], shadow=False)]),
+    ]
+
+
+def hurdle_templates():
+    t = []
+    for level in range(1, 7):
+        health = [60, 90, 130, 180, 240, 320][level - 1]
+        color = [WOOD, WOOD, STONE, STONE, [0.45, 0.47, 0.52, 1], STEEL][level - 1]
+        height = 0.9 + 0.12 * level
+        t.append(obj("Hurdle_L%d" % level, [
+            comp("hurdlesDetector"),
+            comp("HealthSystem", Health=health, isHurdle=True),
+            comp("DestroyGo"),
+            comp("BoxCollider", isTrigger=True, size=[2.2, 1.6, 0.9], center=[0, 0.8, 0]),
+            look("Box", (2.0, height, 0.5), (0, height / 2, 0), color),
+            look("Box", (2.1, 0.12, 0.6), (0, height, 0), [c * 0.8 for c in color[:3]] + [1]),
+        ], tag="Hurdle", layer="Obstacle"))
+    return t
+
+
+def effect_templates():
+    return [
+        obj("SpawnEffect", [comp("ParticleSystem", duration=0.5, color=[0.6, 0.8, 1, 1], count=14, size=0.18, spread=1.2)]),
+        obj("DeathEffect", [comp("ParticleSystem", duration=0.8, color=[0.9, 0.2, 0.15, 1], count=20, size=0.22, spread=1.8)]),
+        obj("HitEffect", [comp("ParticleSystem", duration=0.3, color=[1, 0.85, 0.4, 1], count=8, size=0.12, spread=0.8)]),
+    ]
+
+
+# ---- animation controllers -------------------------------------------------------------------------
+
+def controller(states, transitions, default="Idle", layers_extra=()):
+    return {"layers": [{"name": "Base", "default": default, "states": states, "transitions": transitions}] +
+            list(layers_extra)}
+
+
+def st(name, length, events=(), loop=True):
+    s = {"name": name, "length": length, "loop": loop}
+    if events:
+        s["events"] = [{"time": t, "op": op} for t, op in events]
+    return s
+
+
+FOOT_TRANSITIONS = [
+    {"to": "Win", "when": {"win": True}},
+    {"to": "Attack", "when": {"attack": True}},
+    {"to": "Run", "when": {"run": True}},
+    {"to": "Idle", "when": {"run": False, "attack": False}},
+]
+
+
+def animators():
+    a = {}
+    a["Troop"] = controller([st("Idle", 1), st("Run", 0.6), st("Attack", 0.7, [(0.35, "HitTheTarget")]), st("Win", 0.8)],
+                            FOOT_TRANSITIONS)
+    a["TroopArcher"] = controller([st("Idle", 1), st("Attack", 0.8, [(0.45, "ArrowShootSyncAnim")]), st("Win", 0.8)],
+                                  [FOOT_TRANSITIONS[0], FOOT_TRANSITIONS[1], {"to": "Idle", "when": {"attack": False}}])
+    a["TroopThrower"] = controller([st("Idle", 1), st("Attack", 0.9, [(0.5, "StoneThrowSyncAnim")]), st("Win", 0.8)],
+                                   [FOOT_TRANSITIONS[0], FOOT_TRANSITIONS[1], {"to": "Idle", "when": {"attack": False}}])
+    a["TroopGunner"] = controller([st("Idle", 1), st("Attack", 0.5), st("Win", 0.8)],
+                                  [FOOT_TRANSITIONS[0], FOOT_TRANSITIONS[1], {"to": "Idle", "when": {"attack": False}}])
+    a["Horse"] = controller([st("Idle", 1), st("Run", 0.5), st("Win", 0.8)],
+                            [{"to": "Win", "when": {"win": True}}, {"to": "Run", "when": {"Horserun": True}},
+                             {"to": "Idle", "when": {"Horserun": False}}])
+    a["EnemyHorse"] = a["Horse"]
+
+    def rider_ctrl(op, length):
+        return controller([st("Idle", 1), st("Ride", 0.5), st("Win", 0.8)],
+                          [{"to": "Win", "when": {"win": True}}, {"to": "Ride", "when": {"ride": True}},
+                           {"to": "Idle", "when": {"ride": False}}],
+                          layers_extra=[{"name": "Attack", "default": "Rest",
+                                         "states": [st("Rest", 1), st("Attack", length, [(length / 2, op)])],
+                                         "transitions": [{"to": "Attack", "when": {"attack": True}},
+                                                         {"to": "Rest", "when": {"attack": False}}]}])
+    a["Rider"] = rider_ctrl("HitTheTarget", 0.6)
+    a["RiderArcher"] = rider_ctrl("ArrowShootSyncAnim", 0.9)
+    a["EnemyRider"] = rider_ctrl("HitTheTarget", 0.7)
+    a["EnemyRiderArcher"] = rider_ctrl("ArrowShootSyncAnim", 1.0)
+    foot = [FOOT_TRANSITIONS[0], {"to": "Attack1", "when": {"attack1": True}}] + FOOT_TRANSITIONS[1:]
+    for suffix, pace in zip("ABCD", (0.8, 0.85, 0.9, 0.95)):
+        a["EnemyFoot" + suffix] = controller(
+            [st("Idle", 1), st("Run", 0.6), st("Attack", pace, [(pace / 2, "HitTheTarget")]),
+             st("Attack1", pace, [(pace / 2, "HitTheTarget")]), st("Win", 0.7)], foot)
+    return a
+
+
+# ---- levels ------------------------------------------------------------------------------------------
+
+def scenery_rock(name, x, z, w, d, h=1.6):
+    return obj(name, [comp("NavObstacle", size=[w, 2, d]), comp("BoxCollider", size=[w, h, d], center=[0, h / 2, 0]),
+                      look("Box", (w, h, d), (0, h / 2, 0), STONE)], position=[x, 0, z])
+
+
+def scenery_tree(name, x, z):
+    return obj(name, [comp("NavObstacle", size=[1.2, 2, 1.2]),
+                      look("Cylinder", (0.35, 1.6, 0.35), (0, 0.8, 0), WOOD),
+                      look("Cone", (1.8, 2.6, 1.8), (0, 2.7, 0), [0.18, 0.45, 0.2, 1])], position=[x, 0, z])
+
+
+ENEMY_Z0 = 38.0
+
+
+def formation(kind, count, z, width, x0=0.0):
+    cols = max(1, min(count, int(width // 2.2) + 1))
+    units = []
+    for i in range(count):
+        row, col = divmod(i, cols)
+        x = x0 + (col - (cols - 1) / 2) * 2.2 + (0.6 if row % 2 else 0)
+        units.append((kind, round(x, 2), round(z + row * 2.4, 2)))
+    return units
+
+
+LEVELS = [
+    # name, army, scenery
+    ("Level1", formation("EnemySoldier", 5, ENEMY_Z0, 9),
+     [("tree", -13, 20), ("tree", 12, 26), ("rock", 9, 8, 3, 2)]),
+    ("Level2", formation("EnemySoldier", 7, ENEMY_Z0, 11) + formation("EnemyThrower", 2, ENEMY_Z0 + 6, 5),
+     [("rock", -6, 14, 4, 2), ("tree", 11, 20), ("tree", -12, 30)]),
+    ("Level3", formation("EnemySoldier", 8, ENEMY_Z0, 12) + formation("EnemyHorseman", 3, ENEMY_Z0 + 7, 7)
+     + formation("EnemyThrower", 2, ENEMY_Z0 + 11, 5),
+     [("rock", 0, 18, 6, 2), ("tree", -12, 10), ("tree", 12, 12)]),
+    ("Level4", formation("EnemySoldier", 10, ENEMY_Z0, 14) + formation("EnemyHorseman", 3, ENEMY_Z0 + 7, 8)
+     + formation("EnemyHorseArcher", 3, ENEMY_Z0 + 11, 8) + formation("EnemyThrower", 3, ENEMY_Z0 + 14, 6),
+     [("rock", -7, 16, 3, 3), ("rock", 7, 16, 3, 3), ("tree", 0, 28)]),
+    ("Level5", formation("EnemySoldier", 14, ENEMY_Z0, 16) + formation("EnemyHorseman", 4, ENEMY_Z0 + 8, 10)
+     + formation("EnemyHorseArcher", 4, ENEMY_Z0 + 12, 10) + formation("EnemyThrower", 3, ENEMY_Z0 + 15, 6),
+     [("rock", -9, 12, 4, 2), ("rock", 9, 12, 4, 2), ("rock", 0, 24, 5, 2), ("tree", -13, 30), ("tree", 13, 30)]),
+]
+
+
+def level_root(index, name, army, scenery):
+    ground_color = [GRASS, [0.42, 0.60, 0.30, 1], [0.50, 0.58, 0.32, 1], [0.58, 0.55, 0.35, 1],
+                    [0.52, 0.47, 0.36, 1]][index]
+    sc = []
+    for i, s in enumerate(scenery):
+        if s[0] == "tree":
+            sc.append(scenery_tree("Tree%d" % i, s[1], s[2]))
+        else:
+            sc.append(scenery_rock("Rock%d" % i, s[1], s[2], s[3], s[4]))
+    units = []
+    for i, (kind, x, z) in enumerate(army):
+        units.append({"name": "%s%d" % (kind, i), "template": kind, "position": [x, 0, z], "rotation": [0, 180, 0]})
+    gate_pieces = [obj("Piece%d" % (i + 1), [comp("FracturableBody", pieces=10, pieceSize=0.55, force=5,
+                                                   color=[0.62, 0.55, 0.45, 1]),
+                                              look("Box", (4, 3, 1.4), (0, 1.5, 0), [0.62, 0.55, 0.45, 1]),
+                                              look("Box", (4.2, 0.4, 1.6), (0, 3.1, 0), [0.5, 0.44, 0.36, 1])],
+                       position=[(i - 1) * 4, 0, 0]) for i in range(3)]
+    return obj(name, [], [
+        obj("Ground", [comp("BoxCollider", size=[40, 1, 100], center=[0, -0.5, 0]),
+                       comp("NavSurface", size=[40, 100], cellSize=0.5, agentRadius=0.5),
+                       look("Box", (40, 0.2, 100), (0, -0.1, 0), ground_color, shadow=False)],
+            layer="GD", position=[0, 0, 20]),
+        obj("Finish", [comp("HealthSystem", Health=100000)], tag="Finish", position=[0, 0, -11]),
+        obj("Gate", [comp("BoxCollider", isTrigger=True, size=[14, 3, 3.4], center=[0, 1.5, 0]),
+                     comp("BreakableDamage", g1=name + "/Gate/Piece1", g2=name + "/Gate/Piece2", g3=name + "/Gate/Piece3"),
+                     comp("FracturableBody", pieces=0)],
+            gate_pieces, position=[0, 0, -10]),
+        obj("AlertZone", [comp("BoxCollider", isTrigger=True, size=[40, 3, 1], center=[0, 1.5, 0]),
+                          comp("AttackAlert", AttackAlertIcon="Canvas/AlertIcon")], position=[0, 0, 4]),
+        obj("FinishLine", [comp("BoxCollider", isTrigger=True, size=[40, 3, 1], center=[0, 1.5, 0]),
+                           comp("FinishLine")], position=[0, 0, -6]),
+        obj("Scenery", [], sc),
+        obj("EnemySpawner", [comp("EnemySpawnManager", enemySpawnContainer=name + "/Enemies")]),
+        obj("Enemies", [], units, active=False),
+        obj("PlayerSpawn", position=[0, 0, -14]),
+        obj("CameraMark", position=[0, 30, -30], rotation=[40, 0, 0]),
+    ], active=False)
+
+
+# ---- the UI ----------------------------------------------------------------------------------------
+
+def rect(amin, amax, pivot, pos, size):
+    return comp("RectTransform", anchorMin=list(amin), anchorMax=list(amax), pivot=list(pivot),
+                anchoredPosition=list(pos), sizeDelta=list(size))
+
+
+def centered(pos, size):
+    return rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), pos, size)
+
+
+def fill():
+    return rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0))
+
+
+def label(name, text, pos, size, font=40, color=WHITE, anchors=None):
+    r = centered(pos, size) if anchors is None else anchors
+    return obj(name, [r, comp("Text", text=text, fontSize=font, color=color, raycastTarget=False)])
+
+
+def button(name, pos, size, target, op, color, sprite="button", children=(), extra=(), anchors=None):
+    r = centered(pos, size) if anchors is None else anchors
+    return obj(name, [r, comp("Image", sprite=sprite, color=color),
+                      comp("Button", onClickTarget=target, onClickOp=op)] + list(extra), list(children))
+
+
+def action_button(name, x, op, bar, sprite, unique, capacity, total, speed, start):
+    path = "Canvas/ActionButtonsPanel/" + name
+    children = [
+        obj("Normal", [fill(), comp("Image", sprite="slot", color=[0.14, 0.18, 0.28, 0.92], raycastTarget=False)]),
+        obj("Selected", [fill(), comp("Image", sprite="slot-selected", color=[1, 0.85, 0.25, 1], raycastTarget=False,
+                                       enabled=False)]),
+        obj("Picture", [centered((0, 18), (130, 130)), comp("Image", sprite=sprite + "1", nativeSize=[130, 130],
+                                                             raycastTarget=False)]),
+    ]
+    extra = []
+    if bar:
+        children += [
+            label("Level", "Level 1", (0, 92), (220, 40), 30),
+            label("Energy", "0", (0, -58), (220, 40), 32),
+            obj("Bar", [centered((0, -98), (200, 22)), comp("Slider", maxValue=total, value=start)], [
+                obj("Fill", [fill(), comp("Image", sprite="bar", color=[0.27, 0.78, 1, 1], raycastTarget=False)]),
+            ]),
+        ]
+        extra.append(comp("RestoreButtonHealth", Text=path + "/Energy", value=start, Capacity=capacity,
+                          totalValue=total, speed=speed, UniqueId=unique, PlayerLevelText=path + "/Level",
+                          slider=path + "/Bar", fillingSprite=path + "/Bar/Fill"))
+    return button(name, (x, 0), (230, 230), "GameManager", op, [1, 1, 1, 0.0], "button", children, extra)
+
+
+def upgrade_entry(name, y, target_button, title, prices, sprite):
+    path = "Canvas/UpgradePanel/" + name
+    marks = [obj("L%d" % i, [centered((-260 + i * 40, -40), (30, 30)),
+                             comp("Image", sprite="pip", color=[1, 0.85, 0.25, 1], raycastTarget=False)],
+                 active=False) for i in range(1, 7)]
+    fields = dict(referanceButton="Canvas/ActionButtonsPanel/" + target_button, LevelToUpgrade=1,
+                  ParticleHandler="Canvas/UpgradePanel/Sparkle", priceText=path + "/Price", LevelText=path + "/LevelLabel")
+    for i in range(1, 7):
+        fields["level%d" % i] = path + "/L%d" % i
+        fields["level%dPrice" % i] = prices[i - 1]
+        fields["levelBtn%d" % i] = "%s%d" % (sprite, i)
+    return button(name, (0, y), (820, 200), path, "UpdateLevelStatus", [0.2, 0.25, 0.38, 0.95], "panel", [
+        label("Title", title, (-200, 40), (380, 60), 40),
+        label("LevelLabel", "Level 1", (-200, -10), (380, 50), 32, [0.8, 0.9, 1, 1]),
+        label("Price", "$0", (250, 0), (260, 70), 46, [1, 0.85, 0.25, 1]),
+    ] + marks, [comp("UpgradeReferanceScript", **fields)])
+
+
+def canvas():
+    top = lambda pos, size: rect((0.5, 1), (0.5, 1), (0.5, 1), pos, size)
+    bottom = lambda pos, size: rect((0, 0), (1, 0), (0.5, 0), pos, size)
+    panel_bg = [0.05, 0.07, 0.12, 0.72]
+    prices = {"melee": [250, 600, 1200, 2200, 3600, 0], "ranged": [300, 700, 1400, 2500, 4000, 0],
+              "hurdle": [150, 400, 800, 1500, 2600, 0]}
+    return obj("Canvas", [comp("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5)], [
+        obj("HomePanel", [fill(), comp("Image", sprite="", color=[0.04, 0.06, 0.1, 0.55])], [
+            label("Title", "BATTLE", (0, 420), (900, 200), 150, [1, 0.85, 0.25, 1]),
+            label("Subtitle", "Hold a finger on the field to deploy", (0, 260), (900, 80), 44),
+            button("TapToPlayButton", (0, -300), (620, 190), "UIManager", "TapToPlay", [0.98, 0.62, 0.1, 1], "button",
+                   [label("Label", "TAP TO PLAY", (0, 0), (600, 120), 70)]),
+        ]),
+        obj("GameplayPanel", [fill()], [
+            label("LevelLabel", "Level 1", (0, -40), (500, 90), 64, anchors=top((0, -40), (500, 90))),
+        ], active=False),
+        obj("CashPanel", [top((360, -40), (300, 90)), comp("Image", sprite="pill", color=[0.05, 0.07, 0.12, 0.8])], [
+            label("PlayerCash", "$0", (0, 0), (280, 80), 48, [1, 0.85, 0.25, 1]),
+        ], active=False),
+        obj("ActionButtonsPanel", [bottom((0, 40), (0, 300))], [
+            action_button("MeeleButton", -390, "MelleSelectedCharacterButton", True, "melee", "Melee", 10, 40, 2.6, 20),
+            action_button("ArrowsButton", -130, "PanelSelectedCharacterButton", True, "ranged", "Ranged", 15, 45, 2.4, 30),
+            button("EquippedButton", (110, 60), (150, 150), "GameManager", "EquippedSelectedCharacterButton",
+                   [0.14, 0.18, 0.28, 0.92], "slot",
+                   [label("Label", "GUN", (0, 0), (150, 60), 36)]),
+            action_button("ObstacleButton", 390, "HurdleButton", True, "hurdle", "Hurdle", 5, 30, 3.0, 30),
+            button("UpgradeButton", (130, -70), (150, 110), "GameManager", "ActivaeUpgradeUI", [0.2, 0.6, 0.3, 1],
+                   "button", [label("Label", "SHOP", (0, 0), (150, 60), 36)]),
+        ], scale=[0, 0, 0]),
+        obj("UpgradePanel", [centered((0, 250), (900, 1000)), comp("Image", sprite="panel", color=panel_bg)], [
+            label("Heading", "UPGRADES", (0, 420), (800, 100), 70, [1, 0.85, 0.25, 1]),
+            upgrade_entry("MeleeUpgrade", 230, "MeeleButton", "Melee troops", prices["melee"], "melee"),
+            upgrade_entry("RangedUpgrade", 10, "ArrowsButton", "Ranged troops", prices["ranged"], "ranged"),
+            upgrade_entry("HurdleUpgrade", -210, "ObstacleButton", "Walls", prices["hurdle"], "hurdle"),
+            button("CloseUpgradeButton", (0, -400), (400, 120), "GameManager", "DeactivaeUpgradeUI",
+                   [0.55, 0.2, 0.2, 1], "button", [label("Label", "CLOSE", (0, 0), (380, 80), 48)]),
+            obj("Sparkle", [comp("UIparticleHandler", UIParticle="Canvas/UpgradePanel/Sparkle"),
+                            comp("ParticleSystem", playOnAwake=False, destroyOnEnd=False, duration=0.6,
+                                 color=[1, 0.85, 0.25, 1])]),
+        ], active=False),
+        obj("CompletePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.12, 0.05, 0.6])], [
+            label("Title", "VICTORY", (0, 300), (900, 200), 130, [0.55, 1, 0.55, 1]),
+            button("NextLevelButton", (0, -250), (600, 180), "CompletePanel", "ReloadScene", [0.2, 0.7, 0.3, 1],
+                   "button", [label("Label", "NEXT LEVEL", (0, 0), (580, 120), 64)]),
+        ], active=False),
+        obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.6])], [
+            label("Title", "DEFEAT", (0, 300), (900, 200), 130, [1, 0.45, 0.4, 1]),
+            button("RetryButton", (0, -250), (600, 180), "FailPanel", "ReloadScene", [0.8, 0.3, 0.2, 1], "button",
+                   [label("Label", "RETRY", (0, 0), (580, 120), 64)]),
+        ], active=False),
+        obj("AlertIcon", [top((0, -200), (160, 160)), comp("Image", sprite="alert", color=[1, 0.25, 0.2, 1],
+                                                          raycastTarget=False)],
+            [label("Mark", "!", (0, 0), (160, 160), 120)], active=False),
+    ])
+
+
+def battle_scene():
+    objects = [
+        obj("EventSystem", [comp("EventSystem")]),
+        obj("Main Camera", [comp("Camera", fieldOfView=60)], tag="MainCamera", position=[0, 30, -30],
+            rotation=[40, 0, 0]),
+        obj("PlayerRig", position=[0, 0, -14]),
+        canvas(),
+        # The screen panels come before the level rotation, so the completion report names the
+        # level that was just won before the counter moves on.
+        obj("UIManager", [comp("UIManager", homePanel="Canvas/HomePanel", gamplayPanel="Canvas/GameplayPanel",
+                                competePanel="Canvas/CompletePanel", levelFailPanel="Canvas/FailPanel",
+                                levelNoText="Canvas/GameplayPanel/LevelLabel")]),
+        obj("GameController", [comp("GameController")]),
+        obj("Analytics", [comp("AnalyticsBootstrap")]),
+        obj("GameManager", [comp("GameManager", UpgradePanel="Canvas/UpgradePanel", CashPanel="Canvas/CashPanel",
+                                 ActionButtonsPanel="Canvas/ActionButtonsPanel",
+                                 PlayerCash="Canvas/CashPanel/PlayerCash",
+                                 ActionButtons=["Canvas/ActionButtonsPanel/MeeleButton",
+                                                "Canvas/ActionButtonsPanel/ArrowsButton",
+                                                "Canvas/ActionButtonsPanel/ObstacleButton"],
+                                 MeeleButton="Canvas/ActionButtonsPanel/MeeleButton",
+                                 ArrowsButton="Canvas/ActionButtonsPanel/ArrowsButton",
+                                 ObstacleButton="Canvas/ActionButtonsPanel/ObstacleButton",
+                                 SpawnParticle={"template": "SpawnEffect"},
+                                 DeathParticle={"template": "DeathEffect"},
+                                 EnemyHitParticleParticle={"template": "HitEffect"},
+                                 **{k: {"template": k} for k in [
+                                     "MelleAttackChar", "MelleAttackChar_L2", "MelleAttackChar_L3",
+                                     "PanelForceChar", "PanelForceChar_L2", "PanelForceChar_L3",
+                                     "EquippedForceChar", "EquippedForceChar_L2", "EquippedForceChar_L3"]})]),
+        obj("Placement", [comp("CubeController", areaMask=["Force", "Obstacle"], hurdleGap=1.1, PlayerGap=1.2),
+                          comp("HurdlesManager", HurdlesPrefabContainer=[{"template": "Hurdle_L%d" % i}
+                                                                          for i in range(1, 7)])]),
+        obj("Force", tag="Force"),
+    ]
+    levels = [level_root(i, *lv) for i, lv in enumerate(LEVELS)]
+    objects += levels
+    objects.append(obj("LevelManager", [comp("LevelManager", player="PlayerRig", camera="Main Camera", levels=[
+        {"levelData": lv[0], "playerSpawn": lv[0] + "/PlayerSpawn", "cameraPosition": lv[0] + "/CameraMark"}
+        for lv in LEVELS])]))
+    return {"templates": ["templates/troops.json", "templates/enemies.json", "templates/projectiles.json",
+                          "templates/hurdles.json", "templates/effects.json"],
+            "objects": objects}
+
+
+def write(path, data):
+    full = os.path.join(ROOT, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    enemies = enemy_templates()
+    write("templates/troops.json", {"templates": player_templates()})
+    write("templates/enemies.json", {"templates": enemies})
+    write("templates/projectiles.json", {"templates": projectile_templates()})
+    write("templates/hurdles.json", {"templates": hurdle_templates()})
+    write("templates/effects.json", {"templates": effect_templates()})
+    for name, c in animators().items():
+        write("animators/%s.json" % name, c)
+    write("scenes/Battle.json", battle_scene())
+
+
+if __name__ == "__main__":
+    main()
