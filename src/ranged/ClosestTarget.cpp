@@ -56,8 +56,7 @@ int32_t ClosestInPacked(const float* xs, const float* ys, const float* zs, size_
   const __m128 sx = _mm_set1_ps(s.x), sy = _mm_set1_ps(s.y), sz = _mm_set1_ps(s.z), r = _mm_set1_ps(range);
   __m128 b0 = _mm_set1_ps(kInf), b1 = b0;
   __m128i i0 = _mm_set1_epi32(-1), i1 = i0;
-  __m128i at0 = _mm_setr_epi32(0, 1, 2, 3), at1 = _mm_setr_epi32(4, 5, 6, 7);
-  const __m128i step = _mm_set1_epi32(static_cast<int32_t>(kBlock));
+  const __m128i lane0 = _mm_setr_epi32(0, 1, 2, 3), lane1 = _mm_setr_epi32(4, 5, 6, 7);
   for (size_t i = 0; i < padded; i += kBlock) {
     const __m128 dx0 = _mm_sub_ps(_mm_loadu_ps(xs + i), sx), dx1 = _mm_sub_ps(_mm_loadu_ps(xs + i + 4), sx);
     const __m128 dy0 = _mm_sub_ps(_mm_loadu_ps(ys + i), sy), dy1 = _mm_sub_ps(_mm_loadu_ps(ys + i + 4), sy);
@@ -66,13 +65,16 @@ int32_t ClosestInPacked(const float* xs, const float* ys, const float* zs, size_
     const __m128 d1 = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx1, dx1), _mm_mul_ps(dy1, dy1)), _mm_mul_ps(dz1, dz1)));
     const __m128 m0 = _mm_and_ps(_mm_cmple_ps(d0, r), _mm_cmplt_ps(d0, b0));
     const __m128 m1 = _mm_and_ps(_mm_cmple_ps(d1, r), _mm_cmplt_ps(d1, b1));
-    b0 = _mm_or_ps(_mm_and_ps(m0, d0), _mm_andnot_ps(m0, b0));
-    b1 = _mm_or_ps(_mm_and_ps(m1, d1), _mm_andnot_ps(m1, b1));
-    const __m128i n0 = _mm_castps_si128(m0), n1 = _mm_castps_si128(m1);
-    i0 = _mm_or_si128(_mm_and_si128(n0, at0), _mm_andnot_si128(n0, i0));
-    i1 = _mm_or_si128(_mm_and_si128(n1, at1), _mm_andnot_si128(n1, i1));
-    at0 = _mm_add_epi32(at0, step);
-    at1 = _mm_add_epi32(at1, step);
+    // Improvements get rare once a close target is known: skip the blends for most blocks.
+    if (_mm_movemask_ps(_mm_or_ps(m0, m1)) != 0) {
+      b0 = _mm_or_ps(_mm_and_ps(m0, d0), _mm_andnot_ps(m0, b0));
+      b1 = _mm_or_ps(_mm_and_ps(m1, d1), _mm_andnot_ps(m1, b1));
+      const __m128i n0 = _mm_castps_si128(m0), n1 = _mm_castps_si128(m1);
+      const __m128i base = _mm_set1_epi32(static_cast<int32_t>(i));
+      const __m128i at0 = _mm_add_epi32(base, lane0), at1 = _mm_add_epi32(base, lane1);
+      i0 = _mm_or_si128(_mm_and_si128(n0, at0), _mm_andnot_si128(n0, i0));
+      i1 = _mm_or_si128(_mm_and_si128(n1, at1), _mm_andnot_si128(n1, i1));
+    }
   }
   _mm_storeu_ps(bestD, b0);
   _mm_storeu_ps(bestD + 4, b1);
