@@ -475,7 +475,9 @@ std::span<const TriggerContact> Physics::Step(float dt) {
     const uint64_t id = IdKey(c->Id());
     positions.emplace(id, at);
     Item it{c, ShapeOf(*c), Vec3(0), {}, {}};
-    if (auto last = lastPosition_.find(id); last != lastPosition_.end()) it.moved = at - last->second;
+    // Only trigger volumes (projectiles, zones) are swept: solid bodies walk far slower than
+    // one unit per frame, and a unit placed somewhere by a script must not sweep across the field.
+    if (auto last = lastPosition_.find(id); c->isTrigger && last != lastPosition_.end()) it.moved = at - last->second;
     c->Bounds(it.lo, it.hi);
     it.lo = glm::min(it.lo, it.lo - it.moved);
     it.hi = glm::max(it.hi, it.hi - it.moved);

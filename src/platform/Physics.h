@@ -4,9 +4,9 @@
 // moves the bodies, then finds pairs that began to overlap, where at least one side is a trigger
 // volume, and the engine calls OnTriggerEnter on both objects.
 //
-// Trigger entry is swept: each collider's movement since the previous step is sampled finely
-// enough (half the thinner shape's thickness) that a fast arrow or bullet cannot pass through a
-// unit between two frames unnoticed. Each entry is reported once; a pair that is still
+// Trigger entry is swept: each trigger volume's movement since the previous step is sampled
+// finely enough (half the thinner shape's thickness) that a fast arrow or bullet cannot pass
+// through a unit between two frames unnoticed. Solid bodies are taken where they stand. Each entry is reported once; a pair that is still
 // overlapping at the end of the step is not reported again until it has separated. Entries of
 // one step are reported in the order in which they happened along the movement.
 #include <cstdint>
