@@ -89,6 +89,7 @@ TEST_F(SensorsTest, PlayerBlowKillsThenASecondBlowClearsTheDeadTarget) {
   Comp<HealthSystem>("Enemy").isPlayerForce = false;  // stays listed when it dies: the sensor cleans up
   Comp<HealthSystem>("Enemy").Health = 5;
   Eng().Step();
+  Gm().levelFail = true;  // stops the enemies' blows only
   auto& sensor = Comp<game::PlayerTargetRange>("Troop");
   sensor.HitTheTarget();
   EXPECT_TRUE(Comp<HealthSystem>("Enemy").isDead);
@@ -241,6 +242,19 @@ TEST_F(SensorsTest, RiderArrowWithoutATargetCreatesNothing) {
   EXPECT_EQ(FindClone(Eng().ActiveScene(), "Arrow"), nullptr);
   EXPECT_EQ(FindClone(Eng().ActiveScene(), "EnemyArrow"), nullptr);
   EXPECT_FALSE(Comp<engine::Animator>("Horse/Rider").GetBool("attack"));
+}
+
+TEST_F(SensorsTest, EnemyRiderTurnsItselfNotItsHorse) {
+  LoadJson(R"({"objects": [
+    {"name": "GameManager", "components": [{"type": "GameManager", "targetsForEnemy": ["Troop"]}]},
+    {"name": "Horse", "components": [{"type": "EnemyAi"}, {"type": "HealthSystem"}],
+      "children": [{"name": "Rider", "components": [{"type": "E_RiderTargetRange", "range": 2}]}]},
+    {"name": "Troop", "position": [1, 0, 0], "components": [{"type": "PlayerForce"}, {"type": "HealthSystem"}]}
+  ]})");
+  Eng().RunFor(0.5);
+  EXPECT_EQ(Comp<EnemyAi>("Horse").enemy.Get(), &Obj("Troop"));
+  EXPECT_NEAR(Obj("Horse/Rider").Forward().x, 1, 1e-3);
+  EXPECT_NEAR(Obj("Horse").Forward().z, 1, 1e-6);
 }
 
 TEST_F(SensorsTest, ControllerChoice) {
