@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/TypeInfo.h"
 #include "platform/UI.h"
+#include "ranged/ClosestTarget.h"
 
 namespace game {
 
@@ -35,6 +36,8 @@ class GameManager : public engine::Component {
   bool HurdlesBool = false;
   Registry targetsForEnemy;   ///< player troops, the targets of the enemies
   Registry targetsForPlayer;  ///< enemy units, the targets of the troops
+  TargetScan scanForEnemy;    ///< packed positions of targetsForEnemy, shared by the sensors (not scene data)
+  TargetScan scanForPlayer;   ///< packed positions of targetsForPlayer, shared by the sensors (not scene data)
   engine::Ref<engine::GameObject> SpawnParticle;
   engine::Ref<engine::GameObject> DeathParticle;
   engine::Ref<engine::GameObject> EnemyHitParticleParticle;

@@ -4,6 +4,9 @@
 #include "battle/GameManager.h"
 #include "combat/AttackAlert.h"
 #include "combat/BreakableDamage.h"
+#include "combat/AddForceAtAngle.h"
+#include "combat/DestroyGo.h"
+#include "combat/DestroyObject.h"
 #include "combat/EnemyAi.h"
 #include "combat/EnemySpawnManager.h"
 #include "combat/HealthSystem.h"
@@ -26,6 +29,17 @@
 #include "flow/SceneLoad.h"
 #include "flow/UIManager.h"
 #include "platform/PlatformTypes.h"
+#include "ranged/BombThrowScript.h"
+#include "ranged/BowAndArrowEnemy.h"
+#include "ranged/BowArrowScript.h"
+#include "ranged/BulletScript.h"
+#include "ranged/EShootTarget.h"
+#include "ranged/E_RiderTargetRange.h"
+#include "ranged/EnemiesObjectRange.h"
+#include "ranged/PlayerTargetRange.h"
+#include "ranged/RiderTargetRange.h"
+#include "ranged/ShootTarget.h"
+#include "ranged/StoneThrowScript.h"
 
 namespace game {
 
@@ -60,6 +74,21 @@ void RegisterGameTypes() {
   TypeRegistry::Register<SwipeDirection>("SwipeDirection");
   TypeRegistry::Register<SpawnPrefabs>("SpawnPrefabs");
   TypeRegistry::Register<Test>("Test");
+  // Ranged combat and timed effects.
+  TypeRegistry::Register<ShootTarget>("ShootTarget");
+  TypeRegistry::Register<EShootTarget>("EShootTarget");
+  TypeRegistry::Register<PlayerTargetRange>("PlayerTargetRange");
+  TypeRegistry::Register<RiderTargetRange>("RiderTargetRange");
+  TypeRegistry::Register<E_RiderTargetRange>("E_RiderTargetRange");
+  TypeRegistry::Register<EnemiesObjectRange>("EnemiesObjectRange");
+  TypeRegistry::Register<BowArrowScript>("BowArrowScript");
+  TypeRegistry::Register<BowAndArrowEnemy>("BowAndArrowEnemy");
+  TypeRegistry::Register<StoneThrowScript>("StoneThrowScript");
+  TypeRegistry::Register<BombThrowScript>("BombThrowScript");
+  TypeRegistry::Register<BulletScript>("BulletScript");
+  TypeRegistry::Register<DestroyObject>("DestroyObject");
+  TypeRegistry::Register<DestroyGo>("DestroyGo");
+  TypeRegistry::Register<AddForceAtAngle>("AddForceAtAngle");
 }
 
 }  // namespace game

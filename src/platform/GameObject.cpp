@@ -85,7 +85,10 @@ void GameObject::SetActive(bool active) {
 }
 
 Vec3 GameObject::LocalEulerAngles() const { return ToEuler(localRotation_); }
-void GameObject::SetLocalEulerAngles(Vec3 degrees) { localRotation_ = FromEuler(degrees); }
+void GameObject::SetLocalEulerAngles(Vec3 degrees) {
+  localRotation_ = FromEuler(degrees);
+  TouchTransform();
+}
 
 Vec3 GameObject::Position() const {
   if (!parent_) return localPosition_;
@@ -105,6 +108,7 @@ Vec3 GameObject::LossyScale() const {
 }
 
 void GameObject::SetPosition(Vec3 world) {
+  TouchTransform();
   if (!parent_) {
     localPosition_ = world;
     return;
@@ -115,6 +119,7 @@ void GameObject::SetPosition(Vec3 world) {
 }
 
 void GameObject::SetRotation(Quat world) {
+  TouchTransform();
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * world) : glm::normalize(world);
 }
 
@@ -125,7 +130,10 @@ void GameObject::SetPositionAndRotation(Vec3 world, Quat rotation) {
 
 void GameObject::LookAt(Vec3 worldPoint) { SetRotation(LookRotation(worldPoint - Position())); }
 
-void GameObject::Rotate(Vec3 degrees) { localRotation_ = glm::normalize(localRotation_ * FromEuler(degrees)); }
+void GameObject::Rotate(Vec3 degrees) {
+  localRotation_ = glm::normalize(localRotation_ * FromEuler(degrees));
+  TouchTransform();
+}
 
 Component& GameObject::AddComponent(const TypeInfo& type) {
   std::unique_ptr<Component> c = type.create();

@@ -1,6 +1,7 @@
 #pragma once
 // A scene object: name, tag, layer, active flag, a transform in a parent/child hierarchy, and the
 // components attached to it. The object owns its children and its components.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,10 +54,19 @@ class GameObject final : public Object {
   Quat LocalRotation() const { return localRotation_; }
   Vec3 LocalScale() const { return localScale_; }
   Vec3 LocalEulerAngles() const;
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-  void SetLocalRotation(Quat q) { localRotation_ = q; }
+  void SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    TouchTransform();
+  }
+  void SetLocalRotation(Quat q) {
+    localRotation_ = q;
+    TouchTransform();
+  }
   void SetLocalEulerAngles(Vec3 degrees);
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    TouchTransform();
+  }
   Vec3 Position() const;
   Quat Rotation() const;
   Vec3 EulerAngles() const;
@@ -69,6 +79,9 @@ class GameObject final : public Object {
   void LookAt(Vec3 worldPoint);
   /// Rotates about the object's own axes by Euler degrees.
   void Rotate(Vec3 degrees);
+  /// Moves on whenever any transform or parent changes anywhere, so a cache of world positions
+  /// (the closest-target scans) knows whether it may still be read. Never goes back.
+  static uint64_t TransformEpoch() { return transformEpoch_; }
 
   // Components.
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -90,6 +103,9 @@ class GameObject final : public Object {
  private:
   friend class Scene;
   friend class Engine;
+  static void TouchTransform() { ++transformEpoch_; }
+  // Process-wide like the object registry: one counter, bumped on the main thread only.
+  static inline uint64_t transformEpoch_ = 0;
   void CollectInChildren(std::vector<Component*>& out, const TypeInfo* type, bool includeInactive) const;
   template <class T>
   void CollectTyped(std::vector<T*>& out, bool includeInactive) const;

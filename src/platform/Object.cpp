@@ -10,6 +10,7 @@ struct Registry {
   std::vector<Slot> slots{Slot{}};  // slot 0 stays empty: it is "none"
   std::vector<uint32_t> free;
   size_t live = 0;
+  uint64_t destroyed = 0;
 };
 Registry& Reg() {
   static Registry registry;
@@ -40,6 +41,7 @@ Object::~Object() {
   if (s.generation == 0) s.generation = 1;
   r.free.push_back(id_.index);
   --r.live;
+  ++r.destroyed;
 }
 
 Object* Object::Resolve(ObjectId id) {
@@ -50,5 +52,6 @@ Object* Object::Resolve(ObjectId id) {
 }
 
 size_t Object::LiveCount() { return Reg().live; }
+uint64_t Object::DestroyedCount() { return Reg().destroyed; }
 
 }  // namespace engine

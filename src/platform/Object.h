@@ -27,6 +27,9 @@ class Object {
   static Object* Resolve(ObjectId id);
   /// Live objects in the registry (for leak checks in tests).
   static size_t LiveCount();
+  /// How many objects were ever destroyed; a cache of live references compares it to know
+  /// whether every reference it checked is still alive.
+  static uint64_t DestroyedCount();
 
  private:
   ObjectId id_;

@@ -35,7 +35,10 @@ void ParticleSystem::Update() {
 }
 
 void ParticleSystem::Play() {
-  if (!isPlaying) ++plays;
+  if (isPlaying) return;
+  // A play that had run to its end starts over; a stopped or rewound one goes on from its play head.
+  if (time >= duration) time = 0;
+  ++plays;
   isPlaying = true;
 }
 

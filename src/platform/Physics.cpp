@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/Engine.h"
@@ -337,34 +338,162 @@ bool Physics::CheckSphere(Vec3 center, float radius, uint32_t mask) const {
   return false;
 }
 
-std::span<const TriggerContact> Physics::Step(float /*dt*/) {
+// ---- rigid bodies --------------------------------------------------------------------------
+
+void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
+  t.Field("mass", &Rigidbody::mass)
+      .Field("drag", &Rigidbody::drag)
+      .Field("useGravity", &Rigidbody::useGravity)
+      .Field("isKinematic", &Rigidbody::isKinematic)
+      .Field("velocity", &Rigidbody::velocity);
+}
+void Rigidbody::OnEnable() {
+  if (Engine* e = Engine::TryCurrent()) e->GetPhysics().Register(*this);
+}
+void Rigidbody::OnDisable() {
+  if (Engine* e = Engine::TryCurrent()) e->GetPhysics().Unregister(*this);
+}
+
+void Physics::Register(Rigidbody& b) {
+  Ref<Rigidbody> r(&b);
+  if (std::find(bodies_.begin(), bodies_.end(), r) == bodies_.end()) bodies_.push_back(r);
+}
+
+void Physics::Unregister(Rigidbody& b) {
+  const ObjectId id = b.Id();
+  std::erase_if(bodies_, [&](const Ref<Rigidbody>& r) { return r.Id() == id; });
+}
+
+void Physics::Integrate(float dt) {
+  std::erase_if(bodies_, [](const Ref<Rigidbody>& r) { return !r; });
+  for (const auto& r : bodies_) {
+    Rigidbody* b = r.Get();
+    if (!b || !b->IsActiveAndEnabled() || b->Owner().IsDestroyPending()) continue;
+    if (b->isKinematic) {
+      b->pendingForce_ = Vec3(0);
+      continue;
+    }
+    Vec3 accel = b->mass > 0 ? b->pendingForce_ / b->mass : Vec3(0);
+    if (b->useGravity) accel.y -= Rigidbody::kGravity;
+    b->velocity += accel * dt;
+    if (b->drag > 0) b->velocity *= 1.0f / (1.0f + b->drag * dt);
+    b->pendingForce_ = Vec3(0);
+    if (dt > 0) b->Owner().SetPosition(b->Owner().Position() + b->velocity * dt);
+  }
+}
+
+// ---- swept trigger entry ------------------------------------------------------------------------
+namespace {
+
+uint64_t IdKey(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
+
+// A collider's shape in world space at this step, which can be moved back along its path.
+struct Shape {
+  enum Kind { kSphere, kBox, kCapsule } kind = kSphere;
+  WorldSphere sphere{};
+  WorldBox box{};
+  WorldCapsule capsule{};
+
+  Shape At(Vec3 offset) const {
+    Shape s = *this;
+    s.sphere.center += offset;
+    s.box.center += offset;
+    s.capsule.a += offset;
+    s.capsule.b += offset;
+    return s;
+  }
+  // The smallest extent through the shape: sampling a path at half of it cannot step over it.
+  float Thickness() const {
+    switch (kind) {
+      case kSphere: return 2 * sphere.radius;
+      case kBox: return 2 * std::min({box.half.x, box.half.y, box.half.z});
+      case kCapsule: return 2 * capsule.radius;
+    }
+    return 0;
+  }
+};
+
+Shape ShapeOf(const Collider& c) {
+  Shape s;
+  if (const auto* sc = dynamic_cast<const SphereCollider*>(&c)) {
+    s.kind = Shape::kSphere;
+    s.sphere = sc->World();
+  } else if (const auto* bc = dynamic_cast<const BoxCollider*>(&c)) {
+    s.kind = Shape::kBox;
+    s.box = bc->World();
+  } else {
+    s.kind = Shape::kCapsule;
+    s.capsule = c.AsCapsule();
+  }
+  return s;
+}
+
+bool Overlap(const Shape& x, const Shape& y) {
+  if (x.kind == Shape::kSphere && y.kind == Shape::kSphere) {
+    const float r = x.sphere.radius + y.sphere.radius;
+    const Vec3 d = x.sphere.center - y.sphere.center;
+    return glm::dot(d, d) <= r * r;
+  }
+  if (x.kind == Shape::kSphere || y.kind == Shape::kSphere) {
+    const Shape& s = x.kind == Shape::kSphere ? x : y;
+    const Shape& o = x.kind == Shape::kSphere ? y : x;
+    if (o.kind == Shape::kBox) return SphereBox(s.sphere, o.box);
+    const Vec3 p = ClosestOnSegment(s.sphere.center, o.capsule.a, o.capsule.b);
+    const float r = o.capsule.radius + s.sphere.radius;
+    return glm::dot(p - s.sphere.center, p - s.sphere.center) <= r * r;
+  }
+  if (x.kind == Shape::kBox && y.kind == Shape::kBox) return BoxBox(x.box, y.box);
+  if (x.kind == Shape::kBox) return CapsuleBox(y.capsule, x.box);
+  if (y.kind == Shape::kBox) return CapsuleBox(x.capsule, y.box);
+  const float r = x.capsule.radius + y.capsule.radius;
+  return SegmentSegmentDist2(x.capsule.a, x.capsule.b, y.capsule.a, y.capsule.b) <= r * r;
+}
+
+constexpr int kMaxSamples = 256;  // bounds the work of one pair in one step
+
+}  // namespace
+
+std::span<const TriggerContact> Physics::Step(float dt) {
+  Integrate(dt);
   contacts_.clear();
   std::erase_if(colliders_, [](const Ref<Collider>& r) { return !r; });
 
   struct Item {
     Collider* c;
-    Vec3 lo, hi;
+    Shape shape;
+    Vec3 moved;  // world displacement since the last step
+    Vec3 lo, hi; // bounds of the whole sweep
   };
   std::vector<Item> items;
   items.reserve(colliders_.size());
+  std::unordered_map<uint64_t, Vec3> positions;
+  positions.reserve(colliders_.size());
   for (const auto& r : colliders_) {
     Collider* c = r.Get();
     if (!Usable(c)) continue;
-    Item it{c, {}, {}};
+    const Vec3 at = c->Owner().Position();
+    const uint64_t id = IdKey(c->Id());
+    positions.emplace(id, at);
+    Item it{c, ShapeOf(*c), Vec3(0), {}, {}};
+    // Only trigger volumes (projectiles, zones) are swept: solid bodies walk far slower than
+    // one unit per frame, and a unit placed somewhere by a script must not sweep across the field.
+    if (auto last = lastPosition_.find(id); c->isTrigger && last != lastPosition_.end()) it.moved = at - last->second;
     c->Bounds(it.lo, it.hi);
+    it.lo = glm::min(it.lo, it.lo - it.moved);
+    it.hi = glm::max(it.hi, it.hi - it.moved);
     items.push_back(it);
   }
+  lastPosition_ = std::move(positions);
   // Sweep and prune on X; ties keep registration order so results are deterministic.
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.lo.x < b.lo.x; });
 
-  auto key = [](const Collider* a, const Collider* b) {
-    ObjectId x = a->Id(), y = b->Id();
-    if (y.index < x.index) std::swap(x, y);
-    // Generations are folded in so that a reused slot reads as a new collider.
-    return (static_cast<uint64_t>(x.index) << 40) ^ (static_cast<uint64_t>(y.index) << 16) ^
-           (static_cast<uint64_t>(x.generation) * 0x9E3779B1u) ^ (static_cast<uint64_t>(y.generation) * 0x85EBCA77u << 1);
+  struct Entry {
+    float when;  // fraction of the step's movement at which the pair began to touch
+    size_t order;
+    TriggerContact contact;
   };
-  std::unordered_set<uint64_t> now;
+  std::vector<Entry> entries;
+  std::vector<PairKey> now;
   for (size_t i = 0; i < items.size(); ++i) {
     for (size_t j = i + 1; j < items.size() && items[j].lo.x <= items[i].hi.x; ++j) {
       const Item& A = items[i];
@@ -372,16 +501,30 @@ std::span<const TriggerContact> Physics::Step(float /*dt*/) {
       if (!A.c->isTrigger && !B.c->isTrigger) continue;
       if (&A.c->Owner() == &B.c->Owner()) continue;
       if (A.hi.y < B.lo.y || B.hi.y < A.lo.y || A.hi.z < B.lo.z || B.hi.z < A.lo.z) continue;
-      if (!A.c->Overlaps(*B.c)) continue;
-      const uint64_t k = key(A.c, B.c);
-      now.insert(k);
-      if (!touching_.count(k)) {
-        // Report in a stable order: the earlier-registered collider first.
-        contacts_.push_back(TriggerContact{A.c, B.c});
+      uint64_t ka = IdKey(A.c->Id()), kb = IdKey(B.c->Id());
+      const PairKey key = ka < kb ? PairKey{ka, kb} : PairKey{kb, ka};
+      const bool touchingBefore = std::binary_search(touching_.begin(), touching_.end(), key);
+      const bool touchingNow = Overlap(A.shape, B.shape);
+      if (touchingNow) now.push_back(key);
+      if (touchingBefore) continue;
+      // Sample the relative movement from the last step's positions to this step's.
+      const Vec3 relative = A.moved - B.moved;
+      const float spacing = 0.5f * std::max(std::min(A.shape.Thickness(), B.shape.Thickness()), 1e-3f);
+      const int samples = std::clamp(static_cast<int>(std::ceil(glm::length(relative) / spacing)), 1, kMaxSamples);
+      std::optional<float> when;
+      for (int k = 1; k < samples && !when; ++k) {
+        const float t = static_cast<float>(k) / static_cast<float>(samples);
+        if (Overlap(A.shape.At(-A.moved * (1 - t)), B.shape.At(-B.moved * (1 - t)))) when = t;
       }
+      if (!when && touchingNow) when = 1.0f;
+      if (when) entries.push_back(Entry{*when, entries.size(), TriggerContact{A.c, B.c}});
     }
   }
+  std::sort(now.begin(), now.end());
   touching_ = std::move(now);
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.when != b.when ? a.when < b.when : a.order < b.order; });
+  for (const Entry& e : entries) contacts_.push_back(e.contact);
   return contacts_;
 }
 

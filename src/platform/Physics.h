@@ -1,14 +1,22 @@
 #pragma once
 // Colliders (sphere, box, capsule) on named layers, raycasts and sphere overlaps against layer
-// masks, and trigger entry: each frame the physics step finds pairs that began to overlap, where
-// at least one side is a trigger volume, and the engine calls OnTriggerEnter on both objects.
+// masks, rigid bodies driven by continuous forces, and trigger entry: each frame the physics step
+// moves the bodies, then finds pairs that began to overlap, where at least one side is a trigger
+// volume, and the engine calls OnTriggerEnter on both objects.
+//
+// Trigger entry is swept: each trigger volume's movement since the previous step is sampled
+// finely enough (half the thinner shape's thickness) that a fast arrow or bullet cannot pass
+// through a unit between two frames unnoticed. Solid bodies are taken where they stand. Each entry is reported once; a pair that is still
+// overlapping at the end of the step is not reported again until it has separated. Entries of
+// one step are reported in the order in which they happened along the movement.
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Component.h"
@@ -97,6 +105,32 @@ class CapsuleCollider : public Collider {
   WorldCapsule AsCapsule() const override;
 };
 
+/// A body moved by the physics step: continuous forces added during a frame are integrated at the
+/// next step (semi-implicit Euler), then cleared. It moves its object's world position; it does
+/// not collide (the game needs only trigger entries).
+class Rigidbody : public Component {
+ public:
+  float mass = 1;           ///< [> 0]
+  float drag = 0;           ///< linear damping per second [>= 0]
+  bool useGravity = false;  ///< the battlefield has no ground response, so bodies do not fall unless asked
+  bool isKinematic = false; ///< moved by others only; forces are dropped
+  Vec3 velocity{0, 0, 0};   ///< world units per second
+
+  static constexpr float kGravity = 9.81f;
+
+  static void Describe(TypeBuilder<Rigidbody>& t);
+  void OnEnable() override;
+  void OnDisable() override;
+  /// Adds a continuous force (world axes) for the coming physics step.
+  void AddForce(Vec3 force) { pendingForce_ += force; }
+  /// The force gathered since the last step.
+  Vec3 PendingForce() const { return pendingForce_; }
+
+ private:
+  friend class Physics;
+  Vec3 pendingForce_{0, 0, 0};
+};
+
 struct RaycastHit {
   Collider* collider = nullptr;
   Vec3 point{0, 0, 0};
@@ -118,16 +152,24 @@ class Physics {
   std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t mask = ~0u) const;
   bool CheckSphere(Vec3 center, float radius, uint32_t mask = ~0u) const;
 
-  /// Finds the trigger pairs that began to overlap since the last step.
+  /// Moves the rigid bodies by dt, then finds the trigger pairs that began to overlap since the
+  /// last step, earliest along the movement first.
   std::span<const TriggerContact> Step(float dt);
 
   void Register(Collider& c);
   void Unregister(Collider& c);
+  void Register(Rigidbody& b);
+  void Unregister(Rigidbody& b);
   size_t ColliderCount() const { return colliders_.size(); }
 
  private:
+  using PairKey = std::pair<uint64_t, uint64_t>;  // the two colliders' ids, smaller first
+  void Integrate(float dt);
+
   std::vector<Ref<Collider>> colliders_;
-  std::unordered_set<uint64_t> touching_;  // pairs overlapping at the last step
+  std::vector<Ref<Rigidbody>> bodies_;
+  std::vector<PairKey> touching_;  // pairs overlapping at the end of the last step, sorted
+  std::unordered_map<uint64_t, Vec3> lastPosition_;  // each collider's world position at the last step
   std::vector<TriggerContact> contacts_;
 };
 

@@ -19,6 +19,7 @@ void RegisterPlatformTypes() {
   TypeRegistry::Register<SphereCollider>("SphereCollider");
   TypeRegistry::Register<BoxCollider>("BoxCollider");
   TypeRegistry::Register<CapsuleCollider>("CapsuleCollider");
+  TypeRegistry::Register<Rigidbody>("Rigidbody");
   TypeRegistry::Register<Animator>("Animator");
   TypeRegistry::Register<NavMeshAgent>("NavMeshAgent");
   TypeRegistry::Register<NavSurface>("NavSurface");

@@ -43,6 +43,7 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject& g) {
 }
 
 void Scene::Attach(std::unique_ptr<GameObject> g, GameObject* parent) {
+  GameObject::TouchTransform();  // a new parent moves the object in the world
   g->parent_ = parent;
   if (parent)
     parent->children_.push_back(std::move(g));

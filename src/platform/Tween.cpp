@@ -19,25 +19,41 @@ float Evaluate(Ease ease, float t) {
 
 uint64_t Tweens::Play(TweenDef def) {
   const uint64_t id = nextId_++;
-  tweens_.push_back(Running{id, std::move(def)});
+  (advancing_ ? started_ : tweens_).push_back(Running{id, std::move(def)});
   return id;
 }
 
 void Tweens::Kill(uint64_t id) {
-  std::erase_if(tweens_, [&](const Running& r) { return r.id == id; });
+  auto match = [&](const Running& r) { return r.id == id; };
+  std::erase_if(started_, match);
+  if (!advancing_) {
+    std::erase_if(tweens_, match);
+    return;
+  }
+  for (Running& r : tweens_)
+    if (match(r)) r.killed = true;
 }
 
 void Tweens::KillTarget(const GameObject& target) {
-  std::erase_if(tweens_, [&](const Running& r) { return r.def.target.Id() == target.Id(); });
+  auto match = [&](const Running& r) { return r.def.target.Id() == target.Id(); };
+  std::erase_if(started_, match);
+  if (!advancing_) {
+    std::erase_if(tweens_, match);
+    return;
+  }
+  for (Running& r : tweens_)
+    if (match(r)) r.killed = true;
 }
 
 bool Tweens::IsActive(uint64_t id) const {
-  return std::any_of(tweens_.begin(), tweens_.end(), [&](const Running& r) { return r.id == id; });
+  auto match = [&](const Running& r) { return r.id == id && !r.killed; };
+  return std::any_of(tweens_.begin(), tweens_.end(), match) || std::any_of(started_.begin(), started_.end(), match);
 }
 
 void Tweens::Advance(float dt) {
   // Tweens started during this pass (by a completion) begin next frame.
   const size_t count = tweens_.size();
+  advancing_ = true;
   std::vector<uint64_t> finished;
   std::vector<std::function<void()>> completions;
   for (size_t i = 0; i < count; ++i) {
@@ -45,7 +61,7 @@ void Tweens::Advance(float dt) {
     float left = dt;
     bool dead = false;
     while (true) {
-      if (!r->def.target || (r->def.owner.IsSet() && !r->def.owner)) {
+      if (r->killed || !r->def.target || (r->def.owner.IsSet() && !r->def.owner)) {
         dead = true;
         break;
       }
@@ -74,6 +90,9 @@ void Tweens::Advance(float dt) {
     }
   }
   std::erase_if(tweens_, [&](const Running& r) { return std::find(finished.begin(), finished.end(), r.id) != finished.end(); });
+  for (Running& r : started_) tweens_.push_back(std::move(r));
+  started_.clear();
+  advancing_ = false;
   for (auto& c : completions) c();
 }
 

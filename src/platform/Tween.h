@@ -42,7 +42,7 @@ class Tweens {
   void KillTarget(const GameObject& target);
   /// Advances every tween by dt seconds; completions run in the order the tweens were started.
   void Advance(float dt);
-  size_t ActiveCount() const { return tweens_.size(); }
+  size_t ActiveCount() const { return tweens_.size() + started_.size(); }
   bool IsActive(uint64_t id) const;
 
   // The tweens the game uses, started at once.
@@ -67,8 +67,13 @@ class Tweens {
     size_t step = 0;
     float elapsed = 0;
     bool begun = false;
+    bool killed = false;
   };
+  // While Advance walks tweens_, callbacks may start or kill tweens: new ones wait in started_
+  // and killed ones are only marked, so the walk never sees the list move under it.
   std::vector<Running> tweens_;
+  std::vector<Running> started_;
+  bool advancing_ = false;
   uint64_t nextId_ = 1;
 };
 

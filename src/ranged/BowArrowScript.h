@@ -1,0 +1,23 @@
+#pragma once
+// The player's arrow (archer troops, player riders): turns once to face the point above its
+// target and flies straight along that heading; hits enemy units for 500 and passes through
+// everything else.
+#include "ranged/LobbedProjectile.h"
+
+namespace game {
+
+class BowArrowScript : public LobbedProjectile {
+ public:
+  float arrowSpeed = 20;  ///< straight flight, world units per second [>= 0]
+
+  static void Describe(engine::TypeBuilder<BowArrowScript>& t);
+  void Update() override;
+
+ protected:
+  bool IsOpponent(const engine::GameObject& unit) const override;
+  int32_t Damage() const override { return 500; }
+  Registry* KillRegistry() const override;
+  void LogKill(const engine::GameObject& unit) const override;
+};
+
+}  // namespace game

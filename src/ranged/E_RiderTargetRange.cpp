@@ -1,0 +1,46 @@
+#include "ranged/E_RiderTargetRange.h"
+
+#include "combat/EnemyAi.h"
+#include "ranged/BowAndArrowEnemy.h"
+#include "ranged/EShootTarget.h"
+#include "ranged/Launch.h"
+#include "ranged/MeleeBlow.h"
+#include "ranged/SensorSupport.h"
+
+namespace game {
+
+void E_RiderTargetRange::Describe(engine::TypeBuilder<E_RiderTargetRange>& t) {
+  t.Field("range", &E_RiderTargetRange::range)
+      .Field("HurdlesRange", &E_RiderTargetRange::HurdlesRange)
+      .Field("closestTarget", &E_RiderTargetRange::closestTarget)
+      .Op("HitTheTarget", &E_RiderTargetRange::HitTheTarget)
+      .Op("ArrowShootSyncAnim", &E_RiderTargetRange::ArrowShootSyncAnim);
+}
+
+void E_RiderTargetRange::Start() {
+  // The unit is the object that carries the EnemyAi: the rider's horse, not the rider.
+  auto* unit = Owner().GetComponentInParent<EnemyAi>();
+  if (!unit) return;
+  if (Registry* list = PlayerTargets()) list->emplace_back(&unit->Owner());
+}
+
+void E_RiderTargetRange::Update() {
+  closestTarget = QueryClosest(EnemyTargets(), Owner(), range);
+  engine::GameObject* target = closestTarget.Get();
+  if (!target) return;
+  if (auto* unit = Owner().GetComponentInParent<EnemyAi>()) unit->enemy = target;
+  FaceTarget(&Owner(), *target);
+}
+
+void E_RiderTargetRange::HitTheTarget() { EnemyBlow(closestTarget, Owner().GetComponentInParent<EnemyAi>(), kBlow); }
+
+void E_RiderTargetRange::ArrowShootSyncAnim() {
+  auto* aim = Owner().GetComponentInParent<EShootTarget>();
+  engine::GameObject* target = aim ? aim->closestTarget.Get() : nullptr;
+  if (!target) return;
+  auto* unit = Owner().GetComponentInParent<EnemyAi>();
+  if (!unit) return;
+  LaunchProjectile<BowAndArrowEnemy>(unit->BowArrowPrefab, unit->firePoint, *target, Owner());
+}
+
+}  // namespace game

@@ -1,0 +1,34 @@
+#include "ranged/SensorSupport.h"
+
+#include "platform/Engine.h"
+#include "ranged/ClosestTarget.h"
+
+namespace game {
+
+Registry* PlayerTargets() {
+  GameManager* gm = GameManager::instance.Get();
+  return gm ? &gm->targetsForPlayer : nullptr;
+}
+
+Registry* EnemyTargets() {
+  GameManager* gm = GameManager::instance.Get();
+  return gm ? &gm->targetsForEnemy : nullptr;
+}
+
+engine::GameObject* QueryClosest(const Registry* registry, const engine::GameObject& sensor, float range) {
+  if (!registry) return nullptr;
+  return ClosestTarget(*registry, sensor.Position(), range);
+}
+
+void FaceTarget(engine::GameObject* turned, const engine::GameObject& target) {
+  if (!turned) return;
+  engine::Engine::Current().GetTweens().LookAt(*turned, target.Position(), kSensorTurnSeconds);
+}
+
+void UnlistAndDestroy(Registry* registry, engine::GameObject& target) {
+  if (!registry || registry->empty()) return;
+  RegistryRemove(*registry, &target);
+  engine::Destroy(&target);
+}
+
+}  // namespace game

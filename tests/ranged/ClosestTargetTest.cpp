@@ -1,0 +1,134 @@
+#include "ranged/ClosestTarget.h"
+
+#include <cmath>
+#include <random>
+
+#include "TestSupport.h"
+#include "battle/GameManager.h"
+#include "combat/HealthSystem.h"
+
+namespace {
+using namespace testing_support;
+using engine::GameObject;
+using engine::Vec3;
+using game::ClosestTargetPlain;
+using game::Registry;
+using game::TargetScan;
+
+class ClosestTargetTest : public EngineTest {
+ protected:
+  void SetUp() override { LoadJson(R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager"}]}]})"); }
+  GameObject& Make(Vec3 at) {
+    GameObject& g = Eng().ActiveScene().CreateObject("Unit");
+    g.SetPosition(at);
+    return g;
+  }
+  game::GameManager& Gm() { return Comp<game::GameManager>("GameManager"); }
+};
+
+TEST_F(ClosestTargetTest, DistanceIsUnsquaredOverAllAxesWithTheBoundaryIncluded) {
+  // 0.6 to the side and 0.8 up is exactly 1 away; 0.8 and 0.8 is about 1.131.
+  struct Case {
+    Vec3 at;
+    bool found;
+  };
+  const Case cases[] = {{{0.6f, 0.8f, 0}, true}, {{0.8f, 0.8f, 0}, false}, {{0, 0, -1}, true}, {{0, 1.0001f, 0}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y << "," << c.at.z);
+    Registry r{&Make(c.at)};
+    EXPECT_EQ(ClosestTargetPlain(r, {0, 0, 0}, 1) == 0, c.found);
+    TargetScan scan;
+    EXPECT_EQ(scan.Closest(r, {0, 0, 0}, 1) == 0, c.found);
+  }
+}
+
+TEST_F(ClosestTargetTest, EarlierEntryWinsTiesDestroyedEntriesAreSkippedAndTheDeadStillCount) {
+  GameObject& far = Make({0, 0, 3});
+  GameObject& left = Make({-2, 0, 0});
+  GameObject& right = Make({2, 0, 0});
+  GameObject& gone = Make({0, 0, 0.5f});
+  auto& health = gone.AddComponent<game::HealthSystem>();
+  health.isDead = true;  // dead but listed: still a candidate
+  Registry& r = Gm().targetsForPlayer;
+  r = {&far, &right, &left, &gone};
+  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), &gone);
+  engine::Destroy(&gone);
+  Eng().Step();
+  ASSERT_EQ(r.size(), 4u);  // destroyed, and still listed until the manager's next purge
+  ASSERT_FALSE(r[3]);
+  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), &right);  // right is listed before left
+  std::swap(r[1], r[2]);
+  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), &left);
+  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 1.5f), nullptr);
+}
+
+TEST_F(ClosestTargetTest, SharedScanFollowsMovesAndListChangesWithinOneFrame) {
+  GameObject& a = Make({0, 0, 1});
+  GameObject& b = Make({0, 0, 2});
+  Registry& r = Gm().targetsForPlayer;
+  r = {&a, &b};
+  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), &a);
+  const uint64_t gathers = Gm().scanForPlayer.Gathers();
+  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 2}, 5), &b);
+  EXPECT_EQ(Gm().scanForPlayer.Gathers(), gathers);  // nothing changed: the packed positions are reused
+  a.SetPosition({0, 0, 4});
+  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), &b);
+  r.erase(r.begin() + 1);
+  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), &a);
+  GameObject& parent = Make({0, 0, 0});
+  a.SetParent(&parent, false);  // a parent move carries the child
+  parent.SetPosition({0, 0, -10});
+  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), nullptr);
+}
+
+TEST_F(ClosestTargetTest, PackedScanMatchesTheDefinitionOnRandomRegistries) {
+  std::mt19937 rng(7);
+  // Coarse grid coordinates make equal distances and distances exactly at the reach common.
+  std::uniform_int_distribution<int> coord(-6, 6), size(0, 70), pick(0, 9);
+  std::vector<engine::Ref<GameObject>> pool;
+  for (int i = 0; i < 300; ++i)
+    pool.emplace_back(&Make({static_cast<float>(coord(rng)) * 0.25f, static_cast<float>(coord(rng)) * 0.1f, static_cast<float>(coord(rng)) * 0.25f}));
+  for (int i = 0; i < 30; ++i) engine::Destroy(pool[static_cast<size_t>(i * 10)].Get());
+  Eng().Step();
+  int ties = 0, boundary = 0, found = 0;
+  std::uniform_int_distribution<size_t> any(0, pool.size() - 1);
+  for (int round = 0; round < 3000; ++round) {
+    Registry r;
+    const int n = size(rng);
+    for (int i = 0; i < n; ++i) r.push_back(pool[any(rng)]);  // repeats and dead handles included
+    const Vec3 from{static_cast<float>(coord(rng)) * 0.25f, 0, static_cast<float>(coord(rng)) * 0.25f};
+    float range = static_cast<float>(pick(rng));
+    if (n > 0 && pick(rng) < 5)
+      if (GameObject* g = r[static_cast<size_t>(pick(rng)) % r.size()].Get()) {
+        const Vec3 d = g->Position() - from;
+        range = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);  // exactly at the reach
+        ++boundary;
+      }
+    const int32_t expected = ClosestTargetPlain(r, from, range);
+    TargetScan scan;
+    ASSERT_EQ(scan.Closest(r, from, range), expected) << "round " << round;
+    if (expected >= 0) {
+      ++found;
+      auto distance = [&](size_t i) {
+        const Vec3 d = r[i]->Position() - from;
+        return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      };
+      const float best = distance(static_cast<size_t>(expected));
+      for (size_t i = static_cast<size_t>(expected) + 1; i < r.size(); ++i)
+        if (r[i] && r[i] != r[static_cast<size_t>(expected)] && distance(i) == best) ++ties;  // a later equal loses
+    }
+  }
+  EXPECT_GT(found, 1000);
+  EXPECT_GT(ties, 10);
+  EXPECT_GT(boundary, 500);
+}
+
+TEST_F(ClosestTargetTest, InfiniteReachFindsEvenAnOverflowingDistance) {
+  Registry r{engine::Ref<GameObject>(), &Make({3e19f, 0, 0}), &Make({-3e19f, 0, 0})};
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(ClosestTargetPlain(r, {0, 0, 0}, inf), 1);
+  EXPECT_EQ(TargetScan().Closest(r, {0, 0, 0}, inf), 1);
+  EXPECT_EQ(TargetScan().Closest(r, {0, 0, 0}, std::nanf("")), -1);
+}
+
+}  // namespace
