@@ -487,8 +487,10 @@ def canvas():
     top = lambda pos, size: rect((0.5, 1), (0.5, 1), (0.5, 1), pos, size)
     bottom = lambda pos, size: rect((0, 0), (1, 0), (0.5, 0), pos, size)
     panel_bg = [0.05, 0.07, 0.12, 0.72]
-    prices = {"melee": [250, 600, 1200, 2200, 3600, 0], "ranged": [300, 700, 1400, 2500, 4000, 0],
-              "hurdle": [150, 400, 800, 1500, 2600, 0]}
+    # A first run starts with 300000 cash and every death pays only 10: the start money is a budget
+    # for a handful of upgrades, so the prices are set against it.
+    prices = {"melee": [60000, 90000, 120000, 160000, 200000, 0], "ranged": [70000, 100000, 130000, 170000, 210000, 0],
+              "hurdle": [40000, 60000, 90000, 120000, 150000, 0]}
     return obj("Canvas", [comp("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5)], [
         obj("HomePanel", [fill(), comp("Image", sprite="", color=[0.04, 0.06, 0.1, 0.55])], [
             label("Title", "BATTLE", (0, 420), (900, 200), 150, [1, 0.85, 0.25, 1]),
@@ -523,14 +525,14 @@ def canvas():
                             comp("ParticleSystem", playOnAwake=False, destroyOnEnd=False, duration=0.6,
                                  color=[1, 0.85, 0.25, 1])]),
         ], active=False),
-        obj("CompletePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.12, 0.05, 0.6])], [
+        obj("CompletePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.12, 0.05, 0.6]), comp("SceneLoad")], [
             label("Title", "VICTORY", (0, 300), (900, 200), 130, [0.55, 1, 0.55, 1]),
-            button("NextLevelButton", (0, -250), (600, 180), "CompletePanel", "ReloadScene", [0.2, 0.7, 0.3, 1],
+            button("NextLevelButton", (0, -250), (600, 180), "Canvas/CompletePanel", "ReloadScene", [0.2, 0.7, 0.3, 1],
                    "button", [label("Label", "NEXT LEVEL", (0, 0), (580, 120), 64)]),
         ], active=False),
-        obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.6])], [
+        obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.6]), comp("SceneLoad")], [
             label("Title", "DEFEAT", (0, 300), (900, 200), 130, [1, 0.45, 0.4, 1]),
-            button("RetryButton", (0, -250), (600, 180), "FailPanel", "ReloadScene", [0.8, 0.3, 0.2, 1], "button",
+            button("RetryButton", (0, -250), (600, 180), "Canvas/FailPanel", "ReloadScene", [0.8, 0.3, 0.2, 1], "button",
                    [label("Label", "RETRY", (0, 0), (580, 120), 64)]),
         ], active=False),
         obj("AlertIcon", [top((0, -200), (160, 160)), comp("Image", sprite="alert", color=[1, 0.25, 0.2, 1],

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 
 #include "battle/GameManager.h"
 #include "deploy/RestoreButtonHealth.h"
@@ -21,7 +23,12 @@ constexpr float kGateZ = -10;         // where the defended gate stands in every
 constexpr float kHoldSeconds = 0.12f; // a short press on the ground places one troop
 }  // namespace
 
-Bot::Bot(engine::Engine& engine, uint64_t seed, bool plays) : engine_(engine), random_(seed ^ 0xB07), plays_(plays) {}
+Bot::Bot(engine::Engine& engine, uint64_t seed, bool plays)
+    : engine_(engine), random_(seed ^ 0xB07), plays_(plays), trace_(std::getenv("BATTLE_BOT_TRACE") != nullptr) {}
+
+void Bot::Trace(const std::string& what) const {
+  if (trace_) std::cerr << "bot t=" << engine_.Time() << ": " << what << "\n";
+}
 
 engine::GameObject* Bot::Find(const std::string& name) const {
   if (!engine_.HasScene()) return nullptr;
@@ -38,9 +45,17 @@ bool Bot::QueuePress(const std::string& objectName) {
   if (!g || !g->ActiveInHierarchy()) return false;
   auto* button = g->GetComponent<engine::Button>();
   const auto rect = engine::ScreenRectOf(*g);
-  if (!button || !button->IsEnabled() || !button->interactable || !rect || rect->IsEmpty()) return false;
+  if (!button || !button->IsEnabled() || !button->interactable || !rect || rect->IsEmpty()) {
+    Trace("cannot press " + objectName + " now");
+    return false;
+  }
   const engine::Vec2 at = rect->Center();
-  if (engine::ButtonAt(engine_.ActiveScene(), at) != button) return false;  // covered: a person could not press it
+  if (engine::ButtonAt(engine_.ActiveScene(), at) != button) {  // covered: a person could not press it
+    const auto hits = engine::RaycastAllUI(engine_.ActiveScene(), at);
+    Trace("press " + objectName + ": covered by " + (hits.empty() ? std::string("nothing") : hits.front()->Path()));
+    return false;
+  }
+  Trace("press " + objectName);
   engine::InputSource& input = engine_.GetInputSource();
   queue_.push_back({1, [&input, at](int) { input.PointerDown(at); }});
   queue_.push_back({1, [&input, at](int) { input.PointerUp(at); }});
@@ -51,6 +66,8 @@ bool Bot::QueuePress(const std::string& objectName) {
 void Bot::QueueDrag(engine::Vec3 from, engine::Vec3 to, float seconds) {
   engine::Camera* camera = engine::Camera::main.Get();
   if (!camera) return;
+  Trace("drag (" + std::to_string(from.x) + ", " + std::to_string(from.z) + ") to (" + std::to_string(to.x) + ", " +
+        std::to_string(to.z) + ")");
   const int frames = std::max(1, static_cast<int>(std::lround(seconds / engine_.Def().fixedDeltaTime)));
   engine::InputSource& input = engine_.GetInputSource();
   queue_.push_back({frames + 1, [this, &input, from, to, frames](int i) {
@@ -120,7 +137,10 @@ void Bot::PlanBattle() {
     if (engine::GameObject* e = r.Get()) {
       if (!lead || e->Position().z < lead->Position().z) lead = e;
     }
-  if (!lead) return;
+  if (!lead) {
+    Trace("no enemy listed");
+    return;
+  }
   const engine::Vec3 at = lead->Position();
   auto barOf = [&](const engine::Ref<engine::Button>& b) -> game::RestoreButtonHealth* {
     return b ? b->Owner().GetComponent<game::RestoreButtonHealth>() : nullptr;
@@ -141,6 +161,8 @@ void Bot::PlanBattle() {
   // Ranged troops stand back, near the gate, where they reach the leaders.
   if (ranged && ranged->value >= ranged->Capacity && (!melee || melee->value < melee->Capacity || rangedTurn_ % 2 == 0)) {
     const bool gun = (rangedTurn_ / 2) % 3 == 2;  // every third ranged placement is a gunner
+    // Both kinds pulse the shared button; wait until it is back before choosing again.
+    if (gm->ArrowsButton && !gm->ArrowsButton->IsEnabled()) return;
     if (!Select(gun ? "EquippedForceCharBool" : "PanelForceCharBool", gun ? "EquippedButton" : "ArrowsButton")) return;
     const engine::Vec3 spot{std::clamp(at.x * 0.5f + jitter, -12.0f, 12.0f), 0, kGateZ + random_.Range(4.0f, 7.0f)};
     QueueDrag(spot, spot, kHoldSeconds);

@@ -41,6 +41,7 @@ class Bot {
   bool Select(const char* flagField, const std::string& button);
   bool TryUpgrade();
   engine::GameObject* Find(const std::string& name) const;
+  void Trace(const std::string& what) const;
 
   engine::Engine& engine_;
   engine::Random random_;
@@ -50,6 +51,7 @@ class Bot {
   double nextUpgradeCheck_ = 0;
   double nextHurdleWall_ = 0;
   int rangedTurn_ = 0;
+  bool trace_;  // BATTLE_BOT_TRACE set: every decision goes to standard error
 };
 
 }  // namespace app

@@ -24,6 +24,7 @@ namespace {
 struct Attempt {
   int64_t sceneLoad = -1;
   size_t seenSpawned = 0;
+  int enemiesTotal = 0;
   std::map<std::string, int> placements;
   std::string level;
   int32_t counter = 0;
@@ -65,13 +66,44 @@ LevelResult Summarise(engine::Engine& eng, const Attempt& a, const std::string& 
   r.outcome = outcome;
   r.seconds = a.startedAt >= 0 ? eng.Time() - a.startedAt : 0;
   engine::GameObject* root = scene.Find(a.level);
-  r.enemiesTotal = EnemiesIn(root);
+  (void)root;
+  r.enemiesTotal = a.enemiesTotal;
   r.enemiesKilled = r.enemiesTotal - static_cast<int>(LiveIn<game::EnemyAi>(scene).size());
   r.placements = a.placements;
   for (const auto& [name, n] : r.placements)
     if (name.rfind("Hurdle", 0) != 0) r.troopsPlaced += n;
   r.troopsLost = r.troopsPlaced - static_cast<int>(LiveIn<game::PlayerForce>(scene).size());
   if (auto* gm = game::GameManager::instance.Get()) r.cash = gm->currentCash;
+  if (outcome == "stuck")
+    for (game::EnemyAi* e : LiveIn<game::EnemyAi>(scene)) {
+      const engine::Vec3 p = e->Owner().Position();
+      char where[160];
+      std::snprintf(where, sizeof where, "%s at (%.1f, %.1f) %s", e->Owner().name.c_str(), p.x, p.z,
+                    game::RegistryContains(game::GameManager::instance ? game::GameManager::instance->targetsForPlayer
+                                                                       : game::Registry{}, &e->Owner())
+                        ? "listed"
+                        : "not listed");
+      std::string detail = where;
+      if (getenv("BATTLE_DEBUG_STUCK")) {
+        auto* ag = e->Owner().GetComponent<engine::NavMeshAgent>();
+        detail += " enemy=" + (e->enemy ? e->enemy->Path() : std::string("none"));
+        if (ag) detail += " dest=" + std::to_string(ag->destination.x) + "," + std::to_string(ag->destination.z) + " path=" +
+                          std::to_string(ag->hasPath) + " corners=" + std::to_string(ag->corners.size()) + " en=" + std::to_string(ag->IsEnabled()) + " stop=" + std::to_string(ag->stoppingDistance);
+        detail += " canattack=" + std::to_string(e->CanAttack);
+      }
+      r.holdouts.push_back(detail);
+    }
+  if (outcome == "stuck" && getenv("BATTLE_DEBUG_STUCK"))
+    for (game::PlayerForce* t : LiveIn<game::PlayerForce>(scene)) {
+      const engine::Vec3 p = t->Owner().Position();
+      auto* ag = t->Owner().GetComponent<engine::NavMeshAgent>();
+      std::string d = "TROOP " + t->Owner().name + " at " + std::to_string(p.x) + "," + std::to_string(p.z) + " enemy=" +
+                      (t->enemy ? t->enemy->Path() : std::string("none")) + " can=" + std::to_string(t->CanAttack);
+      if (ag) d += " dest=" + std::to_string(ag->destination.x) + "," + std::to_string(ag->destination.z) + " vel=" + std::to_string(glm::length(ag->velocity)) + " corners=" + std::to_string(ag->corners.size());
+      if (auto* rider = t->HorseRider.Get())
+        if (auto* an = rider->GetComponent<engine::Animator>()) d += " rider=" + (an->currentStates.size() > 1 ? an->currentStates[0] + "/" + an->currentStates[1] : std::string("?")) + " w1=" + std::to_string(an->GetLayerWeight(1));
+      r.holdouts.push_back(d);
+    }
   return r;
 }
 
@@ -107,7 +139,8 @@ std::string Describe(const LevelResult& r, bool json) {
     for (const auto& [k, v] : r.placements) p[k] = v;
     return engine::Json{{"type", "level"}, {"level", r.level}, {"counter", r.counter}, {"outcome", r.outcome},
                         {"seconds", r.seconds}, {"enemiesKilled", r.enemiesKilled}, {"enemiesTotal", r.enemiesTotal},
-                        {"troopsLost", r.troopsLost}, {"troopsPlaced", r.troopsPlaced}, {"placements", p}, {"cash", r.cash}}
+                        {"troopsLost", r.troopsLost}, {"troopsPlaced", r.troopsPlaced}, {"placements", p}, {"cash", r.cash},
+                        {"holdouts", r.holdouts}}
         .dump();
   }
   std::ostringstream o;
@@ -117,6 +150,10 @@ std::string Describe(const LevelResult& r, bool json) {
   if (r.placements.empty()) o << " nothing";
   for (const auto& [k, v] : r.placements) o << " " << k << " x" << v;
   o << "; cash " << r.cash;
+  if (!r.holdouts.empty()) {
+    o << "; still standing:";
+    for (const auto& h : r.holdouts) o << " " << h << ";";
+  }
   return o.str();
 }
 
@@ -161,6 +198,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
       engine::GameObject* root = levels ? levels->currentLevel.levelData.Get() : nullptr;
       a.level = root ? root->name : "?";
       a.counter = eng.Prefs().GetInt("LevelNumber", 0);
+      a.enemiesTotal = EnemiesIn(root);
     }
     bot.BeforeFrame();
     eng.Step();

@@ -37,6 +37,7 @@ struct LevelResult {
   int troopsLost = 0, troopsPlaced = 0;
   std::map<std::string, int> placements;  ///< by template
   int32_t cash = 0;
+  std::vector<std::string> holdouts;  ///< for a stuck level: who was still standing, and where
 };
 
 /// Plays; `onFrame` (may be empty) runs after every frame, e.g. for a renderer. Returns the

@@ -1,6 +1,8 @@
 #include "combat/EnemyAi.h"
 
 #include "battle/GameManager.h"
+#include "ranged/BowAndArrowEnemy.h"
+#include "ranged/Launch.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 
@@ -151,10 +153,13 @@ void EnemyAi::ArcherStep() {
 }  // namespace game
 
 namespace game {
-// The arrow release needs the enemy arrow projectile; it is completed with the projectiles.
 void EnemyAi::ArrowShootSyncAnim() {
   GameManager* gm = GameManager::instance.Get();
-  if (gm && gm->levelFail) {
+  const bool lost = gm && gm->levelFail;
+  engine::GameObject* target = enemy.Get();
+  if (target && !lost) {
+    LaunchProjectile<BowAndArrowEnemy>(BowArrowPrefab, firePoint, *target, Owner());
+  } else if (lost) {
     SetUnit("run", false);
     SetUnit("attack", false);
     SetUnit("attack1", false);

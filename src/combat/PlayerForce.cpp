@@ -1,5 +1,16 @@
 #include "combat/PlayerForce.h"
 
+#include "battle/GameManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "ranged/BombThrowScript.h"
+#include "ranged/BowArrowScript.h"
+#include "ranged/Launch.h"
+#include "ranged/ShootTarget.h"
+#include "ranged/StoneThrowScript.h"
+#include "ranged/BulletScript.h"
+
 namespace game {
 
 void PlayerForce::Describe(engine::TypeBuilder<PlayerForce>& t) {
@@ -17,7 +28,158 @@ void PlayerForce::Describe(engine::TypeBuilder<PlayerForce>& t) {
       .Field("nextFireTime", &PlayerForce::nextFireTime)
       .Field("nextFireTimeForArcher", &PlayerForce::nextFireTimeForArcher)
       .Field("nextFireTimeForStonThrow", &PlayerForce::nextFireTimeForStonThrow)
-      .Field("nextFireTimeForPanzer", &PlayerForce::nextFireTimeForPanzer);
+      .Field("nextFireTimeForPanzer", &PlayerForce::nextFireTimeForPanzer)
+      .Op("ArrowShootSyncAnim", &PlayerForce::ArrowShootSyncAnim)
+      .Op("StoneThrowSyncAnim", &PlayerForce::StoneThrowSyncAnim)
+      .Op("StartAttack", &PlayerForce::StartAttack);
+}
+
+void PlayerForce::Awake() {
+  if (engine::GameObject* model = Owner().Child(0)) model->SetLocalScale({0, 0, 0});
+}
+
+void PlayerForce::Start() {
+  GameManager* gm = GameManager::instance.Get();
+  if (gm)
+    if (engine::GameObject* effect = gm->SpawnParticle.Get())
+      Owner().OwnerScene()->Instantiate(*effect, Owner().Position(), engine::Identity());
+  if (engine::GameObject* model = Owner().Child(0))
+    engine::Engine::Current().GetTweens().ScaleTo(*model, {1, 1, 1}, kPopInSeconds);
+  agent = Owner().GetComponent<engine::NavMeshAgent>();
+  CanAttack = false;
+}
+
+void PlayerForce::SetOwn(const char* parameter, bool value) {
+  if (auto* a = Owner().GetComponent<engine::Animator>()) a->SetBool(parameter, value);
+}
+
+engine::Animator* PlayerForce::RiderAnimator() const {
+  engine::GameObject* rider = HorseRider.Get();
+  return rider ? rider->GetComponent<engine::Animator>() : nullptr;
+}
+
+engine::GameObject* PlayerForce::SensorTarget() const {
+  auto* sensor = Owner().GetComponent<ShootTarget>();
+  return sensor ? sensor->closestTarget.Get() : nullptr;
+}
+
+bool PlayerForce::Arrived() const {
+  const engine::NavMeshAgent* a = agent.Get();
+  if (!a) return false;
+  const float d = glm::length(a->destination - a->Owner().Position());
+  return d <= a->stoppingDistance && (!a->hasPath || a->velocity == engine::Vec3(0));
+}
+
+bool PlayerForce::Tick(float& next, float rate) {
+  const float now = engine::Time::Now();
+  if (now < next) return false;
+  next = now + rate;
+  return true;
+}
+
+template <class P>
+void PlayerForce::Launch(const engine::Ref<engine::GameObject>& prefab) {
+  if (engine::GameObject* target = SensorTarget()) LaunchProjectile<P>(prefab, firePoint, *target, Owner());
+}
+
+void PlayerForce::Update() {
+  GameManager* gm = GameManager::instance.Get();
+  if (gm && gm->targetsForPlayer.empty() && !gm->levelComplete) {
+    gm->levelComplete = true;
+    gm->CallLevelComplete();
+  }
+  switch (enemyType) {
+    case EnemyType::Meele_Force: MeleeStep(); break;
+    case EnemyType::Horse_Force: HorseStep(); break;
+    case EnemyType::Panel_Force: break;
+    case EnemyType::Equipped_Force:
+      if (Tick(nextFireTime, fireRate) && SensorTarget())
+        if (engine::GameObject* at = firePoint.Get())
+          if (engine::GameObject* bullet = bulletPrefab.Get())
+            Owner().OwnerScene()->Instantiate(*bullet, at->Position(), at->Rotation());
+      break;
+    case EnemyType::Archer_Force:
+      if (Tick(nextFireTimeForArcher, fireRate)) SetOwn("attack", true);
+      break;
+    case EnemyType::Panzer_Force:
+      if (Tick(nextFireTimeForPanzer, fireRate) && SensorTarget()) {
+        engine::Log::Info("pprriinntt");
+        Launch<BombThrowScript>(PanzerBombPrefab);
+      }
+      break;
+    case EnemyType::StoneThrow_Force:
+      if (Tick(nextFireTimeForStonThrow, fireRate)) SetOwn("attack", true);
+      break;
+    case EnemyType::Horse_Archer_Force:
+      if (Tick(nextFireTimeForArcher, fireRate)) {
+        SetOwn("Horserun", false);
+        if (auto* r = RiderAnimator()) {
+          r->SetBool("attack", true);
+          r->SetLayerWeight(1, 1);
+          r->SetBool("ride", false);
+        }
+      }
+      break;
+  }
+}
+
+void PlayerForce::MeleeStep() {
+  if (!enemy) {
+    CanAttack = false;
+    SetOwn("run", false);
+    SetOwn("attack", false);
+  }
+  if (!CanAttack) return;
+  engine::GameObject* target = enemy.Get();
+  if (!target) return;
+  if (engine::NavMeshAgent* a = agent.Get()) a->SetDestination(target->Position());
+  SetOwn("run", true);
+  SetOwn("attack", false);
+  if (Arrived()) {
+    SetOwn("run", false);
+    SetOwn("attack", true);
+  }
+}
+
+void PlayerForce::HorseStep() {
+  engine::Animator* rider = RiderAnimator();
+  if (!enemy) {
+    CanAttack = false;
+    SetOwn("Horserun", false);
+    if (rider) {
+      rider->SetLayerWeight(1, 0);
+      rider->SetBool("attack", false);
+      rider->SetBool("ride", false);
+    }
+  }
+  if (!CanAttack) return;
+  engine::GameObject* target = enemy.Get();
+  if (!target) return;
+  if (engine::NavMeshAgent* a = agent.Get()) a->SetDestination(target->Position());
+  SetOwn("Horserun", true);
+  if (rider) {
+    rider->SetBool("ride", true);
+    rider->SetBool("attack", false);
+    rider->SetLayerWeight(1, 0);
+  }
+  if (Arrived()) {
+    SetOwn("Horserun", false);
+    if (rider) {
+      rider->SetBool("attack", true);
+      rider->SetLayerWeight(1, 1);
+      rider->SetBool("ride", false);
+    }
+  }
+}
+
+void PlayerForce::ArrowShootSyncAnim() { Launch<BowArrowScript>(BowArrowPrefab); }
+
+void PlayerForce::StoneThrowSyncAnim() { Launch<StoneThrowScript>(StoneThrowPrefab); }
+
+void PlayerForce::StartAttack() {
+  if (enemyType != EnemyType::Archer_Force || !SensorTarget()) return;
+  SetOwn("attack", true);
+  Launch<BowArrowScript>(BowArrowPrefab);
 }
 
 }  // namespace game

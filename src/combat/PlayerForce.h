@@ -1,5 +1,8 @@
 #pragma once
-// A troop placed by the player: its kind, its current target and the templates it launches.
+// A troop placed by the player. One behaviour serves every kind: melee troops walk (or ride) to
+// the target their sensor hands them and strike on arrival; shooting kinds fire, throw or draw
+// their bow on fire-rate ticks that never catch up; and the first troop that finds no enemy
+// left completes the level.
 #include "combat/UnitRecords.h"
 
 namespace game {
@@ -22,7 +25,30 @@ class PlayerForce : public engine::Component {
   float nextFireTimeForStonThrow = 2;          ///< game time of the next throw
   float nextFireTimeForPanzer = 4;             ///< game time of the next bomb
 
+  static constexpr float kPopInSeconds = 0.2f;
+
   static void Describe(engine::TypeBuilder<PlayerForce>& t);
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  /// Releases an arrow at the shooting sensor's target; called by the bow clip at release.
+  void ArrowShootSyncAnim();
+  /// Releases a stone the same way; called by the throw clip.
+  void StoneThrowSyncAnim();
+  /// Archers only: draws and releases at once.
+  void StartAttack();
+
+ private:
+  void MeleeStep();
+  void HorseStep();
+  bool Arrived() const;
+  /// Fire-rate tick: at most once per frame, never making up missed intervals.
+  static bool Tick(float& next, float rate);
+  engine::GameObject* SensorTarget() const;
+  template <class P>
+  void Launch(const engine::Ref<engine::GameObject>& prefab);
+  void SetOwn(const char* parameter, bool value);
+  engine::Animator* RiderAnimator() const;
 };
 
 }  // namespace game

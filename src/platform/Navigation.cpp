@@ -358,9 +358,14 @@ void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {
           } else {
             d /= dist;
           }
-          const Vec3 half = d * ((r - dist) * 0.5f);
-          push[i] -= half;
-          push[j] += half;
+          // Agents that have stopped hold their ground (they must stay within their stopping
+          // distance); moving ones make way.
+          const bool si = agents[i]->velocity == Vec3(0), sj = agents[j]->velocity == Vec3(0);
+          if (si && sj) continue;
+          const float share = si || sj ? 1.0f : 0.5f;
+          const Vec3 moveBy = d * ((r - dist) * share);
+          if (!si) push[i] -= moveBy;
+          if (!sj) push[j] += moveBy;
         }
       }
   }
@@ -404,9 +409,11 @@ void NavigationSystem::Step(float dt) {
       toEnd += glm::length(Vec2(c.x - at.x, c.z - at.z));
       at = c;
     }
-    const float straight = glm::length(Vec2(a->destination.x - p.x, a->destination.z - p.z));
-    const float room = a->corners.size() == 1 ? std::min(toEnd, straight) - a->stoppingDistance : toEnd - a->stoppingDistance;
-    if (room <= 1e-4f) {
+    const float straight = glm::length(a->destination - p);
+    // Aim a hair inside the stopping distance, so that a stopped agent is always within it.
+    constexpr float kInside = 1e-3f;
+    const float room = (a->corners.size() == 1 ? std::min(toEnd, straight) : toEnd) - (a->stoppingDistance - kInside);
+    if (straight <= a->stoppingDistance || room <= 0) {
       a->velocity = Vec3(0);
       g.SetPosition(p);
       continue;

@@ -115,11 +115,16 @@ uint64_t Tweens::ScaleSteps(GameObject& target, std::vector<std::pair<float, flo
   TweenDef def{t, owner, {}, std::move(onComplete)};
   for (const auto& stepDef : deltaAndDuration) {
     const float delta = stepDef.first, duration = stepDef.second;
-    auto from = std::make_shared<Vec3>();
+    // Additive: each frame adds its share of the change, so two pulses that overlap on one
+    // object both run and still leave it exactly where it started.
+    auto done = std::make_shared<float>(0.0f);
     TweenStep s;
     s.duration = duration;
-    s.begin = [t, from] { *from = t->LocalScale(); };
-    s.apply = [t, from, delta](float e, float) { t->SetLocalScale(*from + Vec3(delta) * e); };
+    s.begin = [done] { *done = 0; };
+    s.apply = [t, done, delta](float e, float) {
+      t->SetLocalScale(t->LocalScale() + Vec3(delta * (e - *done)));
+      *done = e;
+    };
     def.steps.push_back(std::move(s));
   }
   return Play(std::move(def));

@@ -49,6 +49,7 @@ class Tweens {
   /// Turns `target` to look at a world point over `duration` (no axis locked, world up).
   uint64_t LookAt(GameObject& target, Vec3 point, float duration, std::function<void()> onComplete = {});
   /// A sequence of uniform relative scale changes (+0.09 then -0.09 ...), each over its duration.
+  /// The changes add up: overlapping sequences on one object combine instead of fighting.
   uint64_t ScaleSteps(GameObject& target, std::vector<std::pair<float, float>> deltaAndDuration,
                       std::function<void()> onComplete = {}, Component* owner = nullptr);
   /// Local scale to an absolute value.

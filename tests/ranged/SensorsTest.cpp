@@ -150,7 +150,7 @@ TEST_F(SensorsTest, EnemyBlows) {
 TEST_F(SensorsTest, ShootTargetCalmsTheAnimationEveryFrameWithoutATarget) {
   LoadJson(R"({"objects": [
     {"name": "GameManager", "components": [{"type": "GameManager"}]},
-    {"name": "Archer", "components": [{"type": "PlayerForce"}, {"type": "Animator"}, {"type": "ShootTarget", "range": 3}]},
+    {"name": "Archer", "components": [{"type": "PlayerForce", "enemyType": "Panel_Force"}, {"type": "Animator"}, {"type": "ShootTarget", "range": 3}]},
     {"name": "Enemy", "position": [0, 0, 10], "components": [{"type": "EnemyAi"}, {"type": "EnemiesObjectRange"}, {"type": "HealthSystem"}]}
   ]})");
   auto& anim = Comp<engine::Animator>("Archer");
