@@ -7,6 +7,7 @@
 
 #include "platform/Analytics.h"
 #include "app/InputSteps.h"
+#include "flow/GameController.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -123,6 +124,33 @@ void RegisterBuiltins() {
                              }
                              ctx.Fail("object \"" + g.Path() + "\" carries no " + type);
                            }});
+  RegisterStepKind("until", {[](const Json& v) {
+                               OnlyKeys(v, {"until", "timeout"});
+                               const std::string state = TextMember(v, "until");
+                               Require(state == "Home" || state == "Gameplay" || state == "Complete" || state == "Fail",
+                                       "\"until\" waits for Home, Gameplay, Complete or Fail");
+                               Require(v.contains("timeout") && v["timeout"].is_number() && v["timeout"].get<double>() > 0 &&
+                                           v["timeout"].get<double>() <= 1e5,
+                                       "\"timeout\" must be a number of seconds above 0");
+                             },
+                             [](StepContext& ctx) {
+                               const Json& a = ctx.step.args;
+                               const std::string want = a["until"].get<std::string>();
+                               const double end = ctx.engine.Time() + a["timeout"].get<double>();
+                               auto reached = [&] {
+                                 game::GameController* c = nullptr;
+                                 ctx.engine.ActiveScene().ForEach([&](engine::GameObject& g) {
+                                   if (!c) c = g.GetComponent<game::GameController>();
+                                 });
+                                 return c && engine::FieldCodec<game::GameState>::ToJson(c->State()) == want;
+                               };
+                               while (!reached()) {
+                                 if (ctx.engine.Time() >= end - 1e-9)
+                                   ctx.Fail("the game did not reach " + want + " within " + engine::Show(a["timeout"]) + " s");
+                                 ctx.engine.Step();
+                               }
+                             },
+                             true});
   RegisterStepKind("dump", {[](const Json& v) {
                               if (v.is_string()) return;
                               OnlyKeys(v, {"label", "paths"});
