@@ -75,3 +75,22 @@ TEST_F(TweenTest, CallbacksMayStartAndKillTweens) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(TweenTest, OverlappingPulsesOnOneObjectLeaveItWhereItStarted) {
+  LoadJson(R"({"objects": [{"name": "Button", "scale": [1.5, 2, 1]}]})");
+  engine::GameObject& b = Obj("Button");
+  auto& tweens = Eng().GetTweens();
+  int done = 0;
+  tweens.ScaleSteps(b, {{0.09f, 0.15f}, {-0.09f, 0.15f}}, [&] { ++done; });
+  Eng().RunFrames(4);  // the second press comes mid-pulse
+  tweens.ScaleSteps(b, {{0.09f, 0.15f}, {-0.09f, 0.15f}}, [&] { ++done; });
+  Eng().RunFrames(3);
+  EXPECT_GT(b.LocalScale().x, 1.5f + 0.09f);  // both pulses push at once
+  Eng().RunFor(0.5);
+  EXPECT_EQ(done, 2);
+  EXPECT_NEAR(b.LocalScale().x, 1.5f, 1e-5);
+  EXPECT_NEAR(b.LocalScale().y, 2.0f, 1e-5);
+  EXPECT_NEAR(b.LocalScale().z, 1.0f, 1e-5);
+}
+}  // namespace
