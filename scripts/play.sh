@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBATTLE_TESTS=OFF > /dev/null
 cmake --build build/release --target battle
-./build/release/battle scenario assets/scenarios/demo.json --summary --out build/release/demo-report.json
-echo "full JSON report: build/release/demo-report.json"
+# Extra arguments go to `battle play` (e.g. --levels 5 --seed 3 --no-bot).
+./build/release/battle play --levels 3 "$@"
