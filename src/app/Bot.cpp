@@ -70,7 +70,7 @@ void Bot::QueueDrag(engine::Vec3 from, engine::Vec3 to, float seconds) {
         std::to_string(to.z) + ")");
   const int frames = std::max(1, static_cast<int>(std::lround(seconds / engine_.Def().fixedDeltaTime)));
   engine::InputSource& input = engine_.GetInputSource();
-  queue_.push_back({frames + 1, [this, &input, from, to, frames](int i) {
+  queue_.push_back({frames + 1, [&input, from, to, frames](int i) {
                       engine::Camera* cam = engine::Camera::main.Get();
                       if (!cam) return;
                       const float t = std::min(1.0f, static_cast<float>(i) / static_cast<float>(frames));
