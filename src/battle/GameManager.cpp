@@ -90,7 +90,7 @@ void GameManager::SaveCash() {
 }
 
 void GameManager::RefreshCashLabel() {
-  if (engine::Text* label = PlayerCash.Get()) label->text = std::string("$").append(std::to_string(currentCash));
+  if (engine::Text* label = PlayerCash.Get()) label->text = "$" + std::to_string(currentCash);
 }
 
 void GameManager::CallLevelComplete() {
