@@ -26,20 +26,13 @@ bool IsNumberList(const Json& j, size_t n) {
   return j.is_array() && j.size() == n && std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_number(); });
 }
 
-engine::GameObject& FindObject(StepContext& ctx, const std::string& path) {
-  engine::Scene& scene = ctx.engine.ActiveScene();
-  engine::GameObject* g = scene.Find(path);
-  if (!g) g = scene.FindByName(path);
-  if (!g) ctx.Fail("no object \"" + path + "\" in scene \"" + scene.Name() + "\"");
-  return *g;
-}
 
 // ---- press ----------------------------------------------------------------------------------
 
 void CheckPress(const Json& v) { Require(v.is_string() && !v.get<std::string>().empty(), "\"press\" takes the name or path of an object with a button"); }
 
 void RunPress(StepContext& ctx) {
-  engine::GameObject& g = FindObject(ctx, ctx.step.args.get<std::string>());
+  engine::GameObject& g = ctx.Object(ctx.step.args.get<std::string>());
   auto* button = g.GetComponent<engine::Button>();
   if (!button) ctx.Fail("\"" + g.Path() + "\" carries no Button");
   if (ctx.engine.GetInputSource().IsPointerDown()) ctx.Fail("the finger is already down (end the hold with a pointer up first)");

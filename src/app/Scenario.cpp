@@ -53,13 +53,6 @@ void OnlyKeys(const Json& j, std::initializer_list<const char*> keys) {
   }
 }
 
-engine::GameObject& FindObject(StepContext& ctx, const std::string& path) {
-  engine::Scene& scene = ctx.engine.ActiveScene();
-  engine::GameObject* g = scene.Find(path);
-  if (!g) g = scene.FindByName(path);
-  if (!g) ctx.Fail("no object \"" + path + "\" in scene \"" + scene.Name() + "\"");
-  return *g;
-}
 
 void RegisterBuiltins() {
   static bool done = false;
@@ -77,7 +70,7 @@ void RegisterBuiltins() {
                             },
                             [](StepContext& ctx) {
                               const Json& a = ctx.step.args;
-                              engine::GameObject& g = FindObject(ctx, a["object"].get<std::string>());
+                              engine::GameObject& g = ctx.Object(a["object"].get<std::string>());
                               const std::string op = a["op"].get<std::string>();
                               if (a.contains("component")) {
                                 const std::string type = a["component"].get<std::string>();
@@ -101,7 +94,7 @@ void RegisterBuiltins() {
                            },
                            [](StepContext& ctx) {
                              const Json& a = ctx.step.args;
-                             engine::GameObject& g = FindObject(ctx, a["object"].get<std::string>());
+                             engine::GameObject& g = ctx.Object(a["object"].get<std::string>());
                              const std::string type = a["component"].get<std::string>();
                              const std::string field = a["field"].get<std::string>();
                              for (const auto& c : g.Components()) {
@@ -176,6 +169,14 @@ void RegisterBuiltins() {
 }
 
 }  // namespace
+
+engine::GameObject& StepContext::Object(const std::string& path) const {
+  engine::Scene& scene = engine.ActiveScene();
+  engine::GameObject* g = scene.Find(path);
+  if (!g) g = scene.FindByName(path);
+  if (!g) Fail("no object \"" + path + "\" in scene \"" + scene.Name() + "\"");
+  return *g;
+}
 
 void StepContext::Fail(const std::string& problem) const {
   throw ScenarioError(scenario.origin + ": " + step.where + " (" + step.kind + "): " + problem);

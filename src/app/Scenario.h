@@ -16,6 +16,7 @@
 
 namespace engine {
 class Engine;
+class GameObject;
 }
 
 namespace app {
@@ -51,6 +52,8 @@ struct StepContext {
   const Scenario& scenario;
   const ScenarioStep& step;
   [[noreturn]] void Fail(const std::string& problem) const;
+  /// The object at a path, or else the first one with that name; a failing step when neither exists.
+  engine::GameObject& Object(const std::string& pathOrName) const;
 };
 
 /// One kind of step: `check` validates its value when the file is read (throw FieldError with the

@@ -1,5 +1,7 @@
 #include "ranged/SensorSupport.h"
 
+#include "platform/Animation.h"
+
 #include "platform/Engine.h"
 #include "ranged/ClosestTarget.h"
 
@@ -29,6 +31,17 @@ void UnlistAndDestroy(Registry* registry, engine::GameObject& target) {
   if (!registry || registry->empty()) return;
   RegistryRemove(*registry, &target);
   engine::Destroy(&target);
+}
+
+void ShootingSensorStep(const Registry* registry, engine::GameObject& sensor, float range,
+                        engine::Ref<engine::GameObject>& closestTarget) {
+  closestTarget = QueryClosest(registry, sensor, range);
+  if (engine::GameObject* target = closestTarget.Get()) {
+    FaceTarget(&sensor, *target);
+  } else if (auto* anim = sensor.GetComponent<engine::Animator>()) {
+    anim->SetBool("attack", false);
+    anim->SetBool("run", false);
+  }
 }
 
 }  // namespace game

@@ -19,6 +19,10 @@ engine::GameObject* QueryClosest(const Registry* registry, const engine::GameObj
 /// Starts a turn of `turned` to look at the target's current position (no axis locked, world up).
 void FaceTarget(engine::GameObject* turned, const engine::GameObject& target);
 
+/// The step of both shooting sensors: query, keep the winner, face it, or calm the animation.
+void ShootingSensorStep(const Registry* registry, engine::GameObject& sensor, float range,
+                        engine::Ref<engine::GameObject>& closestTarget);
+
 /// When `registry` is not empty: takes `target` out of it (first matching entry) and destroys it.
 void UnlistAndDestroy(Registry* registry, engine::GameObject& target);
 
