@@ -166,3 +166,18 @@ TEST_F(BattleTest, TheSameSeedGivesTheSameBattle) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(BattleTest, TheCompletionReportNamesTheLevelJustWon) {
+  const engine::Json report = Scenario(R"({"scene": "Battle", "prefs": {"LevelNumber": 3}, "steps": [
+    {"frames": 2}, {"press": "TapToPlayButton"},
+    {"call": {"object": "GameManager", "op": "CallLevelComplete"}}, {"wait": 1.1},
+    {"dump": {"label": "won", "paths": ["Canvas/CompletePanel"]}}]})");
+  std::vector<std::string> reports;
+  for (const auto& e : report["analytics"])
+    if (e.value("kind", "") == "progression") reports.push_back(std::to_string(e.value("status", 0)) + ":" + e.value("progression02", ""));
+  EXPECT_EQ(reports, (std::vector<std::string>{"1:Level4", "2:Level4"}));
+  EXPECT_EQ(report["prefs"]["LevelNumber"], 4);
+  EXPECT_TRUE(report["dumps"][0]["state"]["objects"][0]["activeSelf"].get<bool>());
+}
+}  // namespace
