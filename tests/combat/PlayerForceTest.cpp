@@ -13,7 +13,8 @@ using game::EnemyType;
 using game::PlayerForce;
 
 const char* kField = R"({
-  "templates": [{"name": "Bullet", "components": [{"type": "BulletScript"}, {"type": "DestroyObject", "DestroyTimeDelay": 1}]}],
+  "templates": [{"name": "Bullet", "components": [{"type": "BulletScript"}, {"type": "DestroyObject", "DestroyTimeDelay": 1}]},
+                {"name": "Bomb", "components": [{"type": "BombThrowScript", "jumpDuration": 0.5}]}],
   "objects": [
   {"name": "GameController", "components": [{"type": "GameController"}]},
   {"name": "GameManager", "components": [{"type": "GameManager", "targetsForPlayer": ["Foe"], "targetsForEnemy": ["Knight"]}]},
@@ -25,6 +26,9 @@ const char* kField = R"({
    "children": [{"name": "Model"}]},
   {"name": "Gunner", "position": [5, 0, 0], "components": [{"type": "PlayerForce", "enemyType": "Equipped_Force", "fireRate": 1,
      "bulletPrefab": {"template": "Bullet"}, "firePoint": "Gunner"}, {"type": "Animator"}, {"type": "ShootTarget", "range": 0.5}],
+   "children": [{"name": "Model"}]},
+  {"name": "Bomber", "position": [0, 0, -30], "components": [{"type": "PlayerForce", "enemyType": "Panzer_Force", "fireRate": 1,
+     "PanzerBombPrefab": {"template": "Bomb"}, "firePoint": "Bomber"}, {"type": "Animator"}, {"type": "ShootTarget", "range": 100}],
    "children": [{"name": "Model"}]},
   {"name": "Archer", "position": [-5, 0, 0], "components": [{"type": "PlayerForce", "enemyType": "Archer_Force", "fireRate": 1},
      {"type": "Animator"}], "children": [{"name": "Model"}]}
@@ -123,6 +127,16 @@ TEST_F(PlayerForceTest, FireTimersTickOncePerFrameAndNeverCatchUp) {
   Eng().RunFor(due - Eng().Time() + 0.01);
   EXPECT_EQ(Bullets(), 1);
   EXPECT_NEAR(Comp<PlayerForce>("Gunner").nextFireTime, due + 1, 0.021);
+}
+
+TEST_F(PlayerForceTest, TheFirstBombWaitsFourSecondsAfterLaunch) {
+  double first = -1;
+  while (Eng().Time() < 6) {
+    Eng().Step();
+    if (first < 0 && log_.Count("pprriinntt") > 0) first = Eng().Time();
+  }
+  EXPECT_NEAR(first, 4.0, 0.021);
+  EXPECT_EQ(log_.Count("pprriinntt"), 3);  // at 4, 5 and 6 s: one a second, never two in a frame
 }
 
 }  // namespace
