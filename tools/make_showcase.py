@@ -74,7 +74,7 @@ SX, SY = 1.425, 2.87
 
 def action_button(name, x, sprite, op, bar_id, base):
     path = "Canvas/ActionButtonsPanel/" + name
-    w, h = 230 / SX, 270 / SY
+    w, h = 212 / SX, 262 / SY
     comps = [rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (x / SX, 0), (w, h)), image([1, 1, 1, 0]),
              {"type": "Button", "onClickTarget": "GameManager", "onClickOp": op}]
     if bar_id:
@@ -132,6 +132,7 @@ templates.append({"name": "DeathPuff", "components": [{"type": "ParticleSystem",
 objects = [
     {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
     {"name": "GameController", "components": [{"type": "GameController"}]},
+    {"name": "Analytics", "components": [{"type": "AnalyticsBootstrap"}]},
     {"name": "Main Camera", "tag": "MainCamera", "position": [0, 15.5, 2], "rotation": [47, 0, 0],
      "components": [{"type": "Camera", "fieldOfView": 58}]},
     {"name": "Ground", "layer": "GD", "position": [0, -0.5, 22], "components": [{"type": "BoxCollider", "size": [44, 1, 90]}]},
@@ -232,12 +233,12 @@ canvas_children = [
     dict(panel_button("UpgradeButton", (-30, -160), (150, 150), "", [0.55, 0.36, 0.96, 1], "GameManager", "ActivaeUpgradeUI", (1, 1), (1, 1)),
          children=[{"name": "Icon", "components": [rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, 0), (100, 100)), image([1, 1, 1, 1], "star", False)]}]),
     {"name": "ActionButtonsPanel", "scale": [0, 0, 0],
-     "components": [rect((0.5, 0), (0.5, 0), (0.5, 0), (0, 40), (1040 / SX, 320 / SY)), image([0.06, 0.08, 0.14, 0.6], "", False)],
+     "components": [rect((0.5, 0), (0.5, 0), (0.5, 0), (0, 40), (960 / SX, 310 / SY)), image([0.06, 0.08, 0.14, 0.6], "", False)],
      "children": [
-         action_button("MeeleButton", -390, "sword", "MelleSelectedCharacterButton", "Melee", [0.23, 0.51, 0.96, 1]),
-         action_button("ArrowsButton", -130, "bow", "PanelSelectedCharacterButton", "Arrows", [0.13, 0.65, 0.55, 1]),
-         action_button("EquippedButton", 130, "gun", "EquippedSelectedCharacterButton", None, [0.45, 0.47, 0.55, 1]),
-         action_button("ObstacleButton", 390, "shield", "HurdleButton", "Obstacle", [0.8, 0.55, 0.2, 1]),
+         action_button("MeeleButton", -354, "sword", "MelleSelectedCharacterButton", "Melee", [0.23, 0.51, 0.96, 1]),
+         action_button("ArrowsButton", -118, "bow", "PanelSelectedCharacterButton", "Arrows", [0.13, 0.65, 0.55, 1]),
+         action_button("EquippedButton", 118, "gun", "EquippedSelectedCharacterButton", None, [0.45, 0.47, 0.55, 1]),
+         action_button("ObstacleButton", 354, "shield", "HurdleButton", "Obstacle", [0.8, 0.55, 0.2, 1]),
      ]},
     {"name": "UpgradePanel", "active": False, "components": [rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, 200), (900, 760)), image([0.1, 0.12, 0.22, 0.94])],
      "children": [

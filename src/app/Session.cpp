@@ -10,6 +10,8 @@
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/RectTransform.h"
+#include "platform/UI.h"
 #include "platform/Scene.h"
 
 namespace app {
@@ -77,6 +79,7 @@ nlohmann::json BattleState(engine::Engine& eng) {
   j["time"] = eng.Time();
   j["state"] = nullptr;
   j["bars"] = nlohmann::json::array();
+  j["buttons"] = nlohmann::json::object();
   int placed = 0;
   if (eng.HasScene()) {
     eng.ActiveScene().ForEach([&](engine::GameObject& g) {
@@ -84,6 +87,12 @@ nlohmann::json BattleState(engine::Engine& eng) {
         const auto s = static_cast<size_t>(gc->State());
         const auto& names = engine::EnumNames<game::GameState>::names;
         j["state"] = s < names.size() ? std::string(names[s]) : std::to_string(static_cast<int32_t>(gc->State()));
+      }
+      if (const auto* button = g.GetComponent<engine::Button>(); button && g.ActiveInHierarchy()) {
+        // Where a finger would press it: tests tap the buttons a player sees.
+        if (const auto r = engine::ScreenRectOf(g); r && !r->IsEmpty())
+          j["buttons"][g.name] = {{"x", r->Center().x}, {"y", r->Center().y},
+                                  {"interactable", button->interactable && button->IsEnabled()}};
       }
       if (const auto* bar = g.GetComponent<game::RestoreButtonHealth>())
         j["bars"].push_back({{"id", bar->UniqueId}, {"object", g.name}, {"value", bar->value},

@@ -72,7 +72,7 @@ class Session {
 };
 
 /// A read-only summary of the battle for tests and the page's state hook: game state, placed
-/// troops, each energy bar, cash and the stored level.
+/// troops, each energy bar, cash, the stored level and where each visible button is on screen.
 nlohmann::json BattleState(engine::Engine& engine);
 
 }  // namespace app
