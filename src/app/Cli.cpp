@@ -156,6 +156,9 @@ int RunCli(int argc, char** argv) {
   window->add_option("--frames", windowFrames, "close after this many frames")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
   window->add_flag("--tap", windowTap, "start the battle at once (tap to play)");
   window->add_flag("--stats", windowStats, "print frame-rate figures at the end");
+  int32_t windowWidth = 540, windowHeight = 960;
+  window->add_option("--width", windowWidth, "window width")->check(CLI::Range(64, 8192));
+  window->add_option("--height", windowHeight, "window height")->check(CLI::Range(64, 8192));
 
   auto* shot = cli.add_subcommand("shot", "render one frame of a battle to a PNG, without a display");
   std::string shotScene = "Battle", shotOut;
@@ -195,6 +198,8 @@ int RunCli(int argc, char** argv) {
       w.frames = windowFrames;
       w.tapToPlay = windowTap;
       w.printStats = windowStats;
+      w.width = windowWidth;
+      w.height = windowHeight;
       return RunWindow(w);
     }
     ShotOptions o;

@@ -43,7 +43,8 @@ async function waitFor(page, predicate, what, timeout = 30000) {
 
 // Screen pixels from the bottom left (the game's) to CSS pixels from the top left (the page's).
 function cssPoint(state, dpr, p) {
-  return { x: p.x / dpr, y: (state.screen[1] - p.y) / dpr };
+  const ratio = state.screen[0] / 390;
+  return { x: p.x / ratio, y: (state.screen[1] - p.y) / ratio };
 }
 
 async function tapButton(page, dpr, name) {
@@ -68,7 +69,8 @@ async function main() {
     page.on("pageerror", (e) => logs.push("page error: " + e.message));
     await page.goto(url);
     let s = await waitFor(page, (st) => st.state === "Home", "the home screen");
-    check(s.screen[0] === 390 * dpr && s.screen[1] === 844 * dpr, "the canvas is sized by the device pixel ratio (" + s.screen + ")");
+    const ratio = Math.min(dpr, 2);  // the page draws at most 2 canvas pixels per CSS pixel
+    check(s.screen[0] === 390 * ratio && s.screen[1] === 844 * ratio, "the canvas is sized by the device pixel ratio (" + s.screen + ")");
 
     await tapButton(page, dpr, "TapToPlay");
     s = await waitFor(page, (st) => st.state === "Gameplay", "the battle to start");
@@ -97,7 +99,7 @@ async function main() {
       function tick() { n++; if (performance.now() - t0 < 3000) requestAnimationFrame(tick); else resolve(n / ((performance.now() - t0) / 1000)); }
       requestAnimationFrame(tick);
     }));
-    console.log("# frame rate in headless Chromium (SwiftShader, 1170x2532 canvas): " + fps.toFixed(1) + " frames per second");
+    console.log("# frame rate in headless Chromium (SwiftShader, " + s.screen.join("x") + " canvas): " + fps.toFixed(1) + " frames per second");
 
     await page.screenshot({ path: path.join(root, "phone.png") });
     console.log("# screenshot: " + path.join(root, "phone.png"));

@@ -121,6 +121,7 @@ int RunWindow(const WindowOptions& o) {
       auto last = Clock::now();
       const auto begin = last;
       std::vector<double> busy;  // milliseconds of work per frame (step and draw)
+      double stepMs = 0;         // of which the game's own frames
       int64_t frames = 0;
       while (!glfwWindowShouldClose(window) && (o.frames < 0 || frames < o.frames)) {
         glfwPollEvents();
@@ -130,6 +131,8 @@ int RunWindow(const WindowOptions& o) {
         glfwGetFramebufferSize(window, &fw, &fh);
         session.SetScreen({static_cast<float>(fw), static_cast<float>(fh)});
         session.Frame(dt);
+        const auto stepped = Clock::now();
+        stepMs += std::chrono::duration<double, std::milli>(stepped - now).count();
         renderer.Render(session.Engine(), {static_cast<float>(fw), static_cast<float>(fh)});
         glFinish();
         busy.push_back(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
@@ -144,7 +147,8 @@ int RunWindow(const WindowOptions& o) {
         std::cout << "frames " << frames << " in " << seconds << " s: " << static_cast<double>(frames) / seconds
                   << " frames per second; work per frame " << sum / static_cast<double>(busy.size())
                   << " ms mean, " << busy[busy.size() / 2] << " ms median, " << busy[busy.size() * 95 / 100]
-                  << " ms 95th percentile (" << fw << "x" << fh << ", scene " << session.SceneName() << ")\n";
+                  << " ms 95th percentile, of which the game's step " << stepMs / static_cast<double>(frames)
+                  << " ms mean (" << fw << "x" << fh << ", scene " << session.SceneName() << ")\n";
       }
     }
     glfwSetWindowUserPointer(window, nullptr);

@@ -40,7 +40,10 @@ void main() {
   vec4 w = m * vec4(aPos, 1.0);
   vWorld = w.xyz;
   vLocal = aPos;
-  vNormal = transpose(inverse(mat3(m))) * aNormal;
+  // The inverse transpose of rotation times scale, without inverting a matrix per vertex.
+  mat3 l = mat3(m);
+  vec3 s2 = vec3(dot(l[0], l[0]), dot(l[1], l[1]), dot(l[2], l[2]));
+  vNormal = l * (aNormal / max(s2, vec3(1e-8)));
   vColor = iColor;
   gl_Position = uViewProj * w;
 }
@@ -534,7 +537,7 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
 
   glGenBuffers(1, &r.instanceVbo);
   r.Upload(Mesh::Box, BoxMesh());
-  r.Upload(Mesh::Sphere, SphereMesh(18, 12));
+  r.Upload(Mesh::Sphere, SphereMesh(14, 9));
   r.Upload(Mesh::Cylinder, RoundMesh(20, 0.5f));
   r.Upload(Mesh::Cone, RoundMesh(20, 0.0f));
   r.Upload(Mesh::Disc, DiscMesh(24));

@@ -1,5 +1,6 @@
 // The phone front end: the game in a browser canvas with WebGL2. The first finger on the canvas
-// is the player's finger (a mouse works too), the canvas is sized by the device pixel ratio,
+// is the player's finger (a mouse works too), the canvas is sized by the device pixel ratio (at
+// most 2 canvas pixels per CSS pixel unless the page asks for more),
 // a hidden tab pauses the game, preferences live in the browser's local storage (copied there
 // in the same frame as every change), and analytics go to the console.
 #include <emscripten/emscripten.h>
@@ -51,6 +52,12 @@ EM_JS(char*, SceneFromPage, (), {
   stringToUTF8(s, out, size);
   return out;
 });
+// The most canvas pixels per CSS pixel: 2 unless the page asks otherwise (?maxdpr=3). Phones
+// report up to 3 or more, and 2 already looks sharp while drawing well under half the pixels.
+EM_JS(double, MaxPixelRatio, (), {
+  var v = parseFloat(new URLSearchParams(window.location.search).get("maxdpr"));
+  return isFinite(v) ? Math.min(Math.max(v, 0.5), 4) : 2;
+});
 EM_JS(void, ConsoleLog, (const char* text), { console.log(UTF8ToString(text)); });
 
 struct Web {
@@ -64,6 +71,7 @@ struct Web {
   std::string state;
   engine::Vec2 pixels{1, 1};
   double ratio = 1;
+  double maxRatio = 2;
 };
 Web* web = nullptr;
 
@@ -95,7 +103,7 @@ void ShowAnalytics() {
 void Resize() {
   double cssW = 1, cssH = 1;
   emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
-  web->ratio = emscripten_get_device_pixel_ratio();
+  web->ratio = std::min(emscripten_get_device_pixel_ratio(), web->maxRatio);
   const int w = std::max(1, static_cast<int>(cssW * web->ratio + 0.5));
   const int h = std::max(1, static_cast<int>(cssH * web->ratio + 0.5));
   int curW = 0, curH = 0;
@@ -187,6 +195,7 @@ int main() {
   game::RegisterGameTypes();
   web = new Web();  // lives as long as the page
   LoadStoredPrefs();
+  web->maxRatio = MaxPixelRatio();
   app::SessionOptions o;
   o.assetsFolder = "/assets";
   o.prefsFolder = kPrefsFolder;
@@ -207,7 +216,7 @@ int main() {
   attrs.minorVersion = 0;
   attrs.stencil = EM_TRUE;
   attrs.depth = EM_TRUE;
-  attrs.antialias = EM_TRUE;
+  attrs.antialias = EM_FALSE;  // multisampling costs phones (and software GL) more than it gives at these pixel densities
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(kCanvas, &attrs);
   if (ctx <= 0 || emscripten_webgl_make_context_current(ctx) != EMSCRIPTEN_RESULT_SUCCESS) {
     std::cerr << "battle: this browser has no WebGL2\n";
