@@ -152,9 +152,9 @@ for i in range(12):
         else:
             h = 2.2 + (i % 4) * 0.4
             scenery.append({"name": "Tree%d%s" % (i, "L" if side < 0 else "R"), "position": [x, 0, z],
-                            "components": [look("Cylinder", (0.35, h * 0.5, 0.35), (0, h * 0.25, 0), WOOD),
-                                           look("Cone", (1.8, h, 1.8), (0, h * 0.5 + 0.6, 0), [0.18, 0.5, 0.24, 1]),
-                                           look("Sphere", (1.3, 1.1, 1.3), (0, h * 0.95 + 0.5, 0), [0.22, 0.58, 0.28, 1], "None", 0, False)]})
+                            "components": [look("Cylinder", (0.35, 0.8, 0.35), (0, 0.4, 0), WOOD),
+                                           look("Cone", (1.9, h * 0.7, 1.9), (0, 0.8 + h * 0.35, 0), [0.16, 0.47, 0.24, 1]),
+                                           look("Cone", (1.3, h * 0.55, 1.3), (0, 0.8 + h * 0.75, 0), [0.2, 0.56, 0.28, 1], "None", 0, False)]})
 objects.append({"name": "Scenery", "children": scenery})
 
 # The enemy's wall, partly broken, with rubble in front.
