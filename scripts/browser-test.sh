@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/web.sh > /dev/null
 ( cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent )
-node web/test/phone.test.js build/web | grep -v '^t1$'
+node web/test/phone.test.js build/web

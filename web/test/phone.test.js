@@ -1,5 +1,5 @@
 // The phone build in headless Chromium with a phone's touch screen: tap to play, pick a troop
-// kind, hold a finger on the field, buy an upgrade, reload, and check through the page's
+// kind, hold a finger on the field, hide the tab, buy an upgrade, reload, and check through the page's
 // read-only state hook that troops were placed, energy spent, and cash and levels were kept.
 // Usage: node phone.test.js [BUILD_DIR] (default ../../build/web). Writes phone.png there.
 "use strict";
@@ -103,6 +103,22 @@ async function main() {
 
     await page.screenshot({ path: path.join(root, "phone.png") });
     console.log("# screenshot: " + path.join(root, "phone.png"));
+
+    // A hidden tab pauses the battle, and coming back does not jump it ahead.
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, "hidden", { value: h, configurable: true });
+      Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    await setHidden(true);
+    const hiddenAt = (await waitFor(page, () => true, "state")).time;
+    await sleep(1500);
+    const stillAt = (await waitFor(page, () => true, "state")).time;
+    await setHidden(false);
+    await sleep(500);
+    const backAt = (await waitFor(page, () => true, "state")).time;
+    check(stillAt - hiddenAt < 0.15 && backAt - stillAt < 1.0, "a hidden tab pauses the battle (" +
+          (stillAt - hiddenAt).toFixed(2) + " s while hidden, " + (backAt - stillAt).toFixed(2) + " s in 0.5 s after)");
 
     // Spend cash on an upgrade, so the stored values differ from a first run's.
     await tapButton(page, dpr, "UpgradeButton");
