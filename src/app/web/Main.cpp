@@ -58,6 +58,11 @@ EM_JS(double, MaxPixelRatio, (), {
   var v = parseFloat(new URLSearchParams(window.location.search).get("maxdpr"));
   return isFinite(v) ? Math.min(Math.max(v, 0.5), 4) : 2;
 });
+// A stored text the game could not read is kept under its own key, as the native store keeps a
+// damaged file aside, so nothing the player earned is overwritten by the fresh store.
+EM_JS(void, KeepDamagedPrefs, (const char* text), {
+  try { window.localStorage.setItem("battle.prefs.damaged", UTF8ToString(text)); } catch (e) {}
+});
 EM_JS(void, ConsoleLog, (const char* text), { console.log(UTF8ToString(text)); });
 
 struct Web {
@@ -228,8 +233,13 @@ int main() {
     std::cerr << "battle: " << error << "\n";
     return 1;
   }
+  const std::filesystem::path damaged = std::string(kPrefsFolder) + "/prefs.json.damaged";
+  if (std::filesystem::exists(damaged)) {
+    std::ifstream in(damaged, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    KeepDamagedPrefs(text.c_str());
+  }
   web->savedPrefs = web->session->Engine().Prefs().All();
-  CopyPrefsIfChanged();
   if (!web->renderer.Init(app::render::FindFont(), error)) {
     std::cerr << "battle: " << error << "\n";
     return 1;
