@@ -6,6 +6,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
+#include "platform/Particles.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
 
@@ -92,6 +93,23 @@ struct UiCollector {
     Rect(r, color, radius);
   }
 
+  // A burst on the screen (a purchase, a reward): small squares flying out of the element's centre.
+  void AddUiParticles(const engine::GameObject& g, const engine::ParticleSystem& p, ScreenRect r) {
+    if (!p.isPlaying || p.count <= 0) return;
+    const float t = std::clamp(p.time / std::max(p.duration, 1e-3f), 0.0f, 1.0f);
+    const float reach = std::max(r.Size().x, r.Size().y) * 0.5f * (1.0f - (1.0f - t) * (1.0f - t));
+    const float side = std::max(4.0f, 18.0f * factor * (1.0f - 0.5f * t));
+    const int32_t count = std::min<int32_t>(p.count, 64);
+    for (int32_t i = 0; i < count; ++i) {
+      const float a = (static_cast<float>(i) + 0.37f * static_cast<float>(g.Id().index % 7)) * 2.39996f;
+      const float k = 0.6f + 0.4f * std::fabs(std::sin(static_cast<float>(i) * 12.9898f));
+      const engine::Vec2 c = r.Center() + engine::Vec2(std::cos(a), std::sin(a)) * reach * k;
+      Color col = p.color;
+      col.a *= 1.0f - t;
+      Rect({c - engine::Vec2(side * 0.5f), c + engine::Vec2(side * 0.5f)}, col, side * 0.3f);
+    }
+  }
+
   void AddSliderTrack(const engine::GameObject& g, ScreenRect r) {
     (void)g;
     Rect(r, {0.05f, 0.07f, 0.12f, 0.65f}, std::min(r.Size().y * 0.5f, r.Size().x * 0.5f));
@@ -106,6 +124,7 @@ struct UiCollector {
       for (const auto& c : g.Components()) {
         if (!c->IsEnabled()) continue;
         if (const auto* image = dynamic_cast<const engine::Image*>(c.get())) AddImage(g, *image, *rect);
+        if (const auto* ps = dynamic_cast<const engine::ParticleSystem*>(c.get())) AddUiParticles(g, *ps, *rect);
       }
       for (const auto& c : g.Components()) {
         if (!c->IsEnabled()) continue;
