@@ -8,6 +8,7 @@
 #include "app/render/DrawList.h"
 #include "app/render/UiList.h"
 #include "platform/Animation.h"
+#include "platform/Camera.h"
 #include "platform/Particles.h"
 
 namespace {
@@ -141,6 +142,26 @@ TEST_F(RenderLists, UiLayoutFillsBarsDimsLockedButtonsAndSkipsFoldedPanels) {
   EXPECT_EQ(fills, 1u);
   EXPECT_EQ(texts, 1u);
   for (const UiCommand& c : ui) EXPECT_NE(c.color, (engine::Color{0, 0, 1, 1})) << "a locked button is drawn washed out";
+}
+
+TEST_F(RenderLists, TheDrawnPictureMatchesTheCamerasOwnProjection) {
+  // Touches are turned into rays by the camera; what is drawn must sit under the same pixels.
+  LoadFile("Render");
+  auto& cam = Comp<engine::Camera>("Camera");
+  cam.viewportOrigin = {0.1f, 0.0f};
+  cam.viewportSize = {0.8f, 1.0f};
+  const engine::Vec2 screen{540, 960};
+  Eng().screenSize = screen;
+  const auto v = app::render::ViewOf(cam, screen);
+  for (const engine::Vec3 p : {engine::Vec3{0, 0, 0}, engine::Vec3{3, 1, 4}, engine::Vec3{-5, 0, 12}}) {
+    const glm::vec4 clip = v.projection * v.view * glm::vec4(p, 1);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    const glm::vec2 pixel = v.viewportOrigin + (ndc + glm::vec2(1)) * 0.5f * v.viewportSize;
+    const engine::Vec3 expected = cam.WorldToScreenPoint(p);
+    EXPECT_NEAR(pixel.x, expected.x, 0.01f);
+    EXPECT_NEAR(pixel.y, expected.y, 0.01f);
+    EXPECT_GT(clip.w, 0.0f) << "in front of the camera";
+  }
 }
 
 TEST_F(RenderLists, SpriteNamesPickIcons) {
