@@ -157,6 +157,8 @@ int RunCli(int argc, char** argv) {
   window->add_flag("--tap", windowTap, "start the battle at once (tap to play)");
   window->add_flag("--stats", windowStats, "print frame-rate figures at the end");
   int32_t windowWidth = 540, windowHeight = 960;
+  std::string windowShot;
+  window->add_option("--screenshot", windowShot, "with --frames: write the last frame to this PNG");
   window->add_option("--width", windowWidth, "window width")->check(CLI::Range(64, 8192));
   window->add_option("--height", windowHeight, "window height")->check(CLI::Range(64, 8192));
 
@@ -198,6 +200,7 @@ int RunCli(int argc, char** argv) {
       w.frames = windowFrames;
       w.tapToPlay = windowTap;
       w.printStats = windowStats;
+      w.screenshot = windowShot;
       w.width = windowWidth;
       w.height = windowHeight;
       return RunWindow(w);

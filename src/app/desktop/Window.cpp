@@ -9,6 +9,8 @@
 #include <iostream>
 #include <vector>
 
+#include <stb/stb_image_write.h>
+
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
@@ -63,6 +65,16 @@ void OnKey(GLFWwindow* w, int key, int, int action, int) {
     s.session->Key(static_cast<int32_t>(engine::KeyCode::Space));
   else if (key == GLFW_KEY_ESCAPE)
     s.session->Key(static_cast<int32_t>(engine::KeyCode::Escape));
+}
+
+// The window's own picture, read back before it is shown.
+void SaveFrame(const std::string& file, int w, int h) {
+  std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  stbi_flip_vertically_on_write(1);
+  if (!stbi_write_png(file.c_str(), w, h, 4, pixels.data(), w * 4)) std::cerr << "battle window: cannot write " << file << "\n";
 }
 
 }  // namespace
@@ -134,6 +146,7 @@ int RunWindow(const WindowOptions& o) {
         const auto stepped = Clock::now();
         stepMs += std::chrono::duration<double, std::milli>(stepped - now).count();
         renderer.Render(session.Engine(), {static_cast<float>(fw), static_cast<float>(fh)});
+        if (!o.screenshot.empty() && frames + 1 == o.frames) SaveFrame(o.screenshot, fw, fh);
         glFinish();
         busy.push_back(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
         glfwSwapBuffers(window);

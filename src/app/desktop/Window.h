@@ -4,6 +4,8 @@
 // game runs in real time.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string>
 
 #include "app/Session.h"
 
@@ -16,6 +18,7 @@ struct WindowOptions {
   int64_t frames = -1;   ///< close after this many frames (-1: when the window is closed)
   bool tapToPlay = false;  ///< start the battle at once instead of showing the home screen
   bool printStats = false; ///< print frame-time figures when the window closes
+  std::string screenshot;  ///< with `frames`: write the last frame to this PNG
   /// Called after every frame, e.g. by an automatic player.
   std::function<void(engine::Engine&)> everyFrame;
 };
