@@ -219,6 +219,15 @@ shots.append({"name": "Stone", "position": [1.5, 3.4, front - 1], "components": 
 shots.append({"name": "Shell", "position": [-0.8, 2.2, front + 2.5], "components": [look("Sphere", (0.25, 0.25, 0.25), color=[0.15, 0.15, 0.15, 1])]})
 objects.append({"name": "Projectiles", "children": shots})
 
+# Hits at the front line: sparks and dust, played once from the start.
+effects = []
+for i, (x, z, color) in enumerate(((-2.4, front - 0.5, [1.0, 0.85, 0.25, 1]), (1.2, front - 0.4, [1.0, 0.85, 0.25, 1]),
+                                   (3.0, front + 0.2, [0.85, 0.8, 0.7, 0.9]))):
+    effects.append({"name": "Hit%d" % i, "position": [x, 1.1, z],
+                    "components": [{"type": "ParticleSystem", "duration": 6, "color": color, "count": 16,
+                                    "size": 0.16, "spread": 1.4}]})
+objects.append({"name": "Effects", "children": effects})
+
 # Canvas.
 canvas_children = [
     {"name": "GameplayPanel", "components": [FULL], "children": [

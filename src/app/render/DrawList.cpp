@@ -69,7 +69,7 @@ struct Collector {
     const float fade = std::clamp(1.0f - height / 12.0f, 0.2f, 1.0f);
     glm::mat4 m = glm::translate(glm::mat4(1.0f), Vec3(c.x, out.groundY + 0.02f, c.z));
     m = glm::scale(m, Vec3(w * (1.2f - 0.2f * fade), 1, d * (1.2f - 0.2f * fade)));
-    out.shadows.push_back({m, {0, 0, 0, 0.32f * fade}});
+    out.shadows.push_back({m, {0, 0, 0, 0.4f * fade}});
   }
 
   void AddLook(const engine::GameObject& g, const engine::Look& look, const glm::mat4& world) {
