@@ -2,7 +2,13 @@
 # Installs what the build needs on Debian 12, only what is missing, without prompts.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev libcli11-dev libglm-dev)
+          nlohmann-json3-dev libcli11-dev libglm-dev
+          # the window, the display-less shot and the text of the UI
+          libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb
+          # the phone build and its browser test
+          emscripten nodejs chromium)
+# A nodejs that is not Debian's ships npm itself and conflicts with Debian's npm package.
+command -v npm > /dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

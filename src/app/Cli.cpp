@@ -1,5 +1,7 @@
 #include "app/Cli.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <fstream>
@@ -7,6 +9,11 @@
 
 #include "app/Play.h"
 #include "app/Scenario.h"
+#include "app/Session.h"
+#ifdef BATTLE_DESKTOP
+#include "app/desktop/Shot.h"
+#include "app/desktop/Window.h"
+#endif
 #include "battle/GameTypes.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -152,10 +159,39 @@ int RunCli(int argc, char** argv) {
     return engine::IsValidSceneName(s) ? std::string() : std::string("not a scene name: letters, digits, '_' and '-'");
   });
   play->fallthrough();
+  const auto sceneName = [](const std::string& s) {
+    return engine::IsValidSceneName(s) ? std::string() : std::string("not a scene name: letters, digits, '_' and '-'");
+  };
+  auto* window = cli.add_subcommand("window", "play in a window (the mouse is the finger)");
+  std::string windowScene = "Battle";
+  int64_t windowFrames = -1;
+  bool windowTap = false, windowStats = false;
+  window->add_option("--scene", windowScene, "scene name (a missing Battle falls back to Showcase)")->check(sceneName);
+  window->add_option("--frames", windowFrames, "close after this many frames")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
+  window->add_flag("--tap", windowTap, "start the battle at once (tap to play)");
+  window->add_flag("--stats", windowStats, "print frame-rate figures at the end");
+  int32_t windowWidth = 540, windowHeight = 960;
+  std::string windowShot;
+  window->add_option("--screenshot", windowShot, "with --frames: write the last frame to this PNG");
+  window->add_option("--width", windowWidth, "window width")->check(CLI::Range(64, 8192));
+  window->add_option("--height", windowHeight, "window height")->check(CLI::Range(64, 8192));
+
+  auto* shot = cli.add_subcommand("shot", "render one frame of a battle to a PNG, without a display");
+  std::string shotScene = "Battle", shotOut;
+  int32_t shotLevel = 0, shotWidth = 720, shotHeight = 1280;
+  double shotAt = 3;
+  shot->add_option("--out", shotOut, "the PNG to write")->required();
+  shot->add_option("--scene", shotScene, "scene name (a missing Battle falls back to Showcase)")->check(sceneName);
+  shot->add_option("--level", shotLevel, "play this level (1 and up)")->check(CLI::Range(1, 1000000));
+  shot->add_option("--at", shotAt, "seconds after tap to play")->check(CLI::Range(0.0, 3600.0));
+  shot->add_option("--width", shotWidth, "pixels")->check(CLI::Range(16, 8192));
+  shot->add_option("--height", shotHeight, "pixels")->check(CLI::Range(16, 8192));
 
   // Common options may come after the subcommand too.
   scenario->fallthrough();
   run->fallthrough();
+  window->fallthrough();
+  shot->fallthrough();
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -170,8 +206,56 @@ int RunCli(int argc, char** argv) {
     playOptions.bot = !noBot;
     playOptions.assetsFolder = assets.empty() ? DefaultAssets() : std::filesystem::path(assets);
     playOptions.prefsFolder = prefs;
-    (void)headless;  // the window front end takes over here when a display is present
+#ifdef BATTLE_DESKTOP
+    if (!headless && DisplayAvailable()) {
+      // A display: the person plays in the window (the bot's options do not apply there).
+      WindowOptions w;
+      w.session.assetsFolder = playOptions.assetsFolder;
+      w.session.prefsFolder = prefs;
+      w.session.scene = playOptions.scene;
+      return RunWindow(w);
+    }
+#endif
     return RunPlay(playOptions);
+  }
+  if (window->parsed() || shot->parsed()) {
+    SessionOptions session;
+    session.assetsFolder = assets.empty() ? DefaultAssets() : std::filesystem::path(assets);
+    session.prefsFolder = prefs;
+#ifdef BATTLE_DESKTOP
+    if (window->parsed()) {
+      WindowOptions w;
+      w.session = session;
+      w.session.scene = windowScene;
+      w.frames = windowFrames;
+      w.tapToPlay = windowTap;
+      w.printStats = windowStats;
+      w.screenshot = windowShot;
+      w.width = windowWidth;
+      w.height = windowHeight;
+      return RunWindow(w);
+    }
+    ShotOptions o;
+    o.session = session;
+    o.session.scene = shotScene;
+    if (prefs.empty()) {
+      // A shot never touches the player's own progress: it plays on a scratch store.
+      o.session.prefsFolder = std::filesystem::temp_directory_path() / ("battle-shot-" + std::to_string(::getpid()));
+    }
+    o.out = shotOut;
+    o.level = shotLevel;
+    o.at = shotAt;
+    o.width = shotWidth;
+    o.height = shotHeight;
+    const int status = RunShot(o);
+    if (prefs.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(o.session.prefsFolder, ec);
+    }
+    return status;
+#else
+    return Fail("this build has no window or GL renderer (configure with -DBATTLE_DESKTOP=ON)");
+#endif
   }
   return 2;
 }

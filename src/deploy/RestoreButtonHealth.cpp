@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 
@@ -23,8 +25,18 @@ std::string WholePart(float v) {
 // The plain text form of a float: shortest digits that read back to the same value ("4.5", "0").
 std::string FloatText(float v) {
   char buf[64];
+#if defined(__EMSCRIPTEN__)
+  // The browser build's C++ library has no floating-point to_chars: the fewest %g digits that
+  // read back to the same float give the same text.
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buf, nullptr) == v) break;
+  }
+  return buf;
+#else
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
+#endif
 }
 
 int HexDigit(char c) {

@@ -1,0 +1,121 @@
+#include "app/Session.h"
+
+#include <algorithm>
+
+#include "battle/GameManager.h"
+#include "deploy/CubeController.h"
+#include "deploy/RestoreButtonHealth.h"
+#include "flow/GameController.h"
+#include "flow/UIManager.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/RectTransform.h"
+#include "platform/UI.h"
+#include "platform/Scene.h"
+
+namespace app {
+
+std::string ResolveScene(const SessionOptions& o) {
+  const auto exists = [&](const std::string& name) {
+    std::error_code ec;
+    return engine::IsValidSceneName(name) && std::filesystem::exists(o.assetsFolder / "scenes" / (name + ".json"), ec);
+  };
+  if (exists(o.scene) || o.fallbackScene.empty() || !exists(o.fallbackScene)) return o.scene;
+  return o.fallbackScene;
+}
+
+Session::Session(SessionOptions options) : options_(std::move(options)) {
+  engine::EngineDef def;
+  def.assetsFolder = options_.assetsFolder;
+  def.prefsFolder = options_.prefsFolder;
+  def.platform = options_.platform;
+  def.seed = options_.seed;
+  def.fixedDeltaTime = options_.fixedDeltaTime;
+  def.settings = options_.settings;
+  engine_ = std::make_unique<engine::Engine>(def);
+}
+
+Session::~Session() = default;
+
+bool Session::Load(std::string& error) {
+  sceneName_ = ResolveScene(options_);
+  if (!engine::IsValidSceneName(sceneName_)) {
+    error = "not a scene name: " + sceneName_;
+    return false;
+  }
+  try {
+    engine_->LoadScene(sceneName_);
+  } catch (const engine::SceneError& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+void Session::SetScreen(engine::Vec2 pixels) {
+  engine_->screenSize = {std::max(pixels.x, 1.0f), std::max(pixels.y, 1.0f)};
+}
+
+void Session::Frame(double seconds) {
+  engine_->Step(std::clamp(seconds, 1e-4, kMaxFrameSeconds));
+  if (everyFrame) everyFrame(*engine_);
+}
+
+bool Session::TapToPlay() {
+  if (!engine_->HasScene()) return false;
+  engine::GameObject* ui = engine_->ActiveScene().FindByName("UIManager");
+  return ui && ui->SendMessage("TapToPlay") > 0;
+}
+
+void Session::PointerDown(engine::Vec2 p) { engine_->GetInputSource().PointerDown(p); }
+void Session::PointerMove(engine::Vec2 p) { engine_->GetInputSource().PointerMove(p); }
+void Session::PointerUp(engine::Vec2 p) { engine_->GetInputSource().PointerUp(p); }
+void Session::Key(int32_t code) { engine_->GetInputSource().KeyDown(code); }
+
+nlohmann::json BattleState(engine::Engine& eng) {
+  nlohmann::json j;
+  j["scene"] = eng.ActiveSceneName();
+  j["time"] = eng.Time();
+  j["state"] = nullptr;
+  j["bars"] = nlohmann::json::array();
+  j["buttons"] = nlohmann::json::object();
+  int placed = 0;
+  if (eng.HasScene()) {
+    eng.ActiveScene().ForEach([&](engine::GameObject& g) {
+      if (const auto* gc = g.GetComponent<game::GameController>()) {
+        const auto s = static_cast<size_t>(gc->State());
+        const auto& names = engine::EnumNames<game::GameState>::names;
+        j["state"] = s < names.size() ? std::string(names[s]) : std::to_string(static_cast<int32_t>(gc->State()));
+      }
+      if (const auto* button = g.GetComponent<engine::Button>(); button && g.ActiveInHierarchy()) {
+        // Where a finger would press it: tests tap the buttons a player sees.
+        if (const auto r = engine::ScreenRectOf(g); r && !r->IsEmpty())
+          j["buttons"][g.name] = {{"x", r->Center().x}, {"y", r->Center().y},
+                                  {"interactable", button->interactable && button->IsEnabled()}};
+      }
+      if (const auto* bar = g.GetComponent<game::RestoreButtonHealth>())
+        j["bars"].push_back({{"id", bar->UniqueId}, {"object", g.name}, {"value", bar->value},
+                             {"total", bar->totalValue}, {"spent", bar->energySpent}, {"level", bar->CurrentLevel}});
+    });
+  }
+  if (const game::CubeController* cc = game::CubeController::instance.Get())
+    for (const auto& r : cc->SpawnedGo)
+      if (r.IsSet()) ++placed;
+  j["placed"] = placed;
+  int troops = 0;
+  if (const game::GameManager* gm = game::GameManager::instance.Get()) {
+    j["cash"] = gm->currentCash;
+    for (const auto& r : gm->targetsForEnemy)
+      if (r) ++troops;
+  } else {
+    j["cash"] = nullptr;
+  }
+  j["troops"] = troops;
+  j["storedCash"] = eng.Prefs().GetInt(game::GameManager::kCashKey, 0);
+  j["level"] = eng.Prefs().GetInt(game::UIManager::kLevelKey, 0);
+  j["screen"] = {eng.screenSize.x, eng.screenSize.y};
+  return j;
+}
+
+}  // namespace app

@@ -1,0 +1,78 @@
+#pragma once
+// One running game for a front end with a screen: the engine, its scene, the frame in real
+// time, and raw input in screen pixels. The window, the display-less shot and the browser all
+// drive the game through this, so none of them reaches into game code, and the game never
+// learns which front end runs it.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Math.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+struct SessionOptions {
+  std::string scene = "Battle";
+  std::string fallbackScene = "Showcase";  ///< played when `scene` has no file
+  std::filesystem::path assetsFolder = "assets";
+  std::filesystem::path prefsFolder;  ///< empty: the engine's default folder
+  std::string platform = "Linux";
+  uint64_t seed = 1;
+  double fixedDeltaTime = 0.02;
+  std::map<std::string, std::string> settings;
+};
+
+/// The scene to play: `scene` when its file exists, else the fallback when that exists, else `scene`
+/// (so the load reports the missing file).
+std::string ResolveScene(const SessionOptions& options);
+
+class Session {
+ public:
+  explicit Session(SessionOptions options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  /// Loads the scene; false with the reason in `error` when the file is missing or bad.
+  bool Load(std::string& error);
+  engine::Engine& Engine() { return *engine_; }
+  const std::string& SceneName() const { return sceneName_; }
+
+  /// The front end's screen in pixels; cameras and the UI lay out for it from the next frame.
+  void SetScreen(engine::Vec2 pixels);
+  /// One frame of `seconds` of real time (at most 0.1 s, so a stall never jumps the battle ahead).
+  void Frame(double seconds);
+  /// Presses the home screen's tap-to-play, as a player would; false when the scene has no UIManager.
+  bool TapToPlay();
+
+  // Raw input, screen pixels with the origin at the bottom left.
+  void PointerDown(engine::Vec2 p);
+  void PointerMove(engine::Vec2 p);
+  void PointerUp(engine::Vec2 p);
+  void Key(int32_t code);
+
+  /// Called after every frame (an automatic player hooks in here).
+  std::function<void(engine::Engine&)> everyFrame;
+
+  static constexpr double kMaxFrameSeconds = 0.1;
+
+ private:
+  SessionOptions options_;
+  std::unique_ptr<engine::Engine> engine_;
+  std::string sceneName_;
+};
+
+/// A read-only summary of the battle for tests and the page's state hook: game state, placed
+/// troops, each energy bar, cash, the stored level and where each visible button is on screen.
+nlohmann::json BattleState(engine::Engine& engine);
+
+}  // namespace app

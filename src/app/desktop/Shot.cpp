@@ -1,0 +1,149 @@
+#include "app/desktop/Shot.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_WINDOWS_UTF8
+#include <stb/stb_image_write.h>
+
+#include "app/render/Font.h"
+#include "app/render/Gl.h"
+#include "app/render/GlRenderer.h"
+#include "platform/Engine.h"
+
+namespace app {
+namespace {
+
+// An ES 3 context with no surface at all; the picture goes to a framebuffer object.
+class HeadlessGl {
+ public:
+  bool Open(std::string& error) {
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) {
+      error = "EGL has no eglGetPlatformDisplayEXT";
+      return false;
+    }
+    display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) {
+      error = "no surfaceless EGL display (is Mesa's libgl1-mesa-dri installed?)";
+      display_ = EGL_NO_DISPLAY;
+      return false;
+    }
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display_, configAttribs, &config, 1, &count) || count < 1) {
+      error = "no EGL config for OpenGL ES 3";
+      return false;
+    }
+    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttribs);
+    if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
+      error = "cannot make an OpenGL ES 3 context current";
+      return false;
+    }
+    return true;
+  }
+  ~HeadlessGl() {
+    if (display_ == EGL_NO_DISPLAY) return;
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+    eglTerminate(display_);
+  }
+
+ private:
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLContext context_ = EGL_NO_CONTEXT;
+};
+
+class Framebuffer {
+ public:
+  Framebuffer(int w, int h) {
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glGenRenderbuffers(2, rb_);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb_[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb_[0]);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb_[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb_[1]);
+  }
+  bool Complete() const { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
+  ~Framebuffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(2, rb_);
+    glDeleteFramebuffers(1, &fbo_);
+  }
+
+ private:
+  GLuint fbo_ = 0;
+  GLuint rb_[2] = {0, 0};
+};
+
+}  // namespace
+
+int RunShot(const ShotOptions& o) {
+  if (o.out.empty()) {
+    std::cerr << "battle shot: --out FILE.png is required\n";
+    return 2;
+  }
+  if (o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192 || !std::isfinite(o.at) || o.at < 0) {
+    std::cerr << "battle shot: size must be 16 to 8192 pixels and --at a time of 0 or more\n";
+    return 2;
+  }
+  Session session(o.session);
+  session.everyFrame = o.everyFrame;
+  if (o.level > 0) session.Engine().Prefs().SetInt("LevelNumber", o.level - 1);
+  session.SetScreen({static_cast<float>(o.width), static_cast<float>(o.height)});
+  std::string error;
+  if (!session.Load(error)) {
+    std::cerr << "battle shot: " << error << "\n";
+    return 2;
+  }
+  session.Frame(o.session.fixedDeltaTime);  // the first frame starts every component, then the tap lands
+  session.TapToPlay();
+  // Fixed steps, as the headless runner plays: the picture depends only on the arguments.
+  const double dt = o.session.fixedDeltaTime;
+  const double start = session.Engine().Time();
+  while (session.Engine().Time() - start < o.at - 1e-9) session.Frame(dt);
+
+  HeadlessGl gl;
+  if (!gl.Open(error)) {
+    std::cerr << "battle shot: " << error << "\n";
+    return 1;
+  }
+  Framebuffer fb(o.width, o.height);
+  if (!fb.Complete()) {
+    std::cerr << "battle shot: the framebuffer is incomplete\n";
+    return 1;
+  }
+  render::GlRenderer renderer;
+  if (!renderer.Init(render::FindFont(), error)) {
+    std::cerr << "battle shot: " << error << "\n";
+    return 1;
+  }
+  if (!error.empty()) std::cerr << "battle shot: " << error << "\n";
+  renderer.Render(session.Engine(), {static_cast<float>(o.width), static_cast<float>(o.height)});
+  std::vector<unsigned char> pixels(static_cast<size_t>(o.width) * static_cast<size_t>(o.height) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, o.width, o.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the picture is opaque whatever blending left
+  stbi_flip_vertically_on_write(1);
+  if (!stbi_write_png(o.out.string().c_str(), o.width, o.height, 4, pixels.data(), o.width * 4)) {
+    std::cerr << "battle shot: cannot write " << o.out.string() << "\n";
+    return 2;
+  }
+  std::cout << "wrote " << o.out.string() << " (" << o.width << "x" << o.height << ", scene "
+            << session.SceneName() << ", " << session.Engine().Time() - start << " s after tap to play)\n";
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,28 @@
+#pragma once
+// A frame of the game rendered to a PNG without any display: an OpenGL ES 3 context on EGL's
+// surfaceless platform draws into a framebuffer object. The battle runs headless with fixed
+// frames from tap to play up to the asked time, so the same command gives the same picture.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/Session.h"
+
+namespace app {
+
+struct ShotOptions {
+  SessionOptions session;
+  std::filesystem::path out;
+  int32_t level = 0;     ///< 1 and up: play this level (stored before the scene loads); 0: as stored
+  double at = 3;         ///< seconds of game time after tap to play
+  int32_t width = 720;
+  int32_t height = 1280;
+  /// Called after every frame, e.g. by an automatic player.
+  std::function<void(engine::Engine&)> everyFrame;
+};
+
+/// Renders and writes the PNG; returns the process exit status (0 written, 1 no GL, 2 bad input).
+int RunShot(const ShotOptions& options);
+
+}  // namespace app

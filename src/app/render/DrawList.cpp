@@ -1,0 +1,274 @@
+#include "app/render/DrawList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/Animation.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/Fracture.h"
+#include "platform/GameObject.h"
+#include "platform/Particles.h"
+#include "platform/Physics.h"
+#include "platform/Scene.h"
+
+namespace app::render {
+namespace {
+
+using engine::Vec3;
+constexpr float kPi = 3.14159265f;
+
+bool Contains(std::string_view s, std::string_view word) {
+  // State names come from content; match whole words case-sensitively as the states are named.
+  return s.find(word) != std::string_view::npos;
+}
+
+PoseKind KindOfState(std::string_view state) {
+  if (Contains(state, "Win")) return PoseKind::Win;
+  if (Contains(state, "Attack") || Contains(state, "Shoot") || Contains(state, "Throw")) return PoseKind::Attack;
+  if (Contains(state, "Run") || Contains(state, "Ride")) return PoseKind::Run;
+  return PoseKind::Idle;
+}
+
+uint32_t Hash(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return x;
+}
+float Unit(uint32_t h) { return static_cast<float>(h & 0xffffff) / static_cast<float>(0xffffff); }
+
+glm::mat4 Scaled(const glm::mat4& m, Vec3 s) { return glm::scale(m, s); }
+
+// The ground the shadows fall on: the highest top of the colliders on the "GD" layer.
+struct GroundInfo {
+  bool found = false;
+  float top = 0;
+};
+
+struct Collector {
+  float now;
+  DrawList& out;
+  std::vector<std::pair<Mesh, glm::mat4>> parts;
+
+  void AddShadow(const glm::mat4& world, const engine::Look& look) {
+    // A flattened blob under the look's centre, as wide as the look's footprint.
+    const glm::vec4 c = world * glm::vec4(look.offset, 1.0f);
+    const Vec3 sx = Vec3(world * glm::vec4(look.size.x, 0, 0, 0));
+    const Vec3 sz = Vec3(world * glm::vec4(0, 0, look.size.z, 0));
+    const float w = std::max(glm::length(sx), 0.05f) * 1.25f;
+    const float d = std::max(glm::length(sz), 0.05f) * 1.25f;
+    const float height = c.y - out.groundY;
+    if (height < -0.5f || height > 12.0f) return;  // under the ground or far above: no blob
+    const float fade = std::clamp(1.0f - height / 12.0f, 0.2f, 1.0f);
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), Vec3(c.x, out.groundY + 0.02f, c.z));
+    m = glm::scale(m, Vec3(w * (1.2f - 0.2f * fade), 1, d * (1.2f - 0.2f * fade)));
+    out.shadows.push_back({m, {0, 0, 0, 0.4f * fade}});
+  }
+
+  void AddLook(const engine::GameObject& g, const engine::Look& look, const glm::mat4& world) {
+    PoseState pose;
+    if (look.pose != engine::PoseRole::None) pose = PoseOf(g.GetComponentInParent<engine::Animator>(), now);
+    const glm::mat4 posed = glm::translate(world, look.offset) * PoseTransform(look.pose, pose, look.phase, look.size);
+    parts.clear();
+    ShapeParts(look, parts);
+    for (const auto& [mesh, local] : parts)
+      out.solids[static_cast<size_t>(mesh)].push_back({posed * local, look.color});
+    if (look.castShadow) AddShadow(world, look);
+  }
+
+  void AddGroundFromCollider(const engine::GameObject& g, const glm::mat4& world) {
+    const auto* box = g.GetComponent<engine::BoxCollider>();
+    if (!box) return;
+    glm::mat4 m = glm::translate(world, box->center);
+    out.ground.push_back({Scaled(m, box->size), {0.42f, 0.62f, 0.30f, 1}});
+  }
+
+  void AddParticles(const engine::GameObject& g, const engine::ParticleSystem& p) {
+    if (!p.isPlaying || p.count <= 0) return;
+    const float t = std::clamp(p.time / std::max(p.duration, 1e-3f), 0.0f, 1.0f);
+    const float travel = 1.0f - (1.0f - t) * (1.0f - t);  // fast out, slowing down
+    const Vec3 origin = g.Position();
+    const int32_t count = std::min<int32_t>(p.count, 256);
+    for (int32_t i = 0; i < count; ++i) {
+      const uint32_t h = Hash(g.Id().index * 2654435761U + static_cast<uint32_t>(i) * 40503U);
+      const float yaw = Unit(h) * 2 * kPi;
+      const float up = 0.2f + 0.8f * Unit(Hash(h));
+      const float reach = 0.4f + 0.6f * Unit(Hash(h + 1));
+      const Vec3 dir = glm::normalize(Vec3(std::cos(yaw), up, std::sin(yaw)));
+      Vec3 at = origin + dir * (p.spread * reach * travel);
+      at.y -= 0.8f * p.spread * t * t;  // a little gravity
+      const float s = std::max(p.size * (1.0f - 0.5f * t), 0.01f);
+      glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
+      m = glm::rotate(m, yaw + t * 4.0f, Vec3(0.3f, 1, 0.2f));
+      engine::Color c = p.color;
+      c.a *= 1.0f - t;
+      out.particles.push_back({Scaled(m, Vec3(s)), c});
+    }
+  }
+
+  void Visit(const engine::GameObject& g, bool hideLooks) {
+    if (!g.ActiveSelf() || g.GetComponent<engine::Canvas>()) return;
+    const glm::mat4 world = WorldMatrix(g);
+    if (const auto* body = g.GetComponent<engine::FracturableBody>(); body && body->demolished) hideLooks = true;
+    bool hasLook = false;
+    for (const auto& c : g.Components()) {
+      if (!c->IsEnabled()) continue;
+      if (const auto* look = dynamic_cast<const engine::Look*>(c.get())) {
+        hasLook = true;
+        if (!hideLooks) AddLook(g, *look, world);
+      } else if (const auto* piece = dynamic_cast<const engine::FracturePiece*>(c.get())) {
+        out.solids[static_cast<size_t>(Mesh::Box)].push_back({Scaled(world, Vec3(piece->size)), piece->color});
+      } else if (const auto* ps = dynamic_cast<const engine::ParticleSystem*>(c.get())) {
+        AddParticles(g, *ps);
+      }
+    }
+    if (!hasLook && engine::Layers::LayerToName(g.layer) == "GD") AddGroundFromCollider(g, world);
+    for (size_t i = 0; i < g.ChildCount(); ++i)
+      if (const engine::GameObject* child = g.Child(i)) Visit(*child, hideLooks);
+  }
+};
+
+void FindGround(const engine::GameObject& g, GroundInfo& info) {
+  if (!g.ActiveSelf()) return;
+  if (engine::Layers::LayerToName(g.layer) == "GD") {
+    if (const auto* box = g.GetComponent<engine::BoxCollider>()) {
+      const glm::mat4 m = WorldMatrix(g);
+      const float top = (m * glm::vec4(box->center + Vec3(0, box->size.y * 0.5f, 0), 1.0f)).y;
+      info.top = info.found ? std::max(info.top, top) : top;
+      info.found = true;
+    }
+  }
+  for (size_t i = 0; i < g.ChildCount(); ++i)
+    if (const engine::GameObject* child = g.Child(i)) FindGround(*child, info);
+}
+
+}  // namespace
+
+size_t DrawList::SolidCount() const {
+  size_t n = 0;
+  for (const auto& s : solids) n += s.size();
+  return n;
+}
+
+void DrawList::Clear() {
+  for (auto& s : solids) s.clear();
+  ground.clear();
+  shadows.clear();
+  particles.clear();
+  groundY = 0;
+}
+
+PoseState PoseOf(const engine::Animator* animator, float now) {
+  PoseState pose{PoseKind::Idle, now};
+  if (!animator || !animator->IsEnabled()) return pose;
+  if (!animator->controller.name.empty() && !animator->currentStates.empty()) {
+    pose.kind = KindOfState(animator->currentStates[0]);
+    if (!animator->stateTimes.empty()) pose.time = animator->stateTimes[0];
+    return pose;
+  }
+  if (animator->GetBool("win"))
+    pose.kind = PoseKind::Win;
+  else if (animator->GetBool("attack"))
+    pose.kind = PoseKind::Attack;
+  else if (animator->GetBool("run") || animator->GetBool("Horserun") || animator->GetBool("ride"))
+    pose.kind = PoseKind::Run;
+  return pose;
+}
+
+glm::mat4 PoseTransform(engine::PoseRole role, const PoseState& pose, float phase, Vec3 size) {
+  const float t = pose.time + phase;
+  const glm::mat4 id(1.0f);
+  const auto about = [&](float pivotY, float degrees) {
+    // Turns the part about a horizontal axis through a point of its own height (a hip, a grip).
+    glm::mat4 m = glm::translate(id, Vec3(0, pivotY, 0));
+    m = glm::rotate(m, glm::radians(degrees), Vec3(1, 0, 0));
+    return glm::translate(m, Vec3(0, -pivotY, 0));
+  };
+  switch (role) {
+    case engine::PoseRole::Leg:
+      if (pose.kind == PoseKind::Run) return about(size.y * 0.5f, 35.0f * std::sin(t * 2 * kPi * 2.2f));
+      return id;
+    case engine::PoseRole::Weapon:
+      if (pose.kind == PoseKind::Attack) {
+        // A quick strike and a slower recovery, about once a second.
+        const float cycle = std::fmod(std::max(t, 0.0f) * 1.4f, 1.0f);
+        const float swing = cycle < 0.3f ? cycle / 0.3f : 1.0f - (cycle - 0.3f) / 0.7f;
+        return about(-size.y * 0.5f, -80.0f * swing + 20.0f);
+      }
+      if (pose.kind == PoseKind::Win) return about(-size.y * 0.5f, -30.0f * std::fabs(std::sin(t * 2 * kPi)));
+      return id;
+    case engine::PoseRole::Body:
+      if (pose.kind == PoseKind::Run)
+        return glm::translate(id, Vec3(0, 0.08f * std::fabs(std::sin(t * 2 * kPi * 2.2f)), 0));
+      if (pose.kind == PoseKind::Win)
+        return glm::translate(id, Vec3(0, 0.45f * std::fabs(std::sin(t * kPi * 1.6f)), 0));
+      return glm::translate(id, Vec3(0, 0.02f * std::sin(t * 2 * kPi * 0.5f), 0));  // breathing
+    case engine::PoseRole::Head:
+      if (pose.kind == PoseKind::Win)
+        return glm::translate(id, Vec3(0, 0.45f * std::fabs(std::sin(t * kPi * 1.6f)), 0));
+      if (pose.kind == PoseKind::Attack) return about(0, 10.0f * std::sin(t * 2 * kPi * 1.4f));
+      return id;
+    case engine::PoseRole::None:
+      break;
+  }
+  return id;
+}
+
+void ShapeParts(const engine::Look& look, std::vector<std::pair<Mesh, glm::mat4>>& out) {
+  const glm::mat4 id(1.0f);
+  const Vec3 s = look.size;
+  switch (look.shape) {
+    case engine::LookShape::Box: out.push_back({Mesh::Box, glm::scale(id, s)}); break;
+    case engine::LookShape::Sphere: out.push_back({Mesh::Sphere, glm::scale(id, s)}); break;
+    case engine::LookShape::Cylinder: out.push_back({Mesh::Cylinder, glm::scale(id, s)}); break;
+    case engine::LookShape::Cone: out.push_back({Mesh::Cone, glm::scale(id, s)}); break;
+    case engine::LookShape::Capsule: {
+      // Round caps as tall as the capsule is wide (or the whole height when it is squat).
+      const float cap = std::min(s.x, s.y);
+      const float middle = s.y - cap;
+      if (middle > 1e-4f) out.push_back({Mesh::Cylinder, glm::scale(id, Vec3(s.x, middle, s.z))});
+      for (float sign : {-1.0f, 1.0f})
+        out.push_back({Mesh::Sphere, glm::scale(glm::translate(id, Vec3(0, sign * middle * 0.5f, 0)), Vec3(s.x, cap, s.z))});
+      break;
+    }
+  }
+}
+
+glm::mat4 WorldMatrix(const engine::GameObject& g) {
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), g.Position());
+  m = m * glm::mat4_cast(g.Rotation());
+  return glm::scale(m, g.LossyScale());
+}
+
+void CollectScene(const engine::Scene& scene, float now, DrawList& out) {
+  out.Clear();
+  GroundInfo ground;
+  for (const auto& root : scene.Roots()) FindGround(*root, ground);
+  out.groundY = ground.found ? ground.top : 0.0f;
+  Collector c{now, out, {}};
+  for (const auto& root : scene.Roots()) c.Visit(*root, false);
+}
+
+CameraView ViewOf(const engine::Camera& camera, engine::Vec2 screen) {
+  CameraView v;
+  const engine::GameObject& g = camera.Owner();
+  v.position = g.Position();
+  glm::mat4 pose = glm::translate(glm::mat4(1.0f), v.position) * glm::mat4_cast(g.Rotation());
+  v.view = glm::scale(glm::mat4(1.0f), Vec3(1, 1, -1)) * glm::inverse(pose);
+  v.viewportOrigin = camera.viewportOrigin * screen;
+  v.viewportSize = glm::max(camera.viewportSize * screen, engine::Vec2(1, 1));
+  const float fov = std::clamp(camera.fieldOfView, 0.01f, 179.0f);
+  const float nearPlane = std::max(camera.nearClipPlane, 1e-3f);
+  const float farPlane = std::max(camera.farClipPlane, nearPlane * 2);
+  v.projection = glm::perspective(glm::radians(fov), v.viewportSize.x / v.viewportSize.y, nearPlane, farPlane);
+  return v;
+}
+
+}  // namespace app::render

@@ -1,0 +1,599 @@
+#include "app/render/GlRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "app/render/DrawList.h"
+#include "app/render/Font.h"
+#include "app/render/Gl.h"
+#include "app/render/UiList.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+
+namespace app::render {
+namespace {
+
+constexpr engine::Color kSky{0.62f, 0.80f, 0.95f, 1};
+
+const char* kSolidVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iM0;
+layout(location = 3) in vec4 iM1;
+layout(location = 4) in vec4 iM2;
+layout(location = 5) in vec4 iM3;
+layout(location = 6) in vec4 iColor;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec3 vLocal;
+out vec4 vColor;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vLocal = aPos;
+  // The inverse transpose of rotation times scale, without inverting a matrix per vertex.
+  mat3 l = mat3(m);
+  vec3 s2 = vec3(dot(l[0], l[0]), dot(l[1], l[1]), dot(l[2], l[2]));
+  vNormal = l * (aNormal / max(s2, vec3(1e-8)));
+  vColor = iColor;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kSolidFs = R"(#version 300 es
+precision highp float;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec3 vLocal;
+in vec4 vColor;
+uniform int uMode;       // 0 lit solid, 1 ground, 2 shadow blob, 3 particle
+uniform vec3 uLightDir;  // towards the sun
+uniform vec3 uEye;
+uniform vec3 uSky;
+out vec4 outColor;
+void main() {
+  if (uMode == 2) {
+    float r = length(vLocal.xz) * 2.0;
+    float a = vColor.a * (1.0 - smoothstep(0.55, 1.0, r));
+    if (a <= 0.003) discard;
+    outColor = vec4(0.05, 0.08, 0.05, a);
+    return;
+  }
+  vec3 n = normalize(vNormal);
+  float sun = max(dot(n, uLightDir), 0.0);
+  vec3 ambient = mix(vec3(0.36, 0.33, 0.30), vec3(0.55, 0.62, 0.72), n.y * 0.5 + 0.5);
+  vec3 base = vColor.rgb;
+  if (uMode == 1) {
+    // Broad checker tiles and a faint grid so distances and lanes read on a flat field.
+    vec2 cell = floor(vWorld.xz / 2.0);
+    float checker = mod(cell.x + cell.y, 2.0);
+    vec2 f = abs(fract(vWorld.xz / 2.0) - 0.5);
+    float line = smoothstep(0.47, 0.5, max(f.x, f.y));
+    base *= 0.94 + 0.08 * checker - 0.06 * line;
+  }
+  vec3 lit = base * (ambient + vec3(1.0, 0.96, 0.88) * sun * 0.75);
+  if (uMode == 0) {
+    // A rim of sky light so silhouettes stand out against the ground.
+    vec3 v = normalize(uEye - vWorld);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+    lit += vec3(0.20, 0.22, 0.25) * rim;
+  }
+  if (uMode == 3) lit = base * (0.65 + 0.45 * sun);
+  float dist = length(uEye - vWorld);
+  float fog = clamp((dist - 45.0) / 90.0, 0.0, 0.75);
+  outColor = vec4(mix(lit, uSky, fog), vColor.a);
+}
+)";
+
+const char* kUiVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;  // unit quad 0..1
+uniform vec4 uRect;                 // x, y, w, h in pixels
+uniform vec2 uScreen;
+out vec2 vPixel;
+void main() {
+  vec2 p = uRect.xy + aPos * uRect.zw;
+  vPixel = p;
+  gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Rounded rectangles and the icons, all as signed distances in pixels so every edge is smooth.
+const char* kUiFs = R"(#version 300 es
+precision highp float;
+in vec2 vPixel;
+uniform vec4 uRect;
+uniform vec4 uColor;
+uniform float uRadius;
+uniform int uIcon;
+out vec4 outColor;
+float box(vec2 p, vec2 c, vec2 b) { vec2 d = abs(p - c) - b; return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0); }
+float circle(vec2 p, vec2 c, float r) { return length(p - c) - r; }
+float star(vec2 p, float r, float rf) {
+  const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+  const vec2 k2 = vec2(-k1.x, k1.y);
+  p.x = abs(p.x);
+  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+  p.x = abs(p.x);
+  p.y -= r;
+  vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0, 1);
+  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+void main() {
+  vec2 half_ = uRect.zw * 0.5;
+  vec2 p = vPixel - (uRect.xy + half_);
+  vec4 color = uColor;
+  float d;
+  if (uIcon == 0) {
+    float r = min(uRadius, min(half_.x, half_.y));
+    vec2 q = abs(p) - half_ + r;
+    d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+  } else {
+    float s = min(half_.x, half_.y);
+    vec2 u = p / s;  // -1..1 across the shorter side, y up
+    if (uIcon == 1) d = circle(u, vec2(0), 0.9);
+    else if (uIcon == 2) {
+      d = circle(u, vec2(0), 0.9);
+      float ring = abs(circle(u, vec2(0), 0.62)) - 0.07;
+      if (ring < 0.0) color.rgb *= 0.72;
+      if (box(u, vec2(0.0), vec2(0.08, 0.34)) < 0.0) color.rgb *= 0.72;
+    } else if (uIcon == 3) {
+      d = min(box(u, vec2(0, 0.18), vec2(0.11, 0.68)), box(u, vec2(0, -0.5), vec2(0.42, 0.08)));
+      d = min(d, box(u, vec2(0, -0.76), vec2(0.08, 0.2)));
+    } else if (uIcon == 4) {
+      float ring = abs(circle(u, vec2(0.45, 0), 0.86)) - 0.1;
+      d = max(ring, u.x - 0.45);
+      d = min(d, box(u, vec2(0.45, 0), vec2(0.03, 0.84)));
+      d = min(d, box(u, vec2(-0.05, 0), vec2(0.62, 0.045)));
+    } else if (uIcon == 5) {
+      d = min(box(u, vec2(0.05, 0.22), vec2(0.75, 0.16)), box(u, vec2(-0.42, -0.2), vec2(0.14, 0.38)));
+      d = min(d, box(u, vec2(0.72, 0.42), vec2(0.05, 0.08)));
+    } else if (uIcon == 6) {
+      d = min(box(u, vec2(0, 0.3), vec2(0.68, 0.5)), circle(u * vec2(1.0, 0.8), vec2(0, -0.12), 0.68));
+      if (box(u, vec2(0, 0.05), vec2(0.08, 0.6)) < 0.0) color.rgb *= 0.75;
+    } else if (uIcon == 7) {
+      d = circle(u * vec2(0.62, 1.2), vec2(0.0, -0.1), 0.42);
+      d = min(d, box(u, vec2(0.5, 0.35), vec2(0.16, 0.4)));
+      d = min(d, box(u, vec2(0.62, 0.75), vec2(0.28, 0.13)));
+      d = min(d, min(box(u, vec2(-0.45, -0.65), vec2(0.07, 0.3)), box(u, vec2(0.4, -0.65), vec2(0.07, 0.3))));
+    } else if (uIcon == 8) {
+      d = circle(u, vec2(0), 0.9);
+      float mark = min(box(u, vec2(0, 0.18), vec2(0.12, 0.42)), circle(u, vec2(0, -0.5), 0.13));
+      if (mark < 0.0) color.rgb = vec3(1.0);
+    } else if (uIcon == 9) {
+      d = min(abs(circle(u, vec2(0), 0.72)) - 0.08, circle(u, vec2(0), 0.34));
+    } else if (uIcon == 10) {
+      d = box(u, vec2(0, -0.3), vec2(0.6, 0.45));
+      d = min(d, max(abs(circle(u, vec2(0, 0.2), 0.4)) - 0.1, -(u.y - 0.2)));
+    } else {
+      d = star(u, 0.95, 0.45);
+    }
+    d *= s;
+  }
+  float a = clamp(0.5 - d, 0.0, 1.0);
+  if (a <= 0.0) discard;
+  outColor = vec4(color.rgb, color.a * a);
+}
+)";
+
+const char* kTextVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kTextFs = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uAtlas;
+out vec4 outColor;
+void main() {
+  float a = texture(uAtlas, vUv).r;
+  if (a <= 0.0) discard;
+  outColor = vec4(vColor.rgb, vColor.a * a);
+}
+)";
+
+GLuint Compile(GLenum kind, const char* source, std::string& error) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error += std::string("shader: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Program(const char* vs, const char* fs, std::string& error) {
+  const GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+  const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  if (!v || !f) return 0;
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error += std::string("program: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+struct Vertex {
+  glm::vec3 pos, normal;
+};
+
+void Tri(std::vector<Vertex>& v, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 na, glm::vec3 nb, glm::vec3 nc) {
+  v.push_back({a, na});
+  v.push_back({b, nb});
+  v.push_back({c, nc});
+}
+
+std::vector<Vertex> BoxMesh() {
+  std::vector<Vertex> v;
+  const glm::vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int a = 0; a < 3; ++a)
+    for (float sign : {-1.0f, 1.0f}) {
+      const glm::vec3 n = axes[a] * sign;
+      const glm::vec3 u = axes[(a + 1) % 3] * 0.5f, w = axes[(a + 2) % 3] * 0.5f;
+      const glm::vec3 c = n * 0.5f;
+      Tri(v, c - u - w, c + u - w, c + u + w, n, n, n);
+      Tri(v, c - u - w, c + u + w, c - u + w, n, n, n);
+    }
+  return v;
+}
+
+std::vector<Vertex> SphereMesh(int slices, int stacks) {
+  std::vector<Vertex> v;
+  const auto at = [&](int i, int j) {
+    const float theta = static_cast<float>(j) / static_cast<float>(stacks) * 3.14159265f;
+    const float phi = static_cast<float>(i) / static_cast<float>(slices) * 6.2831853f;
+    return glm::vec3(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+  };
+  for (int j = 0; j < stacks; ++j)
+    for (int i = 0; i < slices; ++i) {
+      const glm::vec3 a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+      Tri(v, a * 0.5f, b * 0.5f, c * 0.5f, a, b, c);
+      Tri(v, a * 0.5f, c * 0.5f, d * 0.5f, a, c, d);
+    }
+  return v;
+}
+
+// A cylinder (topRadius 0.5) or a cone (topRadius 0), y from -0.5 to 0.5, capped.
+std::vector<Vertex> RoundMesh(int sides, float topRadius) {
+  std::vector<Vertex> v;
+  const float slope = (0.5f - topRadius);  // radius lost over the height of 1
+  for (int i = 0; i < sides; ++i) {
+    const float a0 = static_cast<float>(i) / static_cast<float>(sides) * 6.2831853f;
+    const float a1 = static_cast<float>(i + 1) / static_cast<float>(sides) * 6.2831853f;
+    const glm::vec3 d0(std::cos(a0), 0, std::sin(a0)), d1(std::cos(a1), 0, std::sin(a1));
+    const glm::vec3 n0 = glm::normalize(d0 + glm::vec3(0, slope, 0)), n1 = glm::normalize(d1 + glm::vec3(0, slope, 0));
+    const glm::vec3 b0 = d0 * 0.5f + glm::vec3(0, -0.5f, 0), b1 = d1 * 0.5f + glm::vec3(0, -0.5f, 0);
+    const glm::vec3 t0 = d0 * topRadius + glm::vec3(0, 0.5f, 0), t1 = d1 * topRadius + glm::vec3(0, 0.5f, 0);
+    Tri(v, b0, b1, t1, n0, n1, n1);
+    if (topRadius > 0) Tri(v, b0, t1, t0, n0, n1, n0);
+    const glm::vec3 up(0, 1, 0), down(0, -1, 0);
+    Tri(v, glm::vec3(0, -0.5f, 0), b1, b0, down, down, down);
+    if (topRadius > 0) Tri(v, glm::vec3(0, 0.5f, 0), t0, t1, up, up, up);
+  }
+  return v;
+}
+
+std::vector<Vertex> DiscMesh(int sides) {
+  std::vector<Vertex> v;
+  const glm::vec3 up(0, 1, 0);
+  for (int i = 0; i < sides; ++i) {
+    const float a0 = static_cast<float>(i) / static_cast<float>(sides) * 6.2831853f;
+    const float a1 = static_cast<float>(i + 1) / static_cast<float>(sides) * 6.2831853f;
+    Tri(v, {0, 0, 0}, {std::cos(a0) * 0.5f, 0, std::sin(a0) * 0.5f}, {std::cos(a1) * 0.5f, 0, std::sin(a1) * 0.5f}, up, up, up);
+  }
+  return v;
+}
+
+struct MeshGl {
+  GLuint vao = 0, vbo = 0;
+  GLsizei count = 0;
+};
+
+struct TextVertex {
+  float x, y, u, v, r, g, b, a;
+};
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  GLuint solid = 0, ui = 0, text = 0;
+  GLint sViewProj = -1, sMode = -1, sLight = -1, sEye = -1, sSky = -1;
+  GLint uRect = -1, uScreen = -1, uColor = -1, uRadius = -1, uIcon = -1;
+  GLint tScreen = -1, tAtlas = -1;
+  std::array<MeshGl, kMeshCount> meshes;
+  GLuint instanceVbo = 0;
+  GLuint quadVao = 0, quadVbo = 0;
+  GLuint textVao = 0, textVbo = 0;
+  GLuint atlas = 0;
+  Font font;
+  DrawList list;
+  std::vector<float> staging;
+  std::vector<GlyphQuad> glyphs;
+  std::vector<TextVertex> textVerts;
+
+  ~Impl() {
+    for (auto& m : meshes) {
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteVertexArrays(1, &m.vao);
+    }
+    glDeleteBuffers(1, &instanceVbo);
+    glDeleteBuffers(1, &quadVbo);
+    glDeleteVertexArrays(1, &quadVao);
+    glDeleteBuffers(1, &textVbo);
+    glDeleteVertexArrays(1, &textVao);
+    glDeleteTextures(1, &atlas);
+    glDeleteProgram(solid);
+    glDeleteProgram(ui);
+    glDeleteProgram(text);
+  }
+
+  void Upload(Mesh which, const std::vector<Vertex>& verts) {
+    MeshGl& m = meshes[static_cast<size_t>(which)];
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex)), verts.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(sizeof(glm::vec3)));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    constexpr GLsizei stride = 20 * sizeof(float);
+    for (GLuint i = 0; i < 5; ++i) {
+      glEnableVertexAttribArray(2 + i);
+      glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(static_cast<uintptr_t>(i * 4 * sizeof(float))));
+      glVertexAttribDivisor(2 + i, 1);
+    }
+    m.count = static_cast<GLsizei>(verts.size());
+    glBindVertexArray(0);
+  }
+
+  void DrawInstances(Mesh which, const std::vector<Instance>& items) {
+    if (items.empty()) return;
+    staging.clear();
+    staging.reserve(items.size() * 20);
+    for (const Instance& it : items) {
+      const float* m = glm::value_ptr(it.model);
+      staging.insert(staging.end(), m, m + 16);
+      staging.insert(staging.end(), {it.color.r, it.color.g, it.color.b, it.color.a});
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(float)), staging.data(), GL_STREAM_DRAW);
+    const MeshGl& m = meshes[static_cast<size_t>(which)];
+    glBindVertexArray(m.vao);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, static_cast<GLsizei>(items.size()));
+  }
+
+  void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene) {
+    CollectScene(scene, now, list);
+    const CameraView v = ViewOf(camera, screen);
+    glViewport(static_cast<GLint>(v.viewportOrigin.x), static_cast<GLint>(v.viewportOrigin.y),
+               static_cast<GLsizei>(v.viewportSize.x), static_cast<GLsizei>(v.viewportSize.y));
+    const glm::mat4 vp = v.projection * v.view;
+    glUseProgram(solid);
+    glUniformMatrix4fv(sViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    const glm::vec3 light = glm::normalize(glm::vec3(0.45f, 1.0f, -0.35f));
+    glUniform3f(sLight, light.x, light.y, light.z);
+    glUniform3f(sEye, v.position.x, v.position.y, v.position.z);
+    glUniform3f(sSky, kSky.r, kSky.g, kSky.b);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);  // the world is left-handed; skipping culling spares flipping every winding
+
+    glUniform1i(sMode, 1);
+    DrawInstances(Mesh::Box, list.ground);
+    glUniform1i(sMode, 0);
+    for (size_t i = 0; i < kMeshCount; ++i) DrawInstances(static_cast<Mesh>(i), list.solids[i]);
+
+    // Shadows darken each pixel once, however many blobs overlap there.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -1);
+    glUniform1i(sMode, 2);
+    DrawInstances(Mesh::Disc, list.shadows);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_STENCIL_TEST);
+
+    glUniform1i(sMode, 3);
+    DrawInstances(Mesh::Box, list.particles);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+  }
+
+  void DrawRect(const UiCommand& c, engine::Vec2 screen) {
+    glUseProgram(ui);
+    glUniform2f(uScreen, screen.x, screen.y);
+    const engine::Vec2 size = c.rect.Size();
+    glUniform4f(uRect, c.rect.min.x, c.rect.min.y, size.x, size.y);
+    glUniform4f(uColor, c.color.r, c.color.g, c.color.b, c.color.a);
+    glUniform1f(uRadius, c.radius);
+    glUniform1i(uIcon, static_cast<GLint>(c.icon));
+    glBindVertexArray(quadVao);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+  }
+
+  void AddTextQuads(const UiCommand& c, float height, float x, float baseline, engine::Color color) {
+    glyphs.clear();
+    font.Layout(c.text, height, x, 0, glyphs);
+    for (const GlyphQuad& q : glyphs) {
+      // Glyph y runs down from the baseline; the screen's runs up.
+      const float y0 = baseline - q.y0, y1 = baseline - q.y1;
+      const TextVertex a{q.x0, y0, q.s0, q.t0, color.r, color.g, color.b, color.a};
+      const TextVertex b{q.x1, y0, q.s1, q.t0, color.r, color.g, color.b, color.a};
+      const TextVertex cc{q.x1, y1, q.s1, q.t1, color.r, color.g, color.b, color.a};
+      const TextVertex d{q.x0, y1, q.s0, q.t1, color.r, color.g, color.b, color.a};
+      textVerts.insert(textVerts.end(), {a, b, cc, a, cc, d});
+    }
+  }
+
+  void DrawText(const UiCommand& c, engine::Vec2 screen) {
+    if (!font.Loaded()) return;
+    float height = c.pixelSize;
+    const float width = font.Measure(c.text, height);
+    const float room = c.rect.Size().x * 0.96f;
+    if (width > room && room > 1) height *= room / width;  // long labels shrink to fit their box
+    const float w = font.Measure(c.text, height);
+    const float x = c.rect.Center().x - w * 0.5f;
+    const float baseline = c.rect.Center().y - (font.Ascent(height) - font.Descent(height)) * 0.5f;
+    textVerts.clear();
+    // A soft drop shadow keeps light labels readable over the bright battlefield.
+    const float off = std::max(1.0f, height * 0.06f);
+    AddTextQuads(c, height, x + off * 0.6f, baseline - off, {0, 0, 0, 0.45f * c.color.a});
+    AddTextQuads(c, height, x, baseline, c.color);
+    if (textVerts.empty()) return;
+    glUseProgram(text);
+    glUniform2f(tScreen, screen.x, screen.y);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glUniform1i(tAtlas, 0);
+    glBindVertexArray(textVao);
+    glBindBuffer(GL_ARRAY_BUFFER, textVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(textVerts.size() * sizeof(TextVertex)), textVerts.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVerts.size()));
+  }
+
+  void DrawUi(const engine::Scene& scene, engine::Vec2 screen) {
+    glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const UiCommand& c : CollectUi(scene, screen)) {
+      if (c.kind == UiCommand::Kind::Rect)
+        DrawRect(c, screen);
+      else
+        DrawText(c, screen);
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+};
+
+GlRenderer::GlRenderer() = default;
+GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
+  auto impl = std::make_unique<Impl>();
+  Impl& r = *impl;
+  r.solid = Program(kSolidVs, kSolidFs, error);
+  r.ui = Program(kUiVs, kUiFs, error);
+  r.text = Program(kTextVs, kTextFs, error);
+  if (!r.solid || !r.ui || !r.text) return false;
+  r.sViewProj = glGetUniformLocation(r.solid, "uViewProj");
+  r.sMode = glGetUniformLocation(r.solid, "uMode");
+  r.sLight = glGetUniformLocation(r.solid, "uLightDir");
+  r.sEye = glGetUniformLocation(r.solid, "uEye");
+  r.sSky = glGetUniformLocation(r.solid, "uSky");
+  r.uRect = glGetUniformLocation(r.ui, "uRect");
+  r.uScreen = glGetUniformLocation(r.ui, "uScreen");
+  r.uColor = glGetUniformLocation(r.ui, "uColor");
+  r.uRadius = glGetUniformLocation(r.ui, "uRadius");
+  r.uIcon = glGetUniformLocation(r.ui, "uIcon");
+  r.tScreen = glGetUniformLocation(r.text, "uScreen");
+  r.tAtlas = glGetUniformLocation(r.text, "uAtlas");
+
+  glGenBuffers(1, &r.instanceVbo);
+  r.Upload(Mesh::Box, BoxMesh());
+  r.Upload(Mesh::Sphere, SphereMesh(14, 9));
+  r.Upload(Mesh::Cylinder, RoundMesh(20, 0.5f));
+  r.Upload(Mesh::Cone, RoundMesh(20, 0.0f));
+  r.Upload(Mesh::Disc, DiscMesh(24));
+
+  const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+  glGenVertexArrays(1, &r.quadVao);
+  glBindVertexArray(r.quadVao);
+  glGenBuffers(1, &r.quadVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, r.quadVbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+
+  glGenVertexArrays(1, &r.textVao);
+  glBindVertexArray(r.textVao);
+  glGenBuffers(1, &r.textVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, r.textVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(2 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(4 * sizeof(float)));
+  glBindVertexArray(0);
+
+  std::string fontError;
+  if (!fontPath.empty() && r.font.Load(fontPath, fontError)) {
+    glGenTextures(1, &r.atlas);
+    glBindTexture(GL_TEXTURE_2D, r.atlas);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 r.font.Atlas().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  } else {
+    error = fontPath.empty() ? "no font found: text is not drawn" : fontError + ": text is not drawn";
+  }
+  impl_ = std::move(impl);
+  return true;
+}
+
+void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer) {
+  if (!impl_) return;
+  const engine::Vec2 screen = glm::max(framebuffer, engine::Vec2(1, 1));
+  glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
+  glClearColor(kSky.r, kSky.g, kSky.b, 1);
+  glClearStencil(0);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (!engine.HasScene()) return;
+  const engine::Scene& scene = engine.ActiveScene();
+  if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy())
+    impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene);
+  impl_->DrawUi(scene, screen);
+}
+
+}  // namespace app::render

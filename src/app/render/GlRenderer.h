@@ -1,0 +1,35 @@
+#pragma once
+// Draws the engine's active scene with OpenGL ES 3 / WebGL2: the battlefield through the main
+// camera (lit solids, ground, blob shadows, particles) and then the screen-space UI with text.
+// It reads the scene and never changes it. The caller owns the GL context and keeps it current.
+#include <memory>
+#include <string>
+
+#include "platform/Math.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace app::render {
+
+class GlRenderer {
+ public:
+  GlRenderer();
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  /// Builds shaders, meshes and the font atlas. False, with a message in `error`, on failure;
+  /// a missing font only leaves text out (and says so in `error`, returning true).
+  bool Init(const std::string& fontPath, std::string& error);
+  /// One frame into the bound framebuffer of `framebuffer` pixels. The engine's screen size
+  /// should already be this size, so the UI is laid out as the game sees it.
+  void Render(engine::Engine& engine, engine::Vec2 framebuffer);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace app::render

@@ -1,0 +1,38 @@
+#pragma once
+// The scene's screen-space UI as a list of drawing commands in screen pixels (origin bottom
+// left): rounded panels, buttons, bar fills, icons and text, in drawing order (canvases by
+// sorting order, then hierarchy order, parents under their children). Plain data, no graphics
+// API, so layout is testable headless.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/RectTransform.h"
+
+namespace engine {
+class Scene;
+}
+
+namespace app::render {
+
+/// Pictures drawn from shapes; sprite names map to one by keywords (see IconOfSprite).
+enum class Icon : int32_t { None = 0, Circle, Coin, Sword, Bow, Gun, Shield, Horse, Alert, Hand, Lock, Star };
+/// The icon a sprite name asks for: "coin", "sword", "bow"/"arrow", "gun", "shield"/"wall"/"hurdle",
+/// "horse", "alert", "hand"/"tap", "lock", "star", "circle"/"round" (case-insensitive).
+Icon IconOfSprite(const std::string& sprite);
+
+struct UiCommand {
+  enum class Kind : int32_t { Rect, Text } kind = Kind::Rect;
+  engine::ScreenRect rect;
+  engine::Color color;
+  float radius = 0;  ///< corner radius, pixels
+  Icon icon = Icon::None;
+  std::string text;
+  float pixelSize = 0;  ///< text height, pixels
+};
+
+/// Collects the UI of every active canvas of the scene for a screen of this size.
+std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen);
+
+}  // namespace app::render

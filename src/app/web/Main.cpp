@@ -1,0 +1,260 @@
+// The phone front end: the game in a browser canvas with WebGL2. The first finger on the canvas
+// is the player's finger (a mouse works too), the canvas is sized by the device pixel ratio (at
+// most 2 canvas pixels per CSS pixel unless the page asks for more),
+// a hidden tab pauses the game, preferences live in the browser's local storage (copied there
+// in the same frame as every change), and analytics go to the console.
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/Session.h"
+#include "app/render/Font.h"
+#include "app/render/Gl.h"
+#include "app/render/GlRenderer.h"
+#include "battle/GameTypes.h"
+#include "platform/Analytics.h"
+#include "platform/Engine.h"
+#include "platform/Preferences.h"
+
+namespace {
+
+constexpr const char* kPrefsFolder = "/prefs";
+constexpr const char* kCanvas = "#canvas";
+
+// localStorage is synchronous, so a change is stored before this frame's task ends: closing the
+// tab cannot come between the game's save and the copy.
+EM_JS(char*, StoredPrefs, (), {
+  var text = null;
+  try { text = window.localStorage.getItem("battle.prefs"); } catch (e) {}
+  if (text === null) return 0;
+  var size = lengthBytesUTF8(text) + 1;
+  var out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
+EM_JS(void, StorePrefs, (const char* text), {
+  try { window.localStorage.setItem("battle.prefs", UTF8ToString(text)); } catch (e) { console.warn("prefs not stored", e); }
+});
+EM_JS(char*, SceneFromPage, (), {
+  var s = new URLSearchParams(window.location.search).get("scene");
+  if (!s) return 0;
+  var size = lengthBytesUTF8(s) + 1;
+  var out = _malloc(size);
+  stringToUTF8(s, out, size);
+  return out;
+});
+// The most canvas pixels per CSS pixel: 2 unless the page asks otherwise (?maxdpr=3). Phones
+// report up to 3 or more, and 2 already looks sharp while drawing well under half the pixels.
+EM_JS(double, MaxPixelRatio, (), {
+  var v = parseFloat(new URLSearchParams(window.location.search).get("maxdpr"));
+  return isFinite(v) ? Math.min(Math.max(v, 0.5), 4) : 2;
+});
+// A stored text the game could not read is kept under its own key, as the native store keeps a
+// damaged file aside, so nothing the player earned is overwritten by the fresh store.
+EM_JS(void, KeepDamagedPrefs, (const char* text), {
+  try { window.localStorage.setItem("battle.prefs.damaged", UTF8ToString(text)); } catch (e) {}
+});
+EM_JS(void, ConsoleLog, (const char* text), { console.log(UTF8ToString(text)); });
+
+struct Web {
+  std::unique_ptr<app::Session> session;
+  app::render::GlRenderer renderer;
+  engine::Preferences::Values savedPrefs;
+  double lastTime = 0;
+  bool paused = false;
+  int finger = -1;  // identifier of the touch that is the finger
+  size_t analyticsShown = 0;
+  std::string state;
+  engine::Vec2 pixels{1, 1};
+  double ratio = 1;
+  double maxRatio = 2;
+};
+Web* web = nullptr;
+
+void LoadStoredPrefs() {
+  std::filesystem::create_directories(kPrefsFolder);
+  if (char* text = StoredPrefs()) {
+    std::ofstream(std::string(kPrefsFolder) + "/prefs.json", std::ios::binary | std::ios::trunc) << text;
+    free(text);
+  }
+}
+
+void CopyPrefsIfChanged() {
+  engine::Preferences& prefs = web->session->Engine().Prefs();
+  if (prefs.All() == web->savedPrefs) return;
+  std::ifstream in(prefs.FilePath(), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!text.empty()) StorePrefs(text.c_str());
+  web->savedPrefs = prefs.All();
+}
+
+void ShowAnalytics() {
+  const engine::Json delivered = web->session->Engine().GetAnalytics().Delivered();
+  for (size_t i = web->analyticsShown; i < delivered.size(); ++i)
+    ConsoleLog(("analytics " + delivered[i].dump()).c_str());
+  web->analyticsShown = delivered.size();
+}
+
+// CSS pixels of the canvas times the device pixel ratio, so lines and text are sharp on phones.
+void Resize() {
+  double cssW = 1, cssH = 1;
+  emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+  web->ratio = std::min(emscripten_get_device_pixel_ratio(), web->maxRatio);
+  const int w = std::max(1, static_cast<int>(cssW * web->ratio + 0.5));
+  const int h = std::max(1, static_cast<int>(cssH * web->ratio + 0.5));
+  int curW = 0, curH = 0;
+  emscripten_get_canvas_element_size(kCanvas, &curW, &curH);
+  if (curW != w || curH != h) emscripten_set_canvas_element_size(kCanvas, w, h);
+  web->pixels = {static_cast<float>(w), static_cast<float>(h)};
+  web->session->SetScreen(web->pixels);
+}
+
+engine::Vec2 ToScreen(double cssX, double cssY) {
+  // Browser coordinates run down from the top; the game's run up from the bottom.
+  return {static_cast<float>(cssX * web->ratio), static_cast<float>(web->pixels.y - cssY * web->ratio)};
+}
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
+  for (int i = 0; i < e->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (!t.isChanged) continue;
+    const engine::Vec2 p = ToScreen(t.targetX, t.targetY);
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART && web->finger < 0) {
+      web->finger = t.identifier;
+      web->session->PointerDown(p);
+    } else if (t.identifier == web->finger) {
+      if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+        web->session->PointerMove(p);
+      } else if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
+        web->session->PointerUp(p);
+        web->finger = -1;
+      }
+    }
+  }
+  return EM_TRUE;  // no emulated mouse events after a touch
+}
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
+  if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
+  const engine::Vec2 p = ToScreen(e->targetX, e->targetY);
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) web->session->PointerDown(p);
+  else if (type == EMSCRIPTEN_EVENT_MOUSEUP) web->session->PointerUp(p);
+  else if (web->session->Engine().GetInputSource().IsPointerDown()) web->session->PointerMove(p);
+  return EM_TRUE;
+}
+
+EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
+  const std::string key = e->key;
+  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') web->session->Key(key[0]);
+  else if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') web->session->Key(key[0] - 'A' + 'a');
+  else if (key == " ") web->session->Key(32);
+  else if (key == "Escape") web->session->Key(27);
+  return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  web->paused = e->hidden;
+  web->lastTime = emscripten_get_now();  // no jump ahead when the tab comes back
+  return EM_FALSE;
+}
+
+void Frame() {
+  const double now = emscripten_get_now();
+  const double dt = (now - web->lastTime) / 1000.0;
+  web->lastTime = now;
+  if (web->paused) return;
+  Resize();
+  web->session->Frame(dt);
+  CopyPrefsIfChanged();
+  ShowAnalytics();
+  web->renderer.Render(web->session->Engine(), web->pixels);
+}
+
+}  // namespace
+
+extern "C" {
+/// The page's read-only state hook (window.battleState()).
+EMSCRIPTEN_KEEPALIVE const char* battle_state() {
+  if (!web || !web->session) return "{}";
+  web->state = app::BattleState(web->session->Engine()).dump();
+  return web->state.c_str();
+}
+/// Lets the page pause the game (the page's own pause control, tests).
+EMSCRIPTEN_KEEPALIVE void battle_set_paused(int paused) {
+  if (!web) return;
+  web->paused = paused != 0;
+  web->lastTime = emscripten_get_now();
+}
+}
+
+int main() {
+  game::RegisterGameTypes();
+  web = new Web();  // lives as long as the page
+  LoadStoredPrefs();
+  web->maxRatio = MaxPixelRatio();
+  app::SessionOptions o;
+  o.assetsFolder = "/assets";
+  o.prefsFolder = kPrefsFolder;
+  o.platform = "Web";
+  o.seed = static_cast<uint64_t>(emscripten_get_now());
+  // The page may name the scene: index.html?scene=Name (checked as a scene name by the session).
+  char* scene = SceneFromPage();
+  o.scene = "Battle";
+  if (scene) {
+    o.scene = scene;
+    free(scene);
+  }
+  web->session = std::make_unique<app::Session>(o);
+
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  attrs.majorVersion = 2;
+  attrs.minorVersion = 0;
+  attrs.stencil = EM_TRUE;
+  attrs.depth = EM_TRUE;
+  attrs.antialias = EM_FALSE;  // multisampling costs phones (and software GL) more than it gives at these pixel densities
+  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(kCanvas, &attrs);
+  if (ctx <= 0 || emscripten_webgl_make_context_current(ctx) != EMSCRIPTEN_RESULT_SUCCESS) {
+    std::cerr << "battle: this browser has no WebGL2\n";
+    return 1;
+  }
+  Resize();
+  std::string error;
+  if (!web->session->Load(error)) {
+    std::cerr << "battle: " << error << "\n";
+    return 1;
+  }
+  const std::filesystem::path damaged = std::string(kPrefsFolder) + "/prefs.json.damaged";
+  if (std::filesystem::exists(damaged)) {
+    std::ifstream in(damaged, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    KeepDamagedPrefs(text.c_str());
+  }
+  web->savedPrefs = web->session->Engine().Prefs().All();
+  if (!web->renderer.Init(app::render::FindFont(), error)) {
+    std::cerr << "battle: " << error << "\n";
+    return 1;
+  }
+  if (!error.empty()) std::cerr << "battle: " << error << "\n";
+  emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
+  emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+  web->lastTime = emscripten_get_now();
+  emscripten_set_main_loop(Frame, 0, 0);
+  return 0;
+}

@@ -1,0 +1,104 @@
+// The front ends' session on the shipped showcase scene: scene fallback, tap to play, a held
+// finger placing troops, the state summary the page exposes, and the display-less shot.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "TestSupport.h"
+#include "app/Session.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/RectTransform.h"
+
+namespace {
+
+std::filesystem::path ShippedAssets() { return std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets"; }
+
+TEST(Session, MissingBattleFallsBackToTheShowcaseButOtherNamesDoNot) {
+  app::SessionOptions o;
+  o.assetsFolder = ShippedAssets();
+  o.scene = "NoSuchScene";
+  EXPECT_EQ(app::ResolveScene(o), "Showcase");
+  o.fallbackScene = "";
+  EXPECT_EQ(app::ResolveScene(o), "NoSuchScene");
+  o.scene = "../etc/passwd";
+  o.fallbackScene = "Missing";
+  EXPECT_EQ(app::ResolveScene(o), "../etc/passwd");
+  testing_support::TempDir prefs;
+  o.prefsFolder = prefs.path;
+  app::Session s(o);
+  std::string error;
+  EXPECT_FALSE(s.Load(error));
+  EXPECT_NE(error.find("not a scene name"), std::string::npos);
+}
+
+TEST(Session, TapToPlayThenAHeldFingerPlacesTroopsAndSpendsEnergy) {
+  game::RegisterGameTypes();
+  engine::LogCapture quiet;
+  testing_support::TempDir prefs;
+  app::SessionOptions o;
+  o.assetsFolder = ShippedAssets();
+  o.prefsFolder = prefs.path;
+  app::Session s(o);
+  std::string error;
+  ASSERT_TRUE(s.Load(error)) << error;
+  s.SetScreen({540, 960});
+  s.Frame(0.02);
+  EXPECT_EQ(app::BattleState(s.Engine())["state"], "Home");
+  ASSERT_TRUE(s.TapToPlay());
+  s.Frame(0.02);
+  nlohmann::json st = app::BattleState(s.Engine());
+  EXPECT_EQ(st["state"], "Gameplay");
+  ASSERT_EQ(st["bars"].size(), 3u);
+  // Select the melee kind through its button's screen point, then hold on the field.
+  engine::GameObject* button = s.Engine().ActiveScene().Find("Canvas/ActionButtonsPanel/MeeleButton");
+  ASSERT_NE(button, nullptr);
+  const auto rect = engine::ScreenRectOf(*button);
+  ASSERT_TRUE(rect && !rect->IsEmpty());
+  s.PointerDown(rect->Center());
+  s.Frame(0.02);
+  s.PointerUp(rect->Center());
+  for (int i = 0; i < 20; ++i) s.Frame(0.02);
+  const engine::Vec2 field{270, 560};
+  s.PointerDown(field);
+  for (int i = 0; i < 30; ++i) {
+    s.PointerMove(field + engine::Vec2(static_cast<float>(i * 6 - 90), 0));
+    s.Frame(0.02);
+  }
+  s.PointerUp(field);
+  s.Frame(0.02);
+  st = app::BattleState(s.Engine());
+  EXPECT_GT(st["placed"].get<int>(), 0);
+  EXPECT_GT(st["troops"].get<int>(), 0);
+  EXPECT_GT(st["bars"][0]["spent"].get<double>(), 0.0);
+  EXPECT_EQ(st["bars"][0]["id"], "Melee");
+  // A stalled frame is clamped, so the refill never jumps ahead by seconds.
+  const double before = s.Engine().Time();
+  s.Frame(5.0);
+  EXPECT_NEAR(s.Engine().Time() - before, app::Session::kMaxFrameSeconds, 1e-6);
+}
+
+#ifdef BATTLE_DESKTOP
+TEST(Shot, WritesAPictureOfTheBattleWithoutADisplay) {
+  testing_support::TempDir dir;
+  const std::filesystem::path png = dir.path / "shot.png";
+  // Mesa's driver keeps a few small allocations to the end of the process; they are not ours.
+  const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 '") + BATTLE_BINARY + "' shot --scene Showcase --at 0.5 --width 96 --height 160 --out '" +
+                          png.string() + "' --assets '" + ShippedAssets().string() + "' > /dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 1) GTEST_SKIP() << "no OpenGL ES on this machine";
+  ASSERT_EQ(status, 0);
+  std::ifstream in(png, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  // Refuses bad sizes before doing any work.
+  const std::string bad = std::string("'") + BATTLE_BINARY + "' shot --width 3 --out '" + png.string() + "' > /dev/null 2>&1";
+  EXPECT_NE(std::system(bad.c_str()), 0);
+}
+#endif
+
+}  // namespace
