@@ -411,7 +411,7 @@ def level_root(index, name, army, scenery):
         obj("EnemySpawner", [comp("EnemySpawnManager", enemySpawnContainer=name + "/Enemies")]),
         obj("Enemies", [], units, active=False),
         obj("PlayerSpawn", position=[0, 0, -14]),
-        obj("CameraMark", position=[0, 30, -30], rotation=[40, 0, 0]),
+        obj("CameraMark", position=[0, 21, -25], rotation=[41, 0, 0]),
     ], active=False)
 
 
@@ -483,6 +483,26 @@ def upgrade_entry(name, y, target_button, title, prices, sprite):
     ] + marks, [comp("UpgradeReferanceScript", **fields)])
 
 
+# Tap to play shows the action buttons by scaling their panel to (1.425, 2.87, 1); the panel's
+# contents are authored in those squeezed units so that they come out right once scaled.
+PANEL_SCALE = (1.425, 2.87)
+
+
+def squeeze(o):
+    for c in o.get("components", []):
+        if c["type"] == "RectTransform":
+            c["anchoredPosition"] = [round(c["anchoredPosition"][0] / PANEL_SCALE[0], 3),
+                                     round(c["anchoredPosition"][1] / PANEL_SCALE[1], 3)]
+            c["sizeDelta"] = [round(c["sizeDelta"][0] / PANEL_SCALE[0], 3), round(c["sizeDelta"][1] / PANEL_SCALE[1], 3)]
+        if c["type"] == "Text":
+            c["fontSize"] = round(c["fontSize"] / PANEL_SCALE[1], 3)
+        if c["type"] == "Image" and "nativeSize" in c:
+            c["nativeSize"] = [round(c["nativeSize"][0] / PANEL_SCALE[0], 3), round(c["nativeSize"][1] / PANEL_SCALE[1], 3)]
+    for ch in o.get("children", []):
+        squeeze(ch)
+    return o
+
+
 def canvas():
     top = lambda pos, size: rect((0.5, 1), (0.5, 1), (0.5, 1), pos, size)
     bottom = lambda pos, size: rect((0, 0), (1, 0), (0.5, 0), pos, size)
@@ -491,7 +511,7 @@ def canvas():
     # for a handful of upgrades, so the prices are set against it.
     prices = {"melee": [60000, 90000, 120000, 160000, 200000, 0], "ranged": [70000, 100000, 130000, 170000, 210000, 0],
               "hurdle": [40000, 60000, 90000, 120000, 150000, 0]}
-    return obj("Canvas", [comp("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5)], [
+    return obj("Canvas", [comp("Canvas", referenceResolution=[1080, 1920], expand=True)], [
         obj("HomePanel", [fill(), comp("Image", sprite="", color=[0.04, 0.06, 0.1, 0.55])], [
             label("Title", "BATTLE", (0, 420), (900, 200), 150, [1, 0.85, 0.25, 1]),
             label("Subtitle", "Hold a finger on the field to deploy", (0, 260), (900, 80), 44),
@@ -504,20 +524,21 @@ def canvas():
         obj("CashPanel", [top((360, -40), (300, 90)), comp("Image", sprite="pill", color=[0.05, 0.07, 0.12, 0.8])], [
             label("PlayerCash", "$0", (0, 0), (280, 80), 48, [1, 0.85, 0.25, 1]),
         ], active=False),
-        obj("ActionButtonsPanel", [bottom((0, 40), (0, 300))], [
+        obj("ActionButtonsPanel", [rect((0.5, 0), (0.5, 0), (0.5, 0), (0, 40),
+                                        (1080 / PANEL_SCALE[0], 300 / PANEL_SCALE[1]))], [squeeze(b) for b in [
             action_button("MeeleButton", -390, "MelleSelectedCharacterButton", True, "melee", "Melee", 10, 40, 2.6, 20),
-            action_button("ArrowsButton", -130, "PanelSelectedCharacterButton", True, "ranged", "Ranged", 15, 45, 2.4, 30),
+            action_button("ArrowsButton", -130, "PanelSelectedCharacterButton", True, "archer", "Ranged", 15, 45, 2.4, 30),
             button("EquippedButton", (110, 60), (150, 150), "GameManager", "EquippedSelectedCharacterButton",
                    [0.14, 0.18, 0.28, 0.92], "slot",
                    [label("Label", "GUN", (0, 0), (150, 60), 36)]),
             action_button("ObstacleButton", 390, "HurdleButton", True, "hurdle", "Hurdle", 5, 30, 3.0, 30),
             button("UpgradeButton", (130, -70), (150, 110), "GameManager", "ActivaeUpgradeUI", [0.2, 0.6, 0.3, 1],
                    "button", [label("Label", "SHOP", (0, 0), (150, 60), 36)]),
-        ], scale=[0, 0, 0]),
+        ]], scale=[0, 0, 0]),
         obj("UpgradePanel", [centered((0, 250), (900, 1000)), comp("Image", sprite="panel", color=panel_bg)], [
             label("Heading", "UPGRADES", (0, 420), (800, 100), 70, [1, 0.85, 0.25, 1]),
             upgrade_entry("MeleeUpgrade", 230, "MeeleButton", "Melee troops", prices["melee"], "melee"),
-            upgrade_entry("RangedUpgrade", 10, "ArrowsButton", "Ranged troops", prices["ranged"], "ranged"),
+            upgrade_entry("RangedUpgrade", 10, "ArrowsButton", "Ranged troops", prices["ranged"], "archer"),
             upgrade_entry("HurdleUpgrade", -210, "ObstacleButton", "Walls", prices["hurdle"], "hurdle"),
             button("CloseUpgradeButton", (0, -400), (400, 120), "GameManager", "DeactivaeUpgradeUI",
                    [0.55, 0.2, 0.2, 1], "button", [label("Label", "CLOSE", (0, 0), (380, 80), 48)]),
@@ -544,8 +565,8 @@ def canvas():
 def battle_scene():
     objects = [
         obj("EventSystem", [comp("EventSystem")]),
-        obj("Main Camera", [comp("Camera", fieldOfView=60)], tag="MainCamera", position=[0, 30, -30],
-            rotation=[40, 0, 0]),
+        obj("Main Camera", [comp("Camera", fieldOfView=60)], tag="MainCamera", position=[0, 21, -25],
+            rotation=[41, 0, 0]),
         obj("PlayerRig", position=[0, 0, -14]),
         canvas(),
         # The screen panels come before the level rotation, so the completion report names the

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/Bot.h"
 #include "app/Play.h"
 #include "app/Scenario.h"
 #include "app/Session.h"
@@ -243,6 +244,13 @@ int RunCli(int argc, char** argv) {
       o.session.prefsFolder = std::filesystem::temp_directory_path() / ("battle-shot-" + std::to_string(::getpid()));
     }
     o.out = shotOut;
+    engine::Log::SetEcho(false);  // the game's own log lines say nothing about the picture
+    // The battle in the picture is played by the automatic player.
+    auto bot = std::make_shared<std::unique_ptr<Bot>>();
+    o.everyFrame = [bot](engine::Engine& e) {
+      if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed);
+      (*bot)->BeforeFrame();
+    };
     o.level = shotLevel;
     o.at = shotAt;
     o.width = shotWidth;

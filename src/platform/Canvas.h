@@ -14,6 +14,7 @@ class Canvas : public Component {
  public:
   Vec2 referenceResolution{1080, 1920};  ///< the screen the layout was made for, pixels. [> 0 each]
   float matchWidthOrHeight = 0.5f;       ///< 0: scale by width, 1: by height, between: blended. [0, 1]
+  bool expand = false;                   ///< scale so the whole reference area fits (overrides the match)
   int32_t sortingOrder = 0;
 
   static void Describe(TypeBuilder<Canvas>& t);
