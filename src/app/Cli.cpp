@@ -214,7 +214,9 @@ int RunCli(int argc, char** argv) {
       w.session.assetsFolder = playOptions.assetsFolder;
       w.session.prefsFolder = prefs;
       w.session.scene = playOptions.scene;
-      return RunWindow(w);
+      // Status 1 means no window could be opened: play headless instead.
+      if (const int status = RunWindow(w); status != 1) return status;
+      std::cerr << "battle: no window could be opened; playing headless\n";
     }
 #endif
     return RunPlay(playOptions);
