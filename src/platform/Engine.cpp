@@ -278,7 +278,7 @@ void Engine::Step(double dt) {
   const size_t updateCount = order_.size();
   for (size_t i = 0; i < updateCount && i < order_.size(); ++i) {
     Component* c = order_[i].Get();
-    if (c && c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) c->Update();
+    if (c && c->updates_ && c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) c->Update();
   }
   // 7. delayed calls, sequences, tweens
   scheduler_.Advance(time_);

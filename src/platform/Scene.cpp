@@ -43,7 +43,10 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject& g) {
 }
 
 void Scene::Attach(std::unique_ptr<GameObject> g, GameObject* parent) {
-  GameObject::TouchTransform();  // a new parent moves the object in the world
+  // A new parent moves the object in the world. Position caches only care when it, or something
+  // under it, is watched: a fresh clone never is, and every watched object's ancestors are marked.
+  GameObject::TouchTransform();
+  if (g->watch_ != 0) ++GameObject::positionEpoch_;
   g->parent_ = parent;
   if (parent)
     parent->children_.push_back(std::move(g));

@@ -54,7 +54,6 @@ void Tweens::Advance(float dt) {
   // Tweens started during this pass (by a completion) begin next frame.
   const size_t count = tweens_.size();
   advancing_ = true;
-  std::vector<uint64_t> finished;
   std::vector<std::function<void()>> completions;
   for (size_t i = 0; i < count; ++i) {
     Running* r = &tweens_[i];
@@ -85,11 +84,13 @@ void Tweens::Advance(float dt) {
       r->begun = false;
     }
     if (dead || r->step >= r->def.steps.size()) {
-      finished.push_back(r->id);
+      r->finished = true;
       if (!dead && r->def.onComplete) completions.push_back(std::move(r->def.onComplete));
     }
   }
-  std::erase_if(tweens_, [&](const Running& r) { return std::find(finished.begin(), finished.end(), r.id) != finished.end(); });
+  // Marked rather than listed: one pass however many finish (a crowd of sensors ends hundreds of
+  // turns every frame).
+  std::erase_if(tweens_, [](const Running& r) { return r.finished; });
   for (Running& r : started_) tweens_.push_back(std::move(r));
   started_.clear();
   advancing_ = false;
