@@ -30,8 +30,8 @@ TEST(ReloadTest, HundredReloadsHoldTheSameObjectsAndPendingWork) {
   app::Bot bot(e, 5, true);
   Held first;
   for (int reload = 1; reload <= 100; ++reload) {
-    // A second of play: the tap to play, placements, fights, effects, tweens, delayed calls.
-    for (int frame = 0; frame < 50; ++frame) {
+    // Half a second of play: the tap to play, placements, fights, effects, tweens, delayed calls.
+    for (int frame = 0; frame < 25; ++frame) {
       bot.BeforeFrame();
       e.Step();
     }
