@@ -5,7 +5,8 @@
 //                     the level's army, which the tap to play wakes. Every system runs: sensors,
 //                     navigation, physics and triggers, animation, tweens, projectiles.
 //                     Counters: "frame" seconds per frame, "unit" seconds per unit and frame,
-//                     "alive" units still standing after the last frame.
+//                     "alive" units still standing after the last frame, "digest" a hash of
+//                     every object's world position (the same battle gives the same digest).
 //   NavigationStep/N  the navigation step alone over the same battle (agents, separation, paths)
 //   TriggerStep/N     the physics step alone over the same battle (bodies, broad phase, triggers)
 //   SceneLoad         reading and waking the battle scene from its file
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -111,6 +113,20 @@ struct BattleFixture {
     }
   }
 
+  /// A digest of every object's world position: equal digests mean the same battle, to the bit.
+  double Digest() const {
+    uint64_t h = 1469598103934665603ull;
+    engine->ActiveScene().ForEach([&](engine::GameObject& g) {
+      const engine::Vec3 p = g.Position();
+      for (float v : {p.x, p.y, p.z}) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+      }
+    });
+    return static_cast<double>(h >> 12);
+  }
+
   size_t Alive() const {
     game::GameManager* gm = game::GameManager::instance.Get();
     return gm ? gm->targetsForEnemy.size() + gm->targetsForPlayer.size() : 0;
@@ -123,6 +139,7 @@ void Counters(benchmark::State& state, const BattleFixture& b) {
   state.counters["frame"] =
       benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["alive"] = static_cast<double>(b.Alive());
+  state.counters["digest"] = b.Digest();
 }
 
 void BattleFrame(benchmark::State& state) {
