@@ -103,9 +103,12 @@ uint64_t Tweens::LookAt(GameObject& target, Vec3 point, float duration, std::fun
   TweenStep s;
   s.duration = duration;
   s.begin = [t, from] { *from = t->Rotation(); };
+  // One look-up of the target per frame: a crowd of sensors keeps thousands of turns running.
   s.apply = [t, from, point](float e, float) {
-    const Quat to = LookRotation(point - t->Position());
-    t->SetRotation(glm::slerp(*from, to, e));
+    GameObject* g = t.Get();
+    if (!g) return;
+    const Quat to = LookRotation(point - g->Position());
+    g->SetRotation(glm::slerp(*from, to, e));
   };
   return Play(TweenDef{t, nullptr, {std::move(s)}, std::move(onComplete)});
 }

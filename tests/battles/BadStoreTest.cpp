@@ -47,8 +47,12 @@ TEST(BadStoreTest, OddStoredValuesPlayThroughALevel) {
     engine::Preferences after(prefs.path);
     for (const auto& [key, value] : c.stored)
       // A zero level is stored as 1 for the next run; any other level is taken unchanged.
-      if (key != "PlayerCash") EXPECT_EQ(after.GetInt(key), value == 0 ? 1 : value) << key;
-    if (c.stored.count("PlayerCash")) EXPECT_GE(after.GetInt("PlayerCash"), c.stored.at("PlayerCash"));
+      if (key != "PlayerCash") {
+        EXPECT_EQ(after.GetInt(key), value == 0 ? 1 : value) << key;
+      }
+    if (c.stored.count("PlayerCash")) {
+      EXPECT_GE(after.GetInt("PlayerCash"), c.stored.at("PlayerCash"));
+    }
   }
   engine::Log::SetEcho(true);
 }
