@@ -12,6 +12,8 @@
 //   SceneLoad         reading and waking the battle scene from its file
 //   SceneReload       the level's reload as the game does it (asynchronous load, end of frame)
 //   CloneTemplate     cloning one troop template into the running scene
+//   ReloadMemory      100 reloads with play in between: heap in use and its peak after the 10th
+//                     and the 100th, live objects (they must not grow)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
+#include "app/Bot.h"
 #include "battle/GameManager.h"
 #include "battle/GameTypes.h"
 #include "flow/LevelManager.h"
@@ -195,6 +200,34 @@ void SceneReload(benchmark::State& state) {
   }
 }
 
+// 100 reloads of the battle, each after half a second of the automatic player's play: the heap
+// in use after each reload, its peak over reloads 1-10 and over 11-100, and the live objects.
+void ReloadMemory(benchmark::State& state) {
+  SceneFixture f;
+  app::Bot bot(*f.engine, 3, true);
+  double peak10 = 0, peak100 = 0, heap10 = 0, heap100 = 0, live10 = 0, live100 = 0;
+  for (auto _ : state) {
+    for (int reload = 1; reload <= 100; ++reload) {
+      for (int frame = 0; frame < 25; ++frame) {
+        bot.BeforeFrame();
+        f.engine->Step();
+      }
+      f.engine->LoadSceneAsync("Battle");
+      f.engine->Step();
+      const double heap = static_cast<double>(mallinfo2().uordblks);
+      (reload <= 10 ? peak10 : peak100) = std::max(reload <= 10 ? peak10 : peak100, heap);
+      if (reload == 10) heap10 = heap, live10 = static_cast<double>(engine::Object::LiveCount());
+      if (reload == 100) heap100 = heap, live100 = static_cast<double>(engine::Object::LiveCount());
+    }
+  }
+  state.counters["heap10"] = heap10;
+  state.counters["heap100"] = heap100;
+  state.counters["peak1_10"] = peak10;
+  state.counters["peak11_100"] = peak100;
+  state.counters["live10"] = live10;
+  state.counters["live100"] = live100;
+}
+
 void CloneTemplate(benchmark::State& state) {
   SceneFixture f;
   engine::Scene& scene = f.engine->ActiveScene();
@@ -226,5 +259,6 @@ BENCHMARK(TriggerStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicros
 BENCHMARK(SceneLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(SceneReload)->Unit(benchmark::kMillisecond);
 BENCHMARK(CloneTemplate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReloadMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
