@@ -12,8 +12,8 @@
 //   SceneLoad         reading and waking the battle scene from its file
 //   SceneReload       the level's reload as the game does it (asynchronous load, end of frame)
 //   CloneTemplate     cloning one troop template into the running scene
-//   ReloadMemory      100 reloads with play in between: heap in use and its peak after the 10th
-//                     and the 100th, live objects (they must not grow)
+//   ReloadMemory/N    N reloads with play in between: heap in use and its peak up to the
+//                     (N/10)th reload and after it, live objects (they must not grow)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -200,14 +200,16 @@ void SceneReload(benchmark::State& state) {
   }
 }
 
-// 100 reloads of the battle, each after half a second of the automatic player's play: the heap
-// in use after each reload, its peak over reloads 1-10 and over 11-100, and the live objects.
+// N reloads of the battle, each after half a second of the automatic player's play: the heap in
+// use after the (N/10)th and the Nth reload, its peak up to the (N/10)th and after it, and the live
+// objects at both points.
 void ReloadMemory(benchmark::State& state) {
   SceneFixture f;
   app::Bot bot(*f.engine, 3, true);
   double peak10 = 0, peak100 = 0, heap10 = 0, heap100 = 0, live10 = 0, live100 = 0;
+  const int64_t reloads = state.range(0), tenth = reloads / 10;
   for (auto _ : state) {
-    for (int reload = 1; reload <= 100; ++reload) {
+    for (int64_t reload = 1; reload <= reloads; ++reload) {
       for (int frame = 0; frame < 25; ++frame) {
         bot.BeforeFrame();
         f.engine->Step();
@@ -215,17 +217,18 @@ void ReloadMemory(benchmark::State& state) {
       f.engine->LoadSceneAsync("Battle");
       f.engine->Step();
       const double heap = static_cast<double>(mallinfo2().uordblks);
-      (reload <= 10 ? peak10 : peak100) = std::max(reload <= 10 ? peak10 : peak100, heap);
-      if (reload == 10) heap10 = heap, live10 = static_cast<double>(engine::Object::LiveCount());
-      if (reload == 100) heap100 = heap, live100 = static_cast<double>(engine::Object::LiveCount());
+      double& peak = reload <= tenth ? peak10 : peak100;
+      peak = std::max(peak, heap);
+      if (reload == tenth) heap10 = heap, live10 = static_cast<double>(engine::Object::LiveCount());
+      if (reload == reloads) heap100 = heap, live100 = static_cast<double>(engine::Object::LiveCount());
     }
   }
-  state.counters["heap10"] = heap10;
-  state.counters["heap100"] = heap100;
-  state.counters["peak1_10"] = peak10;
-  state.counters["peak11_100"] = peak100;
-  state.counters["live10"] = live10;
-  state.counters["live100"] = live100;
+  state.counters["heapTenth"] = heap10;
+  state.counters["heapLast"] = heap100;
+  state.counters["peakToTenth"] = peak10;
+  state.counters["peakAfter"] = peak100;
+  state.counters["liveTenth"] = live10;
+  state.counters["liveLast"] = live100;
 }
 
 void CloneTemplate(benchmark::State& state) {
@@ -259,6 +262,6 @@ BENCHMARK(TriggerStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicros
 BENCHMARK(SceneLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(SceneReload)->Unit(benchmark::kMillisecond);
 BENCHMARK(CloneTemplate)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ReloadMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReloadMemory)->Arg(100)->Arg(1500)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
