@@ -13,6 +13,7 @@
 // reaches the listener on the frame after the request, as a prompt's answer would.
 #include <concepts>
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -73,8 +74,10 @@ class Analytics final : public FrameHook {
   void AddProgressionEvent(ProgressionStatus status, std::string progression01, std::string progression02);
   void AddAdEvent(AdAction action, AdType type, std::string adNetwork, std::string placement);
 
-  /// Every delivered event, in delivery order (a JSON array of the lines written to the sink).
+  /// The delivered events, in delivery order (a JSON array of the lines written to the sink):
+  /// the last kKeptInMemory of them, so a long session's copy in memory stays bounded.
   Json Delivered() const;
+  static constexpr size_t kKeptInMemory = 1000;
   size_t PendingCount() const { return held_.size(); }
   const std::string& SessionId() const { return session_; }
 
@@ -99,7 +102,7 @@ class Analytics final : public FrameHook {
   bool fileFailed_ = false;
   int64_t sequence_ = 0;
   std::vector<Json> held_;
-  std::vector<Json> delivered_;
+  std::deque<Json> delivered_;
   std::vector<TrackingRequest> requests_;
   std::optional<TrackingStatus> lastAnswer_;
 };

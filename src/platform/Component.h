@@ -26,7 +26,9 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
+  // The base does nothing and says so: the frame loop stops calling a component that does not
+  // override it (most components of a unit only draw or collide).
+  virtual void Update() { updates_ = false; }
   virtual void OnDisable() {}
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnDestroy() {}
@@ -44,6 +46,7 @@ class Component : public Object {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
+  bool updates_ = true;  // false once the base Update ran: there is nothing to call
   bool enableCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
 };
 

@@ -86,6 +86,7 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     for (FrameHook* h : hooks_) h->SceneUnloaded();
     scene_.reset();
     order_.clear();
+    startedPrefix_ = 0;
     destroyQueue_.clear();
     scheduler_.Purge();
     navigation_.Clear();
@@ -216,7 +217,16 @@ void Engine::DestroyPending() {
     for (auto& r : batch)
       if (GameObject* g = r.Get()) DestroyNow(*g);
   }
-  std::erase_if(order_, [](const Ref<Component>& r) { return !r; });
+  // Drop the dead, keeping the order; the started prefix shrinks by the dead it held.
+  size_t kept = 0, keptInPrefix = 0;
+  for (size_t i = 0; i < order_.size(); ++i) {
+    if (!order_[i]) continue;
+    if (i < startedPrefix_) ++keptInPrefix;
+    if (kept != i) order_[kept] = order_[i];
+    ++kept;
+  }
+  order_.resize(kept);
+  startedPrefix_ = keptInPrefix;
 }
 
 // ---- the frame ----------------------------------------------------------------------------------
@@ -265,7 +275,14 @@ void Engine::Step(double dt) {
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
   // 4. Start (a clone made from here on starts next frame)
   const size_t startCount = order_.size();
-  for (size_t i = 0; i < startCount && i < order_.size(); ++i) {
+  // Everything before the first component that has not started has started (started_ never goes
+  // back), so the walk begins there.
+  while (startedPrefix_ < order_.size()) {
+    const Component* c = order_[startedPrefix_].Get();
+    if (c && !c->started_) break;
+    ++startedPrefix_;
+  }
+  for (size_t i = startedPrefix_; i < startCount && i < order_.size(); ++i) {
     Component* c = order_[i].Get();
     if (c && !c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) {
       c->started_ = true;
@@ -278,7 +295,7 @@ void Engine::Step(double dt) {
   const size_t updateCount = order_.size();
   for (size_t i = 0; i < updateCount && i < order_.size(); ++i) {
     Component* c = order_[i].Get();
-    if (c && c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) c->Update();
+    if (c && c->updates_ && c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) c->Update();
   }
   // 7. delayed calls, sequences, tweens
   scheduler_.Advance(time_);

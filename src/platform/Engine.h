@@ -144,6 +144,7 @@ class Engine {
   std::string pendingScene_;
   bool hasPendingScene_ = false;
   std::vector<Ref<Component>> order_;  // awoken components in creation order
+  size_t startedPrefix_ = 0;           // order_[0, startedPrefix_) have all started or are gone
   std::vector<Ref<GameObject>> destroyQueue_;
   std::vector<FrameHook*> hooks_;
   Scheduler scheduler_;

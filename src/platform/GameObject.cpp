@@ -84,31 +84,78 @@ void GameObject::SetActive(bool active) {
     if (Engine* e = Engine::TryCurrent()) e->ActivationChanged(*this, active);
 }
 
+void GameObject::WatchPosition() const {
+  watch_ |= kWatchSelf;
+  for (const GameObject* g = parent_; g; g = g->parent_) g->watch_ |= kWatchBelow;
+}
+
 Vec3 GameObject::LocalEulerAngles() const { return ToEuler(localRotation_); }
 void GameObject::SetLocalEulerAngles(Vec3 degrees) {
   localRotation_ = FromEuler(degrees);
-  TouchTransform();
+  TouchShape();
+}
+
+// World values are composed from the root down in one walk; the operations and their order are
+// those of composing parent by parent, so the results are the same to the bit.
+namespace {
+constexpr size_t kChainCap = 32;
+}  // namespace
+
+void GameObject::Compose(Vec3* position, Quat* rotation, Vec3* scale) const {
+  const GameObject* chain[kChainCap];
+  size_t n = 0;
+  const GameObject* g = this;
+  for (; g && n < kChainCap; g = g->parent_) chain[n++] = g;
+  Vec3 p, s;
+  Quat r;
+  size_t i = n - 1;
+  if (g) {
+    // Deeper than the chain buffer: the part above it is composed the same way first.
+    p = g->Position();
+    r = g->Rotation();
+    s = g->LossyScale();
+    ++i;
+  } else {
+    p = chain[i]->localPosition_;
+    r = chain[i]->localRotation_;
+    s = chain[i]->localScale_;
+  }
+  while (i-- > 0) {
+    const GameObject* c = chain[i];
+    if (position) p = p + r * (s * c->localPosition_);
+    r = r * c->localRotation_;
+    s = s * c->localScale_;
+  }
+  if (position) *position = p;
+  if (rotation) *rotation = r;
+  if (scale) *scale = s;
 }
 
 Vec3 GameObject::Position() const {
   if (!parent_) return localPosition_;
-  return parent_->Position() + parent_->Rotation() * (parent_->LossyScale() * localPosition_);
+  Vec3 p;
+  Compose(&p, nullptr, nullptr);
+  return p;
 }
 
 Quat GameObject::Rotation() const {
   if (!parent_) return localRotation_;
-  return parent_->Rotation() * localRotation_;
+  Quat r;
+  Compose(nullptr, &r, nullptr);
+  return r;
 }
 
 Vec3 GameObject::EulerAngles() const { return ToEuler(Rotation()); }
 
 Vec3 GameObject::LossyScale() const {
   if (!parent_) return localScale_;
-  return parent_->LossyScale() * localScale_;
+  Vec3 s;
+  Compose(nullptr, nullptr, &s);
+  return s;
 }
 
 void GameObject::SetPosition(Vec3 world) {
-  TouchTransform();
+  TouchPosition();
   if (!parent_) {
     localPosition_ = world;
     return;
@@ -119,7 +166,7 @@ void GameObject::SetPosition(Vec3 world) {
 }
 
 void GameObject::SetRotation(Quat world) {
-  TouchTransform();
+  TouchShape();
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * world) : glm::normalize(world);
 }
 
@@ -132,7 +179,7 @@ void GameObject::LookAt(Vec3 worldPoint) { SetRotation(LookRotation(worldPoint -
 
 void GameObject::Rotate(Vec3 degrees) {
   localRotation_ = glm::normalize(localRotation_ * FromEuler(degrees));
-  TouchTransform();
+  TouchShape();
 }
 
 Component& GameObject::AddComponent(const TypeInfo& type) {

@@ -56,16 +56,16 @@ class GameObject final : public Object {
   Vec3 LocalEulerAngles() const;
   void SetLocalPosition(Vec3 p) {
     localPosition_ = p;
-    TouchTransform();
+    TouchPosition();
   }
   void SetLocalRotation(Quat q) {
     localRotation_ = q;
-    TouchTransform();
+    TouchShape();
   }
   void SetLocalEulerAngles(Vec3 degrees);
   void SetLocalScale(Vec3 s) {
     localScale_ = s;
-    TouchTransform();
+    TouchShape();
   }
   Vec3 Position() const;
   Quat Rotation() const;
@@ -82,6 +82,12 @@ class GameObject final : public Object {
   /// Moves on whenever any transform or parent changes anywhere, so a cache of world positions
   /// (the closest-target scans) knows whether it may still be read. Never goes back.
   static uint64_t TransformEpoch() { return transformEpoch_; }
+  /// Like TransformEpoch, but moves on only when the world position of an object that a cache
+  /// declared it reads (WatchPosition) may have changed: its own position, or the position,
+  /// rotation or scale of one of its ancestors, or its place in the hierarchy. Never goes back.
+  static uint64_t PositionEpoch() { return positionEpoch_; }
+  /// Declares that a cache reads this object's world position (sticky: never undone).
+  void WatchPosition() const;
 
   // Components.
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -104,8 +110,22 @@ class GameObject final : public Object {
   friend class Scene;
   friend class Engine;
   static void TouchTransform() { ++transformEpoch_; }
+  // A change of the local position moves this object and everything under it; a change of the
+  // rotation or scale moves only what is under it.
+  void TouchPosition() {
+    ++transformEpoch_;
+    if (watch_ != 0) ++positionEpoch_;
+  }
+  void TouchShape() {
+    ++transformEpoch_;
+    if (watch_ & kWatchBelow) ++positionEpoch_;
+  }
+  static constexpr uint8_t kWatchSelf = 1, kWatchBelow = 2;
+  /// World position, rotation and scale in one walk from the root (any may be null).
+  void Compose(Vec3* position, Quat* rotation, Vec3* scale) const;
   // Process-wide like the object registry: one counter, bumped on the main thread only.
   static inline uint64_t transformEpoch_ = 0;
+  static inline uint64_t positionEpoch_ = 0;
   void CollectInChildren(std::vector<Component*>& out, const TypeInfo* type, bool includeInactive) const;
   template <class T>
   void CollectTyped(std::vector<T*>& out, bool includeInactive) const;
@@ -120,6 +140,7 @@ class GameObject final : public Object {
   bool activeSelf_ = true;
   bool isTemplate_ = false;
   bool destroyPending_ = false;
+  mutable uint8_t watch_ = 0;  // kWatchSelf: a cache reads my position; kWatchBelow: a descendant's
 };
 
 /// Requests destruction of the object (and everything under it) at the end of this frame.

@@ -330,42 +330,76 @@ void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {
   for (auto* a : agents) maxR = std::max(maxR, a->radius);
   if (maxR <= 0) return;
   const float cell = 2 * maxR;
-  std::unordered_map<int64_t, std::vector<size_t>> buckets;
-  buckets.reserve(agents.size());
-  std::vector<Vec3> pos(agents.size());
-  auto key = [&](int cx, int cz) { return (static_cast<int64_t>(cx) << 32) ^ static_cast<int64_t>(static_cast<uint32_t>(cz)); };
-  for (size_t i = 0; i < agents.size(); ++i) {
+  const size_t n = agents.size();
+  // Agents bucketed by cell of a dense grid over their bounding box (counting sort: each cell
+  // lists its agents in registration order, so the pushes add up in the same order as before).
+  std::vector<Vec3> pos(n);
+  std::vector<int> cxs(n), czs(n);
+  int minX = INT32_MAX, maxX = INT32_MIN, minZ = INT32_MAX, maxZ = INT32_MIN;
+  for (size_t i = 0; i < n; ++i) {
     pos[i] = agents[i]->Owner().Position();
-    buckets[key(static_cast<int>(std::floor(pos[i].x / cell)), static_cast<int>(std::floor(pos[i].z / cell)))].push_back(i);
+    cxs[i] = static_cast<int>(std::floor(pos[i].x / cell));
+    czs[i] = static_cast<int>(std::floor(pos[i].z / cell));
+    minX = std::min(minX, cxs[i]);
+    maxX = std::max(maxX, cxs[i]);
+    minZ = std::min(minZ, czs[i]);
+    maxZ = std::max(maxZ, czs[i]);
   }
-  std::vector<Vec3> push(agents.size(), Vec3(0));
-  for (size_t i = 0; i < agents.size(); ++i) {
-    const int cx = static_cast<int>(std::floor(pos[i].x / cell)), cz = static_cast<int>(std::floor(pos[i].z / cell));
+  const int64_t w = static_cast<int64_t>(maxX) - minX + 1, h = static_cast<int64_t>(maxZ) - minZ + 1;
+  // A few far-flung agents would make the grid huge: then cells are found through a map.
+  const int64_t limit = static_cast<int64_t>(4 * n + 4096);
+  const bool dense = w <= limit && h <= limit && w * h <= limit;
+  std::vector<uint32_t> start, members(n);
+  std::unordered_map<int64_t, std::vector<size_t>> buckets;
+  auto key = [&](int cx, int cz) { return (static_cast<int64_t>(cx) << 32) ^ static_cast<int64_t>(static_cast<uint32_t>(cz)); };
+  auto cellIndex = [&](int cx, int cz) { return static_cast<size_t>((static_cast<int64_t>(cz) - minZ) * w + (cx - minX)); };
+  if (dense) {
+    start.assign(static_cast<size_t>(w * h) + 1, 0);
+    for (size_t i = 0; i < n; ++i) ++start[cellIndex(cxs[i], czs[i]) + 1];
+    for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < n; ++i) members[fill[cellIndex(cxs[i], czs[i])]++] = static_cast<uint32_t>(i);
+  } else {
+    buckets.reserve(n);
+    for (size_t i = 0; i < n; ++i) buckets[key(cxs[i], czs[i])].push_back(i);
+  }
+  std::vector<Vec3> push(n, Vec3(0));
+  auto pair = [&](size_t i, size_t j) {
+    Vec3 d = pos[j] - pos[i];
+    d.y = 0;
+    const float r = agents[i]->radius + agents[j]->radius;
+    float dist = glm::length(d);
+    if (dist >= r) return;
+    if (dist < 1e-5f) {  // on the same spot: split along X by registration order
+      d = Vec3(1, 0, 0);
+      dist = 0;
+    } else {
+      d /= dist;
+    }
+    // Agents that have stopped hold their ground (they must stay within their stopping
+    // distance); moving ones make way.
+    const bool si = agents[i]->velocity == Vec3(0), sj = agents[j]->velocity == Vec3(0);
+    if (si && sj) return;
+    const float share = si || sj ? 1.0f : 0.5f;
+    const Vec3 moveBy = d * ((r - dist) * share);
+    if (!si) push[i] -= moveBy;
+    if (!sj) push[j] += moveBy;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const int cx = cxs[i], cz = czs[i];
     for (int dz = -1; dz <= 1; ++dz)
       for (int dx = -1; dx <= 1; ++dx) {
-        auto it = buckets.find(key(cx + dx, cz + dz));
-        if (it == buckets.end()) continue;
-        for (size_t j : it->second) {
-          if (j <= i) continue;
-          Vec3 d = pos[j] - pos[i];
-          d.y = 0;
-          const float r = agents[i]->radius + agents[j]->radius;
-          float dist = glm::length(d);
-          if (dist >= r) continue;
-          if (dist < 1e-5f) {  // on the same spot: split along X by registration order
-            d = Vec3(1, 0, 0);
-            dist = 0;
-          } else {
-            d /= dist;
-          }
-          // Agents that have stopped hold their ground (they must stay within their stopping
-          // distance); moving ones make way.
-          const bool si = agents[i]->velocity == Vec3(0), sj = agents[j]->velocity == Vec3(0);
-          if (si && sj) continue;
-          const float share = si || sj ? 1.0f : 0.5f;
-          const Vec3 moveBy = d * ((r - dist) * share);
-          if (!si) push[i] -= moveBy;
-          if (!sj) push[j] += moveBy;
+        const int x = cx + dx, z = cz + dz;
+        if (dense) {
+          if (x < minX || x > maxX || z < minZ || z > maxZ) continue;
+          const size_t c = cellIndex(x, z);
+          for (uint32_t k = start[c]; k < start[c + 1]; ++k)
+            if (members[k] > i) pair(i, members[k]);
+        } else {
+          auto it = buckets.find(key(x, z));
+          if (it == buckets.end()) continue;
+          for (size_t j : it->second)
+            if (j > i) pair(i, j);
         }
       }
   }

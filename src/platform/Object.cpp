@@ -1,11 +1,16 @@
 #include "platform/Object.h"
 
 namespace engine {
-namespace {
-struct Slot {
-  Object* object = nullptr;
-  uint32_t generation = 1;
+
+struct ObjectRegistryAccess {
+  static void Publish(const Object::Slot* slots, size_t count) {
+    Object::slots_ = slots;
+    Object::slotCount_ = count;
+  }
 };
+
+namespace {
+using Slot = Object::Slot;
 struct Registry {
   std::vector<Slot> slots{Slot{}};  // slot 0 stays empty: it is "none"
   std::vector<uint32_t> free;
@@ -27,6 +32,7 @@ Object::Object() {
   } else {
     index = static_cast<uint32_t>(r.slots.size());
     r.slots.push_back(Slot{});
+    ObjectRegistryAccess::Publish(r.slots.data(), r.slots.size());
   }
   r.slots[index].object = this;
   id_ = ObjectId{index, r.slots[index].generation};
@@ -42,13 +48,6 @@ Object::~Object() {
   r.free.push_back(id_.index);
   --r.live;
   ++r.destroyed;
-}
-
-Object* Object::Resolve(ObjectId id) {
-  const Registry& r = Reg();
-  if (id.index == 0 || id.index >= r.slots.size()) return nullptr;
-  const Slot& s = r.slots[id.index];
-  return s.generation == id.generation ? s.object : nullptr;
 }
 
 size_t Object::LiveCount() { return Reg().live; }

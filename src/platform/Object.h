@@ -24,15 +24,29 @@ class Object {
   ObjectId Id() const { return id_; }
 
   /// The live object with this id, or nullptr when it was destroyed (or the id is none).
-  static Object* Resolve(ObjectId id);
+  /// Inline: every checked reference goes through it, many thousand times a frame.
+  static Object* Resolve(ObjectId id) {
+    if (id.index == 0 || id.index >= slotCount_) return nullptr;
+    const Slot& s = slots_[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
+  }
   /// Live objects in the registry (for leak checks in tests).
   static size_t LiveCount();
   /// How many objects were ever destroyed; a cache of live references compares it to know
   /// whether every reference it checked is still alive.
   static uint64_t DestroyedCount();
 
+  struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+  };
+
  private:
   ObjectId id_;
+  // A view of the registry's slots, kept current by the registry whenever they move.
+  static inline const Slot* slots_ = nullptr;
+  static inline size_t slotCount_ = 0;
+  friend struct ObjectRegistryAccess;
 };
 
 /// A non-owning, checked reference. A Ref to a destroyed object compares equal to none.

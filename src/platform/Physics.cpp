@@ -494,11 +494,17 @@ std::span<const TriggerContact> Physics::Step(float dt) {
   };
   std::vector<Entry> entries;
   std::vector<PairKey> now;
-  for (size_t i = 0; i < items.size(); ++i) {
-    for (size_t j = i + 1; j < items.size() && items[j].lo.x <= items[i].hi.x; ++j) {
+  // Only pairs with a trigger volume count. A crowd of solid bodies overlaps on X a great deal,
+  // so a solid item jumps straight from trigger to trigger (same pairs, same order as a full walk).
+  const size_t n = items.size();
+  std::vector<size_t> nextTrigger(n + 1, n);
+  for (size_t k = n; k-- > 0;) nextTrigger[k] = items[k].c->isTrigger ? k : nextTrigger[k + 1];
+  for (size_t i = 0; i < n; ++i) {
+    const bool solidA = !items[i].c->isTrigger;
+    for (size_t j = solidA ? nextTrigger[i + 1] : i + 1; j < n && items[j].lo.x <= items[i].hi.x;
+         j = solidA ? nextTrigger[j + 1] : j + 1) {
       const Item& A = items[i];
       const Item& B = items[j];
-      if (!A.c->isTrigger && !B.c->isTrigger) continue;
       if (&A.c->Owner() == &B.c->Owner()) continue;
       if (A.hi.y < B.lo.y || B.hi.y < A.lo.y || A.hi.z < B.lo.z || B.hi.z < A.lo.z) continue;
       uint64_t ka = IdKey(A.c->Id()), kb = IdKey(B.c->Id());

@@ -43,7 +43,10 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject& g) {
 }
 
 void Scene::Attach(std::unique_ptr<GameObject> g, GameObject* parent) {
-  GameObject::TouchTransform();  // a new parent moves the object in the world
+  // A new parent moves the object in the world. Position caches only care when it, or something
+  // under it, is watched: a fresh clone never is, and every watched object's ancestors are marked.
+  GameObject::TouchTransform();
+  if (g->watch_ != 0) ++GameObject::positionEpoch_;
   g->parent_ = parent;
   if (parent)
     parent->children_.push_back(std::move(g));
@@ -437,10 +440,16 @@ std::unique_ptr<Scene> Scene::Parse(std::string_view text, std::string name, con
 
 std::unique_ptr<Scene> Scene::Load(const std::filesystem::path& file, std::string name,
                                    const std::filesystem::path& assetsFolder) {
+  // A folder opens as a stream on some systems and reads as nothing: say what it is instead of
+  // reporting bad JSON.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec))
+    throw SceneError(file.string() + ": cannot read the scene file (it is a folder)");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw SceneError(file.string() + ": cannot read the scene file");
   std::stringstream ss;
   ss << in.rdbuf();
+  if (in.bad()) throw SceneError(file.string() + ": cannot read the scene file");
   return Parse(ss.str(), std::move(name), file.string(), assetsFolder);
 }
 

@@ -54,7 +54,6 @@ void Tweens::Advance(float dt) {
   // Tweens started during this pass (by a completion) begin next frame.
   const size_t count = tweens_.size();
   advancing_ = true;
-  std::vector<uint64_t> finished;
   std::vector<std::function<void()>> completions;
   for (size_t i = 0; i < count; ++i) {
     Running* r = &tweens_[i];
@@ -85,11 +84,13 @@ void Tweens::Advance(float dt) {
       r->begun = false;
     }
     if (dead || r->step >= r->def.steps.size()) {
-      finished.push_back(r->id);
+      r->finished = true;
       if (!dead && r->def.onComplete) completions.push_back(std::move(r->def.onComplete));
     }
   }
-  std::erase_if(tweens_, [&](const Running& r) { return std::find(finished.begin(), finished.end(), r.id) != finished.end(); });
+  // Marked rather than listed: one pass however many finish (a crowd of sensors ends hundreds of
+  // turns every frame).
+  std::erase_if(tweens_, [](const Running& r) { return r.finished; });
   for (Running& r : started_) tweens_.push_back(std::move(r));
   started_.clear();
   advancing_ = false;
@@ -102,9 +103,12 @@ uint64_t Tweens::LookAt(GameObject& target, Vec3 point, float duration, std::fun
   TweenStep s;
   s.duration = duration;
   s.begin = [t, from] { *from = t->Rotation(); };
+  // One look-up of the target per frame: a crowd of sensors keeps thousands of turns running.
   s.apply = [t, from, point](float e, float) {
-    const Quat to = LookRotation(point - t->Position());
-    t->SetRotation(glm::slerp(*from, to, e));
+    GameObject* g = t.Get();
+    if (!g) return;
+    const Quat to = LookRotation(point - g->Position());
+    g->SetRotation(glm::slerp(*from, to, e));
   };
   return Play(TweenDef{t, nullptr, {std::move(s)}, std::move(onComplete)});
 }

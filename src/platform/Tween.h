@@ -69,6 +69,7 @@ class Tweens {
     float elapsed = 0;
     bool begun = false;
     bool killed = false;
+    bool finished = false;  // set by Advance, removed at the end of the same pass
   };
   // While Advance walks tweens_, callbacks may start or kill tweens: new ones wait in started_
   // and killed ones are only marked, so the walk never sees the list move under it.

@@ -111,7 +111,7 @@ bool TargetScan::Fresh(const TargetList& registry) const {
   static_assert(sizeof(engine::Ref<engine::GameObject>) == sizeof(engine::ObjectId) &&
                 std::is_trivially_copyable_v<engine::ObjectId>);
   if (!valid_ || registry.size() != ids_.size()) return false;
-  if (transformEpoch_ != engine::GameObject::TransformEpoch() || destroyed_ != engine::Object::DestroyedCount())
+  if (transformEpoch_ != engine::GameObject::PositionEpoch() || destroyed_ != engine::Object::DestroyedCount())
     return false;
   // A Ref is exactly its id, so the list and the snapshot compare as plain memory.
   return registry.empty() || std::memcmp(registry.data(), ids_.data(), registry.size() * sizeof(engine::ObjectId)) == 0;
@@ -128,13 +128,14 @@ void TargetScan::Gather(const TargetList& registry) {
   for (size_t i = 0; i < n; ++i) {
     ids_[i] = registry[i].Id();
     if (const engine::GameObject* g = registry[i].Get()) {
+      g->WatchPosition();
       const engine::Vec3 p = g->Position();
       xs_[i] = p.x;
       ys_[i] = p.y;
       zs_[i] = p.z;
     }
   }
-  transformEpoch_ = engine::GameObject::TransformEpoch();
+  transformEpoch_ = engine::GameObject::PositionEpoch();
   destroyed_ = engine::Object::DestroyedCount();
   valid_ = true;
   ++gathers_;

@@ -7,7 +7,8 @@
 // Many sensors scan the same registry in one frame, and reading each entry's world position
 // through its handle costs far more than the arithmetic. So the positions of a registry are
 // gathered once into packed arrays (TargetScan) that every sensor reading that registry shares,
-// and gathered again as soon as the list, any transform or any object's life has changed.
+// and gathered again as soon as the list, the world position of a listed object (its own
+// position, an ancestor's transform, its place in the hierarchy) or any object's life has changed.
 // The packed scan gives the same answer as the entry-by-entry definition, bit for bit.
 #include <cstddef>
 #include <cstdint>

@@ -81,6 +81,53 @@ TEST_F(ClosestTargetTest, SharedScanFollowsMovesAndListChangesWithinOneFrame) {
   EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), nullptr);
 }
 
+// The packed positions are kept through changes that cannot move a listed object (its own turn,
+// anything under it, unrelated objects, fresh clones) and gathered again after every change that
+// can: a move of its own, the position, rotation or scale of an ancestor, a new parent.
+TEST_F(ClosestTargetTest, SharedScanIsKeptOnlyThroughChangesThatCannotMoveAListedObject) {
+  GameObject& root = Make({0, 0, 0});
+  GameObject& mid = Make({0, 0, 0});
+  mid.SetParent(&root, false);
+  GameObject& unit = Make({0, 0, 3});
+  unit.SetParent(&mid, false);
+  GameObject& limb = Make({0, 0, 0});
+  limb.SetParent(&unit, false);
+  GameObject& other = Make({9, 0, 9});
+  Registry& r = Gm().targetsForPlayer;
+  r = {&unit};
+  auto query = [&] { return game::ClosestTarget(r, {0, 0, 3}, 1); };
+  ASSERT_EQ(query(), &unit);
+  auto kept = [&](const char* what, const std::function<void()>& change) {
+    const uint64_t before = Gm().scanForPlayer.Gathers();
+    change();
+    EXPECT_EQ(query(), &unit) << what;
+    EXPECT_EQ(Gm().scanForPlayer.Gathers(), before) << what << " should keep the packed positions";
+  };
+  kept("the unit's own turn", [&] { unit.SetLocalEulerAngles({0, 90, 0}); });
+  kept("the unit's own scale", [&] { unit.SetLocalScale({2, 2, 2}); });
+  kept("a move under the unit", [&] { limb.SetLocalPosition({1, 1, 1}); });
+  kept("an unrelated move", [&] { other.SetPosition({8, 0, 8}); });
+  kept("a clone", [&] { Eng().ActiveScene().Instantiate(unit); });
+  // Each change below moves the unit out of reach, then the next check puts it back.
+  struct Case {
+    const char* what;
+    std::function<void()> away, back;
+  };
+  const std::vector<Case> cases = {
+      {"its own move", [&] { unit.SetLocalPosition({0, 0, 30}); }, [&] { unit.SetLocalPosition({0, 0, 3}); }},
+      {"an ancestor's move", [&] { root.SetPosition({0, 0, 30}); }, [&] { root.SetPosition({0, 0, 0}); }},
+      {"an ancestor's turn", [&] { mid.SetLocalEulerAngles({0, 180, 0}); }, [&] { mid.SetLocalEulerAngles({0, 0, 0}); }},
+      {"an ancestor's scale", [&] { root.SetLocalScale({5, 5, 5}); }, [&] { root.SetLocalScale({1, 1, 1}); }},
+      {"a new parent", [&] { unit.SetParent(&other, false); }, [&] { unit.SetParent(&mid, false); }},
+  };
+  for (const Case& c : cases) {
+    c.away();
+    EXPECT_EQ(query(), nullptr) << c.what;
+    c.back();
+    EXPECT_EQ(query(), &unit) << c.what << ", back";
+  }
+}
+
 TEST_F(ClosestTargetTest, PackedScanMatchesTheDefinitionOnRandomRegistries) {
   std::mt19937 rng(7);
   // Coarse grid coordinates make equal distances and distances exactly at the reach common.

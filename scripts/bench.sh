@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and runs them on one core. Extra arguments go to the
+# benchmark program, e.g.  scripts/bench.sh --benchmark_filter='BattleFrame'
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBATTLE_BENCH=ON -DBATTLE_TESTS=OFF > /dev/null
+cmake --build build/bench --target battle_bench
+pin=()
+if command -v taskset > /dev/null; then pin=(taskset -c 0); fi
+"${pin[@]}" ./build/bench/bench/battle_bench "$@"

@@ -1,0 +1,83 @@
+// Values in the store that normal play never writes, met by the real battle: unit levels outside
+// 1 to 6 are taken as they are (a placement at such a level spends its energy and places
+// nothing), a negative balance is shown with its sign and buys nothing. None may crash or hang
+// the battle; a missing or unreadable scene is refused with a message naming the file.
+#include "app/Play.h"
+
+#include <fstream>
+
+#include "TestSupport.h"
+
+namespace {
+using namespace testing_support;
+
+TEST(BadStoreTest, OddStoredValuesPlayThroughALevel) {
+  game::RegisterGameTypes();
+  engine::Log::SetEcho(false);
+  struct Case {
+    const char* what;
+    std::map<std::string, int32_t> stored;
+  };
+  const std::vector<Case> cases = {
+      {"levels zero", {{"Player_CurrentLevelMelee", 0}, {"Player_CurrentLevelRanged", 0}, {"Player_CurrentLevelHurdle", 0}}},
+      {"levels seven", {{"Player_CurrentLevelMelee", 7}, {"Player_CurrentLevelRanged", 7}, {"Player_CurrentLevelHurdle", 7}}},
+      {"levels negative", {{"Player_CurrentLevelMelee", -3}, {"Player_CurrentLevelRanged", -3}, {"Player_CurrentLevelHurdle", -3}}},
+      {"levels at the top",
+       {{"Player_CurrentLevelMelee", INT32_MAX}, {"Player_CurrentLevelRanged", INT32_MAX}, {"Player_CurrentLevelHurdle", INT32_MAX}}},
+      {"negative cash", {{"PlayerCash", -500}}},
+      {"cash at the bottom", {{"PlayerCash", INT32_MIN}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir prefs;
+    {
+      engine::Preferences p(prefs.path);
+      for (const auto& [key, value] : c.stored) p.SetInt(key, value);
+    }
+    app::PlayOptions o;
+    o.levels = 1;
+    o.progress = false;
+    o.levelTimeout = 120;
+    o.assetsFolder = BATTLE_DEFAULT_ASSETS;
+    o.prefsFolder = prefs.path;
+    const auto results = app::Play(o);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].outcome == "won" || results[0].outcome == "lost") << results[0].outcome << " after " << results[0].seconds << " s, killed "
+                                                                                  << results[0].enemiesKilled;
+    engine::Preferences after(prefs.path);
+    for (const auto& [key, value] : c.stored)
+      // A zero level is stored as 1 for the next run; any other level is taken unchanged.
+      if (key != "PlayerCash") {
+        EXPECT_EQ(after.GetInt(key), value == 0 ? 1 : value) << key;
+      }
+    if (c.stored.count("PlayerCash")) {
+      EXPECT_GE(after.GetInt("PlayerCash"), c.stored.at("PlayerCash"));
+    }
+  }
+  engine::Log::SetEcho(true);
+}
+
+TEST(BadStoreTest, MissingOrUnreadableSceneIsRefusedNamingTheFile) {
+  game::RegisterGameTypes();
+  TempDir assets;
+  std::filesystem::create_directories(assets.path / "scenes" / "Folder.json");  // a folder, not a file
+  TempDir prefs;
+  engine::EngineDef def;
+  def.assetsFolder = assets.path;
+  def.prefsFolder = prefs.path;
+  engine::Engine e(def);
+  for (const char* name : {"Nowhere", "Folder"}) {
+    SCOPED_TRACE(name);
+    try {
+      e.LoadScene(name);
+      ADD_FAILURE() << "loaded";
+    } catch (const engine::SceneError& error) {
+      const std::string msg = error.what();
+      EXPECT_NE(msg.find(std::string(name) + ".json"), std::string::npos) << msg;
+      EXPECT_NE(msg.find("cannot read"), std::string::npos) << msg;
+    }
+  }
+  EXPECT_FALSE(e.HasScene());
+}
+
+}  // namespace
