@@ -444,10 +444,16 @@ void NavigationSystem::Step(float dt) {
       at = c;
     }
     const float straight = glm::length(a->destination - p);
-    // Aim a hair inside the stopping distance, so that a stopped agent is always within it.
+    // Aim a hair inside the stopping distance, so that a stopped agent is always within it. The
+    // distance counts height too (a wall raised off the ground), so the agent walks on over the
+    // ground until the straight line to its destination is short enough.
     constexpr float kInside = 1e-3f;
-    const float room = (a->corners.size() == 1 ? std::min(toEnd, straight) : toEnd) - (a->stoppingDistance - kInside);
-    if (straight <= a->stoppingDistance || room <= 0) {
+    const float inside = std::max(0.0f, a->stoppingDistance - kInside);
+    const float rise = std::fabs(a->destination.y - p.y);
+    const float reach = inside > rise ? std::sqrt(inside * inside - rise * rise) : 0.0f;
+    const float flat = glm::length(Vec2(a->destination.x - p.x, a->destination.z - p.z));
+    const float room = (a->corners.size() == 1 ? std::min(toEnd, flat) : toEnd) - reach;
+    if (straight <= a->stoppingDistance || room <= 1e-5f) {
       a->velocity = Vec3(0);
       g.SetPosition(p);
       continue;

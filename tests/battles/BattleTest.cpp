@@ -181,3 +181,20 @@ TEST_F(BattleTest, TheCompletionReportNamesTheLevelJustWon) {
   EXPECT_TRUE(report["dumps"][0]["state"]["objects"][0]["activeSelf"].get<bool>());
 }
 }  // namespace
+
+namespace {
+TEST_F(BattleTest, WallsAloneHoldTheArmyUpButCannotStopIt) {
+  const engine::Json report = Scenario(R"({"scene": "Battle", "steps": [
+    {"frames": 2}, {"press": "TapToPlayButton"},
+    {"press": "ObstacleButton"}, {"frames": 16},
+    {"pointer": "down", "world": [-5.5, 0, 14]}, {"pointer": "hold", "seconds": 0.8, "world": [5.5, 0, 14]}, {"pointer": "up"},
+    {"dump": {"label": "wall", "paths": ["Placement"]}},
+    {"until": "Fail", "timeout": 120}]})");
+  const auto* placer = Component(report["dumps"][0], "Placement", "CubeController");
+  EXPECT_GE((*placer)["SpawnedGo"].size(), 5u);
+  // The enemies beat the walls down; every wall that fell paid nothing (walls are not listed).
+  int walls = 0;
+  for (const auto& l : report["log"]) walls += l["text"] == "bulletHittedd-1";
+  EXPECT_GT(walls, 0);
+}
+}  // namespace

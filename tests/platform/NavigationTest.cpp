@@ -37,6 +37,17 @@ TEST_F(NavigationTest, AgentWalksAroundAnObstacleAndStopsAtItsStoppingDistance) 
   EXPECT_EQ(Obj("B").Position(), engine::Vec3(0.1f, 0, -8));
 }
 
+TEST_F(NavigationTest, ARaisedDestinationStillCountsItsHeight) {
+  // A wall lifted half a unit off the ground: the agent must come close enough over the ground
+  // for the straight line, height included, to be within its stopping distance.
+  Agent("B").SetEnabled(false);
+  Agent("A").stoppingDistance = 1.3f;
+  Agent("A").SetDestination({3, 0.5f, -8});
+  Eng().RunFor(3);
+  EXPECT_LE(glm::length(engine::Vec3(3, 0.5f, -8) - Obj("A").Position()), 1.3f);
+  EXPECT_EQ(Agent("A").velocity, engine::Vec3(0));
+}
+
 TEST_F(NavigationTest, AgentsKeepApartInsteadOfStacking) {
   Agent("A").stoppingDistance = 0;
   Agent("B").stoppingDistance = 0;
