@@ -84,7 +84,7 @@ LevelResult Summarise(engine::Engine& eng, const Attempt& a, const std::string& 
                         ? "listed"
                         : "not listed");
       std::string detail = where;
-      if (getenv("BATTLE_DEBUG_STUCK")) {
+      {  // what it was doing tells why nobody could finish the level
         auto* ag = e->Owner().GetComponent<engine::NavMeshAgent>();
         detail += " enemy=" + (e->enemy ? e->enemy->Path() : std::string("none"));
         if (ag) detail += " dest=" + std::to_string(ag->destination.x) + "," + std::to_string(ag->destination.z) + " path=" +
@@ -93,7 +93,7 @@ LevelResult Summarise(engine::Engine& eng, const Attempt& a, const std::string& 
       }
       r.holdouts.push_back(detail);
     }
-  if (outcome == "stuck" && getenv("BATTLE_DEBUG_STUCK"))
+  if (outcome == "stuck")
     for (game::PlayerForce* t : LiveIn<game::PlayerForce>(scene)) {
       const engine::Vec3 p = t->Owner().Position();
       auto* ag = t->Owner().GetComponent<engine::NavMeshAgent>();

@@ -452,6 +452,15 @@ void NavigationSystem::Step(float dt) {
     const float rise = std::fabs(a->destination.y - p.y);
     const float reach = inside > rise ? std::sqrt(inside * inside - rise * rise) : 0.0f;
     const float flat = glm::length(Vec2(a->destination.x - p.x, a->destination.z - p.z));
+    // A destination that drifted less than a re-plan leaves the last corner behind; near the end
+    // of a direct path, walk to where the destination is now.
+    if (a->corners.size() == 1 && toEnd <= reach + grid_.cell && flat > reach) {
+      const Vec3 goal(a->destination.x, p.y, a->destination.z);
+      if (LineClear(p, goal)) {
+        a->corners[0] = goal;
+        toEnd = flat;
+      }
+    }
     const float room = (a->corners.size() == 1 ? std::min(toEnd, flat) : toEnd) - reach;
     if (straight <= a->stoppingDistance || room <= 1e-5f) {
       a->velocity = Vec3(0);
