@@ -23,26 +23,24 @@ uint64_t Tweens::Play(TweenDef def) {
   return id;
 }
 
-void Tweens::Kill(uint64_t id) {
-  auto match = [&](const Running& r) { return r.id == id; };
+template <class Match>
+void Tweens::KillWhere(const Match& match) {
   std::erase_if(started_, match);
   if (!advancing_) {
     std::erase_if(tweens_, match);
     return;
   }
+  // During Advance the list is being walked: mark now, remove at the end of the pass.
   for (Running& r : tweens_)
     if (match(r)) r.killed = true;
 }
 
+void Tweens::Kill(uint64_t id) {
+  KillWhere([&](const Running& r) { return r.id == id; });
+}
+
 void Tweens::KillTarget(const GameObject& target) {
-  auto match = [&](const Running& r) { return r.def.target.Id() == target.Id(); };
-  std::erase_if(started_, match);
-  if (!advancing_) {
-    std::erase_if(tweens_, match);
-    return;
-  }
-  for (Running& r : tweens_)
-    if (match(r)) r.killed = true;
+  KillWhere([&](const Running& r) { return r.def.target.Id() == target.Id(); });
 }
 
 bool Tweens::IsActive(uint64_t id) const {

@@ -73,6 +73,8 @@ class Tweens {
   };
   // While Advance walks tweens_, callbacks may start or kill tweens: new ones wait in started_
   // and killed ones are only marked, so the walk never sees the list move under it.
+  template <class Match>
+  void KillWhere(const Match& match);
   std::vector<Running> tweens_;
   std::vector<Running> started_;
   bool advancing_ = false;
