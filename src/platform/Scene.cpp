@@ -123,6 +123,22 @@ struct ClonePair {
 };
 
 GameObject& CloneTree(Scene& scene, const GameObject& src, GameObject* parent, CloneMap& map,
+                      std::vector<ClonePair>& pairs);
+
+// The components and children of `src`, copied onto `dst` (fields come later, once every object
+// of the tree exists, so references inside it can be remapped).
+void CloneContents(Scene& scene, const GameObject& src, GameObject& dst, CloneMap& map, std::vector<ClonePair>& pairs) {
+  map.map[src.Id().index] = &dst;
+  for (const auto& c : src.Components()) {
+    Component& copy = dst.AddComponent(c->Type());
+    if (!c->IsEnabled()) copy.SetEnabled(false);
+    map.map[c->Id().index] = &copy;
+    pairs.push_back({c.get(), &copy});
+  }
+  for (size_t i = 0; i < src.ChildCount(); ++i) CloneTree(scene, *src.Child(i), &dst, map, pairs);
+}
+
+GameObject& CloneTree(Scene& scene, const GameObject& src, GameObject* parent, CloneMap& map,
                       std::vector<ClonePair>& pairs) {
   GameObject& g = scene.CreateObject(src.name, parent);
   g.tag = src.tag;
@@ -131,35 +147,25 @@ GameObject& CloneTree(Scene& scene, const GameObject& src, GameObject* parent, C
   g.SetLocalRotation(src.LocalRotation());
   g.SetLocalScale(src.LocalScale());
   if (!src.ActiveSelf()) g.SetActive(false);
-  map.map[src.Id().index] = &g;
-  for (const auto& c : src.Components()) {
-    Component& copy = g.AddComponent(c->Type());
-    if (!c->IsEnabled()) copy.SetEnabled(false);
-    map.map[c->Id().index] = &copy;
-    pairs.push_back({c.get(), &copy});
-  }
-  for (size_t i = 0; i < src.ChildCount(); ++i) CloneTree(scene, *src.Child(i), &g, map, pairs);
+  CloneContents(scene, src, g, map, pairs);
   return g;
 }
-}  // namespace
 
-static void CloneInto(const GameObject& original, GameObject& target) {
-  Scene& scene = *target.OwnerScene();
-  CloneMap map;
-  std::vector<ClonePair> pairs;
-  map.map[original.Id().index] = &target;
-  if (target.tag == "Untagged") target.tag = original.tag;
-  if (target.layer == 0) target.layer = original.layer;
-  for (const auto& c : original.Components()) {
-    Component& copy = target.AddComponent(c->Type());
-    if (!c->IsEnabled()) copy.SetEnabled(false);
-    map.map[c->Id().index] = &copy;
-    pairs.push_back({c.get(), &copy});
-  }
-  for (size_t i = 0; i < original.ChildCount(); ++i) CloneTree(scene, *original.Child(i), &target, map, pairs);
+void CopyFields(const std::vector<ClonePair>& pairs, const CloneMap& map) {
   for (const ClonePair& p : pairs)
     for (const FieldInfo& f : p.source->Type().fields) f.copy(*p.clone, *p.source, map);
 }
+
+/// Fills a template instance of a scene file: its own name and placement, the template's contents.
+void CloneInto(const GameObject& original, GameObject& target) {
+  CloneMap map;
+  std::vector<ClonePair> pairs;
+  if (target.tag == "Untagged") target.tag = original.tag;
+  if (target.layer == 0) target.layer = original.layer;
+  CloneContents(*target.OwnerScene(), original, target, map, pairs);
+  CopyFields(pairs, map);
+}
+}  // namespace
 
 GameObject& Scene::Instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent) {
   const bool wasBuilding = building;
@@ -168,8 +174,7 @@ GameObject& Scene::Instantiate(const GameObject& original, Vec3 position, Quat r
   std::vector<ClonePair> pairs;
   GameObject& root = CloneTree(*this, original, parent, map, pairs);
   root.name = original.name + "(Clone)";
-  for (const ClonePair& p : pairs)
-    for (const FieldInfo& f : p.source->Type().fields) f.copy(*p.clone, *p.source, map);
+  CopyFields(pairs, map);
   root.SetPositionAndRotation(position, rotation);
   building = wasBuilding;
   if (!building)
