@@ -237,23 +237,22 @@ void Engine::RemoveFrameHook(FrameHook* hook) { std::erase(hooks_, hook); }
 void Engine::DispatchTriggers() {
   const auto contacts = physics_.Step(deltaTime_);
   // Copy: OnTriggerEnter may clone or destroy, and the physics step's buffer is only ours for now.
-  std::vector<TriggerContact> list(contacts.begin(), contacts.end());
-  auto deliver = [](Collider& self, Collider& other) {
-    std::vector<Ref<Component>> comps;
-    for (const auto& c : self.Owner().Components()) comps.emplace_back(c.get());
-    for (auto& r : comps) {
+  const std::vector<TriggerContact> list(contacts.begin(), contacts.end());
+  auto deliver = [](const Ref<Collider>& self, const Ref<Collider>& other) {
+    Collider* s = self.Get();
+    if (!s || !other) return;
+    std::vector<Ref<Component>> comps;  // a handler may add components to the object
+    for (const auto& c : s->Owner().Components()) comps.emplace_back(c.get());
+    for (const auto& r : comps) {
       Component* c = r.Get();
-      Collider* o = nullptr;
-      if (!c || !c->HasAwoken() || !c->IsActiveAndEnabled()) continue;
-      if (!(o = Ref<Collider>(&other).Get())) return;
-      c->OnTriggerEnter(*o);
+      Collider* o = other.Get();
+      if (!o) return;
+      if (c && c->HasAwoken() && c->IsActiveAndEnabled()) c->OnTriggerEnter(*o);
     }
   };
-  for (auto& contact : list) {
-    if (Collider* a = contact.a.Get())
-      if (Collider* b = contact.b.Get()) deliver(*a, *b);
-    if (Collider* b = contact.b.Get())
-      if (Collider* a = contact.a.Get()) deliver(*b, *a);
+  for (const auto& contact : list) {
+    deliver(contact.a, contact.b);
+    deliver(contact.b, contact.a);
   }
 }
 
