@@ -85,11 +85,8 @@ void Bot::QueueDrag(engine::Vec3 from, engine::Vec3 to, float seconds) {
                     }});
 }
 
-bool Bot::Select(const char* flagField, const std::string& button) {
-  game::GameManager* gm = game::GameManager::instance.Get();
-  if (!gm) return false;
-  const engine::FieldInfo* f = gm->Type().FindField(flagField);
-  if (f && f->get(*gm).get<bool>()) return true;  // already selected
+bool Bot::Select(bool selected, const std::string& button) {
+  if (selected) return true;
   QueuePress(button);
   return false;
 }
@@ -152,7 +149,7 @@ void Bot::PlanBattle() {
 
   // A wall across the path when the army comes close and the bar is full.
   if (walls && walls->value >= walls->totalValue - 0.01f && at.z < 26 && engine_.Time() >= nextHurdleWall_) {
-    if (!Select("HurdlesBool", "ObstacleButton")) return;
+    if (!Select(gm->HurdlesBool, "ObstacleButton")) return;
     const float z = std::clamp(at.z - 7.0f, kGateZ + 6, 14.0f);
     QueueDrag({at.x - 5.5f, 0, z}, {at.x + 5.5f, 0, z}, 0.6f);
     nextHurdleWall_ = engine_.Time() + 6;
@@ -163,7 +160,7 @@ void Bot::PlanBattle() {
     const bool gun = (rangedTurn_ / 2) % 3 == 2;  // every third ranged placement is a gunner
     // Both kinds pulse the shared button; wait until it is back before choosing again.
     if (gm->ArrowsButton && !gm->ArrowsButton->IsEnabled()) return;
-    if (!Select(gun ? "EquippedForceCharBool" : "PanelForceCharBool", gun ? "EquippedButton" : "ArrowsButton")) return;
+    if (!Select(gun ? gm->EquippedForceCharBool : gm->PanelForceCharBool, gun ? "EquippedButton" : "ArrowsButton")) return;
     const engine::Vec3 spot{std::clamp(at.x * 0.5f + jitter, -12.0f, 12.0f), 0, kGateZ + random_.Range(4.0f, 7.0f)};
     QueueDrag(spot, spot, kHoldSeconds);
     ++rangedTurn_;
@@ -171,7 +168,7 @@ void Bot::PlanBattle() {
   }
   // Melee troops go where they meet the army.
   if (melee && melee->value >= melee->Capacity) {
-    if (!Select("MelleAttackCharBool", "MeeleButton")) return;
+    if (!Select(gm->MelleAttackCharBool, "MeeleButton")) return;
     const float z = std::clamp(at.z - 8.0f, kGateZ + 4, 24.0f);
     const engine::Vec3 spot{std::clamp(at.x + jitter, -14.0f, 14.0f), 0, z};
     QueueDrag(spot, spot, kHoldSeconds);

@@ -38,7 +38,8 @@ class Bot {
   bool QueuePress(const std::string& objectName);
   void QueueDrag(engine::Vec3 from, engine::Vec3 to, float seconds);
   bool Visible(const std::string& name) const;
-  bool Select(const char* flagField, const std::string& button);
+  /// True when the kind is already chosen; otherwise presses its button (chosen next frames).
+  bool Select(bool selected, const std::string& button);
   bool TryUpgrade();
   engine::GameObject* Find(const std::string& name) const;
   void Trace(const std::string& what) const;

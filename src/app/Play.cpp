@@ -65,8 +65,6 @@ LevelResult Summarise(engine::Engine& eng, const Attempt& a, const std::string& 
   r.counter = a.counter;
   r.outcome = outcome;
   r.seconds = a.startedAt >= 0 ? eng.Time() - a.startedAt : 0;
-  engine::GameObject* root = scene.Find(a.level);
-  (void)root;
   r.enemiesTotal = a.enemiesTotal;
   r.enemiesKilled = r.enemiesTotal - static_cast<int>(LiveIn<game::EnemyAi>(scene).size());
   r.placements = a.placements;
