@@ -2,7 +2,6 @@
 // Shared set-up of the game-flow tests: an engine with a fresh preferences folder, the test
 // assets, and helpers to reach scene objects by path.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,34 +14,13 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "TestSupport.h"
 
 namespace game::testing {
 
 namespace fs = std::filesystem;
 
-/// A folder under the system's temporary folder, removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    static int counter = 0;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string test = info ? std::string(info->test_suite_name()) + "-" + info->name() : "none";
-    path_ = fs::temp_directory_path() /
-            ("battle-flow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + test);
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = testing_support::TempDir;
 
 struct EngineOptions {
   std::string platform = "Android";
@@ -59,7 +37,7 @@ class FlowEngine {
     engine::Log::SetEcho(false);
     engine::EngineDef def;
     def.assetsFolder = options.assets;
-    def.prefsFolder = prefs_.Path();
+    def.prefsFolder = prefs_.path;
     def.platform = options.platform;
     def.settings = options.settings;
     engine_ = std::make_unique<engine::Engine>(def);

@@ -96,9 +96,9 @@ TEST(LevelManagerTest, ChoosesActivatesAndPlacesOnCreation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder assets;
-    WriteScene(assets.Path(), "Rotation", LevelScene(c.shape));
+    WriteScene(assets.path, "Rotation", LevelScene(c.shape));
     EngineOptions options;
-    options.assets = assets.Path();
+    options.assets = assets.path;
     if (c.stored) options.prefs["LevelNumber"] = *c.stored;
     FlowEngine eng(options);
     engine::LogCapture log;
@@ -143,9 +143,9 @@ TEST(LevelManagerTest, MissingMarksOrObjectsSkipOnlyThatPlacement) {
   for (const Case& c : {Case{"level without marks", {.marks = false}}, Case{"no player or camera", {.player = false}}}) {
     SCOPED_TRACE(c.name);
     TempFolder assets;
-    WriteScene(assets.Path(), "Rotation", LevelScene(c.shape));
+    WriteScene(assets.path, "Rotation", LevelScene(c.shape));
     EngineOptions options;
-    options.assets = assets.Path();
+    options.assets = assets.path;
     options.prefs["LevelNumber"] = 1;
     FlowEngine eng(options);
     engine::LogCapture log;
@@ -186,9 +186,9 @@ TEST(LevelManagerTest, AWinAdvancesTheCounterALossDoesNotAndTheReloadChoosesFrom
 TEST(LevelManagerTest, TestModeStillCountsWinsAndTheCounterStopsAtItsTop) {
   {
     TempFolder assets;
-    WriteScene(assets.Path(), "Rotation", LevelScene({.testLevel = 2}));
+    WriteScene(assets.path, "Rotation", LevelScene({.testLevel = 2}));
     EngineOptions options;
-    options.assets = assets.Path();
+    options.assets = assets.path;
     options.prefs["LevelNumber"] = 4;
     FlowEngine eng(options);
     eng->LoadScene("Rotation");
