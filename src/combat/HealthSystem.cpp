@@ -26,12 +26,12 @@ void SpawnEffect(const engine::Ref<engine::GameObject>& effect, engine::Vec3 at)
 }
 }  // namespace
 
-void HealthSystem::LeaveRegistry(bool enemySide) {
+void HealthSystem::LeaveRegistry(bool enemySide, bool logRemoval) {
   GameManager* gm = GameManager::instance.Get();
   if (!gm) return;
   Registry& list = enemySide ? gm->targetsForEnemy : gm->targetsForPlayer;
   if (!list.empty() && RegistryContains(list, &Owner())) {
-    if (enemySide) engine::Log::Info("bulletHittedd2");
+    if (logRemoval) engine::Log::Info("bulletHittedd2");
     RegistryRemove(list, &Owner());
     engine::Destroy(&Owner());
   }
@@ -43,10 +43,7 @@ void HealthSystem::DamageHealth(int32_t health) {
   if (Health < 0) {
     // Already dead: no points, no cash, no effect; a unit still listed leaves its registry now.
     isDead = true;
-    if (isEnemyForce && gm && !gm->targetsForEnemy.empty() && RegistryContains(gm->targetsForEnemy, &Owner())) {
-      RegistryRemove(gm->targetsForEnemy, &Owner());
-      engine::Destroy(&Owner());
-    }
+    if (isEnemyForce) LeaveRegistry(true, false);
   } else {
     // Subtract in 64 bits: a huge hit must not wrap a nearly dead unit back to full health.
     const int64_t left = static_cast<int64_t>(Health) - health;
@@ -65,10 +62,10 @@ void HealthSystem::DamageHealth(int32_t health) {
     isDead = true;
     if (isEnemyForce) {
       engine::Log::Info("bulletHittedd1");
-      LeaveRegistry(true);
+      LeaveRegistry(true, true);
     }
   }
-  if (isPlayerForce) LeaveRegistry(false);
+  if (isPlayerForce) LeaveRegistry(false, false);
 }
 
 }  // namespace game

@@ -21,7 +21,8 @@ class HealthSystem : public engine::Component {
   void DamageHealth(int32_t health);
 
  private:
-  void LeaveRegistry(bool enemySide);
+  /// A listed combatant leaves the registry of its side and its object is destroyed.
+  void LeaveRegistry(bool enemySide, bool logRemoval);
 };
 
 }  // namespace game
