@@ -230,7 +230,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
 }
 
 int RunPlay(const PlayOptions& options) {
-  engine::Log::SetEcho(false);  // the game's own log lines would drown the progress lines
+  const engine::LogEchoScope quiet(false);  // the game's own log lines would drown the progress lines
   try {
     const auto results = Play(options, {}, [](const std::string& line) { std::cout << line << std::endl; });
     int won = 0, lost = 0, stuck = 0;
@@ -239,10 +239,8 @@ int RunPlay(const PlayOptions& options) {
       std::cout << engine::Json{{"type", "total"}, {"won", won}, {"lost", lost}, {"stuck", stuck}}.dump() << std::endl;
     else
       std::cout << "played " << results.size() << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
-    engine::Log::SetEcho(true);
     return stuck ? 1 : 0;
   } catch (const engine::SceneError& e) {
-    engine::Log::SetEcho(true);
     std::cerr << "battle: " << e.what() << "\n";
     return 2;
   }

@@ -318,7 +318,7 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
   for (auto it = scenario.settings.begin(); it != scenario.settings.end(); ++it) def.settings[it.key()] = it.value().get<std::string>();
 
   engine::LogCapture capture;
-  engine::Log::SetEcho(options.echoLog);
+  const engine::LogEchoScope echo(options.echoLog);
   Json dumps = Json::array();
   {
     engine::Engine eng(def);
@@ -331,17 +331,11 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
     try {
       eng.LoadScene(scenario.scene);
     } catch (const engine::SceneError& e) {
-      engine::Log::SetEcho(true);
       throw ScenarioError(scenario.origin + ": \"scene\": " + e.what());
     }
     for (const ScenarioStep& step : scenario.steps) {
       StepContext ctx{eng, dumps, scenario, step};
-      try {
-        Kinds().at(step.kind).run(ctx);
-      } catch (...) {
-        engine::Log::SetEcho(true);
-        throw;
-      }
+      Kinds().at(step.kind).run(ctx);
     }
     Json report = Json::object();
     report["scenario"] = scenario.origin;
@@ -356,7 +350,6 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
     Json prefs = Json::object();
     for (const auto& [k, v] : eng.Prefs().All()) prefs[k] = v;
     report["prefs"] = std::move(prefs);
-    engine::Log::SetEcho(true);
     return report;
   }
 }

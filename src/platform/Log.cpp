@@ -35,6 +35,7 @@ void Log::Write(LogKind kind, std::string_view text) {
 }
 
 void Log::SetEcho(bool echo) { State().echo = echo; }
+bool Log::Echo() { return State().echo; }
 void Log::SetFrame(int64_t frame) { State().frame = frame; }
 
 LogCapture::LogCapture() { State().captures.push_back(this); }

@@ -29,8 +29,21 @@ class Log {
 
   /// Whether lines are echoed to standard error (on by default).
   static void SetEcho(bool echo);
+  static bool Echo();
   /// The frame number stamped on new lines; the engine's frame loop keeps it current.
   static void SetFrame(int64_t frame);
+};
+
+/// Sets the echo for as long as it lives, then puts back what was there (also when a throw leaves).
+class LogEchoScope {
+ public:
+  explicit LogEchoScope(bool echo) : previous_(Log::Echo()) { Log::SetEcho(echo); }
+  ~LogEchoScope() { Log::SetEcho(previous_); }
+  LogEchoScope(const LogEchoScope&) = delete;
+  LogEchoScope& operator=(const LogEchoScope&) = delete;
+
+ private:
+  bool previous_;
 };
 
 /// Records every line written while it lives. Captures nest; each sees every line.
