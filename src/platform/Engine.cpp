@@ -18,7 +18,8 @@ Engine::Engine(EngineDef def) : def_(std::move(def)), random_(def_.seed) {
   if (!(def_.fixedDeltaTime > 0)) throw std::invalid_argument("the frame time must be positive");
   previous_ = g_current;
   g_current = this;
-  prefs_ = std::make_unique<Preferences>(def_.prefsFolder.empty() ? DefaultPreferencesFolder() : def_.prefsFolder);
+  prefs_ = std::make_unique<Preferences>(def_.prefsFolder.empty() ? DefaultPreferencesFolder() : def_.prefsFolder,
+                                         def_.prefsFiles ? def_.prefsFiles : SystemStoreFiles());
   scheduler_.SetNow(0);
   analytics_ = std::make_unique<Analytics>(*this);
   AddFrameHook(analytics_.get());
@@ -39,6 +40,7 @@ float Engine::ScreenSetting(const std::string& name, float fallback) const {
 
 Engine::~Engine() {
   if (scene_) ReplaceScene(nullptr);
+  prefs_->Flush();
   RemoveFrameHook(analytics_.get());
   g_current = previous_;
 }
@@ -92,6 +94,7 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     navigation_.Clear();
     animation_.Clear();
     tweens_.Advance(0);  // drops tweens whose targets went with the scene
+    prefs_->Flush();     // what the old scene changed is on disk before the next one starts
   }
   scene_ = std::move(next);
   if (!scene_) return;
@@ -269,7 +272,10 @@ void Engine::Step(double dt) {
   scheduler_.SetNow(time_);
   // 2. input
   input_ = inputSource_.Latch();
-  if (!scene_) return;
+  if (!scene_) {
+    prefs_->Flush();
+    return;
+  }
   // 3. UI events
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
   // 4. Start (a clone made from here on starts next frame)
@@ -305,6 +311,7 @@ void Engine::Step(double dt) {
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->Late(deltaTime_);
   // 9. end of frame
   DestroyPending();
+  prefs_->Flush();  // one durable write for every change of this frame
   if (hasPendingScene_) SwitchScene();
 }
 

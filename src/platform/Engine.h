@@ -14,8 +14,9 @@
 //   8. navigation agents move, then animation state machines advance and fire clip events;
 //      then the late frame hooks run (tracking-authorization answers of the analytics client
 //      arrive there, on the frame after their request);
-//   9. end of frame: deferred destruction, then a pending scene switch (the old scene is destroyed
-//      before the new scene's components are created).
+//   9. end of frame: deferred destruction, then the preferences store writes this frame's changes
+//      (one durable write), then a pending scene switch (the old scene is destroyed before the new
+//      scene's components are created).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,7 @@ class Analytics;
 struct EngineDef {
   std::filesystem::path assetsFolder = "assets";  ///< scenes live in <assets>/scenes/<Name>.json
   std::filesystem::path prefsFolder;              ///< empty: DefaultPreferencesFolder()
+  std::shared_ptr<StoreFiles> prefsFiles;         ///< empty: the operating system's files
   double fixedDeltaTime = 0.02;                   ///< seconds per Step() [> 0]
   uint64_t seed = 1;
   std::string platform = "Linux";  ///< "Android", "iOS", "Linux", "Web"...

@@ -1,6 +1,7 @@
 #include "platform/Preferences.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -122,8 +123,10 @@ TEST_F(PreferencesTest, CrashBeforeRenameKeepsOldContentAndTempIsCleanedOnOpen) 
     {
       Preferences prefs(folder);
       if (c.before) prefs.SetInt("Cash", *c.before);
+      prefs.Flush();
       Preferences::SetCrashPointForTesting(Preferences::CrashPoint::AfterTempWrite);
-      EXPECT_THROW(prefs.SetInt("Cash", 200), PreferencesCrash);
+      prefs.SetInt("Cash", 200);
+      EXPECT_THROW(prefs.Flush(), PreferencesCrash);
       // The crash came after the new content was fully written, so only the rename was missing.
       EXPECT_NE(ReadBytes(tmp).find("200"), std::string::npos);
     }
@@ -133,6 +136,7 @@ TEST_F(PreferencesTest, CrashBeforeRenameKeepsOldContentAndTempIsCleanedOnOpen) 
     EXPECT_FALSE(fs::exists(tmp));
     // The hook fires once: the next save goes through.
     reopened.SetInt("Cash", 300);
+    reopened.Flush();
     EXPECT_EQ(Preferences(folder).GetInt("Cash"), 300);
   }
 }
@@ -177,6 +181,7 @@ TEST_F(PreferencesTest, DamagedFileIsSetAsideUntouchedAndStoreOpensEmpty) {
 
     // The store is usable and a fresh save does not touch the set-aside copy.
     prefs.SetInt("Cash", 1);
+    prefs.Flush();
     EXPECT_EQ(Preferences(folder).GetInt("Cash"), 1);
     EXPECT_EQ(ReadBytes(aside), c.content);
   }
@@ -195,37 +200,68 @@ TEST_F(PreferencesTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
 
 // Saves once, breaks the folder, saves again: the failure must be logged with the file and the OS
 // error, the value must still change in memory, and the file on disk must keep the old content.
-void ExpectFailedSaveKeepsOldFile(const fs::path& folder, void (*breakFolder)(const fs::path&),
-                                  std::string_view osError) {
+// `breakFolder` returns the operating system's words for the failure it makes.
+void ExpectFailedSaveKeepsOldFile(const fs::path& folder, std::string (*breakFolder)(const fs::path&)) {
   Preferences prefs(folder);
   prefs.SetInt("Cash", 100);
+  prefs.Flush();
   const std::string before = ReadBytes(prefs.FilePath());
-  breakFolder(folder);
+  const std::string osError = breakFolder(folder);
 
   LogCapture capture;
-  prefs.SetInt("Cash", 200);
-  EXPECT_EQ(prefs.GetInt("Cash"), 200);
+  for (int frame = 0; frame < 3; ++frame) {
+    prefs.SetInt("Cash", 200 + frame);
+    prefs.Flush();
+  }
+  EXPECT_EQ(prefs.GetInt("Cash"), 202);
   const auto errors = LinesOfKind(capture, LogKind::Error);
-  ASSERT_EQ(errors.size(), 1u);
+  ASSERT_EQ(errors.size(), 1u) << "one line for a fault that lasts, not one per frame";
   EXPECT_NE(errors[0].text.find(prefs.FilePath().string()), std::string::npos) << errors[0].text;
   EXPECT_NE(errors[0].text.find(osError), std::string::npos) << errors[0].text;
+  ASSERT_EQ(prefs.Problems().size(), 1u);
+  EXPECT_EQ(prefs.Problems()[0], errors[0].text);
+  EXPECT_TRUE(prefs.HasUnsavedChanges());
+  EXPECT_FALSE(prefs.NothingSaved());  // the first save went through
   EXPECT_EQ(ReadBytes(prefs.FilePath()), before);
   EXPECT_EQ(Preferences(folder).GetInt("Cash"), 100);
 }
 
+// A read-only folder: by permissions for a plain user; root ignores those, so as root the folder
+// is bind-mounted read-only over itself.
 TEST_F(PreferencesTest, SaveIntoReadOnlyFolderIsLoggedAndKeepsOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  ExpectFailedSaveKeepsOldFile(root_, [](const fs::path& folder) {
-    fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-  }, "Permission denied");
+  if (::geteuid() != 0) {
+    ExpectFailedSaveKeepsOldFile(root_, [](const fs::path& folder) {
+      fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+      return std::string("Permission denied");
+    });
+    return;
+  }
+  const fs::path folder = root_ / "ro";
+  fs::create_directories(folder);
+  static bool mounted = false;
+  mounted = false;
+  ExpectFailedSaveKeepsOldFile(folder, [](const fs::path& f) {
+    mounted = ::mount(f.c_str(), f.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (mounted && ::mount(nullptr, f.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+      return std::string("Read-only file system");
+    if (mounted) ::umount2(f.c_str(), MNT_DETACH);
+    mounted = false;
+    // A container that allows no mounts: a folder where the temporary file goes fails the same way.
+    fs::create_directory(f / "prefs.json.tmp");
+    return std::string("Is a directory");
+  });
+  if (mounted) {
+    EXPECT_EQ(::umount2(folder.c_str(), MNT_DETACH), 0);
+  }
 }
 
 // Unlike permissions, this failure also happens for root, so it runs everywhere.
 TEST_F(PreferencesTest, SaveBlockedAtTemporaryFileIsLoggedAndKeepsOldFile) {
   ExpectFailedSaveKeepsOldFile(root_, [](const fs::path& folder) {
     fs::create_directory(folder / "prefs.json.tmp");
-  }, "Is a directory");
+    return std::string("Is a directory");
+  });
 }
 
 TEST_F(PreferencesTest, DefaultFolderFollowsEnvironment) {
