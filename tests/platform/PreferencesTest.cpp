@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -196,6 +197,64 @@ TEST_F(PreferencesTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
   EXPECT_EQ(ReadBytes(root_ / "prefs.json.damaged"), "first");
   EXPECT_EQ(ReadBytes(root_ / "prefs.json.damaged.1"), "second");
   EXPECT_EQ(ReadBytes(root_ / "prefs.json.damaged.2"), "third");
+}
+
+// What is at prefs.json may not be a file at all. None of these may hang, read without end or be
+// replaced: the store opens empty, says why, and leaves the thing as it was.
+TEST_F(PreferencesTest, AStoreThatIsNoPlainFileIsRefusedAndLeftAlone) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& file);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "not a regular file"},
+      {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "not a regular file"},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f); }, "not a regular file"},
+      {"over 1 MiB", [](const fs::path& f) { WriteBytes(f, "{\"A\": 1" + std::string(Preferences::kMaxFileBytes, ' ') + "}"); },
+       "larger than 1048576 bytes"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = root_ / std::to_string(index++);
+    fs::create_directories(folder);
+    const fs::path file = folder / "prefs.json";
+    c.make(file);
+    const fs::file_type type = fs::symlink_status(file).type();
+    LogCapture capture;
+    {
+      Preferences prefs(folder);
+      EXPECT_TRUE(prefs.All().empty());
+      ASSERT_EQ(prefs.Problems().size(), 1u);
+      EXPECT_NE(prefs.Problems()[0].find(c.reason), std::string::npos) << prefs.Problems()[0];
+      prefs.SetInt("Cash", 1);
+      prefs.Flush();
+      EXPECT_TRUE(prefs.NothingSaved());
+    }
+    EXPECT_EQ(fs::symlink_status(file).type(), type);
+    EXPECT_FALSE(fs::exists(folder / "prefs.json.damaged"));
+  }
+}
+
+// A store kept elsewhere through a link (a synced folder, say): it stays a link, and the saves
+// go to the file it points at, next to which the temporary file is made.
+TEST_F(PreferencesTest, ALinkedStoreKeepsItsLinkAndWritesThrough) {
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  WriteBytes(elsewhere / "real.json", "{\"Cash\": 5}");
+  const fs::path folder = root_ / "store";
+  fs::create_directories(folder);
+  fs::create_symlink("../elsewhere/real.json", folder / "prefs.json");
+  {
+    Preferences prefs(folder);
+    EXPECT_EQ(prefs.GetInt("Cash"), 5);
+    prefs.SetInt("Cash", 6);
+  }
+  EXPECT_TRUE(fs::is_symlink(folder / "prefs.json"));
+  EXPECT_EQ(ReadBytes(elsewhere / "real.json"), "{\n  \"Cash\": 6\n}\n");
+  EXPECT_EQ(Preferences(folder).GetInt("Cash"), 6);
+  EXPECT_FALSE(fs::exists(elsewhere / "real.json.tmp"));
 }
 
 // Saves once, breaks the folder, saves again: the failure must be logged with the file and the OS
