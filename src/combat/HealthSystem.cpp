@@ -55,7 +55,9 @@ void HealthSystem::DamageHealth(int32_t health) {
     }
     engine::Log::Info("bulletHittedd0");
     if (gm) {
-      gm->currentCash += kCashPerDeath;
+      // Saturates at the top, as purchases do: a balance near the limit must not wrap negative.
+      gm->currentCash = static_cast<int32_t>(
+          std::min<int64_t>(static_cast<int64_t>(gm->currentCash) + kCashPerDeath, INT32_MAX));
       gm->SaveCash();
       SpawnEffect(gm->DeathParticle, effectAt);
     }

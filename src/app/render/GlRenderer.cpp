@@ -510,6 +510,24 @@ struct GlRenderer::Impl {
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
+
+  void DrawNotice(const std::string& words, engine::Vec2 screen) {
+    glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const float band = std::max(24.0f, screen.y * 0.045f);
+    UiCommand back;
+    back.rect = {{0, screen.y - band}, {screen.x, screen.y}};
+    back.color = {0.45f, 0.05f, 0.05f, 0.85f};
+    DrawRect(back, screen);
+    UiCommand line = back;
+    line.kind = UiCommand::Kind::Text;
+    line.color = {1, 1, 1, 1};
+    line.text = words;
+    line.pixelSize = band * 0.5f;
+    DrawText(line, screen);
+  }
 };
 
 GlRenderer::GlRenderer() = default;
@@ -594,6 +612,7 @@ void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer) {
   if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy())
     impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene);
   impl_->DrawUi(scene, screen);
+  if (!notice.empty()) impl_->DrawNotice(notice, screen);
 }
 
 }  // namespace app::render

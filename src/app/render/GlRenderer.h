@@ -27,6 +27,10 @@ class GlRenderer {
   /// should already be this size, so the UI is laid out as the game sees it.
   void Render(engine::Engine& engine, engine::Vec2 framebuffer);
 
+  /// A line drawn over everything along the top of the screen while it is not empty (the front
+  /// end's notices, e.g. that progress cannot be saved).
+  std::string notice;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
