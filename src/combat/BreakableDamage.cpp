@@ -35,7 +35,7 @@ void BreakableDamage::LossSequence() {
   if (engine::GameObject* cash = gm->CashPanel.Get()) cash->SetActive(false);
 
   // The enemies stop and cheer.
-  const Registry enemies = gm->targetsForPlayer;
+  const std::vector<TargetRegistry::Entry> enemies = gm->targetsForPlayer.Entries();
   for (const auto& entry : enemies) {
     engine::GameObject* unit = entry.Get();
     if (!unit) continue;
@@ -77,7 +77,7 @@ void BreakableDamage::LossSequence() {
   }
 
   // Every troop listed now is struck and hidden, even as the strikes take them off the list.
-  const Registry troops = gm->targetsForEnemy;
+  const std::vector<TargetRegistry::Entry> troops = gm->targetsForEnemy.Entries();
   for (const auto& entry : troops) {
     engine::GameObject* troop = entry.Get();
     if (!troop) continue;

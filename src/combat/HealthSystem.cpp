@@ -30,10 +30,10 @@ void SpawnEffect(const engine::Ref<engine::GameObject>& effect, engine::Vec3 at)
 void HealthSystem::LeaveRegistry(bool enemySide, bool logRemoval) {
   GameManager* gm = GameManager::instance.Get();
   if (!gm) return;
-  Registry& list = enemySide ? gm->targetsForEnemy : gm->targetsForPlayer;
-  if (!list.empty() && RegistryContains(list, &Owner())) {
+  TargetRegistry& list = enemySide ? gm->targetsForEnemy : gm->targetsForPlayer;
+  if (!list.empty() && list.Contains(&Owner())) {
     if (logRemoval) engine::Log::Info("bulletHittedd2");
-    RegistryRemove(list, &Owner());
+    list.Remove(&Owner());
     engine::Destroy(&Owner());
   }
 }

@@ -117,7 +117,7 @@ void CubeController::PlaceTroop(GameManager& manager, PlacementKind kind, Restor
   if (!prefab) return;
   engine::GameObject& troop = engine::Engine::Current().ActiveScene().Instantiate(*prefab, at, engine::Identity());
   SpawnedGo.emplace_back(&troop);
-  manager.targetsForEnemy.emplace_back(&troop);
+  manager.targetsForEnemy.Add(&troop);
   FeelEvents::placement.Invoke(PlacementEvent{FeelKindOf(kind), at, &troop});
 }
 

@@ -19,7 +19,7 @@ class BombThrowScript : public LobbedProjectile {
  protected:
   bool IsOpponent(const engine::GameObject& unit) const override;
   int32_t Damage() const override { return 500; }
-  Registry* KillRegistry() const override;
+  TargetRegistry* KillRegistry() const override;
   bool EndsOnContact() const override { return false; }
 };
 

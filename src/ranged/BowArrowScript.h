@@ -17,7 +17,7 @@ class BowArrowScript : public LobbedProjectile {
  protected:
   bool IsOpponent(const engine::GameObject& unit) const override;
   int32_t Damage() const override { return 500; }
-  Registry* KillRegistry() const override;
+  TargetRegistry* KillRegistry() const override;
   void LogKill(const engine::GameObject& unit) const override;
 };
 

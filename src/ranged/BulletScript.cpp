@@ -34,7 +34,7 @@ void BulletScript::DestroyTheTarget(engine::GameObject* gO) {
   if (!gO || !gm) return;
   auto* health = gO->GetComponent<HealthSystem>();
   if (!health || !health->isDead || gm->targetsForPlayer.empty()) return;
-  RegistryRemove(gm->targetsForPlayer, gO);
+  gm->targetsForPlayer.Remove(gO);
   engine::Destroy(gO);
 }
 

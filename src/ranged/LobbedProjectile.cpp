@@ -15,10 +15,10 @@ void LobbedProjectile::SetTheAnimation(engine::GameObject* GO) {
 void LobbedProjectile::DestroyTheTarget(engine::GameObject* gO) {
   if (!gO) return;
   auto* health = gO->GetComponent<HealthSystem>();
-  Registry* list = KillRegistry();
+  TargetRegistry* list = KillRegistry();
   if (!health || !health->isDead || !list || list->empty()) return;
   LogKill(*gO);
-  RegistryRemove(*list, gO);
+  list->Remove(gO);
   engine::Destroy(gO);
 }
 
