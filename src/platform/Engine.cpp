@@ -15,7 +15,8 @@ Engine* g_current = nullptr;
 }
 
 Engine::Engine(EngineDef def) : def_(std::move(def)), random_(def_.seed) {
-  if (!(def_.fixedDeltaTime > 0)) throw std::invalid_argument("the frame time must be positive");
+  if (!(def_.fixedDeltaTime >= kMinFrameTime && def_.fixedDeltaTime <= kMaxFrameTime))
+    throw std::invalid_argument("the frame time must lie between 0.000001 and 1 seconds");
   previous_ = g_current;
   g_current = this;
   prefs_ = std::make_unique<Preferences>(def_.prefsFolder.empty() ? DefaultPreferencesFolder() : def_.prefsFolder,

@@ -48,7 +48,7 @@ struct EngineDef {
   std::filesystem::path assetsFolder = "assets";  ///< scenes live in <assets>/scenes/<Name>.json
   std::filesystem::path prefsFolder;              ///< empty: DefaultPreferencesFolder()
   std::shared_ptr<StoreFiles> prefsFiles;         ///< empty: the operating system's files
-  double fixedDeltaTime = 0.02;                   ///< seconds per Step() [> 0]
+  double fixedDeltaTime = 0.02;                   ///< seconds per Step() [Engine::kMinFrameTime, kMaxFrameTime]
   uint64_t seed = 1;
   std::string platform = "Linux";  ///< "Android", "iOS", "Linux", "Web"...
   std::map<std::string, std::string> settings;  ///< further named settings of the platform layer
@@ -65,6 +65,11 @@ class FrameHook {
 
 class Engine {
  public:
+  /// The frame times the game clock (whole nanoseconds) keeps exact enough to run on, seconds.
+  static constexpr double kMinFrameTime = 1e-6;
+  static constexpr double kMaxFrameTime = 1.0;
+
+  /// Throws std::invalid_argument for a fixed frame time outside [kMinFrameTime, kMaxFrameTime].
   explicit Engine(EngineDef def = {});
   ~Engine();
   Engine(const Engine&) = delete;
