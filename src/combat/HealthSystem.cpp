@@ -23,7 +23,7 @@ namespace {
 void SpawnEffect(const engine::Ref<engine::GameObject>& effect, engine::Vec3 at) {
   engine::GameObject* tmpl = effect.Get();
   engine::Scene* scene = tmpl ? tmpl->OwnerScene() : nullptr;
-  if (scene) scene->Instantiate(*tmpl, at, engine::Identity());
+  if (scene) scene->TryInstantiate(*tmpl, at, engine::Identity());
 }
 }  // namespace
 
