@@ -94,6 +94,7 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     tweens_.Advance(0);  // drops tweens whose targets went with the scene
   }
   scene_ = std::move(next);
+  paused_ = false;  // a new attempt starts running, whatever paused the old one
   if (!scene_) return;
   ++sceneLoads_;
   scene_->building = false;
@@ -258,7 +259,24 @@ void Engine::DispatchTriggers() {
 
 void Engine::Step() { Step(def_.fixedDeltaTime); }
 
+void Engine::PausedStep() {
+  input_ = inputSource_.Latch();
+  if (!scene_) return;
+  for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
+  DestroyPending();
+  if (hasPendingScene_) SwitchScene();
+}
+
+void Engine::PresentFrame(double dt) {
+  const int steps = paused_ ? 1 : stepsPerFrame_;
+  for (int i = 0; i < steps; ++i) Step(dt);
+}
+
 void Engine::Step(double dt) {
+  if (paused_) {
+    PausedStep();
+    return;
+  }
   if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
   // 1. time
   ++frame_;
@@ -314,7 +332,7 @@ void Engine::RunFrames(int64_t frames) {
 
 void Engine::RunFor(double seconds) {
   const double end = time_ + seconds - 1e-9;
-  while (time_ < end) Step();
+  while (time_ < end && !paused_) Step();  // paused, game time stands still: waiting would never end
 }
 
 // ---- Time ---------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The phone front end: the game in a browser canvas with WebGL2. The first finger on the canvas
 // is the player's finger (a mouse works too), the canvas is sized by the device pixel ratio (at
 // most 2 canvas pixels per CSS pixel unless the page asks for more),
-// a hidden tab pauses the game, preferences live in the browser's local storage (copied there
+// a hidden tab pauses the game (and shows the pause panel on return), the game's frame-rate
+// target holds on displays that run faster, preferences live in the browser's local storage (copied there
 // in the same frame as every change), and analytics go to the console.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -163,13 +164,20 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   web->paused = e->hidden;
+  // The battle waits behind the pause panel, so the player comes back to it, not into it.
+  if (e->hidden) web->session->Pause();
   web->lastTime = emscripten_get_now();  // no jump ahead when the tab comes back
   return EM_FALSE;
 }
 
 void Frame() {
   const double now = emscripten_get_now();
-  const double dt = (now - web->lastTime) / 1000.0;
+  const double elapsed = now - web->lastTime;
+  // The game's frame-rate target, where the display runs faster: a frame comes once its share of
+  // time has nearly passed (a quarter early, so a display at the target's own rate skips none).
+  const int target = web->session->Engine().targetFrameRate;
+  if (target > 0 && elapsed < 0.75 * 1000.0 / target && !web->paused) return;
+  const double dt = elapsed / 1000.0;
   web->lastTime = now;
   if (web->paused) return;
   Resize();
