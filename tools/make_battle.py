@@ -559,11 +559,11 @@ def canvas():
         obj("AlertIcon", [top((0, -200), (160, 160)), comp("Image", sprite="alert", color=[1, 0.25, 0.2, 1],
                                                           raycastTarget=False)],
             [label("Mark", "!", (0, 0), (160, 160), 120)], active=False),
-    ] + overlay_controls())
+    ] + overlay_controls() + controls_objects())
 
 
 # ---- the player's controls beside the battle: pause, speed, settings, the first-run hint --------------
-# They come after everything the battle has, so the battle's own objects keep their order.
+# They sit on the canvas, after everything else there: the battle's own objects keep their order.
 
 CONTROL_BG = [0.14, 0.18, 0.28, 0.92]
 SETTING_ROWS = [  # object, label, operation
@@ -584,15 +584,15 @@ def corner(pos, size, right=False):
 
 
 def home_controls():
-    return [button("HomeSettingsButton", (0, -520), (420, 130), "Controls", "OpenSettings", CONTROL_BG, "button",
+    return [button("HomeSettingsButton", (0, -520), (420, 130), "Canvas/Controls", "OpenSettings", CONTROL_BG, "button",
                    [label("Label", "SETTINGS", (0, 0), (400, 90), 52)])]
 
 
 def battle_controls():
     return [
-        button("PauseButton", None, None, "Controls", "Pause", CONTROL_BG, "button",
+        button("PauseButton", None, None, "Canvas/Controls", "Pause", CONTROL_BG, "button",
                [label("Label", "II", (0, 0), (120, 100), 60)], anchors=corner((30, -30), (120, 120))),
-        button("SpeedButton", None, None, "Controls", "ToggleSpeed", CONTROL_BG, "button",
+        button("SpeedButton", None, None, "Canvas/Controls", "ToggleSpeed", CONTROL_BG, "button",
                [label("Label", "1x", (0, 0), (120, 100), 52)], anchors=corner((170, -30), (120, 120))),
     ]
 
@@ -601,12 +601,12 @@ def setting_row(name, text_name, op, y):
     if op is None:  # the volume: a value between its two buttons
         return obj(name, [centered((0, y), (760, 110))], [
             label(text_name, "VOLUME: 80", (0, 0), (440, 90), 42),
-            button("VolumeDownButton", (-320, 0), (120, 110), "Controls", "VolumeDown", CONTROL_BG, "button",
+            button("VolumeDownButton", (-320, 0), (120, 110), "Canvas/Controls", "VolumeDown", CONTROL_BG, "button",
                    [label("Label", "-", (0, 0), (110, 100), 64)]),
-            button("VolumeUpButton", (320, 0), (120, 110), "Controls", "VolumeUp", CONTROL_BG, "button",
+            button("VolumeUpButton", (320, 0), (120, 110), "Canvas/Controls", "VolumeUp", CONTROL_BG, "button",
                    [label("Label", "+", (0, 0), (110, 100), 64)]),
         ])
-    return button(name, (0, y), (760, 110), "Controls", op, CONTROL_BG, "button",
+    return button(name, (0, y), (760, 110), "Canvas/Controls", op, CONTROL_BG, "button",
                   [label(text_name, "", (0, 0), (740, 90), 42)])
 
 
@@ -619,18 +619,18 @@ def overlay_controls():
                          comp("Text", text="", fontSize=40, color=[0.7, 1, 0.7, 1], raycastTarget=False)], active=False),
         obj("PausePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.04, 0.08, 0.7]), comp("SceneLoad")], [
             label("Title", "PAUSED", (0, 380), (900, 180), 120, [1, 0.85, 0.25, 1]),
-            button("ResumeButton", (0, 120), (600, 170), "Controls", "Resume", [0.2, 0.7, 0.3, 1], "button",
+            button("ResumeButton", (0, 120), (600, 170), "Canvas/Controls", "Resume", [0.2, 0.7, 0.3, 1], "button",
                    [label("Label", "RESUME", (0, 0), (580, 110), 64)]),
             button("RestartButton", (0, -90), (600, 170), "Canvas/PausePanel", "ReloadScene", [0.8, 0.3, 0.2, 1], "button",
                    [label("Label", "RESTART", (0, 0), (580, 110), 64)]),
-            button("SettingsButton", (0, -300), (600, 170), "Controls", "OpenSettings", CONTROL_BG, "button",
+            button("SettingsButton", (0, -300), (600, 170), "Canvas/Controls", "OpenSettings", CONTROL_BG, "button",
                    [label("Label", "SETTINGS", (0, 0), (580, 110), 64)]),
         ], active=False),
         obj("SettingsPanel", [fill(), comp("Image", sprite="", color=[0.03, 0.04, 0.08, 0.75])], [
             obj("Frame", [centered((0, 0), (900, 1500)), comp("Image", sprite="panel", color=[0.05, 0.07, 0.12, 0.95])]),
             label("Title", "SETTINGS", (0, 620), (800, 120), 84, [1, 0.85, 0.25, 1]),
         ] + rows + [
-            button("CloseSettingsButton", (0, -620), (420, 120), "Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
+            button("CloseSettingsButton", (0, -620), (420, 120), "Canvas/Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
                    "button", [label("Label", "CLOSE", (0, 0), (400, 90), 52)]),
         ], active=False),
     ]
@@ -692,7 +692,6 @@ def battle_scene():
     objects.append(obj("LevelManager", [comp("LevelManager", player="PlayerRig", camera="Main Camera", levels=[
         {"levelData": lv[0], "playerSpawn": lv[0] + "/PlayerSpawn", "cameraPosition": lv[0] + "/CameraMark"}
         for lv in LEVELS])]))
-    objects += controls_objects()
     return {"templates": ["templates/troops.json", "templates/enemies.json", "templates/projectiles.json",
                           "templates/hurdles.json", "templates/effects.json"],
             "objects": objects}

@@ -5,6 +5,7 @@
 #include "battle/GameManager.h"
 #include "deploy/CubeController.h"
 #include "deploy/RestoreButtonHealth.h"
+#include "feel/Settings.h"
 #include "flow/GameController.h"
 #include "flow/UIManager.h"
 #include "platform/Camera.h"
@@ -73,7 +74,7 @@ void Session::Frame(double seconds) {
 
 bool Session::Pause() {
   if (!engine_->HasScene()) return false;
-  engine::GameObject* controls = engine_->ActiveScene().FindByName("Controls");
+  engine::GameObject* controls = engine_->ActiveScene().Find("Canvas/Controls");
   if (!controls) return false;
   controls->SendMessage("Pause");
   return engine_->Paused();
@@ -134,6 +135,8 @@ nlohmann::json BattleState(engine::Engine& eng) {
   j["screen"] = {eng.screenSize.x, eng.screenSize.y};
   j["paused"] = eng.Paused();
   j["speed"] = eng.StepsPerFrame();
+  j["settings"] = nlohmann::json::object();
+  for (const game::SettingKey& key : game::settings::kAll) j["settings"][key.key] = game::ReadSetting(eng.Prefs(), key);
   return j;
 }
 

@@ -97,7 +97,7 @@ TEST_F(ControlsTest, RestartReloadsTheLevelUnpaused) {
 // same battle, to the bit.
 TEST_F(ControlsTest, ABattleAtTwiceTheSpeedIsTheSameBattle) {
   auto battle = [&](bool fast) {
-    const std::string speed = fast ? R"({"call": {"object": "Controls", "op": "ToggleSpeed"}}, {"frames": 600})"
+    const std::string speed = fast ? R"({"call": {"object": "Canvas/Controls", "op": "ToggleSpeed"}}, {"frames": 600})"
                                    : R"({"frames": 1200})";
     TempDir fresh;
     app::RunOptions o;
