@@ -2,17 +2,22 @@
 // The battle scene's manager, reached by every combatant, sensor, projectile and control through
 // `instance`: the two target registries (purged of destroyed entries every frame), the cash
 // wallet and its label, the battle flags, the templates others clone, and the end of a won battle.
+#include <utility>
 #include <vector>
 
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/TypeInfo.h"
 #include "platform/UI.h"
-#include "ranged/ClosestTarget.h"
+#include "battle/ClosestTarget.h"
 
 namespace game {
 
 using Registry = std::vector<engine::Ref<engine::GameObject>>;
+
+/// The pulse of a pressed control (an action button, a shop entry, the cash panel), as (scale
+/// change, seconds) steps of a tween sequence: up by 0.09 and back, 0.3 s in all.
+inline std::vector<std::pair<float, float>> ButtonPulse() { return {{0.09f, 0.15f}, {-0.09f, 0.15f}}; }
 
 /// Whether the registry lists this object (dead entries never match a live object).
 bool RegistryContains(const Registry& registry, const engine::GameObject* object);
@@ -56,6 +61,7 @@ class GameManager : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
   void LoadCash();
   void SaveCash();
@@ -76,11 +82,20 @@ class GameManager : public engine::Component {
   void PurgeRegistries();
 
  private:
+  /// The battle's part of tap to play: the start signal, the cash panel and the action buttons.
+  void OnTappedToPlay();
   void RefreshCashLabel();
   void Select(bool melee, bool panel, bool equipped, bool hurdles, const engine::Ref<engine::Button>& highlighted);
   void ToggleUpgradePanel();
   bool ReviewLevelStatus = false;  // declared in the scene data; nothing reads it
   float GameStartedTime = 0;       // declared in the scene data; nothing reads it
 };
+
+/// targetsForPlayer or targetsForEnemy of the running battle manager; nullptr without one.
+Registry* PlayerTargets();
+Registry* EnemyTargets();
+
+/// When `registry` is not empty: takes `target` out of it (first matching entry) and destroys it.
+void UnlistAndDestroy(Registry* registry, engine::GameObject& target);
 
 }  // namespace game

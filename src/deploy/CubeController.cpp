@@ -83,13 +83,6 @@ engine::GameObject* CubeController::TroopTemplate(const GameManager& m, Placemen
   return nullptr;
 }
 
-namespace {
-RestoreButtonHealth* BarOf(const engine::Ref<engine::Button>& button) {
-  engine::Button* b = button.Get();
-  return b ? b->Owner().GetComponent<RestoreButtonHealth>() : nullptr;
-}
-}  // namespace
-
 void CubeController::SpawnTheChar(engine::Vec3 hit) {
   GameManager* manager = GameManager::instance.Get();
   if (!manager) return;

@@ -1,21 +1,10 @@
 #include "ranged/SensorSupport.h"
 
+#include "battle/ClosestTarget.h"
 #include "platform/Animation.h"
-
 #include "platform/Engine.h"
-#include "ranged/ClosestTarget.h"
 
 namespace game {
-
-Registry* PlayerTargets() {
-  GameManager* gm = GameManager::instance.Get();
-  return gm ? &gm->targetsForPlayer : nullptr;
-}
-
-Registry* EnemyTargets() {
-  GameManager* gm = GameManager::instance.Get();
-  return gm ? &gm->targetsForEnemy : nullptr;
-}
 
 engine::GameObject* QueryClosest(const Registry* registry, const engine::GameObject& sensor, float range) {
   if (!registry) return nullptr;
@@ -25,12 +14,6 @@ engine::GameObject* QueryClosest(const Registry* registry, const engine::GameObj
 void FaceTarget(engine::GameObject* turned, const engine::GameObject& target) {
   if (!turned) return;
   engine::Engine::Current().GetTweens().LookAt(*turned, target.Position(), kSensorTurnSeconds);
-}
-
-void UnlistAndDestroy(Registry* registry, engine::GameObject& target) {
-  if (!registry || registry->empty()) return;
-  RegistryRemove(*registry, &target);
-  engine::Destroy(&target);
 }
 
 void ShootingSensorStep(const Registry* registry, engine::GameObject& sensor, float range,

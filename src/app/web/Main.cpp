@@ -20,7 +20,7 @@
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "platform/Preferences.h"

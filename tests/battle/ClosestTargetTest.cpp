@@ -1,4 +1,4 @@
-#include "ranged/ClosestTarget.h"
+#include "battle/ClosestTarget.h"
 
 #include <cmath>
 #include <random>
