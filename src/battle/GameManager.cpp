@@ -12,19 +12,6 @@ namespace game {
 
 engine::Ref<GameManager> GameManager::instance;
 
-bool RegistryContains(const Registry& registry, const engine::GameObject* object) {
-  if (!object) return false;
-  return std::any_of(registry.begin(), registry.end(), [&](const auto& r) { return r.Id() == object->Id(); });
-}
-
-bool RegistryRemove(Registry& registry, const engine::GameObject* object) {
-  if (!object) return false;
-  auto it = std::find_if(registry.begin(), registry.end(), [&](const auto& r) { return r.Id() == object->Id(); });
-  if (it == registry.end()) return false;
-  registry.erase(it);
-  return true;
-}
-
 void GameManager::Describe(engine::TypeBuilder<GameManager>& t) {
   t.Field("UpgradePanel", &GameManager::UpgradePanel)
       .Field("CashPanel", &GameManager::CashPanel)
@@ -88,8 +75,8 @@ void GameManager::Start() { LoadCash(); }
 void GameManager::Update() { PurgeRegistries(); }
 
 void GameManager::PurgeRegistries() {
-  std::erase_if(targetsForPlayer, [](const auto& r) { return !r; });
-  if (!levelFail) std::erase_if(targetsForEnemy, [](const auto& r) { return !r; });
+  targetsForPlayer.RemoveDestroyed();
+  if (!levelFail) targetsForEnemy.RemoveDestroyed();
 }
 
 void GameManager::LoadCash() {
@@ -107,7 +94,7 @@ void GameManager::RefreshCashLabel() {
 }
 
 void GameManager::CallLevelComplete() {
-  const Registry troops = targetsForEnemy;  // a copy: animation setters must not see the list change
+  const std::vector<TargetRegistry::Entry> troops = targetsForEnemy.Entries();  // a copy: animation setters must not see the list change
   for (const auto& entry : troops) {
     engine::GameObject* troop = entry.Get();
     if (!troop) continue;
@@ -171,19 +158,19 @@ void GameManager::ToggleUpgradePanel() {
 void GameManager::ActivaeUpgradeUI() { ToggleUpgradePanel(); }
 void GameManager::DeactivaeUpgradeUI() { ToggleUpgradePanel(); }
 
-Registry* PlayerTargets() {
+TargetRegistry* PlayerTargets() {
   GameManager* gm = GameManager::instance.Get();
   return gm ? &gm->targetsForPlayer : nullptr;
 }
 
-Registry* EnemyTargets() {
+TargetRegistry* EnemyTargets() {
   GameManager* gm = GameManager::instance.Get();
   return gm ? &gm->targetsForEnemy : nullptr;
 }
 
-void UnlistAndDestroy(Registry* registry, engine::GameObject& target) {
+void UnlistAndDestroy(TargetRegistry* registry, engine::GameObject& target) {
   if (!registry || registry->empty()) return;
-  RegistryRemove(*registry, &target);
+  registry->Remove(&target);
   engine::Destroy(&target);
 }
 

@@ -9,20 +9,13 @@
 #include "platform/GameObject.h"
 #include "platform/TypeInfo.h"
 #include "platform/UI.h"
-#include "battle/ClosestTarget.h"
+#include "battle/TargetRegistry.h"
 
 namespace game {
-
-using Registry = std::vector<engine::Ref<engine::GameObject>>;
 
 /// The pulse of a pressed control (an action button, a shop entry, the cash panel), as (scale
 /// change, seconds) steps of a tween sequence: up by 0.09 and back, 0.3 s in all.
 inline std::vector<std::pair<float, float>> ButtonPulse() { return {{0.09f, 0.15f}, {-0.09f, 0.15f}}; }
-
-/// Whether the registry lists this object (dead entries never match a live object).
-bool RegistryContains(const Registry& registry, const engine::GameObject* object);
-/// Removes the first entry naming the object, keeping the order of the rest. False when absent.
-bool RegistryRemove(Registry& registry, const engine::GameObject* object);
 
 class GameManager : public engine::Component {
  public:
@@ -39,10 +32,8 @@ class GameManager : public engine::Component {
   bool PanelForceCharBool = false;
   bool EquippedForceCharBool = false;
   bool HurdlesBool = false;
-  Registry targetsForEnemy;   ///< player troops, the targets of the enemies
-  Registry targetsForPlayer;  ///< enemy units, the targets of the troops
-  TargetScan scanForEnemy;    ///< packed positions of targetsForEnemy, shared by the sensors (not scene data)
-  TargetScan scanForPlayer;   ///< packed positions of targetsForPlayer, shared by the sensors (not scene data)
+  TargetRegistry targetsForEnemy;   ///< player troops, the targets of the enemies
+  TargetRegistry targetsForPlayer;  ///< enemy units, the targets of the troops
   engine::Ref<engine::GameObject> SpawnParticle;
   engine::Ref<engine::GameObject> DeathParticle;
   engine::Ref<engine::GameObject> EnemyHitParticleParticle;
@@ -92,10 +83,10 @@ class GameManager : public engine::Component {
 };
 
 /// targetsForPlayer or targetsForEnemy of the running battle manager; nullptr without one.
-Registry* PlayerTargets();
-Registry* EnemyTargets();
+TargetRegistry* PlayerTargets();
+TargetRegistry* EnemyTargets();
 
 /// When `registry` is not empty: takes `target` out of it (first matching entry) and destroys it.
-void UnlistAndDestroy(Registry* registry, engine::GameObject& target);
+void UnlistAndDestroy(TargetRegistry* registry, engine::GameObject& target);
 
 }  // namespace game

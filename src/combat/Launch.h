@@ -6,6 +6,7 @@
 // The shooters are the unit records; the projectiles and the sensors that find their targets are
 // ranged combat, which builds on the records. So the records speak to both through the two small
 // faces below, which the ranged components carry.
+#include "feel/FeelEvents.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 
@@ -16,6 +17,8 @@ class AimedProjectile {
  public:
   /// Names the target, raises the shooter's "attack" and requests the launch for the next frame.
   virtual void TakeAim(engine::GameObject& target, engine::GameObject& shooter) = 0;
+  /// What it is, for the sound and look of its flight.
+  virtual ProjectileKind FeelKind() const = 0;
 
  protected:
   ~AimedProjectile() = default;
@@ -44,6 +47,7 @@ P* LaunchProjectile(const engine::Ref<engine::GameObject>& prefab, const engine:
   P* projectile = clone.GetComponent<P>();
   if (!projectile) return nullptr;
   projectile->TakeAim(target, shooter);
+  FeelEvents::projectileLaunch.Invoke(ProjectileLaunchEvent{projectile->FeelKind(), at->Position(), &clone});
   return projectile;
 }
 

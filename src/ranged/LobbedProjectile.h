@@ -7,6 +7,7 @@
 
 #include "battle/GameManager.h"
 #include "combat/Launch.h"
+#include "feel/FeelEvents.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Physics.h"
@@ -32,7 +33,7 @@ class LobbedProjectile : public engine::Component, public AimedProjectile {
   virtual bool IsOpponent(const engine::GameObject& unit) const = 0;
   virtual int32_t Damage() const = 0;
   /// targetsForEnemy or targetsForPlayer; nullptr without a battle manager.
-  virtual Registry* KillRegistry() const = 0;
+  virtual TargetRegistry* KillRegistry() const = 0;
   /// The bomb flies on through everything it hits.
   virtual bool EndsOnContact() const { return true; }
   /// Writes the kill line (the player's arrow only).

@@ -6,9 +6,9 @@
 
 namespace game {
 
-engine::GameObject* QueryClosest(const Registry* registry, const engine::GameObject& sensor, float range) {
+engine::GameObject* QueryClosest(const TargetRegistry* registry, const engine::GameObject& sensor, float range) {
   if (!registry) return nullptr;
-  return ClosestTarget(*registry, sensor.Position(), range);
+  return registry->Closest(sensor.Position(), range);
 }
 
 void FaceTarget(engine::GameObject* turned, const engine::GameObject& target) {
@@ -16,7 +16,7 @@ void FaceTarget(engine::GameObject* turned, const engine::GameObject& target) {
   engine::Engine::Current().GetTweens().LookAt(*turned, target.Position(), kSensorTurnSeconds);
 }
 
-void ShootingSensorStep(const Registry* registry, engine::GameObject& sensor, float range,
+void ShootingSensorStep(const TargetRegistry* registry, engine::GameObject& sensor, float range,
                         engine::Ref<engine::GameObject>& closestTarget) {
   closestTarget = QueryClosest(registry, sensor, range);
   if (engine::GameObject* target = closestTarget.Get()) {
