@@ -70,16 +70,18 @@ GameObject* GameObject::Root() {
   return g;
 }
 
-bool GameObject::ActiveInHierarchy() const {
-  for (const GameObject* g = this; g; g = g->parent_)
-    if (!g->activeSelf_) return false;
-  return !isTemplate_;
+void GameObject::RefreshActive() {
+  const bool now = activeSelf_ && !isTemplate_ && (!parent_ || parent_->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;  // then nothing below changes either
+  activeInHierarchy_ = now;
+  for (const auto& child : children_) child->RefreshActive();
 }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   const bool parentActive = !parent_ || parent_->ActiveInHierarchy();
   activeSelf_ = active;
+  RefreshActive();
   if (parentActive && !isTemplate_)
     if (Engine* e = Engine::TryCurrent()) e->ActivationChanged(*this, active);
 }

@@ -46,7 +46,8 @@ class GameObject final : public Object {
 
   // Activation.
   bool ActiveSelf() const { return activeSelf_; }
-  bool ActiveInHierarchy() const;
+  /// It and every ancestor are active, and it is not part of a template (kept up to date, not walked).
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
 
   // Transform. Local values are relative to the parent; world values are composed on demand.
@@ -126,6 +127,8 @@ class GameObject final : public Object {
   // Process-wide like the object registry: one counter, bumped on the main thread only.
   static inline uint64_t transformEpoch_ = 0;
   static inline uint64_t positionEpoch_ = 0;
+  /// Recomputes the cached active-in-hierarchy flag here and below, from the parent's.
+  void RefreshActive();
   void CollectInChildren(std::vector<Component*>& out, const TypeInfo* type, bool includeInactive) const;
   template <class T>
   void CollectTyped(std::vector<T*>& out, bool includeInactive) const;
@@ -138,6 +141,7 @@ class GameObject final : public Object {
   Quat localRotation_ = Identity();
   Vec3 localScale_{1, 1, 1};
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;  // activeSelf_ of it and every ancestor, and not a template
   bool isTemplate_ = false;
   bool destroyPending_ = false;
   mutable uint8_t watch_ = 0;  // kWatchSelf: a cache reads my position; kWatchBelow: a descendant's
