@@ -39,6 +39,7 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject& g) {
   std::unique_ptr<GameObject> owned = std::move(*it);
   list.erase(it);
   g.parent_ = nullptr;
+  g.MarkWorldDirty();
   return owned;
 }
 
@@ -49,6 +50,7 @@ void Scene::Attach(std::unique_ptr<GameObject> g, GameObject* parent) {
   if (g->watch_ != 0) ++GameObject::positionEpoch_;
   g->parent_ = parent;
   g->RefreshActive();
+  g->MarkWorldDirty();
   if (parent)
     parent->children_.push_back(std::move(g));
   else if (g->isTemplate_)
