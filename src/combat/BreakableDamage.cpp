@@ -3,6 +3,7 @@
 #include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
 #include "combat/HealthSystem.h"
+#include "feel/FeelEvents.h"
 #include "flow/GameController.h"
 #include "platform/Animation.h"
 #include "platform/Engine.h"
@@ -68,6 +69,7 @@ void BreakableDamage::LossSequence() {
   if (!HasBroken) {
     HasBroken = true;
     engine::Log::Info("Shardix destruction");
+    FeelEvents::gateShatter.Invoke(GateShatterEvent{Owner().Position()});
     if (auto* box = Owner().GetComponent<engine::BoxCollider>()) box->SetEnabled(false);
     for (auto* piece : {&g1, &g2, &g3})
       if (engine::GameObject* g = piece->Get())

@@ -6,6 +6,7 @@
 #include "battle/GameManager.h"
 #include "deploy/RestoreButtonHealth.h"
 #include "deploy/UIparticleHandler.h"
+#include "feel/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -39,8 +40,7 @@ void UpgradeReferanceScript::Start() {
 }
 
 RestoreButtonHealth* UpgradeReferanceScript::Bar() const {
-  engine::GameObject* button = referanceButton.Get();
-  return button ? button->GetComponent<RestoreButtonHealth>() : nullptr;
+  return BarOf(referanceButton);
 }
 
 int32_t UpgradeReferanceScript::Level() const {
@@ -67,12 +67,14 @@ void UpgradeReferanceScript::UpdateLevelStatus() {
   if (const int32_t* price = PriceAt(Level())) CurrentPrice = *price;  // below 1: the last price stands
   if (manager->currentCash < CurrentPrice) {
     engine::Log::Info("not enough coins");
+    FeelEvents::purchase.Invoke(PurchaseEvent{false, &Owner()});
     return;
   }
   // Worked out wide: a negative price in the scene data must not wrap the balance around.
   const int64_t left = static_cast<int64_t>(manager->currentCash) - CurrentPrice;
   manager->currentCash = static_cast<int32_t>(std::min<int64_t>(left, std::numeric_limits<int32_t>::max()));
   manager->SaveCash();
+  FeelEvents::purchase.Invoke(PurchaseEvent{true, &Owner()});
   if (auto* button = Owner().GetComponent<engine::Button>()) button->SetEnabled(false);
   bar->SavePlayerLevel(LevelToUpgrade);
   UpgradeImages();
@@ -113,14 +115,14 @@ void UpgradeReferanceScript::CashButtonScaleEffect() {
   GameManager* manager = GameManager::instance.Get();
   if (!manager) return;
   if (engine::GameObject* panel = manager->CashPanel.Get())
-    engine::Engine::Current().GetTweens().ScaleSteps(*panel, {{0.09f, 0.15f}, {-0.09f, 0.15f}}, {}, this);
+    engine::Engine::Current().GetTweens().ScaleSteps(*panel, ButtonPulse(), {}, this);
 }
 
 void UpgradeReferanceScript::ButtonScaleEffect(engine::GameObject* g) {
   if (!g) return;
   engine::Ref<engine::Button> button(Owner().GetComponent<engine::Button>());
   engine::Engine::Current().GetTweens().ScaleSteps(
-      *g, {{0.09f, 0.15f}, {-0.09f, 0.15f}},
+      *g, ButtonPulse(),
       [button] {
         if (engine::Button* b = button.Get()) b->SetEnabled(true);
       },

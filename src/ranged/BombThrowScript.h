@@ -8,6 +8,7 @@ namespace game {
 
 class BombThrowScript : public LobbedProjectile {
  public:
+  ProjectileKind FeelKind() const override { return ProjectileKind::Bomb; }
   float destroyRange = 10;  ///< declared; the bomb has no blast area and nothing reads it
 
   static constexpr float kJumpHeight = 14;

@@ -8,6 +8,7 @@ namespace game {
 
 class BowArrowScript : public LobbedProjectile {
  public:
+  ProjectileKind FeelKind() const override { return ProjectileKind::Arrow; }
   float arrowSpeed = 20;  ///< straight flight, world units per second [>= 0]
 
   static void Describe(engine::TypeBuilder<BowArrowScript>& t);

@@ -7,6 +7,12 @@
 
 namespace game {
 
+void LobbedProjectile::TakeAim(engine::GameObject& unit, engine::GameObject& shooter) {
+  movingObject = &unit;
+  SetTheAnimation(&shooter);
+  JumpNow = true;
+}
+
 void LobbedProjectile::SetTheAnimation(engine::GameObject* GO) {
   if (!GO) return;
   if (auto* anim = GO->GetComponent<engine::Animator>()) anim->SetBool("attack", true);
@@ -30,6 +36,7 @@ void LobbedProjectile::OnTriggerEnter(engine::Collider& other) {
   if (!IsOpponent(unit)) return;
   engine::Ref<engine::GameObject> hit(&unit);
   if (auto* health = unit.GetComponent<HealthSystem>()) health->DamageHealth(Damage());
+  FeelEvents::projectileLand.Invoke(ProjectileLandEvent{FeelKind(), Owner().Position(), hit});
   DestroyTheTarget(hit.Get());
   if (GameManager* gm = GameManager::instance.Get())
     if (engine::GameObject* effect = gm->DeathParticle.Get())
@@ -62,8 +69,13 @@ void LobbedProjectile::JumpToTarget(float height) {
   engine::GameObject* aim = movingObject.Get();
   if (!aim) return;
   engine::Ref<engine::GameObject> self(&Owner());
+  const ProjectileKind kind = FeelKind();
   engine::Engine::Current().GetTweens().LocalJump(Owner(), aim->Position(), height, jumpDuration, engine::Ease::OutQuad,
-                                                  [self] { engine::Destroy(self.Get()); });
+                                                  [self, kind] {
+                                                    if (engine::GameObject* g = self.Get())
+                                                      FeelEvents::projectileLand.Invoke(ProjectileLandEvent{kind, g->Position(), nullptr});
+                                                    engine::Destroy(self.Get());
+                                                  });
 }
 
 }  // namespace game

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "battle/GameManager.h"
+#include "combat/Launch.h"
+#include "feel/FeelEvents.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Physics.h"
@@ -13,7 +15,7 @@
 
 namespace game {
 
-class LobbedProjectile : public engine::Component {
+class LobbedProjectile : public engine::Component, public AimedProjectile {
  public:
   engine::Ref<engine::GameObject> movingObject;  ///< the target unit, set by the shooter before launch
   float jumpDuration = 6;                        ///< seconds of the stone's and the bomb's jump [> 0]
@@ -21,6 +23,7 @@ class LobbedProjectile : public engine::Component {
 
   /// Raises the bool parameter "attack" on the shooter's animation (not the projectile's).
   void SetTheAnimation(engine::GameObject* GO);
+  void TakeAim(engine::GameObject& target, engine::GameObject& shooter) override;
   /// Clean-up of a unit just hit: a dead one leaves the projectile's registry and is destroyed.
   void DestroyTheTarget(engine::GameObject* gO);
   void OnTriggerEnter(engine::Collider& other) override;

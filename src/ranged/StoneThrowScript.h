@@ -8,6 +8,7 @@ namespace game {
 
 class StoneThrowScript : public LobbedProjectile {
  public:
+  ProjectileKind FeelKind() const override { return ProjectileKind::Stone; }
   float arrowSpeed = 20;  ///< declared like the arrows'; the stone does not fly straight
 
   static constexpr float kJumpHeight = 3;
