@@ -376,6 +376,35 @@ LEVELS = [
 ]
 
 
+# ---- framing ---------------------------------------------------------------------------------------
+
+GATE_Z = -10.0
+# Troops meet the army no further out than this in front of the gate (the automatic player keeps
+# its melee troops within it too): the first clash of a level happens about here.
+MELEE_REACH = 18.0
+CAMERA_PITCH = 28.0  # degrees down from the horizon
+CAMERA_DISTANCE = 32.0  # metres from the expected first clash, along the view
+
+
+def expected_clash_z(army, gate_z=GATE_Z):
+    """Where the first clash of a level happens: the army's front marches on the gate and meets the
+    troops a few metres inside their reach (the first ones run out at it from there)."""
+    front = min(z for _, _, z in army)
+    return min(front - 8.0, gate_z + MELEE_REACH + 2.0)
+
+
+def camera_mark(army, gate_z=GATE_Z):
+    """The camera of a level as a function of its layout: it looks at the expected first clash
+    from straight behind the gate, so the clash sits in the middle of a portrait screen, units
+    there stand tall, and the ground in front of the gate is under the player's thumb."""
+    clash = expected_clash_z(army, gate_z)
+    pitch = math.radians(CAMERA_PITCH)
+    # Aim at the middle of a unit's height rather than its feet.
+    y = 1.2 + CAMERA_DISTANCE * math.sin(pitch)
+    z = clash - CAMERA_DISTANCE * math.cos(pitch)
+    return [0, round(y, 2), round(z, 2)], [CAMERA_PITCH, 0, 0]
+
+
 def level_root(index, name, army, scenery):
     ground_color = [GRASS, [0.42, 0.60, 0.30, 1], [0.50, 0.58, 0.32, 1], [0.58, 0.55, 0.35, 1],
                     [0.52, 0.47, 0.36, 1]][index]
@@ -411,7 +440,7 @@ def level_root(index, name, army, scenery):
         obj("EnemySpawner", [comp("EnemySpawnManager", enemySpawnContainer=name + "/Enemies")]),
         obj("Enemies", [], units, active=False),
         obj("PlayerSpawn", position=[0, 0, -14]),
-        obj("CameraMark", position=[0, 21, -25], rotation=[41, 0, 0]),
+        obj("CameraMark", position=camera_mark(army)[0], rotation=camera_mark(army)[1]),
     ], active=False)
 
 
@@ -519,7 +548,8 @@ def canvas():
                    [label("Label", "TAP TO PLAY", (0, 0), (600, 120), 70)]),
         ]),
         obj("GameplayPanel", [fill()], [
-            label("LevelLabel", "Level 1", (0, -40), (500, 90), 64, anchors=top((0, -40), (500, 90))),
+            label("LevelLabel", "Level 1", (0, 0), (360, 90), 64,
+                  anchors=rect((0, 1), (0, 1), (0, 1), (40, -40), (360, 90))),
         ], active=False),
         obj("CashPanel", [top((360, -40), (300, 90)), comp("Image", sprite="pill", color=[0.05, 0.07, 0.12, 0.8])], [
             label("PlayerCash", "$0", (0, 0), (280, 80), 48, [1, 0.85, 0.25, 1]),
@@ -565,8 +595,8 @@ def canvas():
 def battle_scene():
     objects = [
         obj("EventSystem", [comp("EventSystem")]),
-        obj("Main Camera", [comp("Camera", fieldOfView=60)], tag="MainCamera", position=[0, 21, -25],
-            rotation=[41, 0, 0]),
+        obj("Main Camera", [comp("Camera", fieldOfView=60)], tag="MainCamera", position=camera_mark(LEVELS[0][1])[0],
+            rotation=camera_mark(LEVELS[0][1])[1]),
         obj("PlayerRig", position=[0, 0, -14]),
         canvas(),
         # The screen panels come before the level rotation, so the completion report names the

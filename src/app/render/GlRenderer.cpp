@@ -12,6 +12,7 @@
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/UiList.h"
+#include "feel/Feedback.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -403,8 +404,11 @@ struct GlRenderer::Impl {
     glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, static_cast<GLsizei>(items.size()));
   }
 
-  void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene) {
-    CollectScene(scene, now, list);
+  void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene,
+                 const feel::Feedback* feedback) {
+    FlashOf flash;
+    if (feedback) flash = [feedback, now](const engine::GameObject& g) { return feedback->Flash(g.Id(), now); };
+    CollectScene(scene, now, list, flash);
     const CameraView v = ViewOf(camera, screen);
     glViewport(static_cast<GLint>(v.viewportOrigin.x), static_cast<GLint>(v.viewportOrigin.y),
                static_cast<GLsizei>(v.viewportSize.x), static_cast<GLsizei>(v.viewportSize.y));
@@ -581,7 +585,7 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   return true;
 }
 
-void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer) {
+void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const feel::Feedback* feedback) {
   if (!impl_) return;
   const engine::Vec2 screen = glm::max(framebuffer, engine::Vec2(1, 1));
   glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
@@ -592,7 +596,7 @@ void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer) {
   if (!engine.HasScene()) return;
   const engine::Scene& scene = engine.ActiveScene();
   if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy())
-    impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene);
+    impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene, feedback);
   impl_->DrawUi(scene, screen);
 }
 

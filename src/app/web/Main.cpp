@@ -176,7 +176,7 @@ void Frame() {
   web->session->Frame(dt);
   CopyPrefsIfChanged();
   ShowAnalytics();
-  web->renderer.Render(web->session->Engine(), web->pixels);
+  web->renderer.Render(web->session->Engine(), web->pixels, &web->session->Feedback());
 }
 
 }  // namespace
