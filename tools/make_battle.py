@@ -11,11 +11,19 @@ import os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
-# Side colours chosen to stay apart for colour-blind players: blue against orange.
-BLUE = [0.23, 0.51, 0.96, 1]
-BLUE_DARK = [0.12, 0.27, 0.62, 1]
-ORANGE = [0.98, 0.45, 0.09, 1]
-ORANGE_DARK = [0.62, 0.24, 0.05, 1]
+# Side colours chosen to stay apart for colour-blind players on every ground: a bright blue
+# (blue survives the red-green deficiencies) against a dark crimson (darker than any ground, so it
+# reads by lightness where its hue is lost). Each side also has a shape of its own on the head:
+# a white crest for the troops, black horns for the enemies.
+BLUE = [0.16, 0.47, 1.0, 1]
+BLUE_DARK = [0.08, 0.24, 0.66, 1]
+ORANGE = [0.70, 0.07, 0.13, 1]  # the enemy's colour (crimson); the name stays for the content's history
+ORANGE_DARK = [0.36, 0.03, 0.07, 1]
+CREST = [0.97, 0.97, 1.0, 1]
+HORN = [0.10, 0.09, 0.09, 1]
+# Models are drawn larger than the bodies the game moves, so they read on a phone.
+PERSON_SCALE = 1.35
+HORSE_SCALE = 1.2
 SKIN = [0.96, 0.80, 0.64, 1]
 STEEL = [0.78, 0.80, 0.84, 1]
 WOOD = [0.55, 0.36, 0.20, 1]
@@ -56,16 +64,37 @@ def part(name, *looks, position=(0, 0, 0), rotation=None):
 
 # ---- people ---------------------------------------------------------------------------------------
 
-def person(body, trim, kit):
+def enlarge(o, scale, lift=0.0):
+    """Scales every look under an object about the object's origin (sizes and offsets), raised by
+    `lift`: the objects themselves keep their places, so the battle is unchanged."""
+    for c in o.get("components", []):
+        if c["type"] == "Look":
+            c["size"] = [round(v * scale, 4) for v in c["size"]]
+            c["offset"] = [round(c["offset"][0] * scale, 4), round(c["offset"][1] * scale + lift, 4),
+                           round(c["offset"][2] * scale, 4)]
+    for ch in o.get("children", []):
+        enlarge(ch, scale, lift)
+    return o
+
+
+def side_mark(enemy, y):
+    """The shape beside the colour: horns for the enemies, a crest for the troops."""
+    if enemy:
+        return [look("Cone", (0.12, 0.3, 0.12), (-0.2, y + 0.12, 0), HORN, "Head"),
+                look("Cone", (0.12, 0.3, 0.12), (0.2, y + 0.12, 0), HORN, "Head")]
+    return [look("Box", (0.07, 0.26, 0.42), (0, y + 0.15, -0.02), CREST, "Head")]
+
+
+def person(body, trim, kit, enemy=False):
     """Child 0 is the model (popped in and turned by the game); it holds the limbs and the kit."""
     limbs = [
         part("Body", look("Capsule", (0.55, 0.8, 0.4), (0, 0.95, 0), body, "Body")),
         part("Head", look("Sphere", (0.36, 0.36, 0.36), (0, 1.55, 0), SKIN, "Head")),
-        part("Helmet", look("Sphere", (0.4, 0.22, 0.4), (0, 1.68, 0), trim, "Head")),
+        part("Helmet", look("Sphere", (0.4, 0.22, 0.4), (0, 1.68, 0), trim, "Head"), *side_mark(enemy, 1.68)),
         part("LegL", look("Box", (0.18, 0.55, 0.2), (-0.13, 0.3, 0), trim, "Leg", 0.0)),
         part("LegR", look("Box", (0.18, 0.55, 0.2), (0.13, 0.3, 0), trim, "Leg", 0.5)),
     ]
-    return obj("Model", children=limbs + kit)
+    return enlarge(obj("Model", children=limbs + kit), PERSON_SCALE)
 
 
 def kit_sword(color):
@@ -93,7 +122,7 @@ def kit_bomb():
 
 
 def horse_model(color, saddle):
-    return obj("Model", children=[
+    return enlarge(obj("Model", children=[
         part("Barrel", look("Capsule", (0.7, 1.6, 0.7), (0, 1.05, 0), color, "Body"), rotation=(90, 0, 0)),
         part("Neck", look("Box", (0.35, 0.7, 0.35), (0, 1.55, 0.75), color, "Body"), rotation=(-30, 0, 0)),
         part("HeadH", look("Box", (0.3, 0.3, 0.6), (0, 1.95, 1.05), color, "Head")),
@@ -102,19 +131,19 @@ def horse_model(color, saddle):
         part("LegFR", look("Box", (0.16, 0.8, 0.16), (0.22, 0.4, 0.55), color, "Leg", 0.5)),
         part("LegBL", look("Box", (0.16, 0.8, 0.16), (-0.22, 0.4, -0.55), color, "Leg", 0.5)),
         part("LegBR", look("Box", (0.16, 0.8, 0.16), (0.22, 0.4, -0.55), color, "Leg", 0.0)),
-    ])
+    ]), HORSE_SCALE)
 
 
-def rider(body, trim, kit, sensor, controller):
+def rider(body, trim, kit, sensor, controller, enemy=False):
     """The rider sits on the saddle; its own animation has the riding layer and the attack layer."""
-    return obj("Rider", [
+    return enlarge(obj("Rider", [
         comp("Animator", controller=controller, layerWeights=[1, 0]),
         sensor,
     ], [
         part("Torso", look("Capsule", (0.5, 0.75, 0.38), (0, 0.45, 0), body, "Body")),
         part("Head", look("Sphere", (0.34, 0.34, 0.34), (0, 1.0, 0), SKIN, "Head")),
-        part("Helmet", look("Sphere", (0.38, 0.2, 0.38), (0, 1.12, 0), trim, "Head")),
-    ] + kit, position=[0, 1.45, 0])
+        part("Helmet", look("Sphere", (0.38, 0.2, 0.38), (0, 1.12, 0), trim, "Head"), *side_mark(enemy, 1.12)),
+    ] + kit, position=[0, 1.45, 0]), PERSON_SCALE, 1.45 * (HORSE_SCALE - 1))
 
 
 # ---- templates --------------------------------------------------------------------------------------
@@ -212,19 +241,20 @@ def enemy(name, kind, health, stopping, extra, model, rider_obj=None, thrower=Fa
 
 
 def enemy_templates():
-    red = [0.80, 0.15, 0.12, 1]
     t = []
     t.append(enemy("EnemySoldier", "Meele_Enemy", 100, 1.3, [comp("EnemiesObjectRange", range=6)],
-                   person(ORANGE, red, kit_sword(ORANGE_DARK))))
+                   person(ORANGE, HORN, kit_sword(ORANGE_DARK), enemy=True)))
     t.append(enemy("EnemyThrower", "Meele_Enemy", 90, 1.3, [comp("EnemiesObjectRange", range=6)],
-                   person(ORANGE, STONE, kit_stone()), thrower=True))
+                   person(ORANGE, HORN, kit_stone(), enemy=True), thrower=True))
     t.append(enemy("EnemyHorseman", "Hourse_Enemy", 160, 1.6, [],
                    horse_model(DARK, ORANGE),
-                   rider(ORANGE, red, kit_sword(ORANGE_DARK), comp("E_RiderTargetRange", range=7), "EnemyRider"),
+                   rider(ORANGE, HORN, kit_sword(ORANGE_DARK), comp("E_RiderTargetRange", range=7), "EnemyRider",
+                         enemy=True),
                    controller="EnemyHorse", variants=False))
     t.append(enemy("EnemyHorseArcher", "Archer_Enemy", 140, 9, [comp("EShootTarget", range=12)],
                    horse_model(HORSE, ORANGE_DARK),
-                   rider(ORANGE, [0.5, 0.3, 0.1, 1], kit_bow(), comp("E_RiderTargetRange", range=12), "EnemyRiderArcher"),
+                   rider(ORANGE, HORN, kit_bow(), comp("E_RiderTargetRange", range=12), "EnemyRiderArcher",
+                         enemy=True),
                    controller="EnemyHorse", variants=False, fire_rate=1.6))
     return t
 
