@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "battle/GameManager.h"
-#include "combat/BreakableDamage.h"
 #include "combat/HealthSystem.h"
-#include "flow/LevelManager.h"
+#include "feel/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 
@@ -21,14 +20,54 @@ double Tally::Seconds(double now) const {
   return std::max(0.0, (endTime >= 0 ? endTime : now) - startTime);
 }
 
+// The subscriber of the feel events: it only copies what it hears, and the next look takes it.
+struct Feedback::Listener : engine::Object {
+  std::vector<game::HitEvent> hits;
+  std::vector<game::DeathEvent> deaths;
+  std::vector<game::PlacementEvent> placements;
+  std::vector<game::GateShatterEvent> shatters;
+  static constexpr size_t kMaxHeld = 4096;  ///< a frame with more is a huge battle: keep the first
+
+  void OnHit(const game::HitEvent& e) {
+    if (hits.size() < kMaxHeld) hits.push_back(e);
+  }
+  void OnDeath(const game::DeathEvent& e) {
+    if (deaths.size() < kMaxHeld) deaths.push_back(e);
+  }
+  void OnPlacement(const game::PlacementEvent& e) {
+    if (placements.size() < kMaxHeld) placements.push_back(e);
+  }
+  void OnGateShatter(const game::GateShatterEvent& e) {
+    if (shatters.size() < kMaxHeld) shatters.push_back(e);
+  }
+  void Clear() {
+    hits.clear();
+    deaths.clear();
+    placements.clear();
+    shatters.clear();
+  }
+};
+
+Feedback::Feedback() : listener_(std::make_unique<Listener>()) {
+  game::FeelEvents::hit.Subscribe(*listener_, &Listener::OnHit);
+  game::FeelEvents::death.Subscribe(*listener_, &Listener::OnDeath);
+  game::FeelEvents::placement.Subscribe(*listener_, &Listener::OnPlacement);
+  game::FeelEvents::gateShatter.Subscribe(*listener_, &Listener::OnGateShatter);
+}
+
+Feedback::~Feedback() {
+  game::FeelEvents::hit.Unsubscribe(*listener_, &Listener::OnHit);
+  game::FeelEvents::death.Unsubscribe(*listener_, &Listener::OnDeath);
+  game::FeelEvents::placement.Unsubscribe(*listener_, &Listener::OnPlacement);
+  game::FeelEvents::gateShatter.Unsubscribe(*listener_, &Listener::OnGateShatter);
+}
+
 void Feedback::Reset() {
   units_.clear();
   bursts_.clear();
   tally_ = {};
   firstHit_.reset();
   manager_ = {};
-  lastCash_ = 0;
-  gateBroken_ = false;
 }
 
 void Feedback::Add(Burst b) {
@@ -59,91 +98,69 @@ float Feedback::Flash(engine::ObjectId id, double now) const {
   return static_cast<float>(1.0 - age / kFlashSeconds);
 }
 
+void Feedback::TakeEvents() {
+  Listener& l = *listener_;
+  for (const game::HitEvent& e : l.hits) {
+    const bool unit = e.side == game::FeelSide::Troop || e.side == game::FeelSide::Enemy;
+    if (e.amount > 0) Add({Burst::Kind::Damage, e.position, now_, e.amount, e.side == game::FeelSide::Enemy});
+    if (!unit) continue;
+    if (!firstHit_) firstHit_ = now_;
+    if (const auto it = units_.find(e.victim.Id().index); it != units_.end() && it->second.object.Id() == e.victim.Id())
+      it->second.lastHit = now_;
+  }
+  for (const game::DeathEvent& e : l.deaths) {
+    const bool enemy = e.side == game::FeelSide::Enemy;
+    if (e.side == game::FeelSide::Troop || enemy) {
+      Add({Burst::Kind::Death, e.position, now_, 0, enemy});
+      ++(enemy ? tally_.enemiesKilled : tally_.troopsLost);
+    }
+    if (e.paid) {
+      Add({Burst::Kind::Cash, e.position, now_, game::HealthSystem::kCashPerDeath, enemy});
+      tally_.cashEarned += game::HealthSystem::kCashPerDeath;
+    }
+  }
+  for (const game::PlacementEvent& e : l.placements) Add({Burst::Kind::Dust, e.position, now_, 0, false});
+  for (const game::GateShatterEvent& e : l.shatters) Add({Burst::Kind::Shatter, e.position, now_, 0, false});
+  l.Clear();
+}
+
+void Feedback::TrackUnits(const game::TargetRegistry& registry, bool enemy) {
+  for (const auto& ref : registry) {
+    const engine::GameObject* g = ref.Get();
+    if (!g) continue;
+    const auto* health = g->GetComponent<game::HealthSystem>();
+    if (!health) continue;
+    auto [it, fresh] = units_.try_emplace(g->Id().index);
+    UnitMark& m = it->second;
+    if (fresh || m.object.Id() != g->Id()) {
+      m = UnitMark{};
+      m.object = ref;
+      m.enemy = enemy;
+      m.maxHealth = std::max(health->Health, 1);
+    }
+    m.position = g->Position();
+    m.health = health->Health;
+    m.maxHealth = std::max(m.maxHealth, m.health);
+  }
+}
+
 void Feedback::Observe(const engine::Engine& engine) {
   now_ = engine.Time();
   const game::GameManager* gm = game::GameManager::instance.Get();
-  if (!gm) {
+  if (!gm || gm->Id() != manager_) {
+    // A freshly loaded scene (or none): nothing seen before belongs to this attempt.
     Reset();
-    return;
+    if (gm) manager_ = gm->Id();
   }
-  if (gm->Id() != manager_) {
-    // A freshly loaded scene: nothing seen before belongs to this attempt.
-    Reset();
-    manager_ = gm->Id();
-    lastCash_ = gm->currentCash;
+  if (gm && tally_.startTime < 0 && !gm->targetsForPlayer.empty()) tally_.startTime = now_;
+  if (gm && tally_.startTime >= 0 && tally_.endTime < 0 && (gm->levelComplete || gm->levelFail)) tally_.endTime = now_;
+  if (gm) {
+    // Units listed now, with the health they have now; the rest have left the field.
+    std::erase_if(units_, [](const auto& entry) { return !entry.second.object; });
+    TrackUnits(gm->targetsForEnemy, false);
+    TrackUnits(gm->targetsForPlayer, true);
   }
-  if (tally_.startTime < 0 && !gm->targetsForPlayer.empty()) tally_.startTime = now_;
-  if (tally_.startTime >= 0 && tally_.endTime < 0 && (gm->levelComplete || gm->levelFail)) tally_.endTime = now_;
-
-  // Units still listed: placed, hurt or healed since the last look.
-  std::unordered_map<uint32_t, bool> seen;
-  const auto look = [&](const game::Registry& list, bool enemy) {
-    for (const auto& ref : list) {
-      const engine::GameObject* g = ref.Get();
-      if (!g) continue;
-      const auto* health = g->GetComponent<game::HealthSystem>();
-      if (!health) continue;
-      seen[g->Id().index] = true;
-      auto [it, fresh] = units_.try_emplace(g->Id().index);
-      UnitMark& m = it->second;
-      if (fresh || m.object.Id() != g->Id()) {
-        m = UnitMark{};
-        m.object = ref;
-        m.enemy = enemy;
-        m.maxHealth = m.health = std::max(health->Health, 1);
-        // A troop that appears after the battle began was just placed.
-        if (!enemy && tally_.startTime >= 0) Add({Burst::Kind::Dust, g->Position(), now_, 0, false});
-      }
-      m.position = g->Position();
-      if (health->Health < m.health) {
-        Add({Burst::Kind::Damage, m.position, now_, m.health - std::max(health->Health, 0), enemy});
-        m.lastHit = now_;
-        if (!firstHit_) firstHit_ = now_;
-      }
-      m.health = health->Health;
-      m.maxHealth = std::max(m.maxHealth, m.health);
-    }
-  };
-  look(gm->targetsForEnemy, false);
-  look(gm->targetsForPlayer, true);
-
-  // Units no longer listed fell (or left the field): a puff where they were last seen.
-  for (auto it = units_.begin(); it != units_.end();) {
-    if (seen.count(it->first)) {
-      ++it;
-      continue;
-    }
-    const UnitMark& m = it->second;
-    Add({Burst::Kind::Death, m.position, now_, 0, m.enemy});
-    ++(m.enemy ? tally_.enemiesKilled : tally_.troopsLost);
-    it = units_.erase(it);
-  }
-
-  // Every paid death: "+10" flies from a fallen unit (or the middle of the fight) to the cash.
-  const int32_t paid = gm->currentCash - lastCash_;
-  lastCash_ = gm->currentCash;
-  if (paid > 0 && tally_.startTime >= 0) {
-    tally_.cashEarned += paid;
-    const int32_t each = game::HealthSystem::kCashPerDeath;
-    const size_t deaths = std::min<size_t>(static_cast<size_t>(paid / each), 64);
-    std::vector<engine::Vec3> where;
-    for (auto b = bursts_.rbegin(); b != bursts_.rend() && where.size() < deaths; ++b)
-      if (b->kind == Burst::Kind::Death && b->born == now_) where.push_back(b->world);
-    for (size_t i = 0; i < deaths; ++i)
-      Add({Burst::Kind::Cash, where.empty() ? engine::Vec3(0, 0, 0) : where[i % where.size()], now_, each, true});
-  }
-
-  // The gate breaking: one shatter where it stood.
-  if (!gateBroken_) {
-    const game::LevelManager* levels = game::LevelManager::Instance.Get();
-    const engine::GameObject* level = levels ? levels->currentLevel.levelData.Get() : nullptr;
-    const engine::GameObject* gate = level ? level->Find("Gate") : nullptr;
-    const auto* breakable = gate ? gate->GetComponent<game::BreakableDamage>() : nullptr;
-    if (breakable && breakable->HasBroken) {
-      gateBroken_ = true;
-      Add({Burst::Kind::Shatter, gate->Position(), now_, 0, false});
-    }
-  }
+  TakeEvents();
   Expire();
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// What the player should notice about the battle, read from it after every frame and never
-// written back: which units are hurt (health bars), which were just hit (flashes), how much each
-// hit took (floating numbers), who fell where (puffs, and the "+10" of every paid death), where a
-// troop was just placed (dust), when the gate broke, and the tally of the attempt for the end
-// screens. It keeps its own memory between frames; the battle is the same with or without it.
+// What the player should notice about the battle, heard from the feel events and read from the
+// battle after every frame, never written back: which units are hurt (health bars), which were
+// just hit (flashes), how much each hit took (floating numbers), who fell where (puffs, and the
+// "+10" of every paid death), where a troop or wall was just placed (dust), when the gate broke,
+// and the tally of the attempt for the end screens. The battle is the same with or without it.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,10 @@ namespace engine {
 class Engine;
 class GameObject;
 }  // namespace engine
+
+namespace game {
+class TargetRegistry;
+}
 
 namespace feel {
 
@@ -61,7 +66,13 @@ class Feedback {
   static constexpr double kShatterSeconds = 1.2;
   static constexpr size_t kMaxBursts = 512;  ///< the oldest go first when a huge battle makes more
 
-  /// Reads the battle after a frame. A new scene (a reload) starts a fresh memory.
+  Feedback();
+  ~Feedback();
+  Feedback(const Feedback&) = delete;
+  Feedback& operator=(const Feedback&) = delete;
+
+  /// Takes in what the frame told and reads the battle after it. A new scene (a reload) starts
+  /// a fresh memory.
   void Observe(const engine::Engine& engine);
   void Reset();
 
@@ -75,16 +86,18 @@ class Feedback {
   double Now() const { return now_; }
 
  private:
+  struct Listener;
   void Add(Burst b);
   void Expire();
+  void TakeEvents();
+  void TrackUnits(const game::TargetRegistry& registry, bool enemy);
 
+  std::unique_ptr<Listener> listener_;  ///< what the frame told since the last look
   std::unordered_map<uint32_t, UnitMark> units_;  ///< by object slot index
   std::vector<Burst> bursts_;
   Tally tally_;
   std::optional<double> firstHit_;
   engine::ObjectId manager_;  ///< the battle manager of the scene seen last
-  int32_t lastCash_ = 0;
-  bool gateBroken_ = false;
   double now_ = 0;
   uint32_t seed_ = 1;
 };
