@@ -409,6 +409,7 @@ LEVELS = [
 # ---- framing ---------------------------------------------------------------------------------------
 
 GATE_Z = -10.0
+GROUND_DRAWN = 600.0  # metres of ground drawn around a level's field
 # Troops meet the army no further out than this in front of the gate (the automatic player keeps
 # its melee troops within it too): the first clash of a level happens about here.
 MELEE_REACH = 18.0
@@ -455,7 +456,9 @@ def level_root(index, name, army, scenery):
     return obj(name, [], [
         obj("Ground", [comp("BoxCollider", size=[40, 1, 100], center=[0, -0.5, 0]),
                        comp("NavSurface", size=[40, 100], cellSize=0.5, agentRadius=0.5),
-                       look("Box", (40, 0.2, 100), (0, -0.1, 0), ground_color, shadow=False)],
+                       # The ground is drawn far wider than the field units walk on, so the view
+                       # never ends in its edge; it fades into the sky at the horizon.
+                       look("Box", (GROUND_DRAWN, 0.2, GROUND_DRAWN), (0, -0.1, 0), ground_color, shadow=False)],
             layer="GD", position=[0, 0, 20]),
         obj("Finish", [comp("HealthSystem", Health=100000)], tag="Finish", position=[0, 0, -11]),
         obj("Gate", [comp("BoxCollider", isTrigger=True, size=[14, 3, 3.4], center=[0, 1.5, 0]),

@@ -86,8 +86,10 @@ struct Collector {
       const float k = std::min(glow, 1.0f) * 0.75f;
       color = {color.r + (1 - color.r) * k, color.g + (1 - color.g) * k, color.b + (1 - color.b) * k, color.a};
     }
+    // The field itself is drawn with the ground's pattern (tiles, the road), not as a plain solid.
+    const bool ground = look.shape == engine::LookShape::Box && engine::Layers::LayerToName(g.layer) == "GD";
     for (const auto& [mesh, local] : parts)
-      out.solids[static_cast<size_t>(mesh)].push_back({posed * local, color});
+      (ground ? out.ground : out.solids[static_cast<size_t>(mesh)]).push_back({posed * local, color});
     if (look.castShadow && shadows) AddShadow(world, look);
   }
 
