@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "app/Bot.h"
 #include "app/Session.h"
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "feel/Feedback.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"

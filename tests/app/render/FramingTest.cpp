@@ -10,7 +10,7 @@
 #include "app/Bot.h"
 #include "app/Session.h"
 #include "app/render/BoxList.h"
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "feel/Feedback.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
