@@ -209,6 +209,10 @@ int RunCli(int argc, char** argv) {
   shot->add_option("--at", shotAt, "seconds after tap to play")->check(CLI::Range(0.0, 3600.0));
   shot->add_option("--width", shotWidth, "pixels")->check(CLI::Range(16, 8192));
   shot->add_option("--height", shotHeight, "pixels")->check(CLI::Range(16, 8192));
+  std::string shotMoment, shotBoxes;
+  shot->add_option("--moment", shotMoment, "instead of --at: 'clash' (the first hit) or 'end' (the end screen)")
+      ->check(CLI::IsMember({"clash", "end"}));
+  shot->add_option("--boxes", shotBoxes, "also write where every unit and UI control is drawn, as JSON");
 
   // Common options may come after the subcommand too.
   scenario->fallthrough();
@@ -279,6 +283,8 @@ int RunCli(int argc, char** argv) {
     };
     o.level = shotLevel;
     o.at = shotAt;
+    o.moment = shotMoment;
+    o.boxes = shotBoxes;
     o.width = shotWidth;
     o.height = shotHeight;
     const int status = RunShot(o);

@@ -161,7 +161,7 @@ int RunWindow(const WindowOptions& o) {
         renderer.notice = notice.Shown();
         const auto stepped = Clock::now();
         stepMs += std::chrono::duration<double, std::milli>(stepped - now).count();
-        renderer.Render(session.Engine(), {static_cast<float>(fw), static_cast<float>(fh)});
+        renderer.Render(session.Engine(), {static_cast<float>(fw), static_cast<float>(fh)}, &session.Feedback());
         if (!o.screenshot.empty() && frames + 1 == o.frames) SaveFrame(o.screenshot, fw, fh);
         glFinish();
         busy.push_back(std::chrono::duration<double, std::milli>(Clock::now() - now).count());

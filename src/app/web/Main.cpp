@@ -286,7 +286,7 @@ void Frame() {
   CopyPrefsIfChanged();     // then local storage, once per frame
   ShowStoreProblems();
   ShowAnalytics();
-  web->renderer.Render(web->session->Engine(), web->pixels);
+  web->renderer.Render(web->session->Engine(), web->pixels, &web->session->Feedback());
 }
 
 }  // namespace
