@@ -430,6 +430,7 @@ struct GlRenderer::Impl {
   std::vector<TextVertex> textVerts;
   std::vector<UiInstance> uiRects;
   std::vector<UiCommand> feelUi;
+  std::string notice;  // the front end's, drawn over the UI
 
   ~Impl() {
     for (auto& m : meshes) {
@@ -593,6 +594,7 @@ struct GlRenderer::Impl {
     std::vector<UiCommand> commands = std::move(feelUi);
     std::vector<UiCommand> hud = CollectUi(scene, screen);
     commands.insert(commands.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
+    if (!notice.empty()) AddNotice(commands, notice, screen);
     struct Run {
       bool text;
       size_t first, count;
@@ -648,22 +650,19 @@ struct GlRenderer::Impl {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
 
-  void DrawNotice(const std::string& words, engine::Vec2 screen) {
-    glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // The front end's notice: a dark red band along the top of the screen with one line of text.
+  static void AddNotice(std::vector<UiCommand>& commands, const std::string& words, engine::Vec2 screen) {
     const float band = std::max(24.0f, screen.y * 0.045f);
     UiCommand back;
     back.rect = {{0, screen.y - band}, {screen.x, screen.y}};
     back.color = {0.45f, 0.05f, 0.05f, 0.85f};
-    DrawRect(back, screen);
+    commands.push_back(back);
     UiCommand line = back;
     line.kind = UiCommand::Kind::Text;
     line.color = {1, 1, 1, 1};
     line.text = words;
     line.pixelSize = band * 0.5f;
-    DrawText(line, screen);
+    commands.push_back(std::move(line));
   }
 };
 
@@ -756,8 +755,8 @@ void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const 
   const engine::Scene& scene = engine.ActiveScene();
   if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy())
     impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene, feedback);
+  impl_->notice = notice;
   impl_->DrawUi(scene, screen);
-  if (!notice.empty()) impl_->DrawNotice(notice, screen);
 }
 
 }  // namespace app::render
