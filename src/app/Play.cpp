@@ -184,6 +184,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   eng.LoadScene(options.scene);
   Bot bot(eng, options.seed, options.bot);
   std::vector<LevelResult> results;
+  int finished = 0;
   Attempt a;
   auto say = [&](const std::string& line) {
     if (print) print(line);
@@ -194,7 +195,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
       for (const std::string& line : notice.Fresh(eng.Prefs())) storeWarning(line, false);
   };
   tellStore();  // a damaged or unreadable store is known before the first frame
-  while (static_cast<int>(results.size()) < options.levels) {
+  while (finished < options.levels) {
     if (a.sceneLoad != eng.SceneLoads()) {
       a = Attempt{};
       a.sceneLoad = eng.SceneLoads();
@@ -230,8 +231,11 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     }
     if (outcome.empty()) continue;
     a.finished = true;
+    if (options.onLevel) results.clear();  // told, not kept: a long run must not grow
     results.push_back(Summarise(eng, a, outcome));
+    ++finished;
     say(Describe(results.back(), options.json));
+    if (options.onLevel) options.onLevel(results.back());
   }
   eng.Prefs().Flush();
   tellStore();
@@ -249,13 +253,17 @@ int RunPlay(const PlayOptions& options) {
       std::cerr << "battle: " << line << std::endl;
       nothingSaved = nothingSaved || lost;
     };
-    const auto results = Play(options, {}, [](const std::string& line) { std::cout << line << std::endl; }, warn);
-    int won = 0, lost = 0, stuck = 0;
-    for (const auto& r : results) (r.outcome == "won" ? won : r.outcome == "lost" ? lost : stuck)++;
+    int won = 0, lost = 0, stuck = 0, levels = 0;
+    PlayOptions counted = options;
+    counted.onLevel = [&](const LevelResult& r) {
+      ++levels;
+      (r.outcome == "won" ? won : r.outcome == "lost" ? lost : stuck)++;
+    };
+    Play(counted, {}, [](const std::string& line) { std::cout << line << std::endl; }, warn);
     if (options.json)
       std::cout << engine::Json{{"type", "total"}, {"won", won}, {"lost", lost}, {"stuck", stuck}}.dump() << std::endl;
     else
-      std::cout << "played " << results.size() << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
+      std::cout << "played " << levels << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
     return stuck || nothingSaved ? 1 : 0;
   } catch (const engine::SceneError& e) {
     std::cerr << "battle: " << e.what() << "\n";

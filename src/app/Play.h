@@ -14,19 +14,6 @@ class Engine;
 
 namespace app {
 
-struct PlayOptions {
-  int levels = 3;                       ///< levels to finish (won or lost) before stopping [>= 1]
-  uint64_t seed = 1;
-  double dt = 0.02;                     ///< seconds per frame
-  bool bot = true;                      ///< false: nobody plays, the army must break through
-  bool json = false;                    ///< JSON lines instead of text
-  bool progress = true;                 ///< the line per second of game time
-  double levelTimeout = 300;            ///< seconds of game time before a level counts as stuck
-  std::string scene = "Battle";
-  std::filesystem::path assetsFolder;
-  std::filesystem::path prefsFolder;    ///< empty: the default per-user folder
-};
-
 /// What one finished level came to.
 struct LevelResult {
   std::string level;    ///< the level's root object
@@ -40,12 +27,30 @@ struct LevelResult {
   std::vector<std::string> holdouts;  ///< for a stuck level: who was still standing, and where
 };
 
+struct PlayOptions {
+  int levels = 3;                       ///< levels to finish (won or lost) before stopping [>= 1]
+  uint64_t seed = 1;
+  double dt = 0.02;                     ///< seconds per frame
+  bool bot = true;                      ///< false: nobody plays, the army must break through
+  bool json = false;                    ///< JSON lines instead of text
+  bool progress = true;                 ///< the line per second of game time
+  double levelTimeout = 300;            ///< seconds of game time before a level counts as stuck
+  std::string scene = "Battle";
+  std::filesystem::path assetsFolder;
+  std::filesystem::path prefsFolder;    ///< empty: the default per-user folder
+  /// Called with each finished level; with it set, Play keeps only the latest result, so a run of
+  /// any number of levels holds the same memory.
+  std::function<void(const LevelResult&)> onLevel;
+};
+
+
 /// A problem of the preferences store, told once as it happens; `nothingSaved` marks the closing
 /// line of a run whose changes could not be saved at all.
 using StoreWarning = std::function<void(const std::string& line, bool nothingSaved)>;
 
 /// Plays; `onFrame` (may be empty) runs after every frame, e.g. for a renderer. Returns the
-/// results of the finished levels. Throws SceneError when the scene cannot be loaded.
+/// results of the finished levels (only the last one when `options.onLevel` is set). Throws
+/// SceneError when the scene cannot be loaded.
 std::vector<LevelResult> Play(const PlayOptions& options, const std::function<void(engine::Engine&)>& onFrame = {},
                               const std::function<void(const std::string&)>& print = {},
                               const StoreWarning& storeWarning = {});
