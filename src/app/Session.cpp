@@ -5,6 +5,7 @@
 #include "battle/GameManager.h"
 #include "deploy/CubeController.h"
 #include "deploy/RestoreButtonHealth.h"
+#include "feel/SoundFeel.h"
 #include "flow/GameController.h"
 #include "flow/UIManager.h"
 #include "platform/Camera.h"
@@ -34,6 +35,14 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   def.fixedDeltaTime = options_.fixedDeltaTime;
   def.settings = options_.settings;
   engine_ = std::make_unique<engine::Engine>(def);
+  sound_ = std::make_unique<game::SoundFeel>(*engine_);
+}
+
+bool Session::ToggleSound() {
+  engine::Preferences& prefs = engine_->Prefs();
+  const bool on = prefs.GetInt(game::SoundFeel::kSoundKey, 1) == 0;
+  prefs.SetInt(game::SoundFeel::kSoundKey, on ? 1 : 0);
+  return on;
 }
 
 Session::~Session() = default;

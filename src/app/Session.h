@@ -17,6 +17,9 @@
 namespace engine {
 class Engine;
 }
+namespace game {
+class SoundFeel;
+}
 
 namespace app {
 
@@ -45,6 +48,10 @@ class Session {
   /// Loads the scene; false with the reason in `error` when the file is missing or bad.
   bool Load(std::string& error);
   engine::Engine& Engine() { return *engine_; }
+  /// The battle's sound, on the null output until the front end gives it a device.
+  game::SoundFeel& Sound() { return *sound_; }
+  /// Turns the stored sound setting over (the window's M key); returns whether sound is now on.
+  bool ToggleSound();
   const std::string& SceneName() const { return sceneName_; }
 
   /// The front end's screen in pixels; cameras and the UI lay out for it from the next frame.
@@ -68,6 +75,7 @@ class Session {
  private:
   SessionOptions options_;
   std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<game::SoundFeel> sound_;  // after the engine: it goes first
   std::string sceneName_;
 };
 
