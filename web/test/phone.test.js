@@ -1,5 +1,5 @@
 // The phone build in headless Chromium with a phone's touch screen: tap to play, pick a troop
-// kind, hold a finger on the field, hide the tab, buy an upgrade, reload, and check through the page's
+// kind, hold a finger on the field (and hear it), hide the tab, buy an upgrade, reload, and check through the page's
 // read-only state hook that troops were placed, energy spent, and cash and levels were kept.
 // Usage: node phone.test.js [BUILD_DIR] (default ../../build/web). Writes phone.png there.
 "use strict";
@@ -72,9 +72,13 @@ async function main() {
     const ratio = Math.min(dpr, 2);  // the page draws at most 2 canvas pixels per CSS pixel
     check(s.screen[0] === 390 * ratio && s.screen[1] === 844 * ratio, "the canvas is sized by the device pixel ratio (" + s.screen + ")");
 
+    check(s.sound && s.sound.started === 0, "no sound before the first touch (" + JSON.stringify(s.sound) + ")");
     await tapButton(page, dpr, s.buttons.TapToPlayButton ? "TapToPlayButton" : "TapToPlay");
     s = await waitFor(page, (st) => st.state === "Gameplay", "the battle to start");
     check(true, "tap to play starts the battle");
+    s = await waitFor(page, (st) => st.sound.context === "running", "the audio context to run", 5000);
+    check(s.sound.output === "openal" && s.sound.started > 0,
+          "after the first tap the page's audio runs and sounds were started (" + JSON.stringify(s.sound) + ")");
     await tapButton(page, dpr, "MeeleButton");
     await sleep(400);  // the selected button's pulse
 
@@ -111,11 +115,14 @@ async function main() {
       document.dispatchEvent(new Event("visibilitychange"));
     }, hidden);
     await setHidden(true);
-    const hiddenAt = (await waitFor(page, () => true, "state")).time;
+    const hiddenState = await waitFor(page, () => true, "state");
+    const hiddenAt = hiddenState.time;
+    check(hiddenState.sound.paused, "a hidden tab pauses the sound");
     await sleep(1500);
     const stillAt = (await waitFor(page, () => true, "state")).time;
     await setHidden(false);
     await sleep(500);
+    await waitFor(page, (st) => !st.sound.paused && st.sound.context === "running", "the sound to come back", 5000);
     const backAt = (await waitFor(page, () => true, "state")).time;
     check(stillAt - hiddenAt < 0.15 && backAt - stillAt < 1.0, "a hidden tab pauses the battle (" +
           (stillAt - hiddenAt).toFixed(2) + " s while hidden, " + (backAt - stillAt).toFixed(2) + " s in 0.5 s after)");
