@@ -6,7 +6,8 @@
 //                     navigation, physics and triggers, animation, tweens, projectiles.
 //                     Counters: "frame" seconds per frame, "unit" seconds per unit and frame,
 //                     "alive" units still standing after the last frame, "digest" a hash of
-//                     every object's world position (the same battle gives the same digest).
+//                     the world position of every object off the screen's canvas (the same
+//                     battle gives the same digest, whatever the controls and labels do).
 //   NavigationStep/N  the navigation step alone over the same battle (agents, separation, paths)
 //   TriggerStep/N     the physics step alone over the same battle (bodies, broad phase, triggers)
 //   SceneLoad         reading and waking the battle scene from its file
@@ -29,10 +30,11 @@
 #include "app/Bot.h"
 #include "BattleField.h"
 #include "battle/GameManager.h"
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/RectTransform.h"
 #include "platform/Scene.h"
 
 namespace {

@@ -14,11 +14,12 @@
 #include <unistd.h>
 
 #include "battle/GameManager.h"
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/RectTransform.h"
 
 namespace bench_support {
 
@@ -106,10 +107,11 @@ struct BattleFixture {
     }
   }
 
-  /// A digest of every object's world position: equal digests mean the same battle, to the bit.
+  /// A digest of the battle: every world position off the canvas; equal digests, the same battle.
   double Digest() const {
     uint64_t h = 1469598103934665603ull;
     engine->ActiveScene().ForEach([&](engine::GameObject& g) {
+      if (engine::CanvasOf(g)) return;  // the screen's controls and labels are not the battle
       const engine::Vec3 p = g.Position();
       for (float v : {p.x, p.y, p.z}) {
         uint32_t bits;

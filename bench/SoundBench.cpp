@@ -94,7 +94,9 @@ void SoundFrame(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     for (const auto& calls : recorded) {
       for (const auto& raise : calls) raise();
-      clock->Step();  // the sound's end-of-frame step runs in the engine's late phase
+      clock->Step();          // the sound's clock (an engine without a scene runs no hooks) ...
+      sound->BeforeStart();   // ... so its frame hooks run here, as the battle's engine runs them
+      sound->Late(0.02f);
       events += calls.size();
       ++frame;
     }

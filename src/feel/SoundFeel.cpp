@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "feel/Settings.h"
 #include "feel/SoundBank.h"
 #include "flow/GameController.h"
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
-#include "platform/Log.h"
 
 namespace game {
 
@@ -60,20 +60,12 @@ SoundFeel::~SoundFeel() {
 int32_t SoundFeel::SoundId(const char* name) const { return mixer_.Find(name); }
 
 void SoundFeel::ReadSettings() {
+  // Out-of-range values play as their defaults (the controls report them once).
   const engine::Preferences& prefs = engine_.Prefs();
-  int32_t volume = prefs.GetInt(kVolumeKey, kDefaultVolume);
-  if (volume < 0 || volume > 100) {
-    const int32_t kept = std::clamp(volume, 0, 100);
-    if (volume != lastBadVolume_)
-      engine::Log::Warning(std::string(kVolumeKey) + ": the stored " + std::to_string(volume) +
-                           " is outside 0 to 100; playing at " + std::to_string(kept));
-    lastBadVolume_ = volume;
-    volume = kept;
-  }
-  mixer_.SetVolumes(static_cast<float>(volume) / 100.0f, 1, 1);
-  mixer_.SetSoundOn(prefs.GetInt(kSoundKey, 1) != 0);
-  mixer_.SetMusicOn(prefs.GetInt(kMusicKey, 1) != 0);
-  vibration_ = prefs.GetInt(kVibrationKey, 1) != 0;
+  mixer_.SetVolumes(static_cast<float>(ReadSetting(prefs, settings::kSoundVolume)) / 100.0f, 1, 1);
+  mixer_.SetSoundOn(ReadSetting(prefs, settings::kSound) != 0);
+  mixer_.SetMusicOn(ReadSetting(prefs, settings::kMusic) != 0);
+  vibration_ = ReadSetting(prefs, settings::kVibration) != 0;
 }
 
 void SoundFeel::Play(int32_t sound, const engine::Vec3* at) {
@@ -166,8 +158,17 @@ void SoundFeel::OnState(const StateChangeEvent& e) {
 
 void SoundFeel::OnPress(const engine::ButtonPressEvent&) { Play(ids_.button); }
 
-void SoundFeel::Late(float) {
+void SoundFeel::SetPaused(bool paused) {
+  frontPaused_ = paused;
+  mixer_.SetPaused(frontPaused_ || engine_.Paused());
+}
+
+void SoundFeel::BeforeStart() {
   ReadSettings();
+  mixer_.SetPaused(frontPaused_ || engine_.Paused());
+}
+
+void SoundFeel::Late(float) {
   for (const PendingHit& h : pendingHits_) {
     if (std::find(struckByProjectile_.begin(), struckByProjectile_.end(), h.victim) != struckByProjectile_.end())
       continue;

@@ -23,12 +23,6 @@ namespace game {
 
 class SoundFeel : public engine::Object, public engine::FrameHook {
  public:
-  static constexpr const char* kSoundKey = "Settings.Sound";
-  static constexpr const char* kVolumeKey = "Settings.SoundVolume";
-  static constexpr const char* kMusicKey = "Settings.Music";
-  static constexpr const char* kVibrationKey = "Settings.Vibration";
-  static constexpr int32_t kDefaultVolume = 80;
-
   struct Started {
     std::string name;
     int64_t frame = 0;
@@ -46,11 +40,15 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
   void RecordStarts(bool on) { record_ = on; }
   const std::vector<Started>& StartedSounds() const { return started_; }
   int64_t StartCount() const { return starts_; }
-  /// The front end's pause (a hidden page, a paused battle): the mix stops and resumes in place.
-  void SetPaused(bool paused) { mixer_.SetPaused(paused); }
+  /// The front end's own pause (a hidden page): the mix stops and resumes in place. The player's
+  /// pause of the battle pauses it too, on its own.
+  void SetPaused(bool paused);
   /// The phone's buzz for `milliseconds`, where it has one (set by the page).
   std::function<void(int32_t milliseconds)> vibrate;
 
+  /// Every frame, paused or not: the settings and the pause.
+  void BeforeStart() override;
+  /// Frames that run: the hits of the frame, and the mixer's clock.
   void Late(float dt) override;
 
  private:
@@ -77,6 +75,7 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
   std::vector<Started> started_;
   int64_t starts_ = 0;
   bool vibration_ = true;
+  bool frontPaused_ = false;
   // Hits wait for the end of the frame: a projectile that made the hit says so right after it,
   // and its own sound stands for the hit.
   struct PendingHit {
@@ -86,7 +85,6 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
   };
   std::vector<PendingHit> pendingHits_;
   std::vector<engine::ObjectId> struckByProjectile_;
-  int32_t lastBadVolume_ = -1;
 
   struct Ids {
     int32_t placeMelee, placeRanged, placeEquipped, placeHurdle, swordHit, arrowRelease, arrowHit, gunShot,

@@ -1,12 +1,13 @@
 // The phone front end: the game in a browser canvas with WebGL2. The first finger on the canvas
 // is the player's finger (a mouse works too), the canvas is sized by the device pixel ratio (at
 // most 2 canvas pixels per CSS pixel unless the page asks for more),
-// a hidden tab pauses the game and its sound, the sound starts on the first touch (browsers
-// allow none before a gesture), preferences live in the browser's local storage (copied there
-// in the same frame as every change), and analytics go to the console. While a battle runs the
-// page holds a screen wake lock (web/index.html does the asking); a change of the canvas size
-// under a held finger (a rotation, the browser's bars) ends the hold, so nothing is placed at a
-// point that meant something else in the old layout.
+// a hidden tab pauses the game and its sound (and shows the pause panel on return), the sound
+// starts on the first touch (browsers allow none before a gesture), the game's frame-rate
+// target holds on displays that run faster, preferences live in the browser's local storage
+// (copied there in the same frame as every change), and analytics go to the console. While a
+// battle runs the page holds a screen wake lock (web/index.html does the asking); a change of the
+// canvas size under a held finger (a rotation, the browser's bars) ends the hold, so nothing is
+// placed at a point that meant something else in the old layout.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -24,7 +25,8 @@
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
-#include "battle/GameTypes.h"
+#include "GameModule.h"
+#include "feel/Settings.h"
 #include "feel/SoundFeel.h"
 #include "flow/GameController.h"
 #include "platform/GameObject.h"
@@ -180,20 +182,19 @@ void ApplyPageSettings() {
   engine::Preferences& prefs = web->session->Engine().Prefs();
   const struct {
     const char* param;
-    const char* key;
-    int32_t most;
-  } settings[] = {{"sound", game::SoundFeel::kSoundKey, 1},
-                  {"music", game::SoundFeel::kMusicKey, 1},
-                  {"volume", game::SoundFeel::kVolumeKey, 100},
-                  {"vibration", game::SoundFeel::kVibrationKey, 1}};
+    const game::SettingKey& key;
+  } settings[] = {{"sound", game::settings::kSound},
+                  {"music", game::settings::kMusic},
+                  {"volume", game::settings::kSoundVolume},
+                  {"vibration", game::settings::kVibration}};
   for (const auto& s : settings) {
     const int v = SettingFromPage(s.param);
     if (v < 0) continue;
-    if (v > s.most) {
-      std::cerr << "battle: ?" << s.param << "=" << v << " is outside 0 to " << s.most << "; ignored\n";
+    if (v < s.key.min || v > s.key.max) {
+      std::cerr << "battle: ?" << s.param << "=" << v << " is outside " << s.key.min << " to " << s.key.max << "; ignored\n";
       continue;
     }
-    if (prefs.GetInt(s.key, -1) != v) prefs.SetInt(s.key, v);
+    if (!prefs.HasKey(s.key.key) || prefs.GetInt(s.key.key, v) != v) prefs.SetInt(s.key.key, v);
   }
 }
 
@@ -285,6 +286,8 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  // The battle waits behind the pause panel, so the player comes back to it, not into it.
+  if (e->hidden) web->session->Pause();
   SetPaused(e->hidden);
   if (e->hidden) EndHoldForLayoutChange();  // a finger held as the page went away never comes back up
   return EM_FALSE;
@@ -293,7 +296,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 // True while a level is being played: the home screen, the end screens and a paused game let
 // the screen dim as usual.
 bool BattleRunning() {
-  if (web->paused) return false;
+  if (web->paused || web->session->Engine().Paused()) return false;
   engine::Engine& e = web->session->Engine();
   if (!web->controller && e.HasScene())
     e.ActiveScene().ForEach([&](engine::GameObject& g) {
@@ -312,7 +315,12 @@ void KeepScreenAwake() {
 
 void Frame() {
   const double now = emscripten_get_now();
-  const double dt = (now - web->lastTime) / 1000.0;
+  const double elapsed = now - web->lastTime;
+  // The game's frame-rate target, where the display runs faster: a frame comes once its share of
+  // time has nearly passed (a quarter early, so a display at the target's own rate skips none).
+  const int target = web->session->Engine().targetFrameRate;
+  if (target > 0 && elapsed < 0.75 * 1000.0 / target && !web->paused) return;
+  const double dt = elapsed / 1000.0;
   web->lastTime = now;
   KeepScreenAwake();
   if (web->paused) return;

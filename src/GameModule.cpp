@@ -1,15 +1,17 @@
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 
-#include "battle/FinishLine.h"
 #include "battle/GameManager.h"
+#include "combat/AddForceAtAngle.h"
 #include "combat/AttackAlert.h"
 #include "combat/BreakableDamage.h"
-#include "combat/AddForceAtAngle.h"
 #include "combat/DestroyGo.h"
 #include "combat/DestroyObject.h"
 #include "combat/EnemyAi.h"
 #include "combat/EnemySpawnManager.h"
+#include "combat/FinishLine.h"
 #include "combat/HealthSystem.h"
+#include "combat/PlayerForce.h"
+#include "combat/hurdlesDetector.h"
 #include "deploy/ClickerSystem.h"
 #include "deploy/CubeController.h"
 #include "deploy/HurdlesManager.h"
@@ -21,8 +23,8 @@
 #include "deploy/TestCubeController.h"
 #include "deploy/UIparticleHandler.h"
 #include "deploy/UpgradeReferanceScript.h"
-#include "combat/PlayerForce.h"
-#include "combat/hurdlesDetector.h"
+#include "feel/GameControls.h"
+#include "feel/Onboarding.h"
 #include "flow/AnalyticsBootstrap.h"
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
@@ -74,6 +76,9 @@ void RegisterGameTypes() {
   TypeRegistry::Register<SwipeDirection>("SwipeDirection");
   TypeRegistry::Register<SpawnPrefabs>("SpawnPrefabs");
   TypeRegistry::Register<Test>("Test");
+  // The player's controls and hints beside the battle.
+  TypeRegistry::Register<GameControls>("GameControls");
+  TypeRegistry::Register<Onboarding>("Onboarding");
   // Ranged combat and timed effects.
   TypeRegistry::Register<ShootTarget>("ShootTarget");
   TypeRegistry::Register<EShootTarget>("EShootTarget");
