@@ -204,7 +204,8 @@ async function main() {
     await tapButton(page, dpr, "ResumeButton");
     s = await waitFor(page, (st) => !st.paused, "the battle to resume", 5000);
     const resumedAt = s.time;
-    check(!s.sound.paused && s.sound.context === "running", "the sound comes back with the battle (" + JSON.stringify(s.sound) + ")");
+    check(!s.sound.paused && s.sound.context === "running" && s.sound.on === false,
+          "the sound comes back with the battle, muted by the stored setting (" + JSON.stringify(s.sound) + ")");
     await sleep(500);
     s = await waitFor(page, () => true, "state");
     check(s.time - resumedAt > 0.2, "resume runs the battle again (" + (s.time - resumedAt).toFixed(2) + " s in 0.5 s)");
