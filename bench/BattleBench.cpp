@@ -36,6 +36,7 @@
 #include "platform/Log.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
+#include "platform/ScratchFolder.h"
 
 namespace {
 
@@ -69,24 +70,20 @@ void TriggerStep(benchmark::State& state) {
 }
 
 struct SceneFixture {
-  std::filesystem::path prefs;
+  engine::ScratchFolder prefs{"battle-bench"};  // one of its own: several runs may share the machine
   std::unique_ptr<engine::Engine> engine;
   SceneFixture() {
     game::RegisterGameTypes();
     engine::Log::SetEcho(false);
-    prefs = std::filesystem::temp_directory_path() / "battle-bench-scene";
-    std::filesystem::create_directories(prefs);
     engine::EngineDef def;
     def.assetsFolder = BATTLE_DEFAULT_ASSETS;
-    def.prefsFolder = prefs;
+    def.prefsFolder = prefs.path;
     engine = std::make_unique<engine::Engine>(def);
     engine->LoadScene("Battle");
     engine->Step();
   }
   ~SceneFixture() {
     engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(prefs, ec);
   }
 };
 

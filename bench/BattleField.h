@@ -11,14 +11,13 @@
 #include <stdexcept>
 #include <string>
 
-#include <unistd.h>
-
 #include "battle/GameManager.h"
 #include "GameModule.h"
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/ScratchFolder.h"
 #include "platform/RectTransform.h"
 
 namespace bench_support {
@@ -28,21 +27,16 @@ constexpr float kLineZ = 16;       // the armies face each other across this lin
 constexpr float kGap = 3;          // half the distance between the front ranks: in sensor range
 
 struct BattleFixture {
-  std::filesystem::path prefs;
+  engine::ScratchFolder prefs{"battle-bench"};  // one of its own: several runs may share the machine
   std::unique_ptr<engine::Engine> engine;
   size_t units = 0;
 
   explicit BattleFixture(size_t total) : units(total) {
     game::RegisterGameTypes();
     engine::Log::SetEcho(false);
-    // One folder per process: a test and a benchmark may build the same field at the same time.
-    prefs = std::filesystem::temp_directory_path() /
-            ("battle-bench-frame-" + std::to_string(total) + "-" + std::to_string(static_cast<long>(getpid())));
-    std::filesystem::remove_all(prefs);
-    std::filesystem::create_directories(prefs);
     engine::EngineDef def;
     def.assetsFolder = BATTLE_DEFAULT_ASSETS;
-    def.prefsFolder = prefs;
+    def.prefsFolder = prefs.path;
     def.platform = "Android";
     engine = std::make_unique<engine::Engine>(def);
     engine->LoadScene("Battle");
@@ -56,8 +50,6 @@ struct BattleFixture {
 
   ~BattleFixture() {
     engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(prefs, ec);
   }
 
   /// Grid spacing that fits one side's half of the units in a block as wide as the field.
