@@ -662,12 +662,12 @@ def canvas():
                             comp("ParticleSystem", playOnAwake=False, destroyOnEnd=False, duration=0.6,
                                  color=[1, 0.85, 0.25, 1])]),
         ], active=False),
-        obj("CompletePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.12, 0.05, 0.6]), comp("SceneLoad")], [
+        obj("CompletePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.12, 0.05, 0.82]), comp("SceneLoad")], [
             label("Title", "VICTORY", (0, 300), (900, 200), 130, [0.55, 1, 0.55, 1]),
             button("NextLevelButton", (0, -250), (600, 180), "Canvas/CompletePanel", "ReloadScene", [0.08, 0.45, 0.18, 1],
                    "button", [label("Label", "NEXT LEVEL", (0, 0), (580, 120), 64)]),
         ], active=False),
-        obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.6]), comp("SceneLoad")], [
+        obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.82]), comp("SceneLoad")], [
             label("Title", "DEFEAT", (0, 300), (900, 200), 130, [1, 0.45, 0.4, 1]),
             button("RetryButton", (0, -250), (600, 180), "Canvas/FailPanel", "ReloadScene", [0.70, 0.18, 0.12, 1], "button",
                    [label("Label", "RETRY", (0, 0), (580, 120), 64)]),

@@ -589,10 +589,11 @@ struct GlRenderer::Impl {
   }
 
   // The UI in its own order, drawn in runs of rectangles and runs of text from one upload each.
-  void DrawUi(const engine::Scene& scene, engine::Vec2 screen) {
+  void DrawUi(const engine::Scene& scene, engine::Vec2 screen, const feel::Feedback* feedback, float now) {
     std::vector<UiCommand> commands = std::move(feelUi);
     std::vector<UiCommand> hud = CollectUi(scene, screen);
     commands.insert(commands.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
+    if (feedback) CollectEndNumbers(*feedback, scene, screen, now, commands);
     struct Run {
       bool text;
       size_t first, count;
@@ -677,10 +678,10 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
 
   glGenBuffers(1, &r.instanceVbo);
   r.Upload(Mesh::Box, BoxMesh());
-  r.Upload(Mesh::Sphere, SphereMesh(14, 9));
-  r.Upload(Mesh::Cylinder, RoundMesh(20, 0.5f));
-  r.Upload(Mesh::Cone, RoundMesh(20, 0.0f));
-  r.Upload(Mesh::Disc, DiscMesh(24));
+  r.Upload(Mesh::Sphere, SphereMesh(12, 7));
+  r.Upload(Mesh::Cylinder, RoundMesh(14, 0.5f));
+  r.Upload(Mesh::Cone, RoundMesh(14, 0.0f));
+  r.Upload(Mesh::Disc, DiscMesh(16));
 
   const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
   glGenVertexArrays(1, &r.quadVao);
@@ -738,7 +739,7 @@ void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const 
   const engine::Scene& scene = engine.ActiveScene();
   if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy())
     impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene, feedback);
-  impl_->DrawUi(scene, screen);
+  impl_->DrawUi(scene, screen, feedback, static_cast<float>(engine.Time()));
 }
 
 }  // namespace app::render

@@ -1,0 +1,44 @@
+#pragma once
+// An OpenGL ES 3 context with no display at all (EGL's surfaceless platform) and a framebuffer
+// object to draw into: the shot's picture and the renderer's benchmark both draw this way.
+#include <EGL/egl.h>
+
+#include <string>
+
+#include "app/render/Gl.h"
+
+namespace app {
+
+class HeadlessGl {
+ public:
+  HeadlessGl() = default;
+  HeadlessGl(const HeadlessGl&) = delete;
+  HeadlessGl& operator=(const HeadlessGl&) = delete;
+  ~HeadlessGl();
+  /// False, with the reason in `error`, when no context could be made current.
+  bool Open(std::string& error);
+
+ private:
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLContext context_ = EGL_NO_CONTEXT;
+};
+
+/// Colour with depth and stencil, `samples` > 1 multisampled (resolved into a plain one by
+/// Resolve, which leaves the plain one bound for reading).
+class Framebuffer {
+ public:
+  Framebuffer(int width, int height, int samples = 1);
+  Framebuffer(const Framebuffer&) = delete;
+  Framebuffer& operator=(const Framebuffer&) = delete;
+  ~Framebuffer();
+  bool Complete() const { return complete_; }
+  void Resolve();
+
+ private:
+  int width_, height_;
+  GLuint fbo_ = 0, resolved_ = 0;
+  GLuint rb_[3] = {0, 0, 0};
+  bool complete_ = false;
+};
+
+}  // namespace app
