@@ -108,7 +108,7 @@ void main() {
   // Tiles of a slightly different shade each (a cheap hash: no transcendental per pixel).
   vec2 cell = floor(xz / 1.5);
   float h = fract((cell.x * 0.7548 + cell.y * 0.5698) * fract(cell.x * 0.1031 + cell.y * 0.1369 + 0.37) * 7.0);
-  vec3 base = vColor.rgb * (0.96 + 0.06 * h);
+  vec3 base = vColor.rgb * (0.97 + 0.045 * h);
   if (uRoad.w > 0.5 && xz.y > uRoad.y && xz.y < uRoad.z) {
     float edge = abs(xz.x) - uRoad.x;
     float k = 1.0 - smoothstep(-0.4, 0.4, edge);
