@@ -2,8 +2,6 @@
 
 #include <EGL/eglext.h>
 
-#include <algorithm>
-
 namespace app {
 
 bool HeadlessGl::Open(std::string& error) {
@@ -43,52 +41,23 @@ HeadlessGl::~HeadlessGl() {
   eglTerminate(display_);
 }
 
-Framebuffer::Framebuffer(int width, int height, int samples) : width_(width), height_(height) {
-  GLint most = 1;
-  glGetIntegerv(GL_MAX_SAMPLES, &most);
-  samples = std::clamp(samples, 1, std::max(most, 1));
-  glGenRenderbuffers(3, rb_);
-  if (samples > 1) {
-    // The plain target the multisampled picture resolves into.
-    glGenFramebuffers(1, &resolved_);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolved_);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb_[2]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb_[2]);
-    complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  } else {
-    complete_ = true;
-  }
+Framebuffer::Framebuffer(int width, int height) {
   glGenFramebuffers(1, &fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glGenRenderbuffers(2, rb_);
   glBindRenderbuffer(GL_RENDERBUFFER, rb_[0]);
-  if (samples > 1)
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-  else
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb_[0]);
   glBindRenderbuffer(GL_RENDERBUFFER, rb_[1]);
-  if (samples > 1)
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
-  else
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb_[1]);
-  complete_ = complete_ && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-}
-
-void Framebuffer::Resolve() {
-  if (!resolved_) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, resolved_);
+  complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 Framebuffer::~Framebuffer() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteRenderbuffers(3, rb_);
+  glDeleteRenderbuffers(2, rb_);
   glDeleteFramebuffers(1, &fbo_);
-  if (resolved_) glDeleteFramebuffers(1, &resolved_);
 }
 
 }  // namespace app

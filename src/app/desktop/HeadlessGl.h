@@ -23,21 +23,18 @@ class HeadlessGl {
   EGLContext context_ = EGL_NO_CONTEXT;
 };
 
-/// Colour with depth and stencil, `samples` > 1 multisampled (resolved into a plain one by
-/// Resolve, which leaves the plain one bound for reading).
+/// Colour with depth and stencil, bound for drawing and reading once made.
 class Framebuffer {
  public:
-  Framebuffer(int width, int height, int samples = 1);
+  Framebuffer(int width, int height);
   Framebuffer(const Framebuffer&) = delete;
   Framebuffer& operator=(const Framebuffer&) = delete;
   ~Framebuffer();
   bool Complete() const { return complete_; }
-  void Resolve();
 
  private:
-  int width_, height_;
-  GLuint fbo_ = 0, resolved_ = 0;
-  GLuint rb_[3] = {0, 0, 0};
+  GLuint fbo_ = 0;
+  GLuint rb_[2] = {0, 0};
   bool complete_ = false;
 };
 

@@ -53,8 +53,7 @@ int RunShot(const ShotOptions& o) {
     std::cerr << "battle shot: " << error << "\n";
     return 1;
   }
-  // The picture is drawn once, so it can afford four samples a pixel for smooth edges.
-  Framebuffer fb(o.width, o.height, 4);
+  Framebuffer fb(o.width, o.height);
   if (!fb.Complete()) {
     std::cerr << "battle shot: the framebuffer is incomplete\n";
     return 1;
@@ -65,8 +64,8 @@ int RunShot(const ShotOptions& o) {
     return 1;
   }
   if (!error.empty()) std::cerr << "battle shot: " << error << "\n";
+  renderer.SetSamples(4);  // the picture is drawn once, so it can afford smooth edges
   renderer.Render(session.Engine(), {static_cast<float>(o.width), static_cast<float>(o.height)}, &session.Feedback());
-  fb.Resolve();
   std::vector<unsigned char> pixels(static_cast<size_t>(o.width) * static_cast<size_t>(o.height) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, o.width, o.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -121,6 +121,8 @@ int RunWindow(const WindowOptions& o) {
       status = 1;
     } else {
       if (!error.empty()) std::cerr << "battle window: " << error << "\n";
+      // Smooth edges where a graphics card draws; a renderer on the CPU keeps its frame rate.
+      if (!render::GlRenderer::SoftwareRenderer(render::GlRenderer::RendererName())) renderer.SetSamples(4);
       WindowState state{&session, false};
       glfwSetWindowUserPointer(window, &state);
       glfwSetMouseButtonCallback(window, OnMouseButton);

@@ -412,6 +412,9 @@ struct Batch {
 }  // namespace
 
 struct GlRenderer::Impl {
+  int samples = 1;
+  GLuint msFbo = 0, msColor = 0, msDepth = 0;
+  int msWidth = 0, msHeight = 0;
   GLuint solid = 0, ground = 0, shadow = 0, ui = 0, text = 0;
   GLint sViewProj = -1, sLight = -1, sEye = -1, sSky = -1, sParticle = -1;
   GLint gViewProj = -1, gEye = -1, gSky = -1, gRoad = -1;
@@ -431,7 +434,40 @@ struct GlRenderer::Impl {
   std::vector<UiInstance> uiRects;
   std::vector<UiCommand> feelUi;
 
+  void FreeTarget() {
+    if (msFbo) glDeleteFramebuffers(1, &msFbo);
+    if (msColor) glDeleteRenderbuffers(1, &msColor);
+    if (msDepth) glDeleteRenderbuffers(1, &msDepth);
+    msFbo = msColor = msDepth = 0;
+    msWidth = msHeight = 0;
+  }
+
+  // The multisampled target for a framebuffer of this size; false when the context refuses it.
+  bool Target(int w, int h) {
+    if (msFbo && w == msWidth && h == msHeight) return true;
+    FreeTarget();
+    glGenFramebuffers(1, &msFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+    glGenRenderbuffers(1, &msColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+    glGenRenderbuffers(1, &msDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      FreeTarget();
+      samples = 1;  // not offered after all: draw straight from now on
+      return false;
+    }
+    msWidth = w;
+    msHeight = h;
+    return true;
+  }
+
   ~Impl() {
+    FreeTarget();
     for (auto& m : meshes) {
       glDeleteBuffers(1, &m.vbo);
       glDeleteVertexArrays(1, &m.vao);
@@ -727,9 +763,43 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   return true;
 }
 
+void GlRenderer::SetSamples(int samples) {
+  if (!impl_) return;
+  GLint most = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  impl_->samples = std::clamp(samples, 1, std::max(most, 1));
+  impl_->FreeTarget();
+}
+
+std::string GlRenderer::RendererName() {
+  const GLubyte* name = glGetString(GL_RENDERER);
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool GlRenderer::SoftwareRenderer(const std::string& name) {
+  for (const char* cpu : {"llvmpipe", "softpipe", "SwiftShader", "swiftshader", "Software"})
+    if (name.find(cpu) != std::string::npos) return true;
+  return false;
+}
+
 void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const feel::Feedback* feedback) {
   if (!impl_) return;
   const engine::Vec2 screen = glm::max(framebuffer, engine::Vec2(1, 1));
+  GLint out = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &out);
+  const int w = static_cast<int>(screen.x), h = static_cast<int>(screen.y);
+  const bool multisampled = impl_->samples > 1 && impl_->Target(w, h);
+  if (multisampled) glBindFramebuffer(GL_FRAMEBUFFER, impl_->msFbo);
+  RenderInto(engine, screen, feedback);
+  if (multisampled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(out));
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(out));
+  }
+}
+
+void GlRenderer::RenderInto(engine::Engine& engine, engine::Vec2 screen, const feel::Feedback* feedback) {
   glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
   glClearColor(kSky.r, kSky.g, kSky.b, 1);
   glClearStencil(0);
