@@ -8,6 +8,7 @@
 
 #include "platform/Analytics.h"
 #include "app/InputSteps.h"
+#include "feel/SoundFeel.h"
 #include "flow/GameController.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -247,7 +248,10 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
         Require(v.is_number_integer() && v.get<int64_t>() >= 0, "expected a whole number from 0 up");
         s.seed = v.get<uint64_t>();
       } else if (k == "dt") {
-        Require(v.is_number() && v.get<double>() > 0 && v.get<double>() <= 1, "expected a frame time in seconds, above 0 and at most 1");
+        // The game clock counts whole nanoseconds: a smaller frame would never move it.
+        Require(v.is_number() && v.get<double>() >= engine::Engine::kMinFrameTime &&
+                    v.get<double>() <= engine::Engine::kMaxFrameTime,
+                "expected a frame time in seconds from 0.000001 to 1");
         s.dt = v.get<double>();
       } else if (k == "platform") {
         Require(v.is_string() && !v.get<std::string>().empty(), "expected a platform name such as \"Android\" or \"iOS\"");
@@ -345,6 +349,9 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
       ~CollectorReset() { SetAnalyticsCollector(nullptr); }
     } collectorReset;
     for (const auto& [key, value] : scenario.prefs) eng.Prefs().SetInt(key, value);
+    // The run is heard through the null output; the report lists what started.
+    game::SoundFeel sound(eng);
+    sound.RecordStarts(true);
     try {
       eng.LoadScene(scenario.scene);
     } catch (const engine::SceneError& e) {
@@ -367,6 +374,9 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
     Json prefs = Json::object();
     for (const auto& [k, v] : eng.Prefs().All()) prefs[k] = v;
     report["prefs"] = std::move(prefs);
+    Json sounds = Json::array();
+    for (const auto& s : sound.StartedSounds()) sounds.push_back(Json{{"name", s.name}, {"frame", s.frame}});
+    report["sounds"] = std::move(sounds);
     return report;
   }
 }

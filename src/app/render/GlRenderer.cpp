@@ -433,6 +433,7 @@ struct GlRenderer::Impl {
   std::vector<TextVertex> textVerts;
   std::vector<UiInstance> uiRects;
   std::vector<UiCommand> feelUi;
+  std::string notice;  // the front end's, drawn over the UI
 
   void FreeTarget() {
     if (msFbo) glDeleteFramebuffers(1, &msFbo);
@@ -630,6 +631,7 @@ struct GlRenderer::Impl {
     std::vector<UiCommand> hud = CollectUi(scene, screen);
     commands.insert(commands.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
     if (feedback) CollectEndNumbers(*feedback, scene, screen, now, commands);
+    if (!notice.empty()) AddNotice(commands, notice, screen);
     struct Run {
       bool text;
       size_t first, count;
@@ -683,6 +685,21 @@ struct GlRenderer::Impl {
       }
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+
+  // The front end's notice: a dark red band along the top of the screen with one line of text.
+  static void AddNotice(std::vector<UiCommand>& commands, const std::string& words, engine::Vec2 screen) {
+    const float band = std::max(24.0f, screen.y * 0.045f);
+    UiCommand back;
+    back.rect = {{0, screen.y - band}, {screen.x, screen.y}};
+    back.color = {0.45f, 0.05f, 0.05f, 0.85f};
+    commands.push_back(back);
+    UiCommand line = back;
+    line.kind = UiCommand::Kind::Text;
+    line.color = {1, 1, 1, 1};
+    line.text = words;
+    line.pixelSize = band * 0.5f;
+    commands.push_back(std::move(line));
   }
 };
 
@@ -809,6 +826,7 @@ void GlRenderer::RenderInto(engine::Engine& engine, engine::Vec2 screen, const f
   const engine::Scene& scene = engine.ActiveScene();
   if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy())
     impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene, feedback);
+  impl_->notice = notice;
   impl_->DrawUi(scene, screen, feedback, static_cast<float>(engine.Time()));
 }
 

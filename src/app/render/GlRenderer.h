@@ -38,6 +38,10 @@ class GlRenderer {
   /// `feedback`, when given, adds what it noticed (hit flashes, health bars, numbers, puffs).
   void Render(engine::Engine& engine, engine::Vec2 framebuffer, const feel::Feedback* feedback = nullptr);
 
+  /// A line drawn over everything along the top of the screen while it is not empty (the front
+  /// end's notices, e.g. that progress cannot be saved).
+  std::string notice;
+
  private:
   void RenderInto(engine::Engine& engine, engine::Vec2 screen, const feel::Feedback* feedback);
   struct Impl;

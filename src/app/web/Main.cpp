@@ -1,7 +1,8 @@
 // The phone front end: the game in a browser canvas with WebGL2. The first finger on the canvas
 // is the player's finger (a mouse works too), the canvas is sized by the device pixel ratio (at
 // most 2 canvas pixels per CSS pixel unless the page asks for more),
-// a hidden tab pauses the game (and shows the pause panel on return), the game's frame-rate
+// a hidden tab pauses the game and its sound (and shows the pause panel on return), the sound
+// starts on the first touch (browsers allow none before a gesture), the game's frame-rate
 // target holds on displays that run faster, preferences live in the browser's local storage
 // (copied there in the same frame as every change), and analytics go to the console. While a
 // battle runs the page holds a screen wake lock (web/index.html does the asking); a change of the
@@ -21,16 +22,20 @@
 #include <string>
 
 #include "app/Session.h"
+#include "app/StoreNotice.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
 #include "GameModule.h"
+#include "feel/Settings.h"
+#include "feel/SoundFeel.h"
 #include "flow/GameController.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
+#include "platform/openal/OpenAlOutput.h"
 
 namespace {
 
@@ -38,14 +43,18 @@ constexpr const char* kPrefsFolder = "/prefs";
 constexpr const char* kCanvas = "#canvas";
 
 // localStorage is synchronous, so a change is stored before this frame's task ends: closing the
-// tab cannot come between the game's save and the copy.
-EM_JS(char*, StoredPrefs, (), {
+// tab cannot come between the game's save and the copy. The stored text is kept as it was read,
+// so a damaged copy is the text itself, NUL characters and all; its byte length comes back in
+// `length`, because the text may hold NULs a C string would cut at.
+EM_JS(char*, StoredPrefs, (int* length), {
   var text = null;
   try { text = window.localStorage.getItem("battle.prefs"); } catch (e) {}
+  Module.battleStoredPrefs = text;
   if (text === null) return 0;
   var size = lengthBytesUTF8(text) + 1;
   var out = _malloc(size);
   stringToUTF8(text, out, size);
+  HEAP32[length >> 2] = size - 1;
   return out;
 });
 EM_JS(void, StorePrefs, (const char* text), {
@@ -66,9 +75,23 @@ EM_JS(double, MaxPixelRatio, (), {
   return isFinite(v) ? Math.min(Math.max(v, 0.5), 4) : 2;
 });
 // A stored text the game could not read is kept under its own key, as the native store keeps a
-// damaged file aside, so nothing the player earned is overwritten by the fresh store.
-EM_JS(void, KeepDamagedPrefs, (const char* text), {
-  try { window.localStorage.setItem("battle.prefs.damaged", UTF8ToString(text)); } catch (e) {}
+// damaged file aside, so nothing the player earned is overwritten by the fresh store. An earlier
+// damaged copy is never overwritten: the next free of "battle.prefs.damaged", ".damaged.1", ...
+EM_JS(void, KeepDamagedPrefs, (), {
+  var text = Module.battleStoredPrefs;
+  if (text === null || text === undefined) return;
+  try {
+    var key = "battle.prefs.damaged";
+    for (var n = 1; window.localStorage.getItem(key) !== null; ++n) key = "battle.prefs.damaged." + n;
+    window.localStorage.setItem(key, text);
+  } catch (e) { console.warn("damaged prefs not kept", e); }
+});
+// Problems with the saved progress, for the player to see.
+EM_JS(void, ShowNotice, (const char* text), {
+  var el = document.getElementById("notice");
+  if (!el) return;
+  el.textContent = UTF8ToString(text);
+  el.style.display = "block";
 });
 // The name of the GPU behind the canvas's context where the browser tells it (else empty).
 EM_JS(char*, UnmaskedRenderer, (), {
@@ -84,6 +107,31 @@ EM_JS(char*, UnmaskedRenderer, (), {
   return out;
 });
 EM_JS(void, ConsoleLog, (const char* text), { console.log(UTF8ToString(text)); });
+// Sound settings from the page's address until a settings panel stores them: ?sound=0,
+// ?music=0, ?volume=50, ?vibration=0. -1 when the page does not say.
+EM_JS(int, SettingFromPage, (const char* name), {
+  var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
+  if (v === null) return -1;
+  var n = parseInt(v, 10);
+  return (n >= 0 && n <= 999 && String(n) === v) ? n : -1;
+});
+// The Web Audio context under emscripten's OpenAL, resumed inside the gesture that opened it.
+EM_JS(void, ResumeAudio, (), {
+  if (typeof AL !== "undefined" && AL.currentCtx && AL.currentCtx.audioCtx.state !== "running") AL.currentCtx.audioCtx.resume();
+});
+EM_JS(void, SuspendAudio, (), {
+  if (typeof AL !== "undefined" && AL.currentCtx) AL.currentCtx.audioCtx.suspend();
+});
+EM_JS(char*, AudioState, (), {
+  var s = (typeof AL !== "undefined" && AL.currentCtx) ? AL.currentCtx.audioCtx.state : "none";
+  var size = lengthBytesUTF8(s) + 1;
+  var out = _malloc(size);
+  stringToUTF8(s, out, size);
+  return out;
+});
+EM_JS(void, Vibrate, (int ms), {
+  if (navigator.vibrate) navigator.vibrate(ms);
+});
 // The page keeps the screen awake while the game asks for it (web/index.html).
 EM_JS(void, WantScreenAwake, (int awake), {
   if (window.battleWantAwake) window.battleWantAwake(awake !== 0);
@@ -93,6 +141,8 @@ struct Web {
   std::unique_ptr<app::Session> session;
   app::render::GlRenderer renderer;
   engine::Preferences::Values savedPrefs;
+  app::StoreNotice notice;
+  std::string noticeShown;
   double lastTime = 0;
   bool paused = false;
   int finger = -1;  // identifier of the touch that is the finger
@@ -106,6 +156,7 @@ struct Web {
   engine::Vec2 pixels{1, 1};
   double ratio = 1;
   double maxRatio = 2;
+  bool audioTried = false;
 };
 Web* web = nullptr;
 
@@ -113,15 +164,26 @@ void KeepScreenAwake();
 
 void LoadStoredPrefs() {
   std::filesystem::create_directories(kPrefsFolder);
-  if (char* text = StoredPrefs()) {
-    std::ofstream(std::string(kPrefsFolder) + "/prefs.json", std::ios::binary | std::ios::trunc) << text;
+  int length = 0;
+  if (char* text = StoredPrefs(&length)) {
+    std::ofstream(std::string(kPrefsFolder) + "/prefs.json", std::ios::binary | std::ios::trunc)
+        .write(text, std::max(length, 0));
     free(text);
+  }
+}
+
+void ShowStoreProblems() {
+  for (const std::string& line : web->notice.Fresh(web->session->Engine().Prefs())) std::cerr << "battle: " << line << "\n";
+  if (!web->notice.Shown().empty() && web->notice.Shown() != web->noticeShown) {
+    web->noticeShown = web->notice.Shown();
+    ShowNotice(web->noticeShown.c_str());
   }
 }
 
 void CopyPrefsIfChanged() {
   engine::Preferences& prefs = web->session->Engine().Prefs();
-  if (prefs.All() == web->savedPrefs) return;
+  // A change the store could not write yet is copied once it is written.
+  if (prefs.All() == web->savedPrefs || prefs.HasUnsavedChanges()) return;
   std::ifstream in(prefs.FilePath(), std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!text.empty()) StorePrefs(text.c_str());
@@ -161,12 +223,57 @@ void Resize() {
   web->session->SetScreen(web->pixels);
 }
 
+void ApplyPageSettings() {
+  engine::Preferences& prefs = web->session->Engine().Prefs();
+  const struct {
+    const char* param;
+    const game::SettingKey& key;
+  } settings[] = {{"sound", game::settings::kSound},
+                  {"music", game::settings::kMusic},
+                  {"volume", game::settings::kSoundVolume},
+                  {"vibration", game::settings::kVibration}};
+  for (const auto& s : settings) {
+    const int v = SettingFromPage(s.param);
+    if (v < 0) continue;
+    if (v < s.key.min || v > s.key.max) {
+      std::cerr << "battle: ?" << s.param << "=" << v << " is outside " << s.key.min << " to " << s.key.max << "; ignored\n";
+      continue;
+    }
+    if (!prefs.HasKey(s.key.key) || prefs.GetInt(s.key.key, v) != v) prefs.SetInt(s.key.key, v);
+  }
+}
+
+// The first touch (or click, or key) opens the sound: the browser lets a page start audio only
+// inside a gesture. One line says so when the browser has none to give.
+// Chromium counts the end of a touch as the gesture, not its start: every one resumes.
+void StartAudio() {
+  if (!web->audioTried) {
+    web->audioTried = true;
+    std::string why;
+    engine::AudioMixer& mixer = web->session->Sound().Mixer();
+    if (auto out = engine::OpenOpenAlOutput(mixer.VoiceCount(), why)) mixer.SetOutput(std::move(out));
+    else std::cerr << "battle: no sound (" << why << ")\n";
+  }
+  if (web->paused) SuspendAudio();
+  else ResumeAudio();
+}
+
+void SetPaused(bool paused) {
+  web->paused = paused;
+  web->lastTime = emscripten_get_now();  // no jump ahead when the game comes back
+  web->session->Sound().SetPaused(paused);
+  if (paused) SuspendAudio();
+  else ResumeAudio();
+  KeepScreenAwake();
+}
+
 engine::Vec2 ToScreen(double cssX, double cssY) {
   // Browser coordinates run down from the top; the game's run up from the bottom.
   return {static_cast<float>(cssX * web->ratio), static_cast<float>(web->pixels.y - cssY * web->ratio)};
 }
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
+  if (type == EMSCRIPTEN_EVENT_TOUCHSTART || type == EMSCRIPTEN_EVENT_TOUCHEND) StartAudio();
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
@@ -200,6 +307,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
     if (type == EMSCRIPTEN_EVENT_MOUSEUP) web->staleMouse = false;
     return EM_TRUE;
   }
+  if (type != EMSCRIPTEN_EVENT_MOUSEMOVE) StartAudio();
   const bool down = web->session->Engine().GetInputSource().IsPointerDown();
   if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
     web->lastPointer = p;
@@ -214,6 +322,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
 
 EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
   const std::string key = e->key;
+  StartAudio();
   if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') web->session->Key(key[0]);
   else if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') web->session->Key(key[0] - 'A' + 'a');
   else if (key == " ") web->session->Key(32);
@@ -222,12 +331,10 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-  web->paused = e->hidden;
   // The battle waits behind the pause panel, so the player comes back to it, not into it.
   if (e->hidden) web->session->Pause();
-  web->lastTime = emscripten_get_now();  // no jump ahead when the tab comes back
+  SetPaused(e->hidden);
   if (e->hidden) EndHoldForLayoutChange();  // a finger held as the page went away never comes back up
-  KeepScreenAwake();
   return EM_FALSE;
 }
 
@@ -263,8 +370,9 @@ void Frame() {
   KeepScreenAwake();
   if (web->paused) return;
   Resize();
-  web->session->Frame(dt);
-  CopyPrefsIfChanged();
+  web->session->Frame(dt);  // the store writes this frame's changes at its end
+  CopyPrefsIfChanged();     // then local storage, once per frame
+  ShowStoreProblems();
   ShowAnalytics();
   web->renderer.Render(web->session->Engine(), web->pixels, &web->session->Feedback());
 }
@@ -275,15 +383,19 @@ extern "C" {
 /// The page's read-only state hook (window.battleState()).
 EMSCRIPTEN_KEEPALIVE const char* battle_state() {
   if (!web || !web->session) return "{}";
-  web->state = app::BattleState(web->session->Engine()).dump();
+  nlohmann::json state = app::BattleState(web->session->Engine());
+  char* audio = AudioState();
+  game::SoundFeel& sound = web->session->Sound();
+  state["sound"] = {{"context", audio}, {"output", std::string(sound.Mixer().Output().Name())},
+                    {"started", sound.StartCount()}, {"on", sound.Mixer().SoundOn()}, {"paused", sound.Mixer().Paused()}};
+  free(audio);
+  web->state = state.dump();
   return web->state.c_str();
 }
 /// Lets the page pause the game (the page's own pause control, tests).
 EMSCRIPTEN_KEEPALIVE void battle_set_paused(int paused) {
-  if (!web) return;
-  web->paused = paused != 0;
-  web->lastTime = emscripten_get_now();
-  KeepScreenAwake();
+  if (!web || !web->session) return;
+  SetPaused(paused != 0);
 }
 }
 
@@ -305,6 +417,8 @@ int main() {
     free(scene);
   }
   web->session = std::make_unique<app::Session>(o);
+  ApplyPageSettings();
+  web->session->Sound().vibrate = [](int32_t ms) { Vibrate(ms); };
 
   EmscriptenWebGLContextAttributes attrs;
   emscripten_webgl_init_context_attributes(&attrs);
@@ -326,12 +440,8 @@ int main() {
     std::cerr << "battle: " << error << "\n";
     return 1;
   }
-  const std::filesystem::path damaged = std::string(kPrefsFolder) + "/prefs.json.damaged";
-  if (std::filesystem::exists(damaged)) {
-    std::ifstream in(damaged, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    KeepDamagedPrefs(text.c_str());
-  }
+  if (std::filesystem::exists(std::string(kPrefsFolder) + "/prefs.json.damaged")) KeepDamagedPrefs();
+  ShowStoreProblems();
   web->savedPrefs = web->session->Engine().Prefs().All();
   if (!web->renderer.Init(app::render::FindFont(), error)) {
     std::cerr << "battle: " << error << "\n";
