@@ -608,14 +608,27 @@ def squeeze(o):
     return o
 
 
+def shop_prices():
+    """What each purchase costs, by the level it is bought at (1 to 5; the sixth is never charged).
+
+    A first run starts with 300000 and every death pays only 10 (a round of twenty levels brings
+    in about 5000), so the start money is the campaign's budget: it buys about five of the fifteen
+    purchases, and the player chooses which. The purchases that bring a new troop cost the most:
+    melee 2 -> 3 (the horse knight) and 4 -> 5 (the heavy knight), ranged 1 -> 2 (the stone
+    thrower), 2 -> 3 (the horse archer, and the bomb thrower for the gun) and 4 -> 5 (the heavy
+    bomb thrower); the steps between them are cheaper. Walls grow sturdier at every level and are
+    the cheapest way to spend. Both troop kinds to their second template cost 250000; one kind to
+    its top template 275000 (melee) or 300000 (ranged); walls to the top 270000."""
+    return {"melee": [30000, 80000, 45000, 120000, 75000, 0],
+            "ranged": [50000, 90000, 50000, 110000, 75000, 0],
+            "hurdle": [25000, 35000, 50000, 70000, 90000, 0]}
+
+
 def canvas():
     top = lambda pos, size: rect((0.5, 1), (0.5, 1), (0.5, 1), pos, size)
     bottom = lambda pos, size: rect((0, 0), (1, 0), (0.5, 0), pos, size)
     panel_bg = [0.05, 0.07, 0.12, 0.72]
-    # A first run starts with 300000 cash and every death pays only 10: the start money is a budget
-    # for a handful of upgrades, so the prices are set against it.
-    prices = {"melee": [60000, 90000, 120000, 160000, 200000, 0], "ranged": [70000, 100000, 130000, 170000, 210000, 0],
-              "hurdle": [40000, 60000, 90000, 120000, 150000, 0]}
+    prices = shop_prices()
     return obj("Canvas", [comp("Canvas", referenceResolution=[1080, 1920], expand=True)], [
         obj("HomePanel", [fill(), comp("Image", sprite="", color=[0.04, 0.06, 0.1, 0.55])], [
             label("Title", "BATTLE", (0, 420), (900, 200), 150, [1, 0.85, 0.25, 1]),

@@ -1,6 +1,7 @@
 #include "app/Bot.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -19,12 +20,50 @@
 namespace app {
 
 namespace {
-constexpr float kGateZ = -10;         // where the defended gate stands in every level
-constexpr float kHoldSeconds = 0.12f; // a short press on the ground places one troop
+constexpr float kHoldSeconds = 0.12f;    // a short press on the ground places one troop
+constexpr double kNovicePause = 1.0;     // seconds a novice takes between two presses
+
+/// The expert's shopping list, in order: the horse knights and the horse archers with the bomb
+/// throwers first (the second template of each troop kind), then sturdier walls, then whatever
+/// the cash still reaches.
+struct Purchase {
+  const char* entry;
+  int32_t upTo;  // buy while the button's level is below this
+};
+constexpr Purchase kShoppingList[] = {{"MeleeUpgrade", 3}, {"RangedUpgrade", 3}, {"HurdleUpgrade", 6},
+                                      {"MeleeUpgrade", 6}, {"RangedUpgrade", 6}};
 }  // namespace
 
-Bot::Bot(engine::Engine& engine, uint64_t seed, bool plays)
-    : engine_(engine), random_(seed ^ 0xB07), plays_(plays), trace_(std::getenv("BATTLE_BOT_TRACE") != nullptr) {}
+std::optional<BotSkill> BotSkillNamed(std::string_view name) {
+  if (name == "expert") return BotSkill::Expert;
+  if (name == "novice") return BotSkill::Novice;
+  return std::nullopt;
+}
+
+Bot::Bot(engine::Engine& engine, uint64_t seed, bool plays, BotSkill skill)
+    : engine_(engine),
+      random_(seed ^ 0xB07),
+      plays_(plays),
+      skill_(skill),
+      trace_(std::getenv("BATTLE_BOT_TRACE") != nullptr) {}
+
+engine::Vec3 Bot::Gate() const {
+  // The goal of the attack stands just behind the gate.
+  engine::GameObject* goal = engine_.HasScene() ? engine_.ActiveScene().FindWithTag("Finish") : nullptr;
+  return goal ? goal->Position() + engine::Vec3{0, 0, 1} : engine::Vec3{0, 0, -10};
+}
+
+std::optional<int32_t> Bot::PriceShown(engine::GameObject& entry) const {
+  engine::GameObject* label = entry.Find("Price");
+  auto* text = label ? label->GetComponent<engine::Text>() : nullptr;
+  if (!text || text->text.size() < 2 || text->text[0] != '$') return std::nullopt;
+  int32_t price = 0;
+  const char* first = text->text.data() + 1;
+  const char* last = text->text.data() + text->text.size();
+  const auto [end, error] = std::from_chars(first, last, price);
+  if (error != std::errc() || end != last) return std::nullopt;
+  return price;
+}
 
 void Bot::Trace(const std::string& what) const {
   if (trace_) std::cerr << "bot t=" << engine_.Time() << ": " << what << "\n";
@@ -93,34 +132,50 @@ bool Bot::Select(bool selected, const std::string& button) {
 
 bool Bot::TryUpgrade() {
   game::GameManager* gm = game::GameManager::instance.Get();
-  if (!gm || engine_.Time() < nextUpgradeCheck_) return false;
+  if (!gm) return false;
+  if (engine_.Time() < nextUpgradeCheck_) return Visible("UpgradePanel");  // shopping: wait inside
   nextUpgradeCheck_ = engine_.Time() + 4;
-  // Melee first: they hold the line; then the ranged kinds; walls last.
-  for (const char* entry : {"MeleeUpgrade", "RangedUpgrade", "HurdleUpgrade"}) {
-    engine::GameObject* g = Find(entry);
+  // The prices are on the entries' labels, which show only once the shop has been opened: look
+  // inside once per attempt, then buy what the list wants and the cash reaches.
+  if (!shopSeen_) {
+    if (Visible("UpgradePanel")) {
+      shopSeen_ = true;
+      nextUpgradeCheck_ = engine_.Time() + 0.3;  // the labels are written 0.2 s after the panel opens
+      return true;
+    }
+    QueuePress("UpgradeButton");
+    nextUpgradeCheck_ = engine_.Time();
+    return true;
+  }
+  for (const Purchase& want : kShoppingList) {
+    engine::GameObject* g = Find(want.entry);
     if (!g) continue;
     auto* shop = g->GetComponent<game::UpgradeReferanceScript>();
     if (!shop) continue;
     engine::GameObject* target = shop->referanceButton.Get();
     auto* bar = target ? target->GetComponent<game::RestoreButtonHealth>() : nullptr;
-    if (!bar || bar->CurrentLevel < 1 || bar->CurrentLevel > 5) continue;
-    // The prices are private to the entry; read them by name, as the state dump does.
-    const engine::FieldInfo* price = shop->Type().FindField("level" + std::to_string(bar->CurrentLevel) + "Price");
-    if (!price || gm->currentCash < price->get(*shop).get<int32_t>()) continue;
+    if (!bar || bar->CurrentLevel < 1 || bar->CurrentLevel > 5 || bar->CurrentLevel >= want.upTo) continue;
+    const std::optional<int32_t> price = PriceShown(*g);
+    if (!price || gm->currentCash < *price) break;  // save up for it rather than buy something else
     if (!Visible("UpgradePanel")) {
       QueuePress("UpgradeButton");
-      nextUpgradeCheck_ = engine_.Time();  // buy on the next look, once the panel is open
+      nextUpgradeCheck_ = engine_.Time() + 0.3;  // buy on the next look, once the panel is open
       return true;
     }
-    QueuePress(entry);
+    QueuePress(want.entry);
     nextUpgradeCheck_ = engine_.Time() + 0.4;  // the entry is locked while it pulses
     return true;
   }
-  if (Visible("UpgradePanel")) QueuePress("CloseUpgradeButton");
-  return false;
+  if (!Visible("UpgradePanel")) return false;
+  QueuePress("CloseUpgradeButton");
+  return true;
 }
 
 void Bot::PlanBattle() {
+  if (skill_ == BotSkill::Novice) {
+    PlanNovice();
+    return;
+  }
   game::GameManager* gm = game::GameManager::instance.Get();
   if (!gm) return;
   if (TryUpgrade()) return;
@@ -139,6 +194,7 @@ void Bot::PlanBattle() {
     return;
   }
   const engine::Vec3 at = lead->Position();
+  const engine::Vec3 gate = Gate();
   auto barOf = [&](const engine::Ref<engine::Button>& b) -> game::RestoreButtonHealth* {
     return b ? b->Owner().GetComponent<game::RestoreButtonHealth>() : nullptr;
   };
@@ -150,7 +206,7 @@ void Bot::PlanBattle() {
   // A wall across the path when the army comes close and the bar is full.
   if (walls && walls->value >= walls->totalValue - 0.01f && at.z < 26 && engine_.Time() >= nextHurdleWall_) {
     if (!Select(gm->HurdlesBool, "ObstacleButton")) return;
-    const float z = std::clamp(at.z - 7.0f, kGateZ + 6, 14.0f);
+    const float z = std::clamp(at.z - 7.0f, gate.z + 6, 14.0f);
     QueueDrag({at.x - 5.5f, 0, z}, {at.x + 5.5f, 0, z}, 0.6f);
     nextHurdleWall_ = engine_.Time() + 6;
     return;
@@ -161,7 +217,8 @@ void Bot::PlanBattle() {
     // Both kinds pulse the shared button; wait until it is back before choosing again.
     if (gm->ArrowsButton && !gm->ArrowsButton->IsEnabled()) return;
     if (!Select(gun ? gm->EquippedForceCharBool : gm->PanelForceCharBool, gun ? "EquippedButton" : "ArrowsButton")) return;
-    const engine::Vec3 spot{std::clamp(at.x * 0.5f + jitter, -12.0f, 12.0f), 0, kGateZ + random_.Range(4.0f, 7.0f)};
+    const engine::Vec3 spot{std::clamp((at.x + gate.x) * 0.5f + jitter, -12.0f, 12.0f), 0,
+                            gate.z + random_.Range(4.0f, 7.0f)};
     QueueDrag(spot, spot, kHoldSeconds);
     ++rangedTurn_;
     return;
@@ -169,7 +226,7 @@ void Bot::PlanBattle() {
   // Melee troops go where they meet the army.
   if (melee && melee->value >= melee->Capacity) {
     if (!Select(gm->MelleAttackCharBool, "MeeleButton")) return;
-    const float z = std::clamp(at.z - 8.0f, kGateZ + 4, 24.0f);
+    const float z = std::clamp(at.z - 8.0f, gate.z + 4, 24.0f);
     const engine::Vec3 spot{std::clamp(at.x + jitter, -14.0f, 14.0f), 0, z};
     QueueDrag(spot, spot, kHoldSeconds);
     ++rangedTurn_;
@@ -177,7 +234,32 @@ void Bot::PlanBattle() {
   }
 }
 
+void Bot::PlanNovice() {
+  game::GameManager* gm = game::GameManager::instance.Get();
+  if (!gm || engine_.Time() < nextPress_) return;
+  engine::GameObject* lead = nullptr;
+  for (const auto& r : gm->targetsForPlayer)
+    if (engine::GameObject* e = r.Get()) {
+      if (!lead || e->Position().z < lead->Position().z) lead = e;
+    }
+  if (!lead) return;
+  auto* melee = gm->MeeleButton ? gm->MeeleButton->Owner().GetComponent<game::RestoreButtonHealth>() : nullptr;
+  if (!melee || melee->value < melee->Capacity) return;
+  nextPress_ = engine_.Time() + kNovicePause;
+  if (!Select(gm->MelleAttackCharBool, "MeeleButton")) return;
+  // A novice puts its troops down in front of the gate, wherever the army happens to be heading.
+  const engine::Vec3 gate = Gate();
+  const engine::Vec3 at = lead->Position();
+  const engine::Vec3 spot{std::clamp(at.x + random_.Range(-3.0f, 3.0f), -14.0f, 14.0f), 0,
+                          std::clamp(at.z - 6.0f, gate.z + 4, gate.z + 12)};
+  QueueDrag(spot, spot, kHoldSeconds);
+}
+
 void Bot::Plan() {
+  if (engine_.SceneLoads() != sceneLoad_) {  // a new attempt: the shop's labels are unread again
+    sceneLoad_ = engine_.SceneLoads();
+    shopSeen_ = false;
+  }
   if (Visible("TapToPlayButton")) {
     QueuePress("TapToPlayButton");
     return;
