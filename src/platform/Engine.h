@@ -32,6 +32,7 @@
 #include "platform/Physics.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#include "platform/Scene.h"
 #include "platform/Scheduler.h"
 #include "platform/Tween.h"
 
@@ -141,6 +142,7 @@ class Engine {
   EngineDef def_;
   std::unique_ptr<Preferences> prefs_;
   std::unique_ptr<Scene> scene_;
+  DocumentCache documents_;  // scene and template files parsed by earlier loads
   std::string pendingScene_;
   bool hasPendingScene_ = false;
   std::vector<Ref<Component>> order_;  // awoken components in creation order
