@@ -1,7 +1,6 @@
 #include "app/Bot.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -51,18 +50,6 @@ engine::Vec3 Bot::Gate() const {
   // The goal of the attack stands just behind the gate.
   engine::GameObject* goal = engine_.HasScene() ? engine_.ActiveScene().FindWithTag("Finish") : nullptr;
   return goal ? goal->Position() + engine::Vec3{0, 0, 1} : engine::Vec3{0, 0, -10};
-}
-
-std::optional<int32_t> Bot::PriceShown(engine::GameObject& entry) const {
-  engine::GameObject* label = entry.Find("Price");
-  auto* text = label ? label->GetComponent<engine::Text>() : nullptr;
-  if (!text || text->text.size() < 2 || text->text[0] != '$') return std::nullopt;
-  int32_t price = 0;
-  const char* first = text->text.data() + 1;
-  const char* last = text->text.data() + text->text.size();
-  const auto [end, error] = std::from_chars(first, last, price);
-  if (error != std::errc() || end != last) return std::nullopt;
-  return price;
 }
 
 void Bot::Trace(const std::string& what) const {
@@ -135,27 +122,14 @@ bool Bot::TryUpgrade() {
   if (!gm) return false;
   if (engine_.Time() < nextUpgradeCheck_) return Visible("UpgradePanel");  // shopping: wait inside
   nextUpgradeCheck_ = engine_.Time() + 4;
-  // The prices are on the entries' labels, which show only once the shop has been opened: look
-  // inside once per attempt, then buy what the list wants and the cash reaches.
-  if (!shopSeen_) {
-    if (Visible("UpgradePanel")) {
-      shopSeen_ = true;
-      nextUpgradeCheck_ = engine_.Time() + 0.3;  // the labels are written 0.2 s after the panel opens
-      return true;
-    }
-    QueuePress("UpgradeButton");
-    nextUpgradeCheck_ = engine_.Time();
-    return true;
-  }
   for (const Purchase& want : kShoppingList) {
     engine::GameObject* g = Find(want.entry);
     if (!g) continue;
     auto* shop = g->GetComponent<game::UpgradeReferanceScript>();
     if (!shop) continue;
-    engine::GameObject* target = shop->referanceButton.Get();
-    auto* bar = target ? target->GetComponent<game::RestoreButtonHealth>() : nullptr;
+    const game::RestoreButtonHealth* bar = game::BarOf(shop->referanceButton);
     if (!bar || bar->CurrentLevel < 1 || bar->CurrentLevel > 5 || bar->CurrentLevel >= want.upTo) continue;
-    const std::optional<int32_t> price = PriceShown(*g);
+    const int32_t* price = shop->PriceAt(bar->CurrentLevel);
     if (!price || gm->currentCash < *price) break;  // save up for it rather than buy something else
     if (!Visible("UpgradePanel")) {
       QueuePress("UpgradeButton");
@@ -195,12 +169,9 @@ void Bot::PlanBattle() {
   }
   const engine::Vec3 at = lead->Position();
   const engine::Vec3 gate = Gate();
-  auto barOf = [&](const engine::Ref<engine::Button>& b) -> game::RestoreButtonHealth* {
-    return b ? b->Owner().GetComponent<game::RestoreButtonHealth>() : nullptr;
-  };
-  game::RestoreButtonHealth* melee = barOf(gm->MeeleButton);
-  game::RestoreButtonHealth* ranged = barOf(gm->ArrowsButton);
-  game::RestoreButtonHealth* walls = barOf(gm->ObstacleButton);
+  game::RestoreButtonHealth* melee = game::BarOf(gm->MeeleButton);
+  game::RestoreButtonHealth* ranged = game::BarOf(gm->ArrowsButton);
+  game::RestoreButtonHealth* walls = game::BarOf(gm->ObstacleButton);
   const float jitter = random_.Range(-2.5f, 2.5f);
 
   // A wall across the path when the army comes close and the bar is full.
@@ -256,10 +227,6 @@ void Bot::PlanNovice() {
 }
 
 void Bot::Plan() {
-  if (engine_.SceneLoads() != sceneLoad_) {  // a new attempt: the shop's labels are unread again
-    sceneLoad_ = engine_.SceneLoads();
-    shopSeen_ = false;
-  }
   if (Visible("TapToPlayButton")) {
     QueuePress("TapToPlayButton");
     return;

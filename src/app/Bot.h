@@ -47,8 +47,6 @@ class Bot {
   void PlanNovice();
   /// Where the defended gate stands in this level (the goal the army marches on).
   engine::Vec3 Gate() const;
-  /// The price on a shop entry's label, as a player reads it; nothing when it shows no price.
-  std::optional<int32_t> PriceShown(engine::GameObject& entry) const;
   bool QueuePress(const std::string& objectName);
   void QueueDrag(engine::Vec3 from, engine::Vec3 to, float seconds);
   bool Visible(const std::string& name) const;
@@ -67,8 +65,6 @@ class Bot {
   int presses_ = 0;
   double nextUpgradeCheck_ = 0;
   double nextHurdleWall_ = 0;
-  int64_t sceneLoad_ = -1;
-  bool shopSeen_ = false;  // the shop was opened once in this attempt: its labels show the prices
   int rangedTurn_ = 0;
   bool trace_;  // BATTLE_BOT_TRACE set: every decision goes to standard error
 };

@@ -92,6 +92,7 @@ nlohmann::json BattleState(engine::Engine& eng) {
         // Where a finger would press it: tests tap the buttons a player sees.
         if (const auto r = engine::ScreenRectOf(g); r && !r->IsEmpty())
           j["buttons"][g.name] = {{"x", r->Center().x}, {"y", r->Center().y},
+                                  {"w", r->max.x - r->min.x}, {"h", r->max.y - r->min.y},
                                   {"interactable", button->interactable && button->IsEnabled()}};
       }
       if (const auto* bar = g.GetComponent<game::RestoreButtonHealth>())
