@@ -180,6 +180,7 @@ void Bot::PlanBattle() {
     const float z = std::clamp(at.z - 7.0f, gate.z + 6, 14.0f);
     QueueDrag({at.x - 5.5f, 0, z}, {at.x + 5.5f, 0, z}, 0.6f);
     nextHurdleWall_ = engine_.Time() + 6;
+    lastWallZ_ = z;
     return;
   }
   // Ranged troops stand back, near the gate, where they reach the leaders.
@@ -197,7 +198,9 @@ void Bot::PlanBattle() {
   // Melee troops go where they meet the army.
   if (melee && melee->value >= melee->Capacity) {
     if (!Select(gm->MelleAttackCharBool, "MeeleButton")) return;
-    const float z = std::clamp(at.z - 8.0f, gate.z + 4, 24.0f);
+    float z = std::clamp(at.z - 8.0f, gate.z + 4, 24.0f);
+    // Placement keeps a gap around what stands: a spot next to the wall would place nothing.
+    if (lastWallZ_ && std::fabs(z - *lastWallZ_) < 2.0f) z = *lastWallZ_ - 2.5f;
     const engine::Vec3 spot{std::clamp(at.x + jitter, -14.0f, 14.0f), 0, z};
     QueueDrag(spot, spot, kHoldSeconds);
     ++rangedTurn_;
@@ -228,6 +231,7 @@ void Bot::PlanNovice() {
 
 void Bot::Plan() {
   if (Visible("TapToPlayButton")) {
+    lastWallZ_.reset();  // a new attempt: no wall stands yet
     QueuePress("TapToPlayButton");
     return;
   }

@@ -65,6 +65,7 @@ class Bot {
   int presses_ = 0;
   double nextUpgradeCheck_ = 0;
   double nextHurdleWall_ = 0;
+  std::optional<float> lastWallZ_;  // where the latest wall was laid across the field
   int rangedTurn_ = 0;
   bool trace_;  // BATTLE_BOT_TRACE set: every decision goes to standard error
 };
