@@ -316,19 +316,16 @@ void NavigationSystem::PushOutOfObstacles(NavMeshAgent& a) {
   Vec3 p = g.Position();
   int x, z;
   CellOf(p, x, z);
-  if (!Blocked(x, z)) {
-    a.pushedOut = 0;
-    return;
-  }
+  if (!Blocked(x, z)) return;
   if (!NearestFree(x, z)) return;
   const Vec3 c = CellCenter(x, z);
   p.x = c.x;
   p.z = c.z;
   g.SetPosition(p);
   // The path was pulled from where the agent stood when it was planned; from here its first leg
-  // may cut the obstacle again, and walking it would bring the agent back in every frame. Put
-  // back twice in a row, it plans again from here (a crowd's shove alone does not).
-  if (++a.pushedOut >= 2 && !a.corners.empty() && !LineClear(p, a.corners.front())) a.corners.clear();
+  // may cut the obstacle again, and walking it would bring the agent back in every frame: plan
+  // again from here then.
+  if (!a.corners.empty() && !LineClear(p, a.corners.front())) a.corners.clear();
 }
 
 void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {

@@ -33,7 +33,6 @@ class NavMeshAgent : public Component {
   // Path state, kept by the navigation system.
   std::vector<Vec3> corners;  ///< waypoints still ahead, the last one at (or nearest to) the destination
   Vec3 pathFor{1e30f, 0, 0};  ///< destination the corners were planned for
-  int pushedOut = 0;          ///< frames in a row the agent walked into an obstacle and was put back
 };
 
 /// The walkable area: a rectangle on the XZ plane at the object's height.
