@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the battle scene, its templates and animation controllers as JSON under assets/.
 
-The battle content is data; this script is how we author it so that five levels, their armies
+The battle content is data; this script is how we author it so that twenty levels, their armies
 and every template stay consistent. Run it after changing the content, then commit its output:
     python3 tools/make_battle.py
 """
