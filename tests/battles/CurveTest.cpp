@@ -46,15 +46,13 @@ TEST(CurveTest, EachPlayerWinsAndLosesWhereTheCurveSays) {
   engine::Log::SetEcho(true);
 }
 
-TEST(CurveTest, ArmiesGrowAndBossesComeEveryFifthLevel) {
+class CurveContentTest : public EngineTest {};
+
+TEST_F(CurveContentTest, ArmiesGrowAndBossesComeEveryFifthLevel) {
   // The scene's own content: the last army at least three times the first, a boss in every fifth.
-  game::RegisterGameTypes();
-  engine::Log::SetEcho(false);
-  TempDir prefs;
   engine::EngineDef def;
   def.assetsFolder = BATTLE_DEFAULT_ASSETS;
-  def.prefsFolder = prefs.path;
-  engine::Engine e(def);
+  engine::Engine& e = MakeEngine(def);
   e.LoadScene("Battle");
   std::vector<size_t> sizes;
   for (int level = 1; level <= 20; ++level) {
@@ -71,7 +69,6 @@ TEST(CurveTest, ArmiesGrowAndBossesComeEveryFifthLevel) {
   }
   EXPECT_EQ(e.ActiveScene().FindByName("Level21"), nullptr);
   EXPECT_GE(sizes.back(), 3 * sizes.front());
-  engine::Log::SetEcho(true);
 }
 
 }  // namespace
