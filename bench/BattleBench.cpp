@@ -6,7 +6,8 @@
 //                     navigation, physics and triggers, animation, tweens, projectiles.
 //                     Counters: "frame" seconds per frame, "unit" seconds per unit and frame,
 //                     "alive" units still standing after the last frame, "digest" a hash of
-//                     every object's world position (the same battle gives the same digest).
+//                     the world position of every object off the screen's canvas (the same
+//                     battle gives the same digest, whatever the controls and labels do).
 //   NavigationStep/N  the navigation step alone over the same battle (agents, separation, paths)
 //   TriggerStep/N     the physics step alone over the same battle (bodies, broad phase, triggers)
 //   SceneLoad         reading and waking the battle scene from its file (parsed files cached)
@@ -33,7 +34,9 @@
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/RectTransform.h"
 #include "platform/Scene.h"
+#include "platform/ScratchFolder.h"
 
 namespace {
 
@@ -42,19 +45,16 @@ constexpr float kLineZ = 16;       // the armies face each other across this lin
 constexpr float kGap = 3;          // half the distance between the front ranks: in sensor range
 
 struct BattleFixture {
-  std::filesystem::path prefs;
+  engine::ScratchFolder prefs{"battle-bench"};  // one of its own: several runs may share the machine
   std::unique_ptr<engine::Engine> engine;
   size_t units = 0;
 
   explicit BattleFixture(size_t total) : units(total) {
     game::RegisterGameTypes();
     engine::Log::SetEcho(false);
-    prefs = std::filesystem::temp_directory_path() / ("battle-bench-frame-" + std::to_string(total));
-    std::filesystem::remove_all(prefs);
-    std::filesystem::create_directories(prefs);
     engine::EngineDef def;
     def.assetsFolder = BATTLE_DEFAULT_ASSETS;
-    def.prefsFolder = prefs;
+    def.prefsFolder = prefs.path;
     def.platform = "Android";
     engine = std::make_unique<engine::Engine>(def);
     engine->LoadScene("Battle");
@@ -68,8 +68,6 @@ struct BattleFixture {
 
   ~BattleFixture() {
     engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(prefs, ec);
   }
 
   /// Grid spacing that fits one side's half of the units in a block as wide as the field.
@@ -119,10 +117,11 @@ struct BattleFixture {
     }
   }
 
-  /// A digest of every object's world position: equal digests mean the same battle, to the bit.
+  /// A digest of the battle: every world position off the canvas; equal digests, the same battle.
   double Digest() const {
     uint64_t h = 1469598103934665603ull;
     engine->ActiveScene().ForEach([&](engine::GameObject& g) {
+      if (engine::CanvasOf(g)) return;  // the screen's controls and labels are not the battle
       const engine::Vec3 p = g.Position();
       for (float v : {p.x, p.y, p.z}) {
         uint32_t bits;
@@ -167,24 +166,20 @@ void TriggerStep(benchmark::State& state) {
 }
 
 struct SceneFixture {
-  std::filesystem::path prefs;
+  engine::ScratchFolder prefs{"battle-bench"};  // one of its own: several runs may share the machine
   std::unique_ptr<engine::Engine> engine;
   SceneFixture() {
     game::RegisterGameTypes();
     engine::Log::SetEcho(false);
-    prefs = std::filesystem::temp_directory_path() / "battle-bench-scene";
-    std::filesystem::create_directories(prefs);
     engine::EngineDef def;
     def.assetsFolder = BATTLE_DEFAULT_ASSETS;
-    def.prefsFolder = prefs;
+    def.prefsFolder = prefs.path;
     engine = std::make_unique<engine::Engine>(def);
     engine->LoadScene("Battle");
     engine->Step();
   }
   ~SceneFixture() {
     engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(prefs, ec);
   }
 };
 

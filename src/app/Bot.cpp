@@ -20,6 +20,7 @@ namespace app {
 
 namespace {
 constexpr float kHoldSeconds = 0.12f;    // a short press on the ground places one troop
+constexpr float kMeleeReach = 18;        // metres in front of the gate where melee troops still go
 constexpr double kNovicePause = 1.0;     // seconds a novice takes between two presses
 
 /// The expert's shopping list, in order: the horse knights and the horse archers with the bomb
@@ -198,7 +199,8 @@ void Bot::PlanBattle() {
   // Melee troops go where they meet the army.
   if (melee && melee->value >= melee->Capacity) {
     if (!Select(gm->MelleAttackCharBool, "MeeleButton")) return;
-    float z = std::clamp(at.z - 8.0f, gate.z + 4, 24.0f);
+    // No further out than a thumb reaches on a portrait screen: the middle of the picture.
+    float z = std::clamp(at.z - 8.0f, gate.z + 4, gate.z + kMeleeReach);
     // Placement keeps a gap around what stands: a spot next to the wall would place nothing.
     if (lastWallZ_ && std::fabs(z - *lastWallZ_) < 2.0f) z = *lastWallZ_ - 2.5f;
     const engine::Vec3 spot{std::clamp(at.x + jitter, -14.0f, 14.0f), 0, z};

@@ -14,8 +14,14 @@
 //   8. navigation agents move, then animation state machines advance and fire clip events;
 //      then the late frame hooks run (tracking-authorization answers of the analytics client
 //      arrive there, on the frame after their request);
-//   9. end of frame: deferred destruction, then a pending scene switch (the old scene is destroyed
-//      before the new scene's components are created).
+//   9. end of frame: deferred destruction, then the preferences store writes this frame's changes
+//      (one durable write), then a pending scene switch (the old scene is destroyed before the new
+//      scene's components are created).
+//
+// A paused frame (the player's pause) runs only 2, 3 and 9: game time and the frame count stand
+// still, and nothing starts, moves, updates, waits out or animates, while the controls still
+// answer. A presented frame (PresentFrame, what the front ends show) is one or two whole steps:
+// the player's 2x speed never makes a step longer.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,7 +53,8 @@ class Analytics;
 struct EngineDef {
   std::filesystem::path assetsFolder = "assets";  ///< scenes live in <assets>/scenes/<Name>.json
   std::filesystem::path prefsFolder;              ///< empty: DefaultPreferencesFolder()
-  double fixedDeltaTime = 0.02;                   ///< seconds per Step() [> 0]
+  std::shared_ptr<StoreFiles> prefsFiles;         ///< empty: the operating system's files
+  double fixedDeltaTime = 0.02;                   ///< seconds per Step() [Engine::kMinFrameTime, kMaxFrameTime]
   uint64_t seed = 1;
   std::string platform = "Linux";  ///< "Android", "iOS", "Linux", "Web"...
   std::map<std::string, std::string> settings;  ///< further named settings of the platform layer
@@ -64,6 +71,11 @@ class FrameHook {
 
 class Engine {
  public:
+  /// The frame times the game clock (whole nanoseconds) keeps exact enough to run on, seconds.
+  static constexpr double kMinFrameTime = 1e-6;
+  static constexpr double kMaxFrameTime = 1.0;
+
+  /// Throws std::invalid_argument for a fixed frame time outside [kMinFrameTime, kMaxFrameTime].
   explicit Engine(EngineDef def = {});
   ~Engine();
   Engine(const Engine&) = delete;
@@ -90,8 +102,19 @@ class Engine {
   void Step();  ///< one frame of the fixed frame time
   void Step(double dt);
   void RunFrames(int64_t frames);
-  /// Runs frames until at least `seconds` of game time have passed.
+  /// Runs frames until at least `seconds` of game time have passed (or the game is paused).
   void RunFor(double seconds);
+
+  // ---- the player's pause and speed (beside the game's rules: left alone, nothing changes)
+  /// Paused: every Step is a paused frame (see the top of this file). A scene load ends the pause.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool Paused() const { return paused_; }
+  /// Whole steps per presented frame, 1 or 2 (anything else is taken as the nearer of the two).
+  void SetStepsPerFrame(int steps) { stepsPerFrame_ = steps >= 2 ? 2 : 1; }
+  int StepsPerFrame() const { return stepsPerFrame_; }
+  /// One presented frame: StepsPerFrame() steps of `dt` each, or one paused frame.
+  void PresentFrame(double dt);
+  void PresentFrame() { PresentFrame(def_.fixedDeltaTime); }
 
   double Time() const { return time_; }
   float DeltaTime() const { return deltaTime_; }
@@ -137,6 +160,7 @@ class Engine {
   void SwitchScene();
   void ReplaceScene(std::unique_ptr<Scene> next);
   void DispatchTriggers();
+  void PausedStep();
   float ScreenSetting(const std::string& name, float fallback) const;
 
   EngineDef def_;
@@ -145,8 +169,12 @@ class Engine {
   DocumentCache documents_;  // scene and template files parsed by earlier loads
   std::string pendingScene_;
   bool hasPendingScene_ = false;
-  std::vector<Ref<Component>> order_;  // awoken components in creation order
-  size_t startedPrefix_ = 0;           // order_[0, startedPrefix_) have all started or are gone
+  // Awoken components, each list in creation order: those that have not started yet, and those
+  // that may have an Update to call (a component leaves when it turns out to have none, or dies).
+  std::vector<Ref<Component>> toStart_;
+  std::vector<Ref<Component>> updaters_;
+  bool updatersStale_ = false;
+  uint64_t destroyedSeen_ = 0;  // Object::DestroyedCount() when the lists were last compacted  // an entry of updaters_ died or has no Update: compact at the end of the frame
   std::vector<Ref<GameObject>> destroyQueue_;
   std::vector<FrameHook*> hooks_;
   Scheduler scheduler_;
@@ -158,6 +186,8 @@ class Engine {
   InputSource inputSource_;
   InputState input_;
   int64_t frame_ = 0;
+  bool paused_ = false;
+  int stepsPerFrame_ = 1;
   int64_t sceneLoads_ = 0;
   int64_t timeTicks_ = 0;  // game time in nanoseconds: sums of fixed steps stay exact
   double time_ = 0;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include <stb/stb_image_write.h>
@@ -14,6 +15,7 @@
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
+#include "app/StoreNotice.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 
@@ -121,6 +123,8 @@ int RunWindow(const WindowOptions& o) {
     } else {
       if (!error.empty()) std::cerr << "battle window: " << error << "\n";
       WindowState state{&session, false};
+      StoreNotice notice;
+      for (const std::string& line : notice.Fresh(session.Engine().Prefs())) std::cerr << "battle window: " << line << "\n";
       glfwSetWindowUserPointer(window, &state);
       glfwSetMouseButtonCallback(window, OnMouseButton);
       glfwSetCursorPosCallback(window, OnCursor);
@@ -135,7 +139,17 @@ int RunWindow(const WindowOptions& o) {
       std::vector<double> busy;  // milliseconds of work per frame (step and draw)
       double stepMs = 0;         // of which the game's own frames
       int64_t frames = 0;
+      // The game's frame-rate target, where the display runs faster (vertical sync holds the rest);
+      // measuring runs go as fast as they can.
+      const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+      const int displayRate = mode && mode->refreshRate > 0 ? mode->refreshRate : 60;
+      auto nextFrame = last;
       while (!glfwWindowShouldClose(window) && (o.frames < 0 || frames < o.frames)) {
+        if (const int target = session.Engine().targetFrameRate; o.frames < 0 && target > 0 && target < displayRate) {
+          std::this_thread::sleep_until(nextFrame);
+          nextFrame = std::max(nextFrame, Clock::now() - std::chrono::milliseconds(50)) +
+                      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+        }
         glfwPollEvents();
         const auto now = Clock::now();
         const double dt = std::chrono::duration<double>(now - last).count();
@@ -143,9 +157,11 @@ int RunWindow(const WindowOptions& o) {
         glfwGetFramebufferSize(window, &fw, &fh);
         session.SetScreen({static_cast<float>(fw), static_cast<float>(fh)});
         session.Frame(dt);
+        for (const std::string& line : notice.Fresh(session.Engine().Prefs())) std::cerr << "battle window: " << line << "\n";
+        renderer.notice = notice.Shown();
         const auto stepped = Clock::now();
         stepMs += std::chrono::duration<double, std::milli>(stepped - now).count();
-        renderer.Render(session.Engine(), {static_cast<float>(fw), static_cast<float>(fh)});
+        renderer.Render(session.Engine(), {static_cast<float>(fw), static_cast<float>(fh)}, &session.Feedback());
         if (!o.screenshot.empty() && frames + 1 == o.frames) SaveFrame(o.screenshot, fw, fh);
         glFinish();
         busy.push_back(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
@@ -165,6 +181,11 @@ int RunWindow(const WindowOptions& o) {
       }
     }
     glfwSetWindowUserPointer(window, nullptr);
+    session.Engine().Prefs().Flush();
+    if (const std::string line = StoreNotice::NothingSavedLine(session.Engine().Prefs()); !line.empty()) {
+      std::cerr << "battle window: " << line << "\n";
+      if (status == 0) status = 1;
+    }
   }  // the renderer frees its GL objects while the context is still current
   glfwDestroyWindow(window);
   glfwTerminate();
