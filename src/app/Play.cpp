@@ -172,6 +172,21 @@ void CountPlacements(Attempt& a) {
 }
 }  // namespace
 
+constexpr const char* kCurveHeader = "level  counter  enemies  result  seconds\n";
+
+std::string CurveRow(const LevelResult& r) {
+  char line[120];
+  std::snprintf(line, sizeof line, "%-7s %7d  %7d  %-6s  %7.0f\n", r.level.c_str(), r.counter + 1, r.enemiesTotal,
+                r.outcome.c_str(), r.seconds);
+  return line;
+}
+
+std::string CurveTable(const std::vector<LevelResult>& results) {
+  std::string o = kCurveHeader;
+  for (const LevelResult& r : results) o += CurveRow(r);
+  return o;
+}
+
 std::vector<LevelResult> Play(const PlayOptions& options, const std::function<void(engine::Engine&)>& onFrame,
                               const std::function<void(const std::string&)>& print, const StoreWarning& storeWarning) {
   engine::EngineDef def;
@@ -182,7 +197,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   def.platform = "Android";
   engine::Engine eng(def);
   eng.LoadScene(options.scene);
-  Bot bot(eng, options.seed, options.bot);
+  Bot bot(eng, options.seed, options.bot, options.skill);
   std::vector<LevelResult> results;
   int finished = 0;
   Attempt a;
@@ -231,6 +246,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     }
     if (outcome.empty()) continue;
     a.finished = true;
+    if (outcome == "lost" && options.nextAfterLoss) eng.Prefs().SetInt("LevelNumber", a.counter + 1);
     if (options.onLevel) results.clear();  // told, not kept: a long run must not grow
     results.push_back(Summarise(eng, a, outcome));
     ++finished;
@@ -254,16 +270,22 @@ int RunPlay(const PlayOptions& options) {
       nothingSaved = nothingSaved || lost;
     };
     int won = 0, lost = 0, stuck = 0, levels = 0;
+    // The closing table of levels, for runs short enough to read it; a long run keeps no rows.
+    constexpr int kCurveLevels = 1000;
+    std::string curve = options.levels <= kCurveLevels ? kCurveHeader : "";
     PlayOptions counted = options;
     counted.onLevel = [&](const LevelResult& r) {
       ++levels;
       (r.outcome == "won" ? won : r.outcome == "lost" ? lost : stuck)++;
+      if (options.levels <= kCurveLevels) curve += CurveRow(r);
     };
     Play(counted, {}, [](const std::string& line) { std::cout << line << std::endl; }, warn);
     if (options.json)
       std::cout << engine::Json{{"type", "total"}, {"won", won}, {"lost", lost}, {"stuck", stuck}}.dump() << std::endl;
-    else
+    else {
+      std::cout << curve;
       std::cout << "played " << levels << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
+    }
     return stuck || nothingSaved ? 1 : 0;
   } catch (const engine::SceneError& e) {
     std::cerr << "battle: " << e.what() << "\n";
