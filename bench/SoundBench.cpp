@@ -41,27 +41,19 @@ struct Recording : engine::Object {
   void State(const game::StateChangeEvent& e) { Keep(game::FeelEvents::stateChange, e); }
   void Shatter(const game::GateShatterEvent& e) { Keep(game::FeelEvents::gateShatter, e); }
   void Alert(const game::ApproachAlertEvent& e) { Keep(game::FeelEvents::approachAlert, e); }
-  Recording() {
+  Recording() { Listen(true); }
+  ~Recording() override { Listen(false); }
+  void Listen(bool on) {
+    const auto wire = [this, on](auto& slot, auto handler) { game::Wire(on, slot, *this, handler); };
     using F = game::FeelEvents;
-    F::hit.Subscribe(*this, &Recording::Hit);
-    F::death.Subscribe(*this, &Recording::Death);
-    F::projectileLaunch.Subscribe(*this, &Recording::Launch);
-    F::projectileLand.Subscribe(*this, &Recording::Land);
-    F::placement.Subscribe(*this, &Recording::Place);
-    F::stateChange.Subscribe(*this, &Recording::State);
-    F::gateShatter.Subscribe(*this, &Recording::Shatter);
-    F::approachAlert.Subscribe(*this, &Recording::Alert);
-  }
-  ~Recording() override {
-    using F = game::FeelEvents;
-    F::hit.Unsubscribe(*this, &Recording::Hit);
-    F::death.Unsubscribe(*this, &Recording::Death);
-    F::projectileLaunch.Unsubscribe(*this, &Recording::Launch);
-    F::projectileLand.Unsubscribe(*this, &Recording::Land);
-    F::placement.Unsubscribe(*this, &Recording::Place);
-    F::stateChange.Unsubscribe(*this, &Recording::State);
-    F::gateShatter.Unsubscribe(*this, &Recording::Shatter);
-    F::approachAlert.Unsubscribe(*this, &Recording::Alert);
+    wire(F::hit, &Recording::Hit);
+    wire(F::death, &Recording::Death);
+    wire(F::projectileLaunch, &Recording::Launch);
+    wire(F::projectileLand, &Recording::Land);
+    wire(F::placement, &Recording::Place);
+    wire(F::stateChange, &Recording::State);
+    wire(F::gateShatter, &Recording::Shatter);
+    wire(F::approachAlert, &Recording::Alert);
   }
 };
 

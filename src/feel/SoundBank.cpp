@@ -33,20 +33,16 @@ engine::SoundData Render(const std::vector<Layer>& layers, float loopSeconds = 0
   return engine::SoundData{engine::ToPcm16(mix), kSoundRate};
 }
 
-SynthDef Def(Wave wave, float hz, float sustain, float decay, float volume) {
-  SynthDef d;
-  d.wave = wave;
-  d.frequency = hz;
-  d.sustain = sustain;
-  d.decay = decay;
-  d.volume = volume;
-  return d;
-}
-
 // Sets a few fields by a small builder so each sound reads as one line of numbers.
 struct D {
   SynthDef d;
-  D(Wave w, float hz, float sustain, float decay, float volume) : d(Def(w, hz, sustain, decay, volume)) {}
+  D(Wave w, float hz, float sustain, float decay, float volume) {
+    d.wave = w;
+    d.frequency = hz;
+    d.sustain = sustain;
+    d.decay = decay;
+    d.volume = volume;
+  }
   D& Slide(float octavesPerSecond) { d.slide = octavesPerSecond; return *this; }
   D& Duty(float v) { d.duty = v; return *this; }
   D& Punch(float v) { d.punch = v; return *this; }

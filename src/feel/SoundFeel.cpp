@@ -27,34 +27,29 @@ SoundFeel::SoundFeel(engine::Engine& engine, std::unique_ptr<engine::AudioOutput
              SoundId("bomb_launch"), SoundId("bomb_explode"), SoundId("death"), SoundId("hurdle_hit"), SoundId("gate_shatter"), SoundId("alert"),
              SoundId("button"), SoundId("purchase"), SoundId("no_coins"), SoundId("victory"), SoundId("defeat"), SoundId("music_home"),
              SoundId("music_battle")};
-  using F = FeelEvents;
-  F::hit.Subscribe(*this, &SoundFeel::OnHit);
-  F::death.Subscribe(*this, &SoundFeel::OnDeath);
-  F::projectileLaunch.Subscribe(*this, &SoundFeel::OnLaunch);
-  F::projectileLand.Subscribe(*this, &SoundFeel::OnLand);
-  F::placement.Subscribe(*this, &SoundFeel::OnPlacement);
-  F::purchase.Subscribe(*this, &SoundFeel::OnPurchase);
-  F::gateShatter.Subscribe(*this, &SoundFeel::OnShatter);
-  F::approachAlert.Subscribe(*this, &SoundFeel::OnAlert);
-  F::stateChange.Subscribe(*this, &SoundFeel::OnState);
-  F::buttonPress.Subscribe(*this, &SoundFeel::OnPress);
+  Listen(true);
   engine_.AddFrameHook(this);
   ReadSettings();
 }
 
 SoundFeel::~SoundFeel() {
   engine_.RemoveFrameHook(this);
+  Listen(false);
+}
+
+void SoundFeel::Listen(bool on) {
+  const auto wire = [this, on](auto& slot, auto handler) { game::Wire(on, slot, *this, handler); };
   using F = FeelEvents;
-  F::hit.Unsubscribe(*this, &SoundFeel::OnHit);
-  F::death.Unsubscribe(*this, &SoundFeel::OnDeath);
-  F::projectileLaunch.Unsubscribe(*this, &SoundFeel::OnLaunch);
-  F::projectileLand.Unsubscribe(*this, &SoundFeel::OnLand);
-  F::placement.Unsubscribe(*this, &SoundFeel::OnPlacement);
-  F::purchase.Unsubscribe(*this, &SoundFeel::OnPurchase);
-  F::gateShatter.Unsubscribe(*this, &SoundFeel::OnShatter);
-  F::approachAlert.Unsubscribe(*this, &SoundFeel::OnAlert);
-  F::stateChange.Unsubscribe(*this, &SoundFeel::OnState);
-  F::buttonPress.Unsubscribe(*this, &SoundFeel::OnPress);
+  wire(F::hit, &SoundFeel::OnHit);
+  wire(F::death, &SoundFeel::OnDeath);
+  wire(F::projectileLaunch, &SoundFeel::OnLaunch);
+  wire(F::projectileLand, &SoundFeel::OnLand);
+  wire(F::placement, &SoundFeel::OnPlacement);
+  wire(F::purchase, &SoundFeel::OnPurchase);
+  wire(F::gateShatter, &SoundFeel::OnShatter);
+  wire(F::approachAlert, &SoundFeel::OnAlert);
+  wire(F::stateChange, &SoundFeel::OnState);
+  wire(F::buttonPress, &SoundFeel::OnPress);
 }
 
 int32_t SoundFeel::SoundId(const char* name) const { return mixer_.Find(name); }

@@ -63,6 +63,7 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
   void OnState(const StateChangeEvent& e);
   void OnPress(const engine::ButtonPressEvent& e);
 
+  void Listen(bool on);  // subscribes to every event, or unsubscribes
   /// Starts a sound heard from a world position (or, without one, from the middle at full level).
   void Play(int32_t sound, const engine::Vec3* at = nullptr);
   void Buzz(int32_t milliseconds);
