@@ -11,6 +11,9 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${BATTLE_HOST_INCLUDE})
 add_library(glm::glm INTERFACE IMPORTED)
 target_include_directories(glm::glm SYSTEM INTERFACE ${BATTLE_HOST_INCLUDE})
+# WebAssembly SIMD (every current phone browser runs it): the closest-target scan takes its
+# four-lane path.
+add_compile_options(-msimd128)
 # Scene and file errors are exceptions; without this a throw aborts in the browser.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
