@@ -33,6 +33,7 @@
 
 #include "BattleFixture.h"
 #include "app/Bot.h"
+#include "BattleField.h"
 #include "battle/GameManager.h"
 #include "GameModule.h"
 #include "flow/LevelManager.h"

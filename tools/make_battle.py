@@ -244,8 +244,10 @@ def enemy_templates():
     t = []
     t.append(enemy("EnemySoldier", "Meele_Enemy", 100, 1.3, [comp("EnemiesObjectRange", range=6)],
                    person(ORANGE, HORN, kit_sword(ORANGE_DARK), enemy=True)))
-    t.append(enemy("EnemyThrower", "Meele_Enemy", 90, 1.3, [comp("EnemiesObjectRange", range=6)],
-                   person(ORANGE, HORN, kit_stone(), enemy=True), thrower=True))
+    thrower = enemy("EnemyThrower", "Meele_Enemy", 90, 4.5, [comp("EnemiesObjectRange", range=6)],
+                    person(ORANGE, HORN, kit_stone(), enemy=True), thrower=True, controller="EnemyThrower")
+    thrower["components"][0]["BowArrowPrefab"] = {"template": "EnemyStone"}
+    t.append(thrower)
     t.append(enemy("EnemyHorseman", "Hourse_Enemy", 160, 1.6, [],
                    horse_model(DARK, ORANGE),
                    rider(ORANGE, HORN, kit_sword(ORANGE_DARK), comp("E_RiderTargetRange", range=7), "EnemyRider",
@@ -270,6 +272,7 @@ def projectile_templates():
     return [
         arrow("PlayerArrow", "BowArrowScript", BLUE),
         arrow("EnemyArrow", "BowAndArrowEnemy", ORANGE),
+        enemy_stone(),
         obj("Stone", [comp("StoneThrowScript", jumpDuration=1.1), comp("SphereCollider", isTrigger=True, radius=0.35),
                       comp("DestroyObject", DestroyTimeDelay=3), look("Sphere", (0.35, 0.35, 0.35), (0, 0, 0), STONE)]),
         obj("Bomb", [comp("BombThrowScript", jumpDuration=1.4), comp("SphereCollider", isTrigger=True, radius=0.9),
@@ -278,6 +281,13 @@ def projectile_templates():
                        comp("DestroyObject", DestroyTimeDelay=1.5),
                        look("Sphere", (0.14, 0.14, 0.14), (0, 0, 0), [1, 0.9, 0.3, 1], shadow=False)]),
     ]
+
+
+def enemy_stone():
+    """What an enemy thrower throws: aimed like an arrow, slower, a stone to look at."""
+    return obj("EnemyStone", [comp("BowAndArrowEnemy", arrowSpeed=14), comp("SphereCollider", isTrigger=True, radius=0.35),
+                              comp("DestroyObject", DestroyTimeDelay=2.5),
+                              look("Sphere", (0.3, 0.3, 0.3), (0, 0, 0), STONE, shadow=False)])
 
 
 def hurdle_templates():
@@ -353,13 +363,47 @@ def animators():
     a["Rider"] = rider_ctrl("HitTheTarget", 0.6)
     a["RiderArcher"] = rider_ctrl("ArrowShootSyncAnim", 0.9)
     a["EnemyRider"] = rider_ctrl("HitTheTarget", 0.7)
-    a["EnemyRiderArcher"] = rider_ctrl("ArrowShootSyncAnim", 1.0)
-    foot = [FOOT_TRANSITIONS[0], {"to": "Attack1", "when": {"attack1": True}}] + FOOT_TRANSITIONS[1:]
+    a["EnemyRiderArcher"] = enemy_rider_archer_ctrl(1.0)
+    # Idle waits for "attack1" too: a blow at a hurdle plays through instead of flickering with Idle.
+    foot = [FOOT_TRANSITIONS[0], {"to": "Attack1", "when": {"attack1": True}}] + FOOT_TRANSITIONS[1:3] + [
+        {"to": "Idle", "when": {"run": False, "attack": False, "attack1": False}}]
     for suffix, pace in zip("ABCD", (0.8, 0.85, 0.9, 0.95)):
         a["EnemyFoot" + suffix] = controller(
             [st("Idle", 1), st("Run", 0.6), st("Attack", pace, [(pace / 2, "HitTheTarget")]),
              st("Attack1", pace, [(pace / 2, "HitTheTarget")]), st("Win", 0.7)], foot)
-    return a
+        a["EnemyThrower" + suffix] = enemy_thrower_ctrl(pace, foot)
+    return celebrations_hold(a)
+
+
+def celebrations_hold(controllers):
+    """A unit told to "win" stays in its Win state: every other transition of a layer with a Win
+    state waits while "win" is set (without that, Idle took over the next frame, and back)."""
+    for c in controllers.values():
+        for layer in c["layers"]:
+            if not any(s["name"] == "Win" for s in layer["states"]):
+                continue
+            for t in layer["transitions"]:
+                if t["to"] != "Win":
+                    t["when"] = dict(t["when"], win=False)
+    return controllers
+
+
+def enemy_rider_archer_ctrl(length):
+    """The enemy's mounted archer draws in the one frame its fire rate allows, so the release plays
+    through on the base layer (a layer weighted only in that frame would drop it unreleased)."""
+    return controller([st("Idle", 1), st("Ride", 0.5), st("Win", 0.8),
+                       dict(st("Attack", length, [(length / 2, "ArrowShootSyncAnim")], loop=False), exitTo="Ride")],
+                      [{"to": "Win", "when": {"win": True}}, {"to": "Attack", "when": {"attack": True}},
+                       {"from": "Idle", "to": "Ride", "when": {"ride": True}},
+                       {"from": "Ride", "to": "Idle", "when": {"ride": False}}],
+                      layers_extra=[{"name": "Attack", "default": "Rest", "states": [st("Rest", 1)], "transitions": []}])
+
+
+def enemy_thrower_ctrl(pace, transitions):
+    """Foot throwers throw at troops (the release launches their stone) and beat at hurdles."""
+    return controller([st("Idle", 1), st("Run", 0.6), st("Attack", pace, [(pace / 2, "ArrowShootSyncAnim")]),
+                       st("Attack1", pace, [(pace / 2, "HitTheTarget")]), st("Win", 0.7)],
+                      [dict(t, when=dict(t["when"])) for t in transitions])
 
 
 # ---- levels ------------------------------------------------------------------------------------------
