@@ -31,7 +31,6 @@
 
 #include <malloc.h>
 
-#include "BattleFixture.h"
 #include "app/Bot.h"
 #include "BattleField.h"
 #include "battle/GameManager.h"

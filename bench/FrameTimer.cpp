@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "BattleFixture.h"
+#include "BattleField.h"
 #include "battle/ClosestTarget.h"
 
 int main(int argc, char** argv) {
