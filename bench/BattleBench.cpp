@@ -13,7 +13,8 @@
 //                     and "entries" per frame, in both)
 //   NavigationStep/N  the navigation step alone over the same battle (agents, separation, paths)
 //   TriggerStep/N     the physics step alone over the same battle (bodies, broad phase, triggers)
-//   SceneLoad         reading and waking the battle scene from its file
+//   SceneLoad         reading and waking the battle scene from its file (parsed files cached)
+//   SceneLoadFirst    the same, reading and parsing the files as the first load of a process does
 //   SceneReload       the level's reload as the game does it (asynchronous load, end of frame)
 //   CloneTemplate     cloning one troop template into the running scene
 //   ReloadMemory/N    N reloads with play in between: heap in use and its peak up to the
@@ -144,6 +145,14 @@ void SceneLoad(benchmark::State& state) {
   for (auto _ : state) f.engine->LoadScene("Battle");
 }
 
+// The first load of a process: the files are read and parsed (later loads take them from the
+// engine's cache of parsed files).
+void SceneLoadFirst(benchmark::State& state) {
+  SceneFixture f;
+  const std::filesystem::path assets = BATTLE_DEFAULT_ASSETS;
+  for (auto _ : state) f.engine->SetScene(engine::Scene::Load(assets / "scenes" / "Battle.json", "Battle", assets));
+}
+
 void SceneReload(benchmark::State& state) {
   SceneFixture f;
   for (auto _ : state) {
@@ -214,6 +223,7 @@ BENCHMARK(PlainScans)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond)
 BENCHMARK(NavigationStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TriggerStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(SceneLoadFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(SceneReload)->Unit(benchmark::kMillisecond);
 BENCHMARK(CloneTemplate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReloadMemory)->Arg(100)->Arg(1500)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
