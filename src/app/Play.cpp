@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <sstream>
 
 #include "app/Bot.h"
+#include "app/Replay.h"
 #include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
 #include "combat/HealthSystem.h"
@@ -181,6 +184,8 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   def.seed = options.seed;
   def.platform = "Android";
   engine::Engine eng(def);
+  std::optional<Recorder> recorder;  // from before the load: the preferences as the scene found them
+  if (!options.record.empty()) recorder.emplace(eng, StartOf(eng, options.scene));
   eng.LoadScene(options.scene);
   Bot bot(eng, options.seed, options.bot);
   std::vector<LevelResult> results;
@@ -226,6 +231,12 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     results.push_back(Summarise(eng, a, outcome));
     say(Describe(results.back(), options.json));
   }
+  if (recorder) {
+    std::string error;
+    if (!recorder->Write(options.record, error)) throw std::runtime_error(error);
+    say(options.json ? engine::Json{{"type", "replay"}, {"file", options.record.string()}, {"frames", recorder->Frames()}}.dump()
+                     : "replay of " + std::to_string(recorder->Frames()) + " frames written to " + options.record.string());
+  }
   return results;
 }
 
@@ -240,7 +251,7 @@ int RunPlay(const PlayOptions& options) {
     else
       std::cout << "played " << results.size() << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
     return stuck ? 1 : 0;
-  } catch (const engine::SceneError& e) {
+  } catch (const std::runtime_error& e) {  // a scene that cannot load, a replay that cannot be written
     std::cerr << "battle: " << e.what() << "\n";
     return 2;
   }

@@ -1,6 +1,7 @@
 #include "app/Session.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "battle/GameManager.h"
 #include "deploy/CubeController.h"
@@ -58,8 +59,41 @@ void Session::SetScreen(engine::Vec2 pixels) {
 }
 
 void Session::Frame(double seconds) {
-  engine_->Step(std::clamp(seconds, 1e-4, kMaxFrameSeconds));
+  lag_ += std::clamp(seconds, 1e-4, kMaxFrameSeconds);
+  double dt = step_;
+  if (!(dt > 0) || std::abs(lag_ - dt) > kDriftSeconds) dt = std::clamp(std::round(lag_ * 1e4) / 1e4, 1e-4, kMaxFrameSeconds);
+  lag_ = std::clamp(lag_ - dt, -kMaxFrameSeconds, kMaxFrameSeconds);
+  step_ = dt;
+  ApplyInput();
+  engine_->Step(dt);
   if (everyFrame) everyFrame(*engine_);
+}
+
+void Session::ApplyInput() {
+  engine::InputSource& in = engine_->GetInputSource();
+  bool pointer = false, key = false;
+  while (!pending_.empty()) {
+    const RawEvent& e = pending_.front();
+    if (e.kind == RawEvent::Kind::Key) {
+      if (pointer || key || in.ReleasePending()) return;
+      in.KeyDown(e.key);
+      key = true;
+    } else {
+      if (key) return;
+      if (e.kind == RawEvent::Kind::Down) {
+        if (in.ReleasePending()) return;
+        in.PointerDown(e.at);
+      } else if (!in.IsPointerDown()) {
+        // a move or release of a finger that is not down says nothing to the game
+      } else if (e.kind == RawEvent::Kind::Move) {
+        in.PointerMove(e.at);
+      } else {
+        in.PointerUp(e.at);
+      }
+      pointer = true;
+    }
+    pending_.pop_front();
+  }
 }
 
 bool Session::TapToPlay() {
@@ -68,10 +102,16 @@ bool Session::TapToPlay() {
   return ui && ui->SendMessage("TapToPlay") > 0;
 }
 
-void Session::PointerDown(engine::Vec2 p) { engine_->GetInputSource().PointerDown(p); }
-void Session::PointerMove(engine::Vec2 p) { engine_->GetInputSource().PointerMove(p); }
-void Session::PointerUp(engine::Vec2 p) { engine_->GetInputSource().PointerUp(p); }
-void Session::Key(int32_t code) { engine_->GetInputSource().KeyDown(code); }
+void Session::PointerDown(engine::Vec2 p) { pending_.push_back({RawEvent::Kind::Down, p}); }
+void Session::PointerMove(engine::Vec2 p) {
+  // Only the latest position of a drag matters: a move right after a move replaces it.
+  if (!pending_.empty() && pending_.back().kind == RawEvent::Kind::Move)
+    pending_.back().at = p;
+  else
+    pending_.push_back({RawEvent::Kind::Move, p});
+}
+void Session::PointerUp(engine::Vec2 p) { pending_.push_back({RawEvent::Kind::Up, p}); }
+void Session::Key(int32_t code) { pending_.push_back({RawEvent::Kind::Key, {0, 0}, code}); }
 
 nlohmann::json BattleState(engine::Engine& eng) {
   nlohmann::json j;

@@ -256,7 +256,19 @@ void Engine::DispatchTriggers() {
   }
 }
 
-void Engine::Step() { Step(def_.fixedDeltaTime); }
+void Engine::Step() {
+  if (nextQueuedFrame_ < queuedFrameTimes_.size()) {
+    const double dt = queuedFrameTimes_[nextQueuedFrame_++];
+    Step(dt > 0 && std::isfinite(dt) ? dt : def_.fixedDeltaTime);
+    return;
+  }
+  Step(def_.fixedDeltaTime);
+}
+
+void Engine::QueueFrameTimes(std::vector<double> seconds) {
+  queuedFrameTimes_ = std::move(seconds);
+  nextQueuedFrame_ = 0;
+}
 
 void Engine::Step(double dt) {
   if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
@@ -265,11 +277,17 @@ void Engine::Step(double dt) {
   timeTicks_ += std::llround(dt * 1e9);
   time_ = static_cast<double>(timeTicks_) / 1e9;
   deltaTime_ = static_cast<float>(dt);
+  frameSeconds_ = dt;
   Log::SetFrame(frame_);
   scheduler_.SetNow(time_);
   // 2. input
   input_ = inputSource_.Latch();
-  if (!scene_) return;
+  if (scene_) RunFrame();
+  // 10. after the frame
+  for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->AfterFrame();
+}
+
+void Engine::RunFrame() {
   // 3. UI events
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
   // 4. Start (a clone made from here on starts next frame)

@@ -15,7 +15,8 @@
 //      then the late frame hooks run (tracking-authorization answers of the analytics client
 //      arrive there, on the frame after their request);
 //   9. end of frame: deferred destruction, then a pending scene switch (the old scene is destroyed
-//      before the new scene's components are created).
+//      before the new scene's components are created);
+//  10. the after-frame hooks look at the finished frame (the replay recorder and its checks).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,6 +59,7 @@ class FrameHook {
   virtual ~FrameHook() = default;
   virtual void BeforeStart() {}  ///< phase 3
   virtual void Late(float /*dt*/) {}  ///< phase 8
+  virtual void AfterFrame() {}  ///< phase 10: the frame is over; look, change nothing
   virtual void SceneUnloaded() {}
 };
 
@@ -86,8 +88,13 @@ class Engine {
   int64_t SceneLoads() const { return sceneLoads_; }
 
   // ---- frames
-  void Step();  ///< one frame of the fixed frame time
+  void Step();  ///< one frame of the fixed frame time (or the next queued frame time)
   void Step(double dt);
+  /// The times of the coming frames, one per Step() without an argument, then the fixed time again
+  /// (a replay of a window's real-time frames). Each is > 0 and finite, else the fixed time.
+  void QueueFrameTimes(std::vector<double> seconds);
+  /// The previous frame's duration in seconds, exactly as it was stepped.
+  double FrameSeconds() const { return frameSeconds_; }
   void RunFrames(int64_t frames);
   /// Runs frames until at least `seconds` of game time have passed.
   void RunFor(double seconds);
@@ -129,6 +136,7 @@ class Engine {
   void AwakeTree(GameObject& root);
 
  private:
+  void RunFrame();  // phases 3 to 9
   void AwakeComponent(Component& c);
   void DestroyPending();
   void DestroyNow(GameObject& g);
@@ -160,6 +168,9 @@ class Engine {
   int64_t timeTicks_ = 0;  // game time in nanoseconds: sums of fixed steps stay exact
   double time_ = 0;
   float deltaTime_ = 0;
+  double frameSeconds_ = 0;
+  std::vector<double> queuedFrameTimes_;
+  size_t nextQueuedFrame_ = 0;
   Engine* previous_ = nullptr;
   std::unique_ptr<Analytics> analytics_;
 };

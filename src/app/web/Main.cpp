@@ -148,7 +148,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   const engine::Vec2 p = ToScreen(e->targetX, e->targetY);
   if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) web->session->PointerDown(p);
   else if (type == EMSCRIPTEN_EVENT_MOUSEUP) web->session->PointerUp(p);
-  else if (web->session->Engine().GetInputSource().IsPointerDown()) web->session->PointerMove(p);
+  else web->session->PointerMove(p);  // the session keeps only moves of a finger that is down
   return EM_TRUE;
 }
 
