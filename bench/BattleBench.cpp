@@ -108,7 +108,7 @@ struct BattleFixture {
       const engine::GameObject* t = troopTemplates[i % 9];
       if (!t) throw std::runtime_error("a troop template is missing");
       engine::GameObject& troop = scene.Instantiate(*t, Slot(i, false), engine::Identity());
-      gm->targetsForEnemy.emplace_back(&troop);
+      gm->targetsForEnemy.Add(&troop);
     }
     const engine::Quat facing = engine::FromEuler({0, 180, 0});
     for (size_t i = 0; i < units - perSide; ++i) {

@@ -15,7 +15,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
-#include "ranged/ClosestTarget.h"
+#include "battle/ClosestTarget.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ struct Battle {
     for (size_t i = 0; i < units; ++i) {
       engine::GameObject& g = scene->CreateObject("Unit");
       g.SetPosition({field(rng), height(rng), field(rng)});
-      gm->targetsForPlayer.emplace_back(&g);
+      gm->targetsForPlayer.Add(&g);
     }
     for (int i = 0; i < 64; ++i) sensors.push_back({field(rng), 0, field(rng)});
     engine->SetScene(std::move(scene));
@@ -59,7 +59,7 @@ void ClosestTarget(benchmark::State& state) {
   Battle b(static_cast<size_t>(state.range(0)));
   size_t i = 0;
   for (auto _ : state) {
-    engine::GameObject* hit = game::ClosestTarget(b.gm->targetsForPlayer, b.sensors[i++ & 63], kRange);
+    engine::GameObject* hit = b.gm->targetsForPlayer.Closest(b.sensors[i++ & 63], kRange);
     benchmark::DoNotOptimize(hit);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
@@ -69,8 +69,8 @@ void ClosestTargetGather(benchmark::State& state) {
   Battle b(static_cast<size_t>(state.range(0)));
   size_t i = 0;
   for (auto _ : state) {
-    b.gm->scanForPlayer.Invalidate();
-    engine::GameObject* hit = game::ClosestTarget(b.gm->targetsForPlayer, b.sensors[i++ & 63], kRange);
+    b.gm->targetsForPlayer.Invalidate();
+    engine::GameObject* hit = b.gm->targetsForPlayer.Closest(b.sensors[i++ & 63], kRange);
     benchmark::DoNotOptimize(hit);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
@@ -80,7 +80,7 @@ void ClosestTargetPlain(benchmark::State& state) {
   Battle b(static_cast<size_t>(state.range(0)));
   size_t i = 0;
   for (auto _ : state) {
-    const int32_t hit = game::ClosestTargetPlain(b.gm->targetsForPlayer, b.sensors[i++ & 63], kRange);
+    const int32_t hit = game::ClosestTargetPlain(b.gm->targetsForPlayer.Entries(), b.sensors[i++ & 63], kRange);
     benchmark::DoNotOptimize(hit);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));

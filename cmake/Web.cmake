@@ -13,8 +13,23 @@ target_link_options(battle_web PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${BATTLE_WEB_FONT}@/fonts/DejaVuSans-Bold.ttf")
 set_target_properties(battle_web PROPERTIES SUFFIX ".js" OUTPUT_NAME "battle")
+# The installable app: its home-screen icons (drawn by our own tool), the manifest, and the
+# offline worker, whose version is a hash of every file it caches, so each build that changes
+# anything replaces the whole offline copy at once.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(BATTLE_WEB_ICONS ${CMAKE_CURRENT_BINARY_DIR}/icon-192.png ${CMAKE_CURRENT_BINARY_DIR}/icon-512.png)
+add_custom_command(OUTPUT ${BATTLE_WEB_ICONS}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_icons.py ${CMAKE_CURRENT_BINARY_DIR} 192 512
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_icons.py
+  COMMENT "Drawing the app icons")
+add_custom_target(battle_web_icons DEPENDS ${BATTLE_WEB_ICONS})
+add_dependencies(battle_web battle_web_icons)
 add_custom_command(TARGET battle_web POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html $<TARGET_FILE_DIR:battle_web>/index.html)
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html $<TARGET_FILE_DIR:battle_web>/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest $<TARGET_FILE_DIR:battle_web>/manifest.webmanifest
+  COMMAND ${CMAKE_COMMAND} -DFOLDER=$<TARGET_FILE_DIR:battle_web> -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js
+    -P ${CMAKE_SOURCE_DIR}/cmake/WebVersion.cmake)
 # The packaged assets are read at link time: relink when any of them changes.
 file(GLOB_RECURSE BATTLE_WEB_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-set_property(TARGET battle_web APPEND PROPERTY LINK_DEPENDS ${BATTLE_WEB_ASSETS} ${CMAKE_SOURCE_DIR}/web/index.html)
+set_property(TARGET battle_web APPEND PROPERTY LINK_DEPENDS ${BATTLE_WEB_ASSETS} ${CMAKE_SOURCE_DIR}/web/index.html
+  ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_SOURCE_DIR}/web/sw.js)

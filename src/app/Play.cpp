@@ -80,8 +80,7 @@ LevelResult Summarise(engine::Engine& eng, const Attempt& a, const std::string& 
       const engine::Vec3 p = e->Owner().Position();
       char where[160];
       std::snprintf(where, sizeof where, "%s at (%.1f, %.1f) %s", e->Owner().name.c_str(), p.x, p.z,
-                    game::RegistryContains(game::GameManager::instance ? game::GameManager::instance->targetsForPlayer
-                                                                       : game::Registry{}, &e->Owner())
+                    (game::GameManager::instance && game::GameManager::instance->targetsForPlayer.Contains(&e->Owner()))
                         ? "listed"
                         : "not listed");
       std::string detail = where;

@@ -111,6 +111,15 @@ void Session::PointerMove(engine::Vec2 p) {
     pending_.push_back({RawEvent::Kind::Move, p});
 }
 void Session::PointerUp(engine::Vec2 p) { pending_.push_back({RawEvent::Kind::Up, p}); }
+bool Session::FingerDown() const {
+  bool down = engine_->GetInputSource().IsPointerDown();
+  for (const RawEvent& e : pending_) {
+    if (e.kind == RawEvent::Kind::Down) down = true;
+    if (e.kind == RawEvent::Kind::Up) down = false;
+  }
+  return down;
+}
+
 void Session::Key(int32_t code) { pending_.push_back({RawEvent::Kind::Key, {0, 0}, code}); }
 
 nlohmann::json BattleState(engine::Engine& eng) {
@@ -132,6 +141,7 @@ nlohmann::json BattleState(engine::Engine& eng) {
         // Where a finger would press it: tests tap the buttons a player sees.
         if (const auto r = engine::ScreenRectOf(g); r && !r->IsEmpty())
           j["buttons"][g.name] = {{"x", r->Center().x}, {"y", r->Center().y},
+                                  {"w", r->max.x - r->min.x}, {"h", r->max.y - r->min.y},
                                   {"interactable", button->interactable && button->IsEnabled()}};
       }
       if (const auto* bar = g.GetComponent<game::RestoreButtonHealth>())

@@ -65,6 +65,8 @@ class Session {
   void PointerMove(engine::Vec2 p);
   void PointerUp(engine::Vec2 p);
   void Key(int32_t code);
+  /// Whether the finger is down once every waiting event has reached the game.
+  bool FingerDown() const;
 
   /// Called after every frame (an automatic player hooks in here).
   std::function<void(engine::Engine&)> everyFrame;

@@ -11,19 +11,6 @@ namespace game {
 
 engine::Ref<GameManager> GameManager::instance;
 
-bool RegistryContains(const Registry& registry, const engine::GameObject* object) {
-  if (!object) return false;
-  return std::any_of(registry.begin(), registry.end(), [&](const auto& r) { return r.Id() == object->Id(); });
-}
-
-bool RegistryRemove(Registry& registry, const engine::GameObject* object) {
-  if (!object) return false;
-  auto it = std::find_if(registry.begin(), registry.end(), [&](const auto& r) { return r.Id() == object->Id(); });
-  if (it == registry.end()) return false;
-  registry.erase(it);
-  return true;
-}
-
 void GameManager::Describe(engine::TypeBuilder<GameManager>& t) {
   t.Field("UpgradePanel", &GameManager::UpgradePanel)
       .Field("CashPanel", &GameManager::CashPanel)
@@ -75,8 +62,8 @@ void GameManager::Start() { LoadCash(); }
 void GameManager::Update() { PurgeRegistries(); }
 
 void GameManager::PurgeRegistries() {
-  std::erase_if(targetsForPlayer, [](const auto& r) { return !r; });
-  if (!levelFail) std::erase_if(targetsForEnemy, [](const auto& r) { return !r; });
+  targetsForPlayer.RemoveDestroyed();
+  if (!levelFail) targetsForEnemy.RemoveDestroyed();
 }
 
 void GameManager::LoadCash() {
@@ -94,7 +81,7 @@ void GameManager::RefreshCashLabel() {
 }
 
 void GameManager::CallLevelComplete() {
-  const Registry troops = targetsForEnemy;  // a copy: animation setters must not see the list change
+  const std::vector<TargetRegistry::Entry> troops = targetsForEnemy.Entries();  // a copy: animation setters must not see the list change
   for (const auto& entry : troops) {
     engine::GameObject* troop = entry.Get();
     if (!troop) continue;

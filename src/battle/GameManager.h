@@ -8,16 +8,9 @@
 #include "platform/GameObject.h"
 #include "platform/TypeInfo.h"
 #include "platform/UI.h"
-#include "ranged/ClosestTarget.h"
+#include "battle/TargetRegistry.h"
 
 namespace game {
-
-using Registry = std::vector<engine::Ref<engine::GameObject>>;
-
-/// Whether the registry lists this object (dead entries never match a live object).
-bool RegistryContains(const Registry& registry, const engine::GameObject* object);
-/// Removes the first entry naming the object, keeping the order of the rest. False when absent.
-bool RegistryRemove(Registry& registry, const engine::GameObject* object);
 
 class GameManager : public engine::Component {
  public:
@@ -34,10 +27,8 @@ class GameManager : public engine::Component {
   bool PanelForceCharBool = false;
   bool EquippedForceCharBool = false;
   bool HurdlesBool = false;
-  Registry targetsForEnemy;   ///< player troops, the targets of the enemies
-  Registry targetsForPlayer;  ///< enemy units, the targets of the troops
-  TargetScan scanForEnemy;    ///< packed positions of targetsForEnemy, shared by the sensors (not scene data)
-  TargetScan scanForPlayer;   ///< packed positions of targetsForPlayer, shared by the sensors (not scene data)
+  TargetRegistry targetsForEnemy;   ///< player troops, the targets of the enemies
+  TargetRegistry targetsForPlayer;  ///< enemy units, the targets of the troops
   engine::Ref<engine::GameObject> SpawnParticle;
   engine::Ref<engine::GameObject> DeathParticle;
   engine::Ref<engine::GameObject> EnemyHitParticleParticle;

@@ -1,6 +1,7 @@
 #include "combat/AttackAlert.h"
 
 #include "combat/EnemyAi.h"
+#include "feel/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 
@@ -13,6 +14,7 @@ void AttackAlert::Describe(engine::TypeBuilder<AttackAlert>& t) {
 void AttackAlert::OnTriggerEnter(engine::Collider& other) {
   if (!other.Owner().GetComponent<EnemyAi>()) return;
   if (auto* box = Owner().GetComponent<engine::BoxCollider>()) box->SetEnabled(false);
+  FeelEvents::approachAlert.Invoke(ApproachAlertEvent{other.Owner().Position()});
   if (engine::GameObject* icon = AttackAlertIcon.Get()) icon->SetActive(true);
   engine::Engine::Current().GetScheduler().Invoke(*this, "DeativateAlertIcon", kIconSeconds);
 }

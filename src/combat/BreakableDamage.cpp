@@ -3,6 +3,7 @@
 #include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
 #include "combat/HealthSystem.h"
+#include "feel/FeelEvents.h"
 #include "flow/GameController.h"
 #include "platform/Animation.h"
 #include "platform/Engine.h"
@@ -34,7 +35,7 @@ void BreakableDamage::LossSequence() {
   if (engine::GameObject* cash = gm->CashPanel.Get()) cash->SetActive(false);
 
   // The enemies stop and cheer.
-  const Registry enemies = gm->targetsForPlayer;
+  const std::vector<TargetRegistry::Entry> enemies = gm->targetsForPlayer.Entries();
   for (const auto& entry : enemies) {
     engine::GameObject* unit = entry.Get();
     if (!unit) continue;
@@ -68,6 +69,7 @@ void BreakableDamage::LossSequence() {
   if (!HasBroken) {
     HasBroken = true;
     engine::Log::Info("Shardix destruction");
+    FeelEvents::gateShatter.Invoke(GateShatterEvent{Owner().Position()});
     if (auto* box = Owner().GetComponent<engine::BoxCollider>()) box->SetEnabled(false);
     for (auto* piece : {&g1, &g2, &g3})
       if (engine::GameObject* g = piece->Get())
@@ -75,7 +77,7 @@ void BreakableDamage::LossSequence() {
   }
 
   // Every troop listed now is struck and hidden, even as the strikes take them off the list.
-  const Registry troops = gm->targetsForEnemy;
+  const std::vector<TargetRegistry::Entry> troops = gm->targetsForEnemy.Entries();
   for (const auto& entry : troops) {
     engine::GameObject* troop = entry.Get();
     if (!troop) continue;

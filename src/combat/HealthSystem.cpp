@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "battle/GameManager.h"
+#include "feel/FeelEvents.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -29,10 +30,10 @@ void SpawnEffect(const engine::Ref<engine::GameObject>& effect, engine::Vec3 at)
 void HealthSystem::LeaveRegistry(bool enemySide, bool logRemoval) {
   GameManager* gm = GameManager::instance.Get();
   if (!gm) return;
-  Registry& list = enemySide ? gm->targetsForEnemy : gm->targetsForPlayer;
-  if (!list.empty() && RegistryContains(list, &Owner())) {
+  TargetRegistry& list = enemySide ? gm->targetsForEnemy : gm->targetsForPlayer;
+  if (!list.empty() && list.Contains(&Owner())) {
     if (logRemoval) engine::Log::Info("bulletHittedd2");
-    RegistryRemove(list, &Owner());
+    list.Remove(&Owner());
     engine::Destroy(&Owner());
   }
 }
@@ -49,10 +50,14 @@ void HealthSystem::DamageHealth(int32_t health) {
     const int64_t left = static_cast<int64_t>(Health) - health;
     Health = static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
     engine::Log::Info("bulletHittedd-1");
+    const FeelSide side = SideOf(*this);
+    const engine::Vec3 at = Owner().Position();
+    FeelEvents::hit.Invoke(HitEvent{&Owner(), health, at, side, Health < 0});
     if (Health >= 0) {
       if (!isHurdle && gm) SpawnEffect(gm->EnemyHitParticleParticle, effectAt);
       return;
     }
+    FeelEvents::death.Invoke(DeathEvent{&Owner(), side, gm != nullptr, at});
     engine::Log::Info("bulletHittedd0");
     if (gm) {
       gm->currentCash += kCashPerDeath;

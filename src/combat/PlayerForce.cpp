@@ -1,6 +1,7 @@
 #include "combat/PlayerForce.h"
 
 #include "battle/GameManager.h"
+#include "feel/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -95,8 +96,10 @@ void PlayerForce::Update() {
     case EnemyType::Equipped_Force:
       if (Tick(nextFireTime, fireRate) && SensorTarget())
         if (engine::GameObject* at = firePoint.Get())
-          if (engine::GameObject* bullet = bulletPrefab.Get())
-            Owner().OwnerScene()->Instantiate(*bullet, at->Position(), at->Rotation());
+          if (engine::GameObject* bullet = bulletPrefab.Get()) {
+            engine::GameObject& shot = Owner().OwnerScene()->Instantiate(*bullet, at->Position(), at->Rotation());
+            FeelEvents::projectileLaunch.Invoke(ProjectileLaunchEvent{ProjectileKind::Bullet, at->Position(), &shot});
+          }
       break;
     case EnemyType::Archer_Force:
       if (Tick(nextFireTimeForArcher, fireRate)) SetOwn("attack", true);

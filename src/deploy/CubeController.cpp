@@ -5,6 +5,7 @@
 #include "battle/GameManager.h"
 #include "deploy/HurdlesManager.h"
 #include "deploy/RestoreButtonHealth.h"
+#include "feel/FeelEvents.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/EventSystem.h"
@@ -84,6 +85,15 @@ engine::GameObject* CubeController::TroopTemplate(const GameManager& m, Placemen
 }
 
 namespace {
+PlacedKind FeelKindOf(PlacementKind kind) {
+  switch (kind) {
+    case PlacementKind::Melee: return PlacedKind::Melee;
+    case PlacementKind::Ranged: return PlacedKind::Ranged;
+    case PlacementKind::Equipped: return PlacedKind::Equipped;
+  }
+  return PlacedKind::Melee;
+}
+
 RestoreButtonHealth* BarOf(const engine::Ref<engine::Button>& button) {
   engine::Button* b = button.Get();
   return b ? b->Owner().GetComponent<RestoreButtonHealth>() : nullptr;
@@ -107,7 +117,8 @@ void CubeController::PlaceTroop(GameManager& manager, PlacementKind kind, Restor
   if (!prefab) return;
   engine::GameObject& troop = engine::Engine::Current().ActiveScene().Instantiate(*prefab, at, engine::Identity());
   SpawnedGo.emplace_back(&troop);
-  manager.targetsForEnemy.emplace_back(&troop);
+  manager.targetsForEnemy.Add(&troop);
+  FeelEvents::placement.Invoke(PlacementEvent{FeelKindOf(kind), at, &troop});
 }
 
 void CubeController::PlaceHurdle(GameManager& manager, engine::Vec3 at) {
@@ -132,6 +143,7 @@ void CubeController::PlaceHurdle(GameManager& manager, engine::Vec3 at) {
   if (engine::GameObject* previous = ScndlastSpawnedObject.Get()) hurdle.Rotate({0, previous->EulerAngles().y, 0});
   if (hurdleCount == 0) hurdle.Rotate({0, 90, 0});
   ++hurdleCount;
+  FeelEvents::placement.Invoke(PlacementEvent{PlacedKind::Hurdle, p, &hurdle});
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "battle/GameManager.h"
 #include "deploy/RestoreButtonHealth.h"
 #include "deploy/UIparticleHandler.h"
+#include "feel/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -67,12 +68,14 @@ void UpgradeReferanceScript::UpdateLevelStatus() {
   if (const int32_t* price = PriceAt(Level())) CurrentPrice = *price;  // below 1: the last price stands
   if (manager->currentCash < CurrentPrice) {
     engine::Log::Info("not enough coins");
+    FeelEvents::purchase.Invoke(PurchaseEvent{false, &Owner()});
     return;
   }
   // Worked out wide: a negative price in the scene data must not wrap the balance around.
   const int64_t left = static_cast<int64_t>(manager->currentCash) - CurrentPrice;
   manager->currentCash = static_cast<int32_t>(std::min<int64_t>(left, std::numeric_limits<int32_t>::max()));
   manager->SaveCash();
+  FeelEvents::purchase.Invoke(PurchaseEvent{true, &Owner()});
   if (auto* button = Owner().GetComponent<engine::Button>()) button->SetEnabled(false);
   bar->SavePlayerLevel(LevelToUpgrade);
   UpgradeImages();

@@ -1,5 +1,7 @@
 #include "flow/GameController.h"
 
+#include "feel/FeelEvents.h"
+
 namespace game {
 
 engine::Slot<GameState> GameController::changeGameState;
@@ -27,6 +29,7 @@ void GameController::OnDestroy() {
 
 void GameController::ChangeGameState(GameState state) {
   gameState = state;
+  FeelEvents::stateChange.Invoke(StateChangeEvent{state});
   switch (state) {
     case GameState::Home: onHome_.Invoke(); break;
     case GameState::Gameplay: onGameplay_.Invoke(); break;

@@ -42,6 +42,7 @@ void Button::Describe(TypeBuilder<Button>& t) {
 bool Button::Press() {
   if (!IsActiveAndEnabled() || !interactable) return false;
   ++presses;
+  pressed.Invoke(ButtonPressEvent{&Owner()});
   GameObject* target = onClickTarget.Get();
   if (!target || onClickOp.empty()) return true;
   if (target->SendMessage(onClickOp) == 0)

@@ -6,6 +6,7 @@
 
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/Slot.h"
 #include "platform/TypeInfo.h"
 
 namespace engine {
@@ -41,8 +42,16 @@ class Slider : public Component {
   void SetMaxValue(float v);
 };
 
+/// A press that a button took (told before its bound operation runs).
+struct ButtonPressEvent {
+  Ref<GameObject> button;
+};
+
 class Button : public Component {
  public:
+  /// Every press taken by any button; for feedback (a click sound), never for the game's rules.
+  static inline engine::Slot<const ButtonPressEvent&> pressed;
+
   bool interactable = true;
   Ref<GameObject> onClickTarget;  ///< the object whose components receive the call
   std::string onClickOp;          ///< operation called by name on a press

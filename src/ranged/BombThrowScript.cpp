@@ -22,7 +22,7 @@ void BombThrowScript::Update() {
 
 bool BombThrowScript::IsOpponent(const engine::GameObject& unit) const { return unit.GetComponent<EnemyAi>() != nullptr; }
 
-Registry* BombThrowScript::KillRegistry() const {
+TargetRegistry* BombThrowScript::KillRegistry() const {
   GameManager* gm = GameManager::instance.Get();
   return gm ? &gm->targetsForPlayer : nullptr;
 }

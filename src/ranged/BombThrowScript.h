@@ -8,6 +8,7 @@ namespace game {
 
 class BombThrowScript : public LobbedProjectile {
  public:
+  ProjectileKind FeelKind() const override { return ProjectileKind::Bomb; }
   float destroyRange = 10;  ///< declared; the bomb has no blast area and nothing reads it
 
   static constexpr float kJumpHeight = 14;
@@ -18,7 +19,7 @@ class BombThrowScript : public LobbedProjectile {
  protected:
   bool IsOpponent(const engine::GameObject& unit) const override;
   int32_t Damage() const override { return 500; }
-  Registry* KillRegistry() const override;
+  TargetRegistry* KillRegistry() const override;
   bool EndsOnContact() const override { return false; }
 };
 

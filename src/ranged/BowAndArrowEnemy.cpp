@@ -14,7 +14,7 @@ void BowAndArrowEnemy::Update() { ArrowStep(arrowSpeed); }
 
 bool BowAndArrowEnemy::IsOpponent(const engine::GameObject& unit) const { return unit.GetComponent<PlayerForce>() != nullptr; }
 
-Registry* BowAndArrowEnemy::KillRegistry() const {
+TargetRegistry* BowAndArrowEnemy::KillRegistry() const {
   GameManager* gm = GameManager::instance.Get();
   return gm ? &gm->targetsForEnemy : nullptr;
 }

@@ -8,6 +8,7 @@ namespace game {
 
 class BowAndArrowEnemy : public LobbedProjectile {
  public:
+  ProjectileKind FeelKind() const override { return ProjectileKind::Arrow; }
   float arrowSpeed = 20;  ///< straight flight, world units per second [>= 0]
 
   static void Describe(engine::TypeBuilder<BowAndArrowEnemy>& t);
@@ -16,7 +17,7 @@ class BowAndArrowEnemy : public LobbedProjectile {
  protected:
   bool IsOpponent(const engine::GameObject& unit) const override;
   int32_t Damage() const override { return 500; }
-  Registry* KillRegistry() const override;
+  TargetRegistry* KillRegistry() const override;
 };
 
 }  // namespace game

@@ -15,7 +15,7 @@ void BowArrowScript::Update() { ArrowStep(arrowSpeed); }
 
 bool BowArrowScript::IsOpponent(const engine::GameObject& unit) const { return unit.GetComponent<EnemyAi>() != nullptr; }
 
-Registry* BowArrowScript::KillRegistry() const {
+TargetRegistry* BowArrowScript::KillRegistry() const {
   GameManager* gm = GameManager::instance.Get();
   return gm ? &gm->targetsForPlayer : nullptr;
 }

@@ -3,6 +3,7 @@
 #include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
 #include "combat/HealthSystem.h"
+#include "feel/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -22,6 +23,7 @@ void BulletScript::OnTriggerEnter(engine::Collider& other) {
   if (!unit.GetComponent<EnemyAi>()) return;
   engine::Ref<engine::GameObject> hit(&unit);
   if (auto* health = unit.GetComponent<HealthSystem>()) health->DamageHealth(kDamage);
+  FeelEvents::projectileLand.Invoke(ProjectileLandEvent{ProjectileKind::Bullet, Owner().Position(), hit});
   engine::Log::Info("go name");
   DestroyTheTarget(hit.Get());
   engine::Destroy(&Owner());
@@ -32,7 +34,7 @@ void BulletScript::DestroyTheTarget(engine::GameObject* gO) {
   if (!gO || !gm) return;
   auto* health = gO->GetComponent<HealthSystem>();
   if (!health || !health->isDead || gm->targetsForPlayer.empty()) return;
-  RegistryRemove(gm->targetsForPlayer, gO);
+  gm->targetsForPlayer.Remove(gO);
   engine::Destroy(gO);
 }
 

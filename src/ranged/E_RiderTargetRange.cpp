@@ -21,7 +21,7 @@ void E_RiderTargetRange::Start() {
   // The unit is the object that carries the EnemyAi: the rider's horse, not the rider.
   auto* unit = Owner().GetComponentInParent<EnemyAi>();
   if (!unit) return;
-  if (Registry* list = PlayerTargets()) list->emplace_back(&unit->Owner());
+  if (TargetRegistry* list = PlayerTargets()) list->Add(&unit->Owner());
 }
 
 void E_RiderTargetRange::Update() {

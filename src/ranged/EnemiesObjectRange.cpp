@@ -14,7 +14,7 @@ void EnemiesObjectRange::Describe(engine::TypeBuilder<EnemiesObjectRange>& t) {
 }
 
 void EnemiesObjectRange::Start() {
-  if (Registry* list = PlayerTargets()) list->emplace_back(&Owner());
+  if (TargetRegistry* list = PlayerTargets()) list->Add(&Owner());
 }
 
 void EnemiesObjectRange::Update() {

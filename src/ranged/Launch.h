@@ -2,6 +2,7 @@
 // The launch protocol of aimed projectiles, the same for every shooter: clone the template at the
 // fire point's world pose, name the target, raise the shooter's "attack" through the projectile,
 // and ask for the launch on the projectile's next frame.
+#include "feel/FeelEvents.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 
@@ -22,6 +23,7 @@ P* LaunchProjectile(const engine::Ref<engine::GameObject>& prefab, const engine:
   projectile->movingObject = &target;
   projectile->SetTheAnimation(&shooter);
   projectile->JumpNow = true;
+  FeelEvents::projectileLaunch.Invoke(ProjectileLaunchEvent{projectile->FeelKind(), at->Position(), &clone});
   return projectile;
 }
 

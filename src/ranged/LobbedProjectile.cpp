@@ -15,10 +15,10 @@ void LobbedProjectile::SetTheAnimation(engine::GameObject* GO) {
 void LobbedProjectile::DestroyTheTarget(engine::GameObject* gO) {
   if (!gO) return;
   auto* health = gO->GetComponent<HealthSystem>();
-  Registry* list = KillRegistry();
+  TargetRegistry* list = KillRegistry();
   if (!health || !health->isDead || !list || list->empty()) return;
   LogKill(*gO);
-  RegistryRemove(*list, gO);
+  list->Remove(gO);
   engine::Destroy(gO);
 }
 
@@ -30,6 +30,7 @@ void LobbedProjectile::OnTriggerEnter(engine::Collider& other) {
   if (!IsOpponent(unit)) return;
   engine::Ref<engine::GameObject> hit(&unit);
   if (auto* health = unit.GetComponent<HealthSystem>()) health->DamageHealth(Damage());
+  FeelEvents::projectileLand.Invoke(ProjectileLandEvent{FeelKind(), Owner().Position(), hit});
   DestroyTheTarget(hit.Get());
   if (GameManager* gm = GameManager::instance.Get())
     if (engine::GameObject* effect = gm->DeathParticle.Get())
@@ -62,8 +63,13 @@ void LobbedProjectile::JumpToTarget(float height) {
   engine::GameObject* aim = movingObject.Get();
   if (!aim) return;
   engine::Ref<engine::GameObject> self(&Owner());
+  const ProjectileKind kind = FeelKind();
   engine::Engine::Current().GetTweens().LocalJump(Owner(), aim->Position(), height, jumpDuration, engine::Ease::OutQuad,
-                                                  [self] { engine::Destroy(self.Get()); });
+                                                  [self, kind] {
+                                                    if (engine::GameObject* g = self.Get())
+                                                      FeelEvents::projectileLand.Invoke(ProjectileLandEvent{kind, g->Position(), nullptr});
+                                                    engine::Destroy(self.Get());
+                                                  });
 }
 
 }  // namespace game

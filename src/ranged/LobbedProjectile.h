@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "battle/GameManager.h"
+#include "feel/FeelEvents.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Physics.h"
@@ -24,13 +25,15 @@ class LobbedProjectile : public engine::Component {
   /// Clean-up of a unit just hit: a dead one leaves the projectile's registry and is destroyed.
   void DestroyTheTarget(engine::GameObject* gO);
   void OnTriggerEnter(engine::Collider& other) override;
+  /// What it is, for the sound and look of its flight.
+  virtual ProjectileKind FeelKind() const = 0;
 
  protected:
   /// The unit carries the component of the side this projectile hits.
   virtual bool IsOpponent(const engine::GameObject& unit) const = 0;
   virtual int32_t Damage() const = 0;
   /// targetsForEnemy or targetsForPlayer; nullptr without a battle manager.
-  virtual Registry* KillRegistry() const = 0;
+  virtual TargetRegistry* KillRegistry() const = 0;
   /// The bomb flies on through everything it hits.
   virtual bool EndsOnContact() const { return true; }
   /// Writes the kill line (the player's arrow only).

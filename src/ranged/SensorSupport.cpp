@@ -3,23 +3,22 @@
 #include "platform/Animation.h"
 
 #include "platform/Engine.h"
-#include "ranged/ClosestTarget.h"
 
 namespace game {
 
-Registry* PlayerTargets() {
+TargetRegistry* PlayerTargets() {
   GameManager* gm = GameManager::instance.Get();
   return gm ? &gm->targetsForPlayer : nullptr;
 }
 
-Registry* EnemyTargets() {
+TargetRegistry* EnemyTargets() {
   GameManager* gm = GameManager::instance.Get();
   return gm ? &gm->targetsForEnemy : nullptr;
 }
 
-engine::GameObject* QueryClosest(const Registry* registry, const engine::GameObject& sensor, float range) {
+engine::GameObject* QueryClosest(const TargetRegistry* registry, const engine::GameObject& sensor, float range) {
   if (!registry) return nullptr;
-  return ClosestTarget(*registry, sensor.Position(), range);
+  return registry->Closest(sensor.Position(), range);
 }
 
 void FaceTarget(engine::GameObject* turned, const engine::GameObject& target) {
@@ -27,13 +26,13 @@ void FaceTarget(engine::GameObject* turned, const engine::GameObject& target) {
   engine::Engine::Current().GetTweens().LookAt(*turned, target.Position(), kSensorTurnSeconds);
 }
 
-void UnlistAndDestroy(Registry* registry, engine::GameObject& target) {
+void UnlistAndDestroy(TargetRegistry* registry, engine::GameObject& target) {
   if (!registry || registry->empty()) return;
-  RegistryRemove(*registry, &target);
+  registry->Remove(&target);
   engine::Destroy(&target);
 }
 
-void ShootingSensorStep(const Registry* registry, engine::GameObject& sensor, float range,
+void ShootingSensorStep(const TargetRegistry* registry, engine::GameObject& sensor, float range,
                         engine::Ref<engine::GameObject>& closestTarget) {
   closestTarget = QueryClosest(registry, sensor, range);
   if (engine::GameObject* target = closestTarget.Get()) {

@@ -10,20 +10,20 @@ namespace game {
 inline constexpr float kSensorTurnSeconds = 0.2f;
 
 /// targetsForPlayer or targetsForEnemy of the running battle manager; nullptr without one.
-Registry* PlayerTargets();
-Registry* EnemyTargets();
+TargetRegistry* PlayerTargets();
+TargetRegistry* EnemyTargets();
 
 /// The query of `sensor` over `registry` (none when there is no registry).
-engine::GameObject* QueryClosest(const Registry* registry, const engine::GameObject& sensor, float range);
+engine::GameObject* QueryClosest(const TargetRegistry* registry, const engine::GameObject& sensor, float range);
 
 /// Starts a turn of `turned` to look at the target's current position (no axis locked, world up).
 void FaceTarget(engine::GameObject* turned, const engine::GameObject& target);
 
 /// The step of both shooting sensors: query, keep the winner, face it, or calm the animation.
-void ShootingSensorStep(const Registry* registry, engine::GameObject& sensor, float range,
+void ShootingSensorStep(const TargetRegistry* registry, engine::GameObject& sensor, float range,
                         engine::Ref<engine::GameObject>& closestTarget);
 
 /// When `registry` is not empty: takes `target` out of it (first matching entry) and destroys it.
-void UnlistAndDestroy(Registry* registry, engine::GameObject& target);
+void UnlistAndDestroy(TargetRegistry* registry, engine::GameObject& target);
 
 }  // namespace game

@@ -25,7 +25,7 @@ void StoneThrowScript::Update() {
 
 bool StoneThrowScript::IsOpponent(const engine::GameObject& unit) const { return unit.GetComponent<EnemyAi>() != nullptr; }
 
-Registry* StoneThrowScript::KillRegistry() const {
+TargetRegistry* StoneThrowScript::KillRegistry() const {
   GameManager* gm = GameManager::instance.Get();
   return gm ? &gm->targetsForPlayer : nullptr;
 }

@@ -8,6 +8,7 @@ namespace game {
 
 class StoneThrowScript : public LobbedProjectile {
  public:
+  ProjectileKind FeelKind() const override { return ProjectileKind::Stone; }
   float arrowSpeed = 20;  ///< declared like the arrows'; the stone does not fly straight
 
   static constexpr float kJumpHeight = 3;
@@ -18,7 +19,7 @@ class StoneThrowScript : public LobbedProjectile {
  protected:
   bool IsOpponent(const engine::GameObject& unit) const override;
   int32_t Damage() const override { return 100; }
-  Registry* KillRegistry() const override;
+  TargetRegistry* KillRegistry() const override;
 
  private:
   float jumpSpeed = 0;     // declared; nothing reads or writes it

@@ -16,7 +16,7 @@ class GameManagerTest : public EngineTest {
     log_.Clear();
   }
   GameManager& Gm() { return Comp<GameManager>("GameManager"); }
-  std::vector<std::string> Names(const game::Registry& r) {
+  std::vector<std::string> Names(const game::TargetRegistry& r) {
     std::vector<std::string> out;
     for (const auto& e : r) out.push_back(e ? e->name : "<none>");
     return out;
@@ -75,7 +75,7 @@ TEST_F(GameManagerTest, CallLevelCompleteCheersHidesButtonsAndRequestsComplete) 
   engine::Destroy(&Obj("Gone"));
   Eng().Step();
   // "Gone" is still listed (dead) until the purge; it must be skipped.
-  Gm().targetsForEnemy.emplace_back(nullptr);
+  Gm().targetsForEnemy.Add(nullptr);
   Gm().CallLevelComplete();
   EXPECT_TRUE(Comp<engine::Animator>("Horse/Rider").GetBool("win"));
   EXPECT_FALSE(Comp<engine::Animator>("Horse").GetBool("win"));
@@ -87,7 +87,7 @@ TEST_F(GameManagerTest, CallLevelCompleteCheersHidesButtonsAndRequestsComplete) 
 
 TEST_F(GameManagerTest, EmptyRegistryStillCompletes) {
   Load();
-  Gm().targetsForEnemy.clear();
+  Gm().targetsForEnemy.Clear();
   Gm().CallLevelComplete();
   EXPECT_EQ(Comp<game::GameController>("GameController").State(), game::GameState::Complete);
 }

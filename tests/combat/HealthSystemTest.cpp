@@ -103,11 +103,11 @@ TEST_F(HealthSystemTest, HitOnTheDeadChangesNothingButStillUnlists) {
 }
 
 TEST_F(HealthSystemTest, BothFlagsLeaveBothRegistries) {
-  Gm().targetsForEnemy.emplace_back(&Obj("Both"));
-  Gm().targetsForPlayer.emplace_back(&Obj("Both"));
+  Gm().targetsForEnemy.Add(&Obj("Both"));
+  Gm().targetsForPlayer.Add(&Obj("Both"));
   Comp<HealthSystem>("Both").DamageHealth(101);
-  EXPECT_FALSE(game::RegistryContains(Gm().targetsForEnemy, &Obj("Both")));
-  EXPECT_FALSE(game::RegistryContains(Gm().targetsForPlayer, &Obj("Both")));
+  EXPECT_FALSE(Gm().targetsForEnemy.Contains(&Obj("Both")));
+  EXPECT_FALSE(Gm().targetsForPlayer.Contains(&Obj("Both")));
 }
 
 TEST_F(HealthSystemTest, ZeroHitShowsTheEffectExceptOnHurdles) {

@@ -51,7 +51,7 @@ TEST_F(PlayerForceTest, PopsInAndCompletesTheLevelOnceWhenNoEnemyIsListed) {
   Eng().RunFor(0.3);
   EXPECT_EQ(Obj("Knight/Model").LocalScale(), engine::Vec3(1));
   EXPECT_EQ(Comp<game::GameController>("GameController").State(), game::GameState::Home);
-  Gm().targetsForPlayer.clear();
+  Gm().targetsForPlayer.Clear();
   int completes = 0;
   struct Count : engine::Component {
     int* n = nullptr;
@@ -79,7 +79,7 @@ TEST_F(PlayerForceTest, MeleeRunsAttacksOnArrivalAndStopsWhenTheTargetDies) {
   EXPECT_TRUE(Anim("Knight").GetBool("attack"));
   EXPECT_FALSE(Anim("Knight").GetBool("run"));
   engine::Destroy(&Obj("Foe"));
-  Gm().targetsForPlayer.emplace_back(&Obj("Keeper"));  // far away: keeps the level from completing
+  Gm().targetsForPlayer.Add(&Obj("Keeper"));  // far away: keeps the level from completing
   Eng().Step();
   Eng().Step();
   EXPECT_FALSE(Anim("Knight").GetBool("run"));

@@ -114,7 +114,7 @@ TEST_F(TouchPlacement, TheLevelChoosesTheTemplate) {
         ASSERT_EQ(Placed(), before + 1);
         EXPECT_EQ(Last()->name, expected + "(Clone)");
         const bool troop = expected.rfind("Hurdle", 0) != 0;
-        EXPECT_EQ(RegistryContains(Manager().targetsForEnemy, Last()), troop);
+        EXPECT_EQ(Manager().targetsForEnemy.Contains(Last()), troop);
       }
     }
   }
@@ -198,7 +198,7 @@ TEST_F(TouchPlacement, TroopsAreTargetsInTheFrameTheyArePlaced) {
   ASSERT_EQ(Placed(), 1u);
   engine::GameObject* troop = Last();
   EXPECT_FALSE(troop->GetComponent<PlayerForce>()->HasStarted()) << "still the frame of placement";
-  EXPECT_TRUE(RegistryContains(Manager().targetsForEnemy, troop));
+  EXPECT_TRUE(Manager().targetsForEnemy.Contains(troop));
   Up();
 }
 

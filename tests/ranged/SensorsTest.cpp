@@ -200,7 +200,7 @@ GameObject* FindClone(engine::Scene& scene, const std::string& name) {
 
 TEST_F(SensorsTest, RiderArrowAimsAtTheShootingSensorsTarget) {
   LoadJson(kRiders);
-  Gm().targetsForEnemy.emplace_back(&Obj("Horse"));
+  Gm().targetsForEnemy.Add(&Obj("Horse"));
   Obj("Far").SetPosition({0, 0, 50});  // only the rider's sensor has a target for now
   Eng().RunFor(0.5);
   // The rider's own sensor holds the near unit and turns the horse it sits on towards it.
@@ -209,8 +209,8 @@ TEST_F(SensorsTest, RiderArrowAimsAtTheShootingSensorsTarget) {
   Obj("Far").SetPosition({0, 0, 2});
   Eng().Step();
   // The enemy rider registered its horse, not itself.
-  EXPECT_TRUE(game::RegistryContains(Gm().targetsForPlayer, &Obj("EnemyHorse")));
-  EXPECT_FALSE(game::RegistryContains(Gm().targetsForPlayer, &Obj("EnemyHorse/Rider")));
+  EXPECT_TRUE(Gm().targetsForPlayer.Contains(&Obj("EnemyHorse")));
+  EXPECT_FALSE(Gm().targetsForPlayer.Contains(&Obj("EnemyHorse/Rider")));
 
   Comp<game::RiderTargetRange>("Horse/Rider").ArrowShootSyncAnim();
   GameObject* arrow = FindClone(Eng().ActiveScene(), "Arrow");

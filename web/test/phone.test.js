@@ -1,6 +1,8 @@
 // The phone build in headless Chromium with a phone's touch screen: tap to play, pick a troop
 // kind, hold a finger on the field, hide the tab, buy an upgrade, reload, and check through the page's
 // read-only state hook that troops were placed, energy spent, and cash and levels were kept.
+// Then the installable app: the manifest and its icons, the screen wake lock through a battle,
+// the safe area, a rotation under a held finger, and a start with the network gone.
 // Usage: node phone.test.js [BUILD_DIR] (default ../../build/web). Writes phone.png there.
 "use strict";
 const { chromium } = require("playwright-core");
@@ -10,7 +12,8 @@ const http = require("http");
 const path = require("path");
 
 const root = path.resolve(process.argv[2] || path.join(__dirname, "..", "..", "build", "web"));
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
+                ".webmanifest": "application/manifest+json", ".png": "image/png" };
 
 function serve() {
   // Serves only files directly in the build folder; anything else is refused.
@@ -21,6 +24,10 @@ function serve() {
     res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
     fs.createReadStream(file).pipe(res);
   });
+  // Kept so that cutting the network really closes every connection.
+  const sockets = new Set();
+  server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });
+  server.cut = () => new Promise((resolve) => { server.close(resolve); for (const s of sockets) s.destroy(); });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
@@ -50,8 +57,53 @@ function cssPoint(state, dpr, p) {
 async function tapButton(page, dpr, name) {
   const s = await waitFor(page, (st) => st.buttons[name] && st.buttons[name].interactable, "button " + name);
   const p = cssPoint(s, dpr, s.buttons[name]);
-  await page.touchscreen.tap(p.x, p.y);
+  const r = await page.evaluate(() => { const b = document.getElementById("canvas").getBoundingClientRect(); return { x: b.left, y: b.top }; });
+  await page.touchscreen.tap(p.x + r.x, p.y + r.y);
   await sleep(250);
+}
+
+const wakeLock = (page) => page.evaluate(() => window.battleWakeLock());
+
+async function waitForWakeLock(page, held, what) {
+  const start = Date.now();
+  for (;;) {
+    const w = await wakeLock(page);
+    if (w.held === held) return w;
+    if (Date.now() - start > 5000) throw new Error("timed out waiting for the wake lock to be " + (held ? "held" : "released") + " " + what + ": " + JSON.stringify(w));
+    await sleep(50);
+  }
+}
+
+// A finger through the DevTools protocol: down at `from`, `steps` moves of `dx` each, then up unless `keep`.
+async function hold(cdp, from, steps, dx, keep) {
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: from.x, y: from.y, id: 1 }] });
+  for (let i = 0; i < steps; i++) {
+    await sleep(60);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: from.x + i * dx, y: from.y + (i % 2), id: 1 }] });
+  }
+  if (!keep) await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+// The installable app's description and its icons, as the browser reads them.
+async function checkManifest(page) {
+  const m = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    const manifest = await (await fetch(link.href)).json();
+    const icons = [];
+    for (const icon of manifest.icons) {
+      const img = new Image();
+      img.src = new URL(icon.src, link.href).href;
+      await img.decode();
+      icons.push({ sizes: icon.sizes, width: img.naturalWidth, height: img.naturalHeight });
+    }
+    return { manifest, icons };
+  });
+  check(m.manifest.name === "Battle" && m.manifest.display === "fullscreen" &&
+        (m.manifest.display_override || []).includes("standalone") && m.manifest.orientation === "portrait",
+        "the manifest parses: full screen with standalone as fallback, portrait");
+  const sizes = m.icons.map((i) => i.width + "x" + i.height);
+  check(sizes.includes("192x192") && sizes.includes("512x512") && m.icons.every((i) => i.sizes === i.width + "x" + i.height),
+        "its icons load at their stated sizes (" + sizes.join(", ") + ")");
 }
 
 async function main() {
@@ -72,9 +124,22 @@ async function main() {
     const ratio = Math.min(dpr, 2);  // the page draws at most 2 canvas pixels per CSS pixel
     check(s.screen[0] === 390 * ratio && s.screen[1] === 844 * ratio, "the canvas is sized by the device pixel ratio (" + s.screen + ")");
 
+    await checkManifest(page);
+    const registered = await page.evaluate(() => navigator.serviceWorker.ready.then((r) => !!r.active));
+    check(registered, "the offline worker is installed and active");
+    check(!(await wakeLock(page)).wanted, "the home screen lets the screen dim");
+    await page.evaluate(() => {
+      window.fullscreenAsked = 0;
+      const ask = document.documentElement.requestFullscreen.bind(document.documentElement);
+      document.documentElement.requestFullscreen = (o) => { window.fullscreenAsked++; return ask(o); };
+    });
+
     await tapButton(page, dpr, s.buttons.TapToPlayButton ? "TapToPlayButton" : "TapToPlay");
     s = await waitFor(page, (st) => st.state === "Gameplay", "the battle to start");
     check(true, "tap to play starts the battle");
+    check(await page.evaluate(() => window.fullscreenAsked) === 1, "the tap on TAP TO PLAY asks for full screen");
+    await waitForWakeLock(page, true, "once the battle runs");
+    check(true, "a running battle holds a screen wake lock");
     await tapButton(page, dpr, "MeeleButton");
     await sleep(400);  // the selected button's pulse
 
@@ -111,6 +176,7 @@ async function main() {
       document.dispatchEvent(new Event("visibilitychange"));
     }, hidden);
     await setHidden(true);
+    await waitForWakeLock(page, false, "when the page is hidden");
     const hiddenAt = (await waitFor(page, () => true, "state")).time;
     await sleep(1500);
     const stillAt = (await waitFor(page, () => true, "state")).time;
@@ -119,6 +185,35 @@ async function main() {
     const backAt = (await waitFor(page, () => true, "state")).time;
     check(stillAt - hiddenAt < 0.15 && backAt - stillAt < 1.0, "a hidden tab pauses the battle (" +
           (stillAt - hiddenAt).toFixed(2) + " s while hidden, " + (backAt - stillAt).toFixed(2) + " s in 0.5 s after)");
+    await waitForWakeLock(page, true, "back from hidden");
+    await page.evaluate(() => Module.ccall("battle_set_paused", null, ["number"], [1]));
+    await waitForWakeLock(page, false, "on pause");
+    await page.evaluate(() => Module.ccall("battle_set_paused", null, ["number"], [0]));
+    await waitForWakeLock(page, true, "on resume");
+    check(true, "the wake lock is released while hidden and while paused, and taken again after");
+
+    // A rotation under a held finger ends the hold: the old layout's point means another place.
+    await tapButton(page, dpr, "MeeleButton");
+    // Enough energy for several troops, so that nothing placed after the rotation means something.
+    await waitFor(page, (st) => st.bars.find((b) => b.id === "Melee").value >= 30, "the melee bar to refill", 20000);
+    await hold(cdp, { x: 120, y: 420 }, 2, 8, true);
+    await page.setViewportSize({ width: 844, height: 390 });
+    await sleep(400);
+    const rotated = await waitFor(page, (st) => st.screen[0] > st.screen[1], "the landscape layout");
+    for (let i = 0; i < 15; i++) {
+      await sleep(60);
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: 300 + i * 20, y: 250, id: 1 }] });
+    }
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await sleep(200);
+    const afterRotation = await waitFor(page, () => true, "state");
+    check(afterRotation.placed === rotated.placed, "a finger held through a rotation places nothing after it (" +
+          rotated.placed + " before, " + afterRotation.placed + " after)");
+    await hold(cdp, { x: 300, y: 250 }, 10, 20, false);
+    s = await waitFor(page, (st) => st.placed > afterRotation.placed, "a new hold in the rotated layout to place troops", 5000);
+    check(true, "a new finger in the rotated layout places troops (" + (s.placed - afterRotation.placed) + ")");
+    await page.setViewportSize({ width: 390, height: 844 });
+    await waitFor(page, (st) => st.screen[0] < st.screen[1], "the portrait layout again");
 
     // Spend cash on an upgrade, so the stored values differ from a first run's.
     await tapButton(page, dpr, "UpgradeButton");
@@ -133,6 +228,28 @@ async function main() {
     check(s.level === kept.level && s.bars.find((b) => b.id === "Melee").level === kept.melee,
           "the level (" + s.level + ") and the melee unit level (" + kept.melee + ") survived the reload");
     check(logs.some((l) => l.startsWith("analytics ")), "analytics reach the console");
+
+    // The safe area: notch and home indicator stay clear, and the game lays out for what is left.
+    const cdp2 = await context.newCDPSession(page);
+    await cdp2.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 47, bottom: 34, left: 0, right: 0 } });
+    await sleep(300);
+    const box = await page.evaluate(() => { const b = document.getElementById("canvas").getBoundingClientRect(); return { top: b.top, height: b.height }; });
+    s = await waitFor(page, (st) => st.screen[1] === Math.round((844 - 47 - 34) * ratio), "the game to lay out inside the safe area");
+    check(box.top === 47 && box.height === 844 - 47 - 34, "the canvas keeps clear of the safe-area insets (top " + box.top + ", height " + box.height + ")");
+    await cdp2.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 0, bottom: 0, left: 0, right: 0 } });
+
+    // With the network gone, a reload starts the game from the offline copy and plays.
+    await server.cut();
+    await context.setOffline(true);
+    await page.reload();
+    s = await waitFor(page, (st) => st.state === "Home", "the game to start offline");
+    await tapButton(page, dpr, "TapToPlayButton");
+    await waitFor(page, (st) => st.state === "Gameplay", "the offline battle to start");
+    await tapButton(page, dpr, "MeeleButton");
+    const cdp3 = await context.newCDPSession(page);
+    await hold(cdp3, { x: 135, y: 430 }, 12, 10, false);
+    s = await waitFor(page, (st) => st.placed > 0, "troops placed offline", 5000);
+    check(true, "with the network off, a reload starts the game and places troops (" + s.placed + ")");
     check(!logs.some((l) => l.startsWith("page error")), "no page errors");
   } catch (e) {
     console.error("page log:\n" + logs.slice(-30).join("\n"));

@@ -2,7 +2,10 @@
 // is the player's finger (a mouse works too), the canvas is sized by the device pixel ratio (at
 // most 2 canvas pixels per CSS pixel unless the page asks for more),
 // a hidden tab pauses the game, preferences live in the browser's local storage (copied there
-// in the same frame as every change), and analytics go to the console.
+// in the same frame as every change), and analytics go to the console. While a battle runs the
+// page holds a screen wake lock (web/index.html does the asking); a change of the canvas size
+// under a held finger (a rotation, the browser's bars) ends the hold, so nothing is placed at a
+// point that meant something else in the old layout.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -21,6 +24,9 @@
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
 #include "battle/GameTypes.h"
+#include "flow/GameController.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
 #include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
@@ -64,6 +70,10 @@ EM_JS(void, KeepDamagedPrefs, (const char* text), {
   try { window.localStorage.setItem("battle.prefs.damaged", UTF8ToString(text)); } catch (e) {}
 });
 EM_JS(void, ConsoleLog, (const char* text), { console.log(UTF8ToString(text)); });
+// The page keeps the screen awake while the game asks for it (web/index.html).
+EM_JS(void, WantScreenAwake, (int awake), {
+  if (window.battleWantAwake) window.battleWantAwake(awake !== 0);
+});
 
 struct Web {
   std::unique_ptr<app::Session> session;
@@ -72,6 +82,11 @@ struct Web {
   double lastTime = 0;
   bool paused = false;
   int finger = -1;  // identifier of the touch that is the finger
+  int staleFinger = -1;  // a finger whose hold a layout change ended: ignored until it lifts
+  bool staleMouse = false;  // the same for a mouse button held through a layout change
+  engine::Vec2 lastPointer{0, 0};
+  bool awake = false;  // what the page was last told about the wake lock
+  engine::Ref<game::GameController> controller;
   size_t analyticsShown = 0;
   std::string state;
   engine::Vec2 pixels{1, 1};
@@ -79,6 +94,8 @@ struct Web {
   double maxRatio = 2;
 };
 Web* web = nullptr;
+
+void KeepScreenAwake();
 
 void LoadStoredPrefs() {
   std::filesystem::create_directories(kPrefsFolder);
@@ -104,6 +121,16 @@ void ShowAnalytics() {
   web->analyticsShown = delivered.size();
 }
 
+// The finger's hold ends where it last was, before the new layout applies: pointer positions
+// after the change are in the new layout's pixels, and the old frame's point means another place.
+void EndHoldForLayoutChange() {
+  if (!web->session->FingerDown()) return;
+  web->session->PointerUp(web->lastPointer);
+  if (web->finger >= 0) web->staleFinger = web->finger;
+  else web->staleMouse = true;
+  web->finger = -1;
+}
+
 // CSS pixels of the canvas times the device pixel ratio, so lines and text are sharp on phones.
 void Resize() {
   double cssW = 1, cssH = 1;
@@ -114,7 +141,9 @@ void Resize() {
   int curW = 0, curH = 0;
   emscripten_get_canvas_element_size(kCanvas, &curW, &curH);
   if (curW != w || curH != h) emscripten_set_canvas_element_size(kCanvas, w, h);
-  web->pixels = {static_cast<float>(w), static_cast<float>(h)};
+  const engine::Vec2 pixels{static_cast<float>(w), static_cast<float>(h)};
+  if (pixels.x != web->pixels.x || pixels.y != web->pixels.y) EndHoldForLayoutChange();
+  web->pixels = pixels;
   web->session->SetScreen(web->pixels);
 }
 
@@ -128,13 +157,20 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
     const engine::Vec2 p = ToScreen(t.targetX, t.targetY);
+    const bool lifted = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+    if (t.identifier == web->staleFinger) {
+      if (lifted) web->staleFinger = -1;
+      continue;
+    }
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART && web->finger < 0) {
       web->finger = t.identifier;
+      web->lastPointer = p;
       web->session->PointerDown(p);
     } else if (t.identifier == web->finger) {
+      web->lastPointer = p;
       if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
         web->session->PointerMove(p);
-      } else if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
+      } else if (lifted) {
         web->session->PointerUp(p);
         web->finger = -1;
       }
@@ -146,9 +182,19 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
   const engine::Vec2 p = ToScreen(e->targetX, e->targetY);
-  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) web->session->PointerDown(p);
-  else if (type == EMSCRIPTEN_EVENT_MOUSEUP) web->session->PointerUp(p);
-  else web->session->PointerMove(p);  // the session keeps only moves of a finger that is down
+  if (web->staleMouse) {
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP) web->staleMouse = false;
+    return EM_TRUE;
+  }
+  const bool down = web->session->FingerDown();
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+    web->lastPointer = p;
+    web->session->PointerDown(p);
+  } else if (down) {
+    web->lastPointer = p;
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP) web->session->PointerUp(p);
+    else web->session->PointerMove(p);
+  }
   return EM_TRUE;
 }
 
@@ -164,13 +210,36 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   web->paused = e->hidden;
   web->lastTime = emscripten_get_now();  // no jump ahead when the tab comes back
+  if (e->hidden) EndHoldForLayoutChange();  // a finger held as the page went away never comes back up
+  KeepScreenAwake();
   return EM_FALSE;
+}
+
+// True while a level is being played: the home screen, the end screens and a paused game let
+// the screen dim as usual.
+bool BattleRunning() {
+  if (web->paused) return false;
+  engine::Engine& e = web->session->Engine();
+  if (!web->controller && e.HasScene())
+    e.ActiveScene().ForEach([&](engine::GameObject& g) {
+      if (auto* gc = g.GetComponent<game::GameController>()) web->controller = gc;
+    });
+  const game::GameController* gc = web->controller.Get();
+  return gc && gc->State() == game::GameState::Gameplay;
+}
+
+void KeepScreenAwake() {
+  const bool awake = BattleRunning();
+  if (awake == web->awake) return;
+  web->awake = awake;
+  WantScreenAwake(awake ? 1 : 0);
 }
 
 void Frame() {
   const double now = emscripten_get_now();
   const double dt = (now - web->lastTime) / 1000.0;
   web->lastTime = now;
+  KeepScreenAwake();
   if (web->paused) return;
   Resize();
   web->session->Frame(dt);
@@ -193,6 +262,7 @@ EMSCRIPTEN_KEEPALIVE void battle_set_paused(int paused) {
   if (!web) return;
   web->paused = paused != 0;
   web->lastTime = emscripten_get_now();
+  KeepScreenAwake();
 }
 }
 

@@ -1,11 +1,7 @@
-#include "ranged/ClosestTarget.h"
+#include "battle/ClosestTarget.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <type_traits>
-
-#include "battle/GameManager.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,7 +10,7 @@
 namespace game {
 namespace {
 
-constexpr size_t kBlock = 8;
+constexpr size_t kBlock = kScanBlock;
 
 // One formula for both paths, in one evaluation order, so both round alike.
 inline float Distance(float dx, float dy, float dz) { return std::sqrt(dx * dx + dy * dy + dz * dz); }
@@ -29,7 +25,7 @@ int32_t FirstAtInfinity(const float* xs, const float* ys, const float* zs, size_
 
 }  // namespace
 
-int32_t ClosestTargetPlain(const TargetList& registry, engine::Vec3 from, float range) {
+int32_t ClosestTargetPlain(std::span<const engine::Ref<engine::GameObject>> registry, engine::Vec3 from, float range) {
   int32_t best = -1;
   float bestDistance = 0;
   for (size_t i = 0; i < registry.size(); ++i) {
@@ -105,57 +101,6 @@ int32_t ClosestInPacked(const float* xs, const float* ys, const float* zs, size_
   }
   if (best < 0 && range == kInf) return FirstAtInfinity(xs, ys, zs, count, s, range);
   return best;
-}
-
-bool TargetScan::Fresh(const TargetList& registry) const {
-  static_assert(sizeof(engine::Ref<engine::GameObject>) == sizeof(engine::ObjectId) &&
-                std::is_trivially_copyable_v<engine::ObjectId>);
-  if (!valid_ || registry.size() != ids_.size()) return false;
-  if (transformEpoch_ != engine::GameObject::PositionEpoch() || destroyed_ != engine::Object::DestroyedCount())
-    return false;
-  // A Ref is exactly its id, so the list and the snapshot compare as plain memory.
-  return registry.empty() || std::memcmp(registry.data(), ids_.data(), registry.size() * sizeof(engine::ObjectId)) == 0;
-}
-
-void TargetScan::Gather(const TargetList& registry) {
-  const size_t n = registry.size();
-  const size_t padded = (n + kBlock - 1) / kBlock * kBlock;
-  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-  xs_.assign(padded, kNaN);
-  ys_.assign(padded, kNaN);
-  zs_.assign(padded, kNaN);
-  ids_.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    ids_[i] = registry[i].Id();
-    if (const engine::GameObject* g = registry[i].Get()) {
-      g->WatchPosition();
-      const engine::Vec3 p = g->Position();
-      xs_[i] = p.x;
-      ys_[i] = p.y;
-      zs_[i] = p.z;
-    }
-  }
-  transformEpoch_ = engine::GameObject::PositionEpoch();
-  destroyed_ = engine::Object::DestroyedCount();
-  valid_ = true;
-  ++gathers_;
-}
-
-int32_t TargetScan::Closest(const TargetList& registry, engine::Vec3 from, float range) {
-  if (!Fresh(registry)) Gather(registry);
-  return ClosestInPacked(xs_.data(), ys_.data(), zs_.data(), registry.size(), from, range);
-}
-
-engine::GameObject* ClosestTarget(const TargetList& registry, engine::Vec3 from, float range) {
-  int32_t index;
-  GameManager* gm = GameManager::instance.Get();
-  if (gm && &registry == &gm->targetsForPlayer)
-    index = gm->scanForPlayer.Closest(registry, from, range);
-  else if (gm && &registry == &gm->targetsForEnemy)
-    index = gm->scanForEnemy.Closest(registry, from, range);
-  else
-    index = ClosestTargetPlain(registry, from, range);
-  return index < 0 ? nullptr : registry[static_cast<size_t>(index)].Get();
 }
 
 }  // namespace game

@@ -1,21 +1,23 @@
-#include "ranged/ClosestTarget.h"
+#include "battle/TargetRegistry.h"
 
 #include <cmath>
+#include <functional>
 #include <random>
+#include <string_view>
 
 #include "TestSupport.h"
 #include "battle/GameManager.h"
 #include "combat/HealthSystem.h"
+#include "platform/Scene.h"
 
 namespace {
 using namespace testing_support;
 using engine::GameObject;
 using engine::Vec3;
 using game::ClosestTargetPlain;
-using game::Registry;
-using game::TargetScan;
+using game::TargetRegistry;
 
-class ClosestTargetTest : public EngineTest {
+class TargetRegistryTest : public EngineTest {
  protected:
   void SetUp() override { LoadJson(R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager"}]}]})"); }
   GameObject& Make(Vec3 at) {
@@ -26,7 +28,7 @@ class ClosestTargetTest : public EngineTest {
   game::GameManager& Gm() { return Comp<game::GameManager>("GameManager"); }
 };
 
-TEST_F(ClosestTargetTest, DistanceIsUnsquaredOverAllAxesWithTheBoundaryIncluded) {
+TEST_F(TargetRegistryTest, DistanceIsUnsquaredOverAllAxesWithTheBoundaryIncluded) {
   // 0.6 to the side and 0.8 up is exactly 1 away; 0.8 and 0.8 is about 1.131.
   struct Case {
     Vec3 at;
@@ -35,56 +37,55 @@ TEST_F(ClosestTargetTest, DistanceIsUnsquaredOverAllAxesWithTheBoundaryIncluded)
   const Case cases[] = {{{0.6f, 0.8f, 0}, true}, {{0.8f, 0.8f, 0}, false}, {{0, 0, -1}, true}, {{0, 1.0001f, 0}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y << "," << c.at.z);
-    Registry r{&Make(c.at)};
-    EXPECT_EQ(ClosestTargetPlain(r, {0, 0, 0}, 1) == 0, c.found);
-    TargetScan scan;
-    EXPECT_EQ(scan.Closest(r, {0, 0, 0}, 1) == 0, c.found);
+    TargetRegistry r{&Make(c.at)};
+    EXPECT_EQ(ClosestTargetPlain(r.Entries(), {0, 0, 0}, 1) == 0, c.found);
+    EXPECT_EQ(r.ClosestIndex({0, 0, 0}, 1) == 0, c.found);
   }
 }
 
-TEST_F(ClosestTargetTest, EarlierEntryWinsTiesDestroyedEntriesAreSkippedAndTheDeadStillCount) {
+TEST_F(TargetRegistryTest, EarlierEntryWinsTiesDestroyedEntriesAreSkippedAndTheDeadStillCount) {
   GameObject& far = Make({0, 0, 3});
   GameObject& left = Make({-2, 0, 0});
   GameObject& right = Make({2, 0, 0});
   GameObject& gone = Make({0, 0, 0.5f});
   auto& health = gone.AddComponent<game::HealthSystem>();
   health.isDead = true;  // dead but listed: still a candidate
-  Registry& r = Gm().targetsForPlayer;
+  TargetRegistry& r = Gm().targetsForPlayer;
   r = {&far, &right, &left, &gone};
-  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), &gone);
+  EXPECT_EQ(r.Closest({0, 0, 0}, 5), &gone);
   engine::Destroy(&gone);
   Eng().Step();
   ASSERT_EQ(r.size(), 4u);  // destroyed, and still listed until the manager's next purge
   ASSERT_FALSE(r[3]);
-  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), &right);  // right is listed before left
-  std::swap(r[1], r[2]);
-  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), &left);
-  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 1.5f), nullptr);
+  EXPECT_EQ(r.Closest({0, 0, 0}, 5), &right);  // right is listed before left
+  r = {&far, &left, &right};
+  EXPECT_EQ(r.Closest({0, 0, 0}, 5), &left);
+  EXPECT_EQ(r.Closest({0, 0, 0}, 1.5f), nullptr);
 }
 
-TEST_F(ClosestTargetTest, SharedScanFollowsMovesAndListChangesWithinOneFrame) {
+TEST_F(TargetRegistryTest, SharedScanFollowsMovesAndListChangesWithinOneFrame) {
   GameObject& a = Make({0, 0, 1});
   GameObject& b = Make({0, 0, 2});
-  Registry& r = Gm().targetsForPlayer;
+  TargetRegistry& r = Gm().targetsForPlayer;
   r = {&a, &b};
-  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), &a);
-  const uint64_t gathers = Gm().scanForPlayer.Gathers();
-  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 2}, 5), &b);
-  EXPECT_EQ(Gm().scanForPlayer.Gathers(), gathers);  // nothing changed: the packed positions are reused
+  EXPECT_EQ(r.Closest({0, 0, 0}, 5), &a);
+  const uint64_t gathers = r.Gathers();
+  EXPECT_EQ(r.Closest({0, 0, 2}, 5), &b);
+  EXPECT_EQ(r.Gathers(), gathers);  // nothing changed: the packed positions are reused
   a.SetPosition({0, 0, 4});
-  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), &b);
-  r.erase(r.begin() + 1);
-  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), &a);
+  EXPECT_EQ(r.Closest({0, 0, 0}, 5), &b);
+  r.Remove(&b);
+  EXPECT_EQ(r.Closest({0, 0, 0}, 5), &a);
   GameObject& parent = Make({0, 0, 0});
   a.SetParent(&parent, false);  // a parent move carries the child
   parent.SetPosition({0, 0, -10});
-  EXPECT_EQ(game::ClosestTarget(r, {0, 0, 0}, 5), nullptr);
+  EXPECT_EQ(r.Closest({0, 0, 0}, 5), nullptr);
 }
 
 // The packed positions are kept through changes that cannot move a listed object (its own turn,
 // anything under it, unrelated objects, fresh clones) and gathered again after every change that
 // can: a move of its own, the position, rotation or scale of an ancestor, a new parent.
-TEST_F(ClosestTargetTest, SharedScanIsKeptOnlyThroughChangesThatCannotMoveAListedObject) {
+TEST_F(TargetRegistryTest, SharedScanIsKeptOnlyThroughChangesThatCannotMoveAListedObject) {
   GameObject& root = Make({0, 0, 0});
   GameObject& mid = Make({0, 0, 0});
   mid.SetParent(&root, false);
@@ -93,15 +94,15 @@ TEST_F(ClosestTargetTest, SharedScanIsKeptOnlyThroughChangesThatCannotMoveAListe
   GameObject& limb = Make({0, 0, 0});
   limb.SetParent(&unit, false);
   GameObject& other = Make({9, 0, 9});
-  Registry& r = Gm().targetsForPlayer;
+  TargetRegistry& r = Gm().targetsForPlayer;
   r = {&unit};
-  auto query = [&] { return game::ClosestTarget(r, {0, 0, 3}, 1); };
+  auto query = [&] { return r.Closest({0, 0, 3}, 1); };
   ASSERT_EQ(query(), &unit);
   auto kept = [&](const char* what, const std::function<void()>& change) {
-    const uint64_t before = Gm().scanForPlayer.Gathers();
+    const uint64_t before = r.Gathers();
     change();
     EXPECT_EQ(query(), &unit) << what;
-    EXPECT_EQ(Gm().scanForPlayer.Gathers(), before) << what << " should keep the packed positions";
+    EXPECT_EQ(r.Gathers(), before) << what << " should keep the packed positions";
   };
   kept("the unit's own turn", [&] { unit.SetLocalEulerAngles({0, 90, 0}); });
   kept("the unit's own scale", [&] { unit.SetLocalScale({2, 2, 2}); });
@@ -128,7 +129,83 @@ TEST_F(ClosestTargetTest, SharedScanIsKeptOnlyThroughChangesThatCannotMoveAListe
   }
 }
 
-TEST_F(ClosestTargetTest, PackedScanMatchesTheDefinitionOnRandomRegistries) {
+// Nothing moves and nobody dies in these changes, so only the list's own version can tell the
+// packed positions that they are stale; each change leaves the same number of entries.
+TEST_F(TargetRegistryTest, EveryWayOfChangingTheListIsSeenByTheNextQuery) {
+  GameObject& a = Make({0, 0, 1});
+  GameObject& b = Make({0, 0, 2});
+  GameObject& c = Make({0, 0, 3});
+  TargetRegistry& r = Gm().targetsForPlayer;
+  struct Resolver final : engine::RefResolver {
+    engine::Scene& scene;
+    explicit Resolver(engine::Scene& s) : scene(s) {}
+    GameObject* ResolvePath(std::string_view p) override { return scene.Find(p); }
+    GameObject* ResolveTemplate(std::string_view) override { return nullptr; }
+  } resolver(Eng().ActiveScene());
+  a.name = "A";
+  b.name = "B";
+  c.name = "C";
+  r = {&a};
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    GameObject* winner;
+  };
+  const std::vector<Case> cases = {
+      {"assigned", [&] { r = {&b}; }, &b},
+      {"removed and added", [&] { r.Remove(&b); r.Add(&c); }, &c},
+      {"cleared and added", [&] { r.Clear(); r.Add(&a); }, &a},
+      {"set by field name", [&] {
+         engine::LoadContext ctx{&resolver};
+         engine::TypeOf<game::GameManager>().FindField("targetsForPlayer")->set(Gm(), engine::Json::array({"B"}), ctx);
+       }, &b},
+      {"copied from another registry", [&] { r = TargetRegistry{&c}; }, &c},
+      {"moved from another registry", [&] {
+         TargetRegistry other{&a};
+         r = std::move(other);
+       }, &a},
+  };
+  for (const Case& k : cases) {
+    ASSERT_NE(r.Closest({0, 0, 0}, 5), nullptr);  // positions gathered before the change
+    const uint64_t version = r.Version();
+    k.change();
+    EXPECT_GT(r.Version(), version) << k.what;
+    EXPECT_EQ(r.Closest({0, 0, 0}, 5), k.winner) << k.what;
+  }
+  // A cloned manager's registry is a list of its own: changing one leaves the other's answer alone.
+  GameObject& copy = Eng().ActiveScene().Instantiate(Gm().Owner());
+  TargetRegistry& theirs = copy.GetComponent<game::GameManager>()->targetsForPlayer;
+  EXPECT_EQ(theirs.Closest({0, 0, 0}, 5), &a);
+  r.Remove(&a);
+  r.Add(&b);
+  EXPECT_EQ(theirs.Closest({0, 0, 0}, 5), &a);
+  EXPECT_EQ(r.Closest({0, 0, 0}, 5), &b);
+}
+
+TEST_F(TargetRegistryTest, ContainsAndRemoveMatchLiveObjectsOnlyAndKeepTheOrder) {
+  GameObject& a = Make({0, 0, 1});
+  GameObject& b = Make({0, 0, 2});
+  GameObject& gone = Make({0, 0, 3});
+  TargetRegistry r{&a, &gone, &b, &a};
+  engine::Destroy(&gone);
+  Eng().Step();
+  EXPECT_TRUE(r.Contains(&a));
+  EXPECT_FALSE(r.Contains(nullptr));
+  EXPECT_FALSE(r.Remove(nullptr));
+  EXPECT_TRUE(r.Remove(&a));  // the first entry only
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_FALSE(r[0]);
+  EXPECT_EQ(r[1].Get(), &b);
+  EXPECT_EQ(r[2].Get(), &a);
+  r.RemoveDestroyed();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].Get(), &b);
+  const uint64_t version = r.Version();
+  r.RemoveDestroyed();  // nothing to take out: the packed positions stay good
+  EXPECT_EQ(r.Version(), version);
+}
+
+TEST_F(TargetRegistryTest, PackedScanMatchesTheDefinitionOnRandomRegistries) {
   std::mt19937 rng(7);
   // Coarse grid coordinates make equal distances and distances exactly at the reach common.
   std::uniform_int_distribution<int> coord(-6, 6), size(0, 70), pick(0, 9);
@@ -140,9 +217,10 @@ TEST_F(ClosestTargetTest, PackedScanMatchesTheDefinitionOnRandomRegistries) {
   int ties = 0, boundary = 0, found = 0;
   std::uniform_int_distribution<size_t> any(0, pool.size() - 1);
   for (int round = 0; round < 3000; ++round) {
-    Registry r;
+    std::vector<TargetRegistry::Entry> entries;
     const int n = size(rng);
-    for (int i = 0; i < n; ++i) r.push_back(pool[any(rng)]);  // repeats and dead handles included
+    for (int i = 0; i < n; ++i) entries.push_back(pool[any(rng)]);  // repeats and dead handles included
+    const TargetRegistry r(entries);
     const Vec3 from{static_cast<float>(coord(rng)) * 0.25f, 0, static_cast<float>(coord(rng)) * 0.25f};
     float range = static_cast<float>(pick(rng));
     if (n > 0 && pick(rng) < 5)
@@ -151,9 +229,8 @@ TEST_F(ClosestTargetTest, PackedScanMatchesTheDefinitionOnRandomRegistries) {
         range = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);  // exactly at the reach
         ++boundary;
       }
-    const int32_t expected = ClosestTargetPlain(r, from, range);
-    TargetScan scan;
-    ASSERT_EQ(scan.Closest(r, from, range), expected) << "round " << round;
+    const int32_t expected = ClosestTargetPlain(r.Entries(), from, range);
+    ASSERT_EQ(r.ClosestIndex(from, range), expected) << "round " << round;
     if (expected >= 0) {
       ++found;
       auto distance = [&](size_t i) {
@@ -170,12 +247,12 @@ TEST_F(ClosestTargetTest, PackedScanMatchesTheDefinitionOnRandomRegistries) {
   EXPECT_GT(boundary, 500);
 }
 
-TEST_F(ClosestTargetTest, InfiniteReachFindsEvenAnOverflowingDistance) {
-  Registry r{engine::Ref<GameObject>(), &Make({3e19f, 0, 0}), &Make({-3e19f, 0, 0})};
+TEST_F(TargetRegistryTest, InfiniteReachFindsEvenAnOverflowingDistance) {
+  const TargetRegistry r{engine::Ref<GameObject>(), &Make({3e19f, 0, 0}), &Make({-3e19f, 0, 0})};
   const float inf = std::numeric_limits<float>::infinity();
-  EXPECT_EQ(ClosestTargetPlain(r, {0, 0, 0}, inf), 1);
-  EXPECT_EQ(TargetScan().Closest(r, {0, 0, 0}, inf), 1);
-  EXPECT_EQ(TargetScan().Closest(r, {0, 0, 0}, std::nanf("")), -1);
+  EXPECT_EQ(ClosestTargetPlain(r.Entries(), {0, 0, 0}, inf), 1);
+  EXPECT_EQ(r.ClosestIndex({0, 0, 0}, inf), 1);
+  EXPECT_EQ(r.ClosestIndex({0, 0, 0}, std::nanf("")), -1);
 }
 
 }  // namespace

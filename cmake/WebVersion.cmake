@@ -1,0 +1,17 @@
+# Writes FOLDER/sw.js from TEMPLATE with the build's version: a hash of every file the offline
+# worker caches. Run after the phone build links: cmake -DFOLDER=... -DTEMPLATE=... -P WebVersion.cmake
+set(files index.html battle.js battle.wasm battle.data manifest.webmanifest icon-192.png icon-512.png)
+set(all "")
+foreach(f IN LISTS files)
+  if(NOT EXISTS "${FOLDER}/${f}")
+    message(FATAL_ERROR "WebVersion: ${FOLDER}/${f} is missing; the offline copy would be incomplete")
+  endif()
+  file(SHA256 "${FOLDER}/${f}" h)
+  string(APPEND all "${f}:${h}\n")
+endforeach()
+string(SHA256 version "${all}")
+string(SUBSTRING "${version}" 0 16 version)
+file(READ "${TEMPLATE}" text)
+string(REPLACE "@BATTLE_WEB_VERSION@" "${version}" text "${text}")
+file(WRITE "${FOLDER}/sw.js.tmp" "${text}")
+file(RENAME "${FOLDER}/sw.js.tmp" "${FOLDER}/sw.js")

@@ -1,0 +1,110 @@
+#pragma once
+// A target registry of the battle (the troops the enemies hunt, or the enemy units the troops
+// hunt): a list of references to scene objects, in order, that carries the packed world positions
+// of its entries for the closest-target query.
+//
+// Many sensors query the same registry in one frame, and reading each entry's world position
+// through its handle costs far more than the arithmetic. So the positions are gathered once into
+// packed arrays that every query shares, and gathered again as soon as the list itself (its
+// version counts every change), the world position of a listed object (its own position, an
+// ancestor's transform, its place in the hierarchy) or any object's life has changed.
+//
+// In scene files, dumps and `set` steps the registry is a plain list of references.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "battle/ClosestTarget.h"
+#include "platform/GameObject.h"
+#include "platform/Math.h"
+#include "platform/Object.h"
+#include "platform/TypeInfo.h"
+
+namespace game {
+
+class TargetRegistry {
+ public:
+  using Entry = engine::Ref<engine::GameObject>;
+
+  TargetRegistry() = default;
+  TargetRegistry(std::initializer_list<Entry> entries) : entries_(entries) {}
+  explicit TargetRegistry(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+  // A copy takes the entries; its packed positions are its own, gathered on its first query.
+  TargetRegistry(const TargetRegistry& other) : entries_(other.entries_) {}
+  TargetRegistry(TargetRegistry&& other) noexcept : entries_(std::move(other.entries_)) {
+    other.entries_.clear();
+    other.Changed();
+  }
+  TargetRegistry& operator=(const TargetRegistry& other);
+  TargetRegistry& operator=(TargetRegistry&& other) noexcept;
+
+  const std::vector<Entry>& Entries() const { return entries_; }
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const Entry& operator[](size_t i) const { return entries_[i]; }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+
+  /// Appends an entry (no test for one already present).
+  void Add(Entry entry);
+  /// Whether the registry lists this object (dead entries never match a live object).
+  bool Contains(const engine::GameObject* object) const;
+  /// Removes the first entry naming the object, keeping the order of the rest. False when absent.
+  bool Remove(const engine::GameObject* object);
+  /// Removes every entry whose object no longer exists, keeping the order of the rest.
+  void RemoveDestroyed();
+  void Clear();
+
+  /// The closest-target query: the index of the winner, or -1.
+  int32_t ClosestIndex(engine::Vec3 from, float range) const;
+  /// The closest-target query: the winner's object, or nullptr.
+  engine::GameObject* Closest(engine::Vec3 from, float range) const;
+
+  /// Counts every change of the list.
+  uint64_t Version() const { return version_; }
+  /// How many times positions were gathered (tests and benchmarks look at it).
+  uint64_t Gathers() const { return scan_.gathers; }
+  /// Forgets the gathered positions (the next query gathers them again).
+  void Invalidate() const { scan_.valid = false; }
+
+ private:
+  void Changed() { ++version_; }
+  bool Fresh() const;
+  void Gather() const;
+
+  std::vector<Entry> entries_;
+  uint64_t version_ = 0;
+  // The packed positions: derived from the entries, never scene data.
+  struct Scan {
+    std::vector<float> xs, ys, zs;  // padded to a multiple of kScanBlock with NaN
+    uint64_t version = 0;
+    uint64_t transformEpoch = 0;
+    uint64_t destroyed = 0;
+    uint64_t gathers = 0;
+    bool valid = false;
+  };
+  mutable Scan scan_;
+};
+
+}  // namespace game
+
+namespace engine {
+
+template <>
+struct FieldCodec<game::TargetRegistry> {
+  using List = std::vector<game::TargetRegistry::Entry>;
+  static Json ToJson(const game::TargetRegistry& r) { return FieldCodec<List>::ToJson(r.Entries()); }
+  static void FromJson(game::TargetRegistry& r, const Json& j, LoadContext& ctx) {
+    List entries;
+    FieldCodec<List>::FromJson(entries, j, ctx);
+    r = game::TargetRegistry(std::move(entries));
+  }
+  static void Copy(game::TargetRegistry& d, const game::TargetRegistry& s, const CloneMap& m) {
+    List entries;
+    FieldCodec<List>::Copy(entries, s.Entries(), m);
+    d = game::TargetRegistry(std::move(entries));
+  }
+};
+
+}  // namespace engine
