@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -59,9 +60,11 @@ bool IsDigest(const Json& v) {
 // file stays small and a replay puts the finger on the very same point.
 double Compact(float f) {
   char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, f);
-  double d = 0;
-  if (r.ec == std::errc() && std::from_chars(text, r.ptr, d).ec == std::errc() && static_cast<float>(d) == f) return d;
+  for (int digits = 6; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
+    const double d = std::strtod(text, nullptr);
+    if (static_cast<float>(d) == f) return d;
+  }
   return static_cast<double>(f);
 }
 
@@ -78,8 +81,8 @@ std::string KeyName(int32_t code) {
 std::string SettingText(float v) {
   if (v == std::floor(v) && std::abs(v) < 1e9f) return std::to_string(static_cast<int64_t>(v));
   char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, v);
-  return std::string(text, r.ptr);
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+  return text;
 }
 
 }  // namespace

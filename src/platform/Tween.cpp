@@ -1,4 +1,5 @@
 #include "platform/Tween.h"
+#include "platform/Trig.h"
 
 #include <algorithm>
 
@@ -106,7 +107,7 @@ uint64_t Tweens::LookAt(GameObject& target, Vec3 point, float duration, std::fun
     GameObject* g = t.Get();
     if (!g) return;
     const Quat to = LookRotation(point - g->Position());
-    g->SetRotation(glm::slerp(*from, to, e));
+    g->SetRotation(Slerp(*from, to, e));
   };
   return Play(TweenDef{t, nullptr, {std::move(s)}, std::move(onComplete)});
 }

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/Replay.h"
 #include "app/Session.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
@@ -69,6 +70,9 @@ EM_JS(double, MaxPixelRatio, (), {
 EM_JS(void, KeepDamagedPrefs, (const char* text), {
   try { window.localStorage.setItem("battle.prefs.damaged", UTF8ToString(text)); } catch (e) {}
 });
+EM_JS(void, GameFailed, (const char* what, const char* replay), {
+  if (window.battleFailed) window.battleFailed(UTF8ToString(what), UTF8ToString(replay));
+});
 EM_JS(void, ConsoleLog, (const char* text), { console.log(UTF8ToString(text)); });
 // The page keeps the screen awake while the game asks for it (web/index.html).
 EM_JS(void, WantScreenAwake, (int awake), {
@@ -77,6 +81,8 @@ EM_JS(void, WantScreenAwake, (int awake), {
 
 struct Web {
   std::unique_ptr<app::Session> session;
+  std::unique_ptr<app::Recorder> recorder;  // every battle on the page can be saved as a replay
+  std::string replay;
   app::render::GlRenderer renderer;
   engine::Preferences::Values savedPrefs;
   double lastTime = 0;
@@ -242,7 +248,15 @@ void Frame() {
   KeepScreenAwake();
   if (web->paused) return;
   Resize();
-  web->session->Frame(dt);
+  try {
+    web->session->Frame(dt);
+  } catch (const std::exception& e) {
+    // The game cannot go on; the replay so far is what a bug report needs.
+    emscripten_cancel_main_loop();
+    web->replay = web->recorder->Text(false);
+    GameFailed(e.what(), web->replay.c_str());
+    return;
+  }
   CopyPrefsIfChanged();
   ShowAnalytics();
   web->renderer.Render(web->session->Engine(), web->pixels);
@@ -256,6 +270,13 @@ EMSCRIPTEN_KEEPALIVE const char* battle_state() {
   if (!web || !web->session) return "{}";
   web->state = app::BattleState(web->session->Engine()).dump();
   return web->state.c_str();
+}
+/// The replay of everything played since the page opened, as scenario text ("Save replay", bug
+/// reports). `final` 0: a frame may have stopped half-way, so no digest of the state now.
+EMSCRIPTEN_KEEPALIVE const char* battle_replay(int final) {
+  if (!web || !web->recorder) return "";
+  web->replay = web->recorder->Text(final != 0);
+  return web->replay.c_str();
 }
 /// Lets the page pause the game (the page's own pause control, tests).
 EMSCRIPTEN_KEEPALIVE void battle_set_paused(int paused) {
@@ -298,6 +319,7 @@ int main() {
     return 1;
   }
   Resize();
+  web->recorder = std::make_unique<app::Recorder>(web->session->Engine(), app::StartOf(web->session->Engine(), app::ResolveScene(o)));
   std::string error;
   if (!web->session->Load(error)) {
     std::cerr << "battle: " << error << "\n";
