@@ -161,8 +161,9 @@ TEST_F(ReplayTest, TheWindowsRecordingUnderAVirtualDisplayReplaysHeadless) {
   const std::filesystem::path file = dir_.path / "window.json";
   const std::string cmd = "env ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 640x480x24' '" + std::string(BATTLE_BINARY) +
                           "' window --tap --bot --frames 240 --width 180 --height 320 --record '" + file.string() + "' --prefs '" +
-                          (dir_.path / "prefs").string() + "' --assets '" + ShippedAssets().string() + "' > /dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+                          (dir_.path / "prefs").string() + "' --assets '" + ShippedAssets().string() + "' > '" +
+                          (dir_.path / "window.log").string() + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd << "\n" << ReadText(dir_.path / "window.log").substr(0, 4000);
   const std::string text = ReadText(file);
   EXPECT_NE(text.find("\"frameTimes\""), std::string::npos);
   EXPECT_NE(text.find("\"pointer\":\"down\""), std::string::npos);
