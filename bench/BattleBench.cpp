@@ -28,7 +28,7 @@
 
 #include "app/Bot.h"
 #include "battle/GameManager.h"
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "battle/GameManager.h"
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 

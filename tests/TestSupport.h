@@ -10,32 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/ScratchFolder.h"
 
 namespace testing_support {
 
 inline std::filesystem::path TestAssets() { return BATTLE_TEST_ASSETS; }
 
 /// A folder under the system's temporary folder, removed with everything in it.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::random_device rd;
-    path = std::filesystem::temp_directory_path() /
-           ("battle-test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-            std::to_string(rd()));
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+struct TempDir : engine::ScratchFolder {
+  TempDir() : ScratchFolder("battle-test") {}
 };
 
 /// An engine on fixed 0.02 s frames with its own preferences, quiet unless a test fails.

@@ -101,12 +101,9 @@ bool Bot::TryUpgrade() {
     if (!g) continue;
     auto* shop = g->GetComponent<game::UpgradeReferanceScript>();
     if (!shop) continue;
-    engine::GameObject* target = shop->referanceButton.Get();
-    auto* bar = target ? target->GetComponent<game::RestoreButtonHealth>() : nullptr;
-    if (!bar || bar->CurrentLevel < 1 || bar->CurrentLevel > 5) continue;
-    // The prices are private to the entry; read them by name, as the state dump does.
-    const engine::FieldInfo* price = shop->Type().FindField("level" + std::to_string(bar->CurrentLevel) + "Price");
-    if (!price || gm->currentCash < price->get(*shop).get<int32_t>()) continue;
+    const game::RestoreButtonHealth* bar = game::BarOf(shop->referanceButton);
+    const int32_t* price = bar ? shop->PriceAt(bar->CurrentLevel) : nullptr;
+    if (!price || gm->currentCash < *price) continue;
     if (!Visible("UpgradePanel")) {
       QueuePress("UpgradeButton");
       nextUpgradeCheck_ = engine_.Time();  // buy on the next look, once the panel is open
@@ -139,12 +136,9 @@ void Bot::PlanBattle() {
     return;
   }
   const engine::Vec3 at = lead->Position();
-  auto barOf = [&](const engine::Ref<engine::Button>& b) -> game::RestoreButtonHealth* {
-    return b ? b->Owner().GetComponent<game::RestoreButtonHealth>() : nullptr;
-  };
-  game::RestoreButtonHealth* melee = barOf(gm->MeeleButton);
-  game::RestoreButtonHealth* ranged = barOf(gm->ArrowsButton);
-  game::RestoreButtonHealth* walls = barOf(gm->ObstacleButton);
+  game::RestoreButtonHealth* melee = game::BarOf(gm->MeeleButton);
+  game::RestoreButtonHealth* ranged = game::BarOf(gm->ArrowsButton);
+  game::RestoreButtonHealth* walls = game::BarOf(gm->ObstacleButton);
   const float jitter = random_.Range(-2.5f, 2.5f);
 
   // A wall across the path when the army comes close and the bar is full.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "app/Bot.h"
 #include "app/Play.h"
@@ -16,11 +17,12 @@
 #include "app/desktop/Shot.h"
 #include "app/desktop/Window.h"
 #endif
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/ScratchFolder.h"
 #include "platform/StateDump.h"
 
 namespace app {
@@ -263,9 +265,11 @@ int RunCli(int argc, char** argv) {
     ShotOptions o;
     o.session = session;
     o.session.scene = shotScene;
+    std::optional<engine::ScratchFolder> scratch;
     if (prefs.empty()) {
       // A shot never touches the player's own progress: it plays on a scratch store.
-      o.session.prefsFolder = std::filesystem::temp_directory_path() / ("battle-shot-" + std::to_string(::getpid()));
+      scratch.emplace("battle-shot");
+      o.session.prefsFolder = scratch->path;
     }
     o.out = shotOut;
     engine::Log::SetEcho(false);  // the game's own log lines say nothing about the picture

@@ -113,7 +113,7 @@ std::string Progress(engine::Engine& eng, const Attempt& a, bool json) {
   const size_t troops = LiveIn<game::PlayerForce>(scene).size();
   const size_t enemies = LiveIn<game::EnemyAi>(scene).size();
   auto energy = [&](const engine::Ref<engine::Button>& b) -> int {
-    auto* bar = b ? b->Owner().GetComponent<game::RestoreButtonHealth>() : nullptr;
+    const game::RestoreButtonHealth* bar = game::BarOf(b);
     return bar ? static_cast<int>(bar->value) : 0;
   };
   std::ostringstream o;

@@ -13,6 +13,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/ScratchFolder.h"
 #include "platform/StateDump.h"
 
 namespace app {
@@ -303,31 +304,13 @@ Scenario LoadScenario(const std::filesystem::path& file) {
   return ParseScenario(ss.str(), file.string());
 }
 
-namespace {
-/// A temporary preferences folder that is removed when the run ends.
-struct TempFolder {
-  std::filesystem::path path;
-  TempFolder() {
-    std::random_device rd;
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path = std::filesystem::temp_directory_path() /
-           ("battle-prefs-" + std::to_string(stamp) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-}  // namespace
-
 Json RunScenario(const Scenario& scenario, const RunOptions& options) {
   RegisterBuiltins();
-  std::optional<TempFolder> temp;
+  std::optional<engine::ScratchFolder> temp;
   engine::EngineDef def;
   def.assetsFolder = options.assetsFolder;
   if (options.prefsFolder.empty()) {
-    temp.emplace();
+    temp.emplace("battle-prefs");
     def.prefsFolder = temp->path;
   } else {
     def.prefsFolder = options.prefsFolder;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "combat/PlayerForce.h"
+#include "battle/MountedUnit.h"
 #include "flow/GameController.h"
+#include "flow/UIManager.h"
 #include "platform/Animation.h"
 #include "platform/Engine.h"
 
@@ -55,7 +56,19 @@ void GameManager::Describe(engine::TypeBuilder<GameManager>& t) {
       .Op("DeactivaeUpgradeUI", &GameManager::DeactivaeUpgradeUI);
 }
 
-void GameManager::Awake() { instance = this; }
+void GameManager::Awake() {
+  instance = this;
+  UIManager::tappedToPlay.Subscribe(*this, &GameManager::OnTappedToPlay);
+}
+
+void GameManager::OnDestroy() { UIManager::tappedToPlay.Unsubscribe(*this, &GameManager::OnTappedToPlay); }
+
+void GameManager::OnTappedToPlay() {
+  if (instance.Get() != this) return;  // only the current scene's manager starts its battle
+  levelStarted = true;
+  if (engine::GameObject* cash = CashPanel.Get()) cash->SetActive(true);
+  if (engine::GameObject* buttons = ActionButtonsPanel.Get()) buttons->SetLocalScale({1.425f, 2.87f, 1.0f});
+}
 
 void GameManager::Start() { LoadCash(); }
 
@@ -86,8 +99,8 @@ void GameManager::CallLevelComplete() {
     engine::GameObject* troop = entry.Get();
     if (!troop) continue;
     engine::GameObject* animated = troop;
-    if (auto* record = troop->GetComponent<PlayerForce>())
-      if (engine::GameObject* rider = record->HorseRider.Get()) animated = rider;
+    if (auto* record = troop->GetComponent<MountedUnit>())
+      if (engine::GameObject* rider = record->Rider()) animated = rider;
     if (auto* anim = animated->GetComponent<engine::Animator>()) anim->SetBool("win", true);
   }
   if (engine::GameObject* panel = ActionButtonsPanel.Get()) panel->SetLocalScale({0, 0, 0});
@@ -129,7 +142,7 @@ void GameManager::ButtonScaleEffect(engine::GameObject* g) {
   if (!g) return;
   engine::Ref<engine::GameObject> target(g);
   engine::Engine::Current().GetTweens().ScaleSteps(
-      *g, {{0.09f, 0.15f}, {-0.09f, 0.15f}},
+      *g, ButtonPulse(),
       [target] {
         if (auto* b = engine::ComponentOf<engine::Button>(target.Get())) b->SetEnabled(true);
       },
@@ -144,5 +157,21 @@ void GameManager::ToggleUpgradePanel() {
 
 void GameManager::ActivaeUpgradeUI() { ToggleUpgradePanel(); }
 void GameManager::DeactivaeUpgradeUI() { ToggleUpgradePanel(); }
+
+TargetRegistry* PlayerTargets() {
+  GameManager* gm = GameManager::instance.Get();
+  return gm ? &gm->targetsForPlayer : nullptr;
+}
+
+TargetRegistry* EnemyTargets() {
+  GameManager* gm = GameManager::instance.Get();
+  return gm ? &gm->targetsForEnemy : nullptr;
+}
+
+void UnlistAndDestroy(TargetRegistry* registry, engine::GameObject& target) {
+  if (!registry || registry->empty()) return;
+  registry->Remove(&target);
+  engine::Destroy(&target);
+}
 
 }  // namespace game

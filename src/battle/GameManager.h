@@ -2,6 +2,7 @@
 // The battle scene's manager, reached by every combatant, sensor, projectile and control through
 // `instance`: the two target registries (purged of destroyed entries every frame), the cash
 // wallet and its label, the battle flags, the templates others clone, and the end of a won battle.
+#include <utility>
 #include <vector>
 
 #include "platform/Component.h"
@@ -11,6 +12,10 @@
 #include "battle/TargetRegistry.h"
 
 namespace game {
+
+/// The pulse of a pressed control (an action button, a shop entry, the cash panel), as (scale
+/// change, seconds) steps of a tween sequence: up by 0.09 and back, 0.3 s in all.
+inline std::vector<std::pair<float, float>> ButtonPulse() { return {{0.09f, 0.15f}, {-0.09f, 0.15f}}; }
 
 class GameManager : public engine::Component {
  public:
@@ -47,6 +52,7 @@ class GameManager : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
   void LoadCash();
   void SaveCash();
@@ -67,11 +73,20 @@ class GameManager : public engine::Component {
   void PurgeRegistries();
 
  private:
+  /// The battle's part of tap to play: the start signal, the cash panel and the action buttons.
+  void OnTappedToPlay();
   void RefreshCashLabel();
   void Select(bool melee, bool panel, bool equipped, bool hurdles, const engine::Ref<engine::Button>& highlighted);
   void ToggleUpgradePanel();
   bool ReviewLevelStatus = false;  // declared in the scene data; nothing reads it
   float GameStartedTime = 0;       // declared in the scene data; nothing reads it
 };
+
+/// targetsForPlayer or targetsForEnemy of the running battle manager; nullptr without one.
+TargetRegistry* PlayerTargets();
+TargetRegistry* EnemyTargets();
+
+/// When `registry` is not empty: takes `target` out of it (first matching entry) and destroys it.
+void UnlistAndDestroy(TargetRegistry* registry, engine::GameObject& target);
 
 }  // namespace game

@@ -1,8 +1,7 @@
 #include "combat/EnemyAi.h"
 
 #include "battle/GameManager.h"
-#include "ranged/BowAndArrowEnemy.h"
-#include "ranged/Launch.h"
+#include "combat/Launch.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 
@@ -48,11 +47,6 @@ void EnemyAi::Start() {
 
 engine::Animator* EnemyAi::UnitAnimator() const { return Owner().GetComponent<engine::Animator>(); }
 
-engine::Animator* EnemyAi::RiderAnimator() const {
-  engine::GameObject* rider = HorseRider.Get();
-  return rider ? rider->GetComponent<engine::Animator>() : nullptr;
-}
-
 void EnemyAi::SetUnit(const char* parameter, bool value) {
   if (auto* a = UnitAnimator()) a->SetBool(parameter, value);
 }
@@ -70,20 +64,12 @@ void EnemyAi::TargetFinishIfNone() {
 
 void EnemyAi::RidingPose() {
   SetUnit("Horserun", true);
-  if (auto* r = RiderAnimator()) {
-    r->SetBool("ride", true);
-    r->SetBool("attack", false);
-    r->SetLayerWeight(1, 0);
-  }
+  RidePose(RiderAnimator(HorseRider));
 }
 
 void EnemyAi::AttackPose() {
   SetUnit("Horserun", false);
-  if (auto* r = RiderAnimator()) {
-    r->SetBool("attack", true);
-    r->SetLayerWeight(1, 1);
-    r->SetBool("ride", false);
-  }
+  RiderAttackPose(RiderAnimator(HorseRider));
 }
 
 void EnemyAi::Update() {
@@ -158,7 +144,7 @@ void EnemyAi::ArrowShootSyncAnim() {
   const bool lost = gm && gm->levelFail;
   engine::GameObject* target = enemy.Get();
   if (target && !lost) {
-    LaunchProjectile<BowAndArrowEnemy>(BowArrowPrefab, firePoint, *target, Owner());
+    LaunchProjectile(BowArrowPrefab, firePoint, *target, Owner());
   } else if (lost) {
     SetUnit("run", false);
     SetUnit("attack", false);

@@ -41,7 +41,6 @@ class EnemyAi : public engine::Component {
   void AttackPose();
   void SetUnit(const char* parameter, bool value);
   engine::Animator* UnitAnimator() const;
-  engine::Animator* RiderAnimator() const;
   void MeleeStep();
   void HorseStep();
   void ArcherStep();

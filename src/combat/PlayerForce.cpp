@@ -5,12 +5,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
-#include "ranged/BombThrowScript.h"
-#include "ranged/BowArrowScript.h"
-#include "ranged/Launch.h"
-#include "ranged/ShootTarget.h"
-#include "ranged/StoneThrowScript.h"
-#include "ranged/BulletScript.h"
+#include "combat/Launch.h"
 
 namespace game {
 
@@ -54,14 +49,9 @@ void PlayerForce::SetOwn(const char* parameter, bool value) {
   if (auto* a = Owner().GetComponent<engine::Animator>()) a->SetBool(parameter, value);
 }
 
-engine::Animator* PlayerForce::RiderAnimator() const {
-  engine::GameObject* rider = HorseRider.Get();
-  return rider ? rider->GetComponent<engine::Animator>() : nullptr;
-}
-
 engine::GameObject* PlayerForce::SensorTarget() const {
-  auto* sensor = Owner().GetComponent<ShootTarget>();
-  return sensor ? sensor->closestTarget.Get() : nullptr;
+  auto* sensor = Owner().GetComponent<TargetSensor>();
+  return sensor ? sensor->SensedTarget() : nullptr;
 }
 
 bool PlayerForce::Arrived() const {
@@ -78,9 +68,8 @@ bool PlayerForce::Tick(float& next, float rate) {
   return true;
 }
 
-template <class P>
 void PlayerForce::Launch(const engine::Ref<engine::GameObject>& prefab) {
-  if (engine::GameObject* target = SensorTarget()) LaunchProjectile<P>(prefab, firePoint, *target, Owner());
+  if (engine::GameObject* target = SensorTarget()) LaunchProjectile(prefab, firePoint, *target, Owner());
 }
 
 void PlayerForce::Update() {
@@ -107,7 +96,7 @@ void PlayerForce::Update() {
     case EnemyType::Panzer_Force:
       if (Tick(nextFireTimeForPanzer, fireRate) && SensorTarget()) {
         engine::Log::Info("pprriinntt");
-        Launch<BombThrowScript>(PanzerBombPrefab);
+        Launch(PanzerBombPrefab);
       }
       break;
     case EnemyType::StoneThrow_Force:
@@ -116,11 +105,7 @@ void PlayerForce::Update() {
     case EnemyType::Horse_Archer_Force:
       if (Tick(nextFireTimeForArcher, fireRate)) {
         SetOwn("Horserun", false);
-        if (auto* r = RiderAnimator()) {
-          r->SetBool("attack", true);
-          r->SetLayerWeight(1, 1);
-          r->SetBool("ride", false);
-        }
+        RiderAttackPose(RiderAnimator(HorseRider));
       }
       break;
   }
@@ -145,44 +130,32 @@ void PlayerForce::MeleeStep() {
 }
 
 void PlayerForce::HorseStep() {
-  engine::Animator* rider = RiderAnimator();
+  engine::Animator* rider = RiderAnimator(HorseRider);
   if (!enemy) {
     CanAttack = false;
     SetOwn("Horserun", false);
-    if (rider) {
-      rider->SetLayerWeight(1, 0);
-      rider->SetBool("attack", false);
-      rider->SetBool("ride", false);
-    }
+    RiderRestPose(rider);
   }
   if (!CanAttack) return;
   engine::GameObject* target = enemy.Get();
   if (!target) return;
   if (engine::NavMeshAgent* a = agent.Get()) a->SetDestination(target->Position());
   SetOwn("Horserun", true);
-  if (rider) {
-    rider->SetBool("ride", true);
-    rider->SetBool("attack", false);
-    rider->SetLayerWeight(1, 0);
-  }
+  RidePose(rider);
   if (Arrived()) {
     SetOwn("Horserun", false);
-    if (rider) {
-      rider->SetBool("attack", true);
-      rider->SetLayerWeight(1, 1);
-      rider->SetBool("ride", false);
-    }
+    RiderAttackPose(rider);
   }
 }
 
-void PlayerForce::ArrowShootSyncAnim() { Launch<BowArrowScript>(BowArrowPrefab); }
+void PlayerForce::ArrowShootSyncAnim() { Launch(BowArrowPrefab); }
 
-void PlayerForce::StoneThrowSyncAnim() { Launch<StoneThrowScript>(StoneThrowPrefab); }
+void PlayerForce::StoneThrowSyncAnim() { Launch(StoneThrowPrefab); }
 
 void PlayerForce::StartAttack() {
   if (enemyType != EnemyType::Archer_Force || !SensorTarget()) return;
   SetOwn("attack", true);
-  Launch<BowArrowScript>(BowArrowPrefab);
+  Launch(BowArrowPrefab);
 }
 
 }  // namespace game

@@ -3,11 +3,12 @@
 // the target their sensor hands them and strike on arrival; shooting kinds fire, throw or draw
 // their bow on fire-rate ticks that never catch up; and the first troop that finds no enemy
 // left completes the level.
+#include "battle/MountedUnit.h"
 #include "combat/UnitRecords.h"
 
 namespace game {
 
-class PlayerForce : public engine::Component {
+class PlayerForce : public engine::Component, public MountedUnit {
  public:
   EnemyType enemyType = EnemyType::Meele_Force;
   engine::Ref<engine::NavMeshAgent> agent;     ///< looked up on the first frame
@@ -31,6 +32,7 @@ class PlayerForce : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  engine::GameObject* Rider() const override { return HorseRider.Get(); }
   /// Releases an arrow at the shooting sensor's target; called by the bow clip at release.
   void ArrowShootSyncAnim();
   /// Releases a stone the same way; called by the throw clip.
@@ -45,10 +47,8 @@ class PlayerForce : public engine::Component {
   /// Fire-rate tick: at most once per frame, never making up missed intervals.
   static bool Tick(float& next, float rate);
   engine::GameObject* SensorTarget() const;
-  template <class P>
   void Launch(const engine::Ref<engine::GameObject>& prefab);
   void SetOwn(const char* parameter, bool value);
-  engine::Animator* RiderAnimator() const;
 };
 
 }  // namespace game

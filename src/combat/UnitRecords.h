@@ -27,6 +27,39 @@ enum class EnemyType : int32_t {
 
 enum class EnemyState : int32_t { Hourse_Enemy = 0, Meele_Enemy = 1, Archer_Enemy = 2, ArcherMeele_Enemy = 3 };
 
+// The rider of a horse unit, either side. Its layer 1 is the upper body that strikes or shoots
+// while the legs ride on.
+
+/// The rider's animation; nullptr on foot or when the rider has none.
+inline engine::Animator* RiderAnimator(const engine::Ref<engine::GameObject>& rider) {
+  engine::GameObject* g = rider.Get();
+  return g ? g->GetComponent<engine::Animator>() : nullptr;
+}
+
+/// Riding on, upper body at rest.
+inline void RidePose(engine::Animator* rider) {
+  if (!rider) return;
+  rider->SetBool("ride", true);
+  rider->SetBool("attack", false);
+  rider->SetLayerWeight(1, 0);
+}
+
+/// Striking or shooting from the saddle.
+inline void RiderAttackPose(engine::Animator* rider) {
+  if (!rider) return;
+  rider->SetBool("attack", true);
+  rider->SetLayerWeight(1, 1);
+  rider->SetBool("ride", false);
+}
+
+/// Neither riding nor striking.
+inline void RiderRestPose(engine::Animator* rider) {
+  if (!rider) return;
+  rider->SetLayerWeight(1, 0);
+  rider->SetBool("attack", false);
+  rider->SetBool("ride", false);
+}
+
 }  // namespace game
 
 template <>

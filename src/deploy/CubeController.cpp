@@ -93,11 +93,6 @@ PlacedKind FeelKindOf(PlacementKind kind) {
   }
   return PlacedKind::Melee;
 }
-
-RestoreButtonHealth* BarOf(const engine::Ref<engine::Button>& button) {
-  engine::Button* b = button.Get();
-  return b ? b->Owner().GetComponent<RestoreButtonHealth>() : nullptr;
-}
 }  // namespace
 
 void CubeController::SpawnTheChar(engine::Vec3 hit) {

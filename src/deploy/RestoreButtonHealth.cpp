@@ -146,4 +146,14 @@ void RestoreButtonHealth::SetFill(engine::Color c) {
   if (engine::Image* i = fillingSprite.Get()) i->color = c;
 }
 
+RestoreButtonHealth* BarOf(const engine::Ref<engine::Button>& button) {
+  engine::Button* b = button.Get();
+  return b ? b->Owner().GetComponent<RestoreButtonHealth>() : nullptr;
+}
+
+RestoreButtonHealth* BarOf(const engine::Ref<engine::GameObject>& button) {
+  engine::GameObject* g = button.Get();
+  return g ? g->GetComponent<RestoreButtonHealth>() : nullptr;
+}
+
 }  // namespace game

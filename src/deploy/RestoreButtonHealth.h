@@ -52,4 +52,9 @@ class RestoreButtonHealth : public engine::Component {
   void SetFill(engine::Color c);
 };
 
+/// The energy bar on an action button's object; nullptr without button or bar.
+RestoreButtonHealth* BarOf(const engine::Ref<engine::Button>& button);
+/// The same for a button given as its object (the shop's reference to its button).
+RestoreButtonHealth* BarOf(const engine::Ref<engine::GameObject>& button);
+
 }  // namespace game

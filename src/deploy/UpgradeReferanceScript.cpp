@@ -40,8 +40,7 @@ void UpgradeReferanceScript::Start() {
 }
 
 RestoreButtonHealth* UpgradeReferanceScript::Bar() const {
-  engine::GameObject* button = referanceButton.Get();
-  return button ? button->GetComponent<RestoreButtonHealth>() : nullptr;
+  return BarOf(referanceButton);
 }
 
 int32_t UpgradeReferanceScript::Level() const {
@@ -116,14 +115,14 @@ void UpgradeReferanceScript::CashButtonScaleEffect() {
   GameManager* manager = GameManager::instance.Get();
   if (!manager) return;
   if (engine::GameObject* panel = manager->CashPanel.Get())
-    engine::Engine::Current().GetTweens().ScaleSteps(*panel, {{0.09f, 0.15f}, {-0.09f, 0.15f}}, {}, this);
+    engine::Engine::Current().GetTweens().ScaleSteps(*panel, ButtonPulse(), {}, this);
 }
 
 void UpgradeReferanceScript::ButtonScaleEffect(engine::GameObject* g) {
   if (!g) return;
   engine::Ref<engine::Button> button(Owner().GetComponent<engine::Button>());
   engine::Engine::Current().GetTweens().ScaleSteps(
-      *g, {{0.09f, 0.15f}, {-0.09f, 0.15f}},
+      *g, ButtonPulse(),
       [button] {
         if (engine::Button* b = button.Get()) b->SetEnabled(true);
       },

@@ -30,11 +30,12 @@ class UpgradeReferanceScript : public engine::Component {
   void CashButtonScaleEffect();
   void ButtonScaleEffect(engine::GameObject* g);
 
+  /// Price of a purchase made at `level`; none below 1 or above 5.
+  const int32_t* PriceAt(int32_t level) const;
+
  private:
   RestoreButtonHealth* Bar() const;
   int32_t Level() const;
-  /// Price of a purchase made at `level`; none below 1 or above 5.
-  const int32_t* PriceAt(int32_t level) const;
 
   engine::Ref<engine::GameObject> level1, level2, level3, level4, level5, level6;
   int32_t level1Price = 0, level2Price = 0, level3Price = 0, level4Price = 0, level5Price = 0, level6Price = 0;

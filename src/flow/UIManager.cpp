@@ -1,6 +1,5 @@
 #include "flow/UIManager.h"
 
-#include "battle/GameManager.h"
 #include "flow/AnalyticsManager.h"
 #include "flow/GameController.h"
 #include "platform/Engine.h"
@@ -9,6 +8,7 @@
 namespace game {
 
 engine::Ref<UIManager> UIManager::instance;
+engine::Slot<> UIManager::tappedToPlay;
 
 void UIManager::Describe(engine::TypeBuilder<UIManager>& t) {
   t.Field("homePanel", &UIManager::homePanel)
@@ -73,11 +73,7 @@ void UIManager::DelayInFail() {
 
 void UIManager::TapToPlay() {
   GameController::changeGameState.Invoke(GameState::Gameplay);
-  GameManager* manager = GameManager::instance.Get();
-  if (!manager) return;
-  manager->levelStarted = true;
-  if (engine::GameObject* cash = manager->CashPanel.Get()) cash->SetActive(true);
-  if (engine::GameObject* buttons = manager->ActionButtonsPanel.Get()) buttons->SetLocalScale({1.425f, 2.87f, 1.0f});
+  tappedToPlay.Invoke();
 }
 
 }  // namespace game

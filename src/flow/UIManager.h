@@ -7,6 +7,7 @@
 
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Slot.h"
 #include "platform/TypeInfo.h"
 #include "platform/UI.h"
 
@@ -16,6 +17,10 @@ class UIManager : public engine::Component {
  public:
   /// The singleton: set on creation; no other component reads it.
   static engine::Ref<UIManager> instance;
+
+  /// Raised by TapToPlay once it has requested Gameplay: the battle manager starts the battle
+  /// in answer (the screens know nothing of the battle).
+  static engine::Slot<> tappedToPlay;
 
   static constexpr const char* kLevelKey = "LevelNumber";
   static constexpr double kCompleteDelay = 1.0;  ///< seconds of game time before the complete panel

@@ -151,8 +151,12 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   std::string pendingScene_;
   bool hasPendingScene_ = false;
-  std::vector<Ref<Component>> order_;  // awoken components in creation order
-  size_t startedPrefix_ = 0;           // order_[0, startedPrefix_) have all started or are gone
+  // Awoken components, each list in creation order: those that have not started yet, and those
+  // that may have an Update to call (a component leaves when it turns out to have none, or dies).
+  std::vector<Ref<Component>> toStart_;
+  std::vector<Ref<Component>> updaters_;
+  bool updatersStale_ = false;
+  uint64_t destroyedSeen_ = 0;  // Object::DestroyedCount() when the lists were last compacted  // an entry of updaters_ died or has no Update: compact at the end of the frame
   std::vector<Ref<GameObject>> destroyQueue_;
   std::vector<FrameHook*> hooks_;
   Scheduler scheduler_;

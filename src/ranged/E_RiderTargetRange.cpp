@@ -3,8 +3,8 @@
 #include "combat/EnemyAi.h"
 #include "ranged/BowAndArrowEnemy.h"
 #include "ranged/EShootTarget.h"
-#include "ranged/Launch.h"
-#include "ranged/MeleeBlow.h"
+#include "combat/Launch.h"
+#include "combat/MeleeBlow.h"
 #include "ranged/SensorSupport.h"
 
 namespace game {

@@ -1,7 +1,7 @@
 #include "ranged/EnemiesObjectRange.h"
 
 #include "combat/EnemyAi.h"
-#include "ranged/MeleeBlow.h"
+#include "combat/MeleeBlow.h"
 #include "ranged/SensorSupport.h"
 
 namespace game {

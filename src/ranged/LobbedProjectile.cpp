@@ -7,6 +7,12 @@
 
 namespace game {
 
+void LobbedProjectile::TakeAim(engine::GameObject& unit, engine::GameObject& shooter) {
+  movingObject = &unit;
+  SetTheAnimation(&shooter);
+  JumpNow = true;
+}
+
 void LobbedProjectile::SetTheAnimation(engine::GameObject* GO) {
   if (!GO) return;
   if (auto* anim = GO->GetComponent<engine::Animator>()) anim->SetBool("attack", true);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "battle/GameManager.h"
+#include "combat/Launch.h"
 #include "feel/FeelEvents.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -14,7 +15,7 @@
 
 namespace game {
 
-class LobbedProjectile : public engine::Component {
+class LobbedProjectile : public engine::Component, public AimedProjectile {
  public:
   engine::Ref<engine::GameObject> movingObject;  ///< the target unit, set by the shooter before launch
   float jumpDuration = 6;                        ///< seconds of the stone's and the bomb's jump [> 0]
@@ -22,11 +23,10 @@ class LobbedProjectile : public engine::Component {
 
   /// Raises the bool parameter "attack" on the shooter's animation (not the projectile's).
   void SetTheAnimation(engine::GameObject* GO);
+  void TakeAim(engine::GameObject& target, engine::GameObject& shooter) override;
   /// Clean-up of a unit just hit: a dead one leaves the projectile's registry and is destroyed.
   void DestroyTheTarget(engine::GameObject* gO);
   void OnTriggerEnter(engine::Collider& other) override;
-  /// What it is, for the sound and look of its flight.
-  virtual ProjectileKind FeelKind() const = 0;
 
  protected:
   /// The unit carries the component of the side this projectile hits.

@@ -2,7 +2,7 @@
 
 #include "combat/PlayerForce.h"
 #include "platform/Engine.h"
-#include "ranged/MeleeBlow.h"
+#include "combat/MeleeBlow.h"
 #include "ranged/SensorSupport.h"
 
 namespace game {

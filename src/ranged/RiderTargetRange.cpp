@@ -2,8 +2,8 @@
 
 #include "combat/PlayerForce.h"
 #include "ranged/BowArrowScript.h"
-#include "ranged/Launch.h"
-#include "ranged/MeleeBlow.h"
+#include "combat/Launch.h"
+#include "combat/MeleeBlow.h"
 #include "ranged/SensorSupport.h"
 #include "ranged/ShootTarget.h"
 

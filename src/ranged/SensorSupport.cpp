@@ -1,20 +1,10 @@
 #include "ranged/SensorSupport.h"
 
+#include "battle/ClosestTarget.h"
 #include "platform/Animation.h"
-
 #include "platform/Engine.h"
 
 namespace game {
-
-TargetRegistry* PlayerTargets() {
-  GameManager* gm = GameManager::instance.Get();
-  return gm ? &gm->targetsForPlayer : nullptr;
-}
-
-TargetRegistry* EnemyTargets() {
-  GameManager* gm = GameManager::instance.Get();
-  return gm ? &gm->targetsForEnemy : nullptr;
-}
 
 engine::GameObject* QueryClosest(const TargetRegistry* registry, const engine::GameObject& sensor, float range) {
   if (!registry) return nullptr;
@@ -24,12 +14,6 @@ engine::GameObject* QueryClosest(const TargetRegistry* registry, const engine::G
 void FaceTarget(engine::GameObject* turned, const engine::GameObject& target) {
   if (!turned) return;
   engine::Engine::Current().GetTweens().LookAt(*turned, target.Position(), kSensorTurnSeconds);
-}
-
-void UnlistAndDestroy(TargetRegistry* registry, engine::GameObject& target) {
-  if (!registry || registry->empty()) return;
-  registry->Remove(&target);
-  engine::Destroy(&target);
 }
 
 void ShootingSensorStep(const TargetRegistry* registry, engine::GameObject& sensor, float range,

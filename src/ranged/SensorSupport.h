@@ -1,6 +1,6 @@
 #pragma once
-// What the six closest-target sensors share besides the query: the registries they read, the
-// turn towards the target, and the clean-up of a target that a blow found already dead.
+// What the six closest-target sensors share besides the query: the turn towards the target and
+// the step of the shooting sensors. The registries they read are the battle manager's.
 #include "battle/GameManager.h"
 #include "platform/GameObject.h"
 
@@ -8,10 +8,6 @@ namespace game {
 
 /// Seconds a sensor's turn towards its target takes.
 inline constexpr float kSensorTurnSeconds = 0.2f;
-
-/// targetsForPlayer or targetsForEnemy of the running battle manager; nullptr without one.
-TargetRegistry* PlayerTargets();
-TargetRegistry* EnemyTargets();
 
 /// The query of `sensor` over `registry` (none when there is no registry).
 engine::GameObject* QueryClosest(const TargetRegistry* registry, const engine::GameObject& sensor, float range);
@@ -22,8 +18,5 @@ void FaceTarget(engine::GameObject* turned, const engine::GameObject& target);
 /// The step of both shooting sensors: query, keep the winner, face it, or calm the animation.
 void ShootingSensorStep(const TargetRegistry* registry, engine::GameObject& sensor, float range,
                         engine::Ref<engine::GameObject>& closestTarget);
-
-/// When `registry` is not empty: takes `target` out of it (first matching entry) and destroys it.
-void UnlistAndDestroy(TargetRegistry* registry, engine::GameObject& target);
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Scenario.h"
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 
 namespace app {
 namespace {

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "battle/GameManager.h"
-#include "battle/GameTypes.h"
+#include "GameModule.h"
+#include "TestSupport.h"
 #include "deploy/CubeController.h"
 #include "deploy/RestoreButtonHealth.h"
 #include "platform/Camera.h"
@@ -28,16 +29,10 @@ class DeployScene : public ::testing::Test {
   void SetUp() override {
     RegisterGameTypes();
     engine::Log::SetEcho(false);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    prefsFolder_ = std::filesystem::temp_directory_path() /
-                   ("deploy-test-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-    std::filesystem::remove_all(prefsFolder_);
   }
   void TearDown() override {
     engine_.reset();
     engine::Log::SetEcho(true);
-    std::error_code ec;
-    std::filesystem::remove_all(prefsFolder_, ec);
   }
 
   /// Starts an engine with only these stored values and loads a scene (not yet stepped).
@@ -45,7 +40,7 @@ class DeployScene : public ::testing::Test {
     engine_.reset();
     engine::EngineDef def;
     def.assetsFolder = BATTLE_TEST_ASSETS;
-    def.prefsFolder = prefsFolder_;
+    def.prefsFolder = prefsFolder_.path;
     engine_ = std::make_unique<engine::Engine>(def);
     engine_->Prefs().DeleteAll();
     for (const auto& [k, v] : prefs) engine_->Prefs().SetInt(k, v);
@@ -101,7 +96,7 @@ class DeployScene : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path prefsFolder_;
+  testing_support::TempDir prefsFolder_;
   std::unique_ptr<engine::Engine> engine_;
 };
 

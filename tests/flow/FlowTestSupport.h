@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"

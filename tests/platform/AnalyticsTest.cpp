@@ -13,28 +13,12 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "TestSupport.h"
 
 namespace engine {
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("battle-analytics-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = testing_support::TempDir;
 
 struct EngineOptions {
   std::map<std::string, std::string> settings;

@@ -4,9 +4,10 @@
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "TestSupport.h"
 
 namespace engine {
 namespace {
@@ -14,9 +15,9 @@ namespace {
 TEST(Camera, RayThroughAPointComesBackToThatPoint) {
   game::RegisterGameTypes();
   Log::SetEcho(false);
-  const auto prefs = std::filesystem::temp_directory_path() / "camera-test-prefs";
+  testing_support::TempDir prefs;
   EngineDef def;
-  def.prefsFolder = prefs;
+  def.prefsFolder = prefs.path;
   def.assetsFolder = BATTLE_TEST_ASSETS;
   def.settings = {{"screenWidth", "720"}, {"screenHeight", "1600"}};
   Engine e(def);
@@ -52,8 +53,9 @@ TEST(Camera, RayThroughAPointComesBackToThatPoint) {
 TEST(Camera, MainReadsNoneOnceItsObjectIsGone) {
   game::RegisterGameTypes();
   Log::SetEcho(false);
+  testing_support::TempDir prefs;
   EngineDef def;
-  def.prefsFolder = std::filesystem::temp_directory_path() / "camera-test-prefs";
+  def.prefsFolder = prefs.path;
   def.assetsFolder = BATTLE_TEST_ASSETS;
   {
     Engine e(def);

@@ -8,7 +8,7 @@
 #include "ranged/BowAndArrowEnemy.h"
 #include "ranged/BowArrowScript.h"
 #include "ranged/BulletScript.h"
-#include "ranged/Launch.h"
+#include "combat/Launch.h"
 #include "ranged/StoneThrowScript.h"
 
 namespace {

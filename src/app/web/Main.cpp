@@ -24,7 +24,7 @@
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
-#include "battle/GameTypes.h"
+#include "GameModule.h"
 #include "flow/GameController.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"

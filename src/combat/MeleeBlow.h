@@ -1,5 +1,6 @@
 #pragma once
-// The melee blows the sensors deal when an attack animation reaches its hit frame.
+// The melee blows of both sides, dealt by the sensors when an attack animation reaches its hit
+// frame.
 #include <cstdint>
 
 #include "platform/GameObject.h"

@@ -1,9 +1,9 @@
-#include "ranged/MeleeBlow.h"
+#include "combat/MeleeBlow.h"
 
+#include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
 #include "combat/HealthSystem.h"
 #include "platform/Scene.h"
-#include "ranged/SensorSupport.h"
 
 namespace game {
 

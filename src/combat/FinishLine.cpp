@@ -1,4 +1,4 @@
-#include "battle/FinishLine.h"
+#include "combat/FinishLine.h"
 
 #include "combat/EnemyAi.h"
 #include "platform/Log.h"

@@ -1,0 +1,18 @@
+#pragma once
+// What the battle manager asks of a troop's record at the end of a won battle: the rider whose
+// animation plays the troop's poses when it rides. The troop record carries it; the manager
+// knows no record type.
+#include "platform/GameObject.h"
+
+namespace game {
+
+class MountedUnit {
+ public:
+  /// The rider's object; nullptr on foot.
+  virtual engine::GameObject* Rider() const = 0;
+
+ protected:
+  ~MountedUnit() = default;
+};
+
+}  // namespace game
