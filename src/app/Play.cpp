@@ -203,7 +203,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
       a.enemiesTotal = EnemiesIn(root);
     }
     bot.BeforeFrame();
-    eng.Step();
+    eng.PresentFrame();  // at the stored speed, as a front end plays (and a replay runs) it
     if (onFrame) onFrame(eng);
     if (a.sceneLoad != eng.SceneLoads()) continue;  // reloaded at the end of that frame
     engine::Scene& scene = eng.ActiveScene();

@@ -145,9 +145,10 @@ void Recorder::Call(const std::string& object, const std::string& op) {
   Add(Json{{"call", {{"object", object}, {"op", op}}}});
 }
 
-void Recorder::AfterFrame() {
+void Recorder::AfterPresent() {
   ++frames_;
-  const double dt = engine_.FrameSeconds();
+  lastFrameCount_ = engine_.FrameCount();
+  const double dt = engine_.PresentedSeconds();
   if (dt != start_.dt) timesVary_ = true;
   if (!frameTimes_.empty() && frameTimes_.back().first == dt)
     ++frameTimes_.back().second;
@@ -162,7 +163,7 @@ void Recorder::AfterFrame() {
   }
 
   // The frame's input as the one step that gives the same latched state in a replay.
-  const engine::InputState& in = engine_.CurrentInput();
+  const engine::InputState& in = engine_.PresentedInput();
   const engine::Vec2 at = in.pointerPosition;
   Json step;
   if (in.pointerDown)
@@ -216,7 +217,7 @@ std::string Recorder::Text(bool final) {
   }
   Json digests = Json::array();
   for (const auto& [frame, d] : checkpoints_) digests.push_back(Json::array({frame, d}));
-  Json expect{{"frame", frames_}, {"digests", std::move(digests)}};
+  Json expect{{"frame", lastFrameCount_}, {"digests", std::move(digests)}};
   if (final) {
     expect["time"] = engine_.Time();
     expect["scene"] = engine_.ActiveSceneName();
@@ -267,7 +268,7 @@ DigestWatch::DigestWatch(engine::Engine& eng, std::vector<std::pair<int64_t, std
 
 DigestWatch::~DigestWatch() { engine_.RemoveFrameHook(this); }
 
-void DigestWatch::AfterFrame() {
+void DigestWatch::AfterPresent() {
   const int64_t frame = engine_.FrameCount();
   while (next_ < checkpoints_.size() && checkpoints_[next_].first < frame) ++next_;
   if (next_ >= checkpoints_.size() || checkpoints_[next_].first != frame || mismatch_) return;

@@ -58,11 +58,12 @@ class Recorder final : public engine::FrameHook {
   std::string Text(bool final = true);
   /// Writes Text(final) to `file` (a temporary file, then renamed); false with the reason in `error`.
   bool Write(const std::filesystem::path& file, std::string& error, bool final = true);
+  /// Presented frames recorded (a paused frame counts, a 2x frame counts once).
   int64_t Frames() const { return frames_; }
   /// Frames whose input a scenario cannot say (two keys at once, a key with a finger event).
   int64_t Inexact() const { return inexact_; }
 
-  void AfterFrame() override;
+  void AfterPresent() override;
 
  private:
   void Flush();  // the plain frames counted so far become a step
@@ -79,7 +80,8 @@ class Recorder final : public engine::FrameHook {
   bool pointerKnown_ = false;
   std::vector<std::pair<int64_t, std::string>> checkpoints_;  // (frame, digest) every second
   double nextCheckpoint_ = 1;
-  int64_t frames_ = 0;
+  int64_t frames_ = 0;          // presented frames
+  int64_t lastFrameCount_ = 0;  // the engine's frame count after the last of them
   int64_t inexact_ = 0;
 };
 
@@ -91,7 +93,7 @@ class DigestWatch final : public engine::FrameHook {
   ~DigestWatch() override;
   DigestWatch(const DigestWatch&) = delete;
   DigestWatch& operator=(const DigestWatch&) = delete;
-  void AfterFrame() override;
+  void AfterPresent() override;
   /// The first differing checkpoint: its frame and game time; and the last one that matched.
   std::optional<std::pair<int64_t, double>> FirstMismatch() const { return mismatch_; }
   int64_t LastMatch() const { return lastMatch_; }

@@ -6,6 +6,7 @@
 #include "battle/GameManager.h"
 #include "deploy/CubeController.h"
 #include "deploy/RestoreButtonHealth.h"
+#include "feel/Settings.h"
 #include "flow/GameController.h"
 #include "flow/UIManager.h"
 #include "platform/Camera.h"
@@ -65,13 +66,30 @@ void Session::Frame(double seconds) {
   lag_ = std::clamp(lag_ - dt, -kMaxFrameSeconds, kMaxFrameSeconds);
   step_ = dt;
   ApplyInput();
-  engine_->Step(dt);
+  engine_->PresentFrame(dt);
   if (everyFrame) everyFrame(*engine_);
+  // The frame-rate display counts presented frames in real time, twice a second.
+  fpsSeconds_ += std::max(seconds, 0.0);
+  ++fpsFrames_;
+  if (fpsSeconds_ < 0.5 || !engine_->HasScene()) return;
+  engine::GameObject* label = engine_->ActiveScene().FindByName("FpsLabel");
+  engine::Text* text = label && label->ActiveInHierarchy() ? label->GetComponent<engine::Text>() : nullptr;
+  if (text) text->text = std::to_string(static_cast<int>(fpsFrames_ / fpsSeconds_ + 0.5)) + " FPS";
+  fpsSeconds_ = 0;
+  fpsFrames_ = 0;
+}
+
+bool Session::Pause() {
+  if (!engine_->HasScene()) return false;
+  engine::GameObject* controls = engine_->ActiveScene().Find("Canvas/Controls");
+  if (!controls) return false;
+  controls->SendMessage("Pause");
+  return engine_->Paused();
 }
 
 void Session::ApplyInput() {
   engine::InputSource& in = engine_->GetInputSource();
-  bool pointer = false, key = false;
+  bool pointer = false, key = false, pressed = false;
   while (!pending_.empty()) {
     const RawEvent& e = pending_.front();
     if (e.kind == RawEvent::Kind::Key) {
@@ -83,11 +101,15 @@ void Session::ApplyInput() {
       if (e.kind == RawEvent::Kind::Down) {
         if (in.ReleasePending()) return;
         in.PointerDown(e.at);
+        pressed = true;
       } else if (!in.IsPointerDown()) {
         // a move or release of a finger that is not down says nothing to the game
       } else if (e.kind == RawEvent::Kind::Move) {
         in.PointerMove(e.at);
       } else {
+        // A tap inside one frame lifts in the next: at 2x the release would otherwise reach the
+        // frame's second step, where no scenario step can put it.
+        if (pressed) return;
         in.PointerUp(e.at);
       }
       pointer = true;
@@ -165,6 +187,10 @@ nlohmann::json BattleState(engine::Engine& eng) {
   j["storedCash"] = eng.Prefs().GetInt(game::GameManager::kCashKey, 0);
   j["level"] = eng.Prefs().GetInt(game::UIManager::kLevelKey, 0);
   j["screen"] = {eng.screenSize.x, eng.screenSize.y};
+  j["paused"] = eng.Paused();
+  j["speed"] = eng.StepsPerFrame();
+  j["settings"] = nlohmann::json::object();
+  for (const game::SettingKey& key : game::settings::kAll) j["settings"][key.key] = game::ReadSetting(eng.Prefs(), key);
   return j;
 }
 

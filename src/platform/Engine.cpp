@@ -95,6 +95,7 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     tweens_.Advance(0);  // drops tweens whose targets went with the scene
   }
   scene_ = std::move(next);
+  paused_ = false;  // a new attempt starts running, whatever paused the old one
   if (!scene_) return;
   ++sceneLoads_;
   scene_->building = false;
@@ -261,13 +262,15 @@ void Engine::DispatchTriggers() {
   }
 }
 
-void Engine::Step() {
+void Engine::Step() { Step(def_.fixedDeltaTime); }
+
+void Engine::PresentFrame() {
+  double dt = def_.fixedDeltaTime;
   if (nextQueuedFrame_ < queuedFrameTimes_.size()) {
-    const double dt = queuedFrameTimes_[nextQueuedFrame_++];
-    Step(dt > 0 && std::isfinite(dt) ? dt : def_.fixedDeltaTime);
-    return;
+    const double queued = queuedFrameTimes_[nextQueuedFrame_++];
+    if (queued > 0 && std::isfinite(queued)) dt = queued;
   }
-  Step(def_.fixedDeltaTime);
+  PresentFrame(dt);
 }
 
 void Engine::QueueFrameTimes(std::vector<double> seconds) {
@@ -275,21 +278,50 @@ void Engine::QueueFrameTimes(std::vector<double> seconds) {
   nextQueuedFrame_ = 0;
 }
 
+void Engine::PausedStep() {
+  input_ = inputSource_.Latch();
+  if (!scene_) return;
+  for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
+  DestroyPending();
+  if (hasPendingScene_) SwitchScene();
+}
+
+void Engine::PresentFrame(double dt) {
+  const int steps = paused_ ? 1 : stepsPerFrame_;
+  presenting_ = true;
+  for (int i = 0; i < steps; ++i) {
+    Step(dt);
+    if (i == 0) presentedInput_ = input_;
+  }
+  presenting_ = false;
+  presentedSeconds_ = dt;
+  for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->AfterPresent();
+}
+
 void Engine::Step(double dt) {
+  if (paused_)
+    PausedStep();
+  else
+    RunStep(dt);
+  if (presenting_) return;
+  // A step on its own is a presented frame of its own.
+  presentedInput_ = input_;
+  presentedSeconds_ = dt;
+  for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->AfterPresent();
+}
+
+void Engine::RunStep(double dt) {
   if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
   // 1. time
   ++frame_;
   timeTicks_ += std::llround(dt * 1e9);
   time_ = static_cast<double>(timeTicks_) / 1e9;
   deltaTime_ = static_cast<float>(dt);
-  frameSeconds_ = dt;
   Log::SetFrame(frame_);
   scheduler_.SetNow(time_);
   // 2. input
   input_ = inputSource_.Latch();
   if (scene_) RunFrame();
-  // 10. after the frame
-  for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->AfterFrame();
 }
 
 void Engine::RunFrame() {
@@ -335,7 +367,7 @@ void Engine::RunFrames(int64_t frames) {
 
 void Engine::RunFor(double seconds) {
   const double end = time_ + seconds - 1e-9;
-  while (time_ < end) Step();
+  while (time_ < end && !paused_) Step();  // paused, game time stands still: waiting would never end
 }
 
 // ---- Time ---------------------------------------------------------------------------------------

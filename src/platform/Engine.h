@@ -15,8 +15,15 @@
 //      then the late frame hooks run (tracking-authorization answers of the analytics client
 //      arrive there, on the frame after their request);
 //   9. end of frame: deferred destruction, then a pending scene switch (the old scene is destroyed
-//      before the new scene's components are created);
-//  10. the after-frame hooks look at the finished frame (the replay recorder and its checks).
+//      before the new scene's components are created).
+//
+// After each presented frame the after-present hooks look at it (the replay recorder and its
+// checks); a Step called on its own (headless play, `battle run`) is a presented frame too.
+//
+// A paused frame (the player's pause) runs only 2, 3 and 9: game time and the frame count stand
+// still, and nothing starts, moves, updates, waits out or animates, while the controls still
+// answer. A presented frame (PresentFrame, what the front ends show) is one or two whole steps:
+// the player's 2x speed never makes a step longer.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -59,7 +66,7 @@ class FrameHook {
   virtual ~FrameHook() = default;
   virtual void BeforeStart() {}  ///< phase 3
   virtual void Late(float /*dt*/) {}  ///< phase 8
-  virtual void AfterFrame() {}  ///< phase 10: the frame is over; look, change nothing
+  virtual void AfterPresent() {}  ///< after a presented frame (see the top): look, change nothing
   virtual void SceneUnloaded() {}
 };
 
@@ -88,16 +95,30 @@ class Engine {
   int64_t SceneLoads() const { return sceneLoads_; }
 
   // ---- frames
-  void Step();  ///< one frame of the fixed frame time (or the next queued frame time)
+  void Step();  ///< one frame of the fixed frame time
   void Step(double dt);
-  /// The times of the coming frames, one per Step() without an argument, then the fixed time again
-  /// (a replay of a window's real-time frames). Each is > 0 and finite, else the fixed time.
+  /// The times of the coming presented frames, one per PresentFrame() without an argument, then
+  /// the fixed time again (a replay of a window's real-time frames). Each is > 0 and finite, else
+  /// the fixed time.
   void QueueFrameTimes(std::vector<double> seconds);
-  /// The previous frame's duration in seconds, exactly as it was stepped.
-  double FrameSeconds() const { return frameSeconds_; }
+  /// The previous presented frame: the time it was given (paused or not) and the input its first
+  /// step latched.
+  double PresentedSeconds() const { return presentedSeconds_; }
+  const InputState& PresentedInput() const { return presentedInput_; }
   void RunFrames(int64_t frames);
-  /// Runs frames until at least `seconds` of game time have passed.
+  /// Runs frames until at least `seconds` of game time have passed (or the game is paused).
   void RunFor(double seconds);
+
+  // ---- the player's pause and speed (beside the game's rules: left alone, nothing changes)
+  /// Paused: every Step is a paused frame (see the top of this file). A scene load ends the pause.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool Paused() const { return paused_; }
+  /// Whole steps per presented frame, 1 or 2 (anything else is taken as the nearer of the two).
+  void SetStepsPerFrame(int steps) { stepsPerFrame_ = steps >= 2 ? 2 : 1; }
+  int StepsPerFrame() const { return stepsPerFrame_; }
+  /// One presented frame: StepsPerFrame() steps of `dt` each, or one paused frame.
+  void PresentFrame(double dt);
+  void PresentFrame();  ///< of the next queued frame time, else the fixed one
 
   double Time() const { return time_; }
   float DeltaTime() const { return deltaTime_; }
@@ -136,7 +157,8 @@ class Engine {
   void AwakeTree(GameObject& root);
 
  private:
-  void RunFrame();  // phases 3 to 9
+  void RunStep(double dt);  // one step that is not paused
+  void RunFrame();          // its phases 3 to 9
   void AwakeComponent(Component& c);
   void DestroyPending();
   void DestroyNow(GameObject& g);
@@ -144,6 +166,7 @@ class Engine {
   void SwitchScene();
   void ReplaceScene(std::unique_ptr<Scene> next);
   void DispatchTriggers();
+  void PausedStep();
   float ScreenSetting(const std::string& name, float fallback) const;
 
   EngineDef def_;
@@ -168,11 +191,15 @@ class Engine {
   InputSource inputSource_;
   InputState input_;
   int64_t frame_ = 0;
+  bool paused_ = false;
+  int stepsPerFrame_ = 1;
   int64_t sceneLoads_ = 0;
   int64_t timeTicks_ = 0;  // game time in nanoseconds: sums of fixed steps stay exact
   double time_ = 0;
   float deltaTime_ = 0;
-  double frameSeconds_ = 0;
+  double presentedSeconds_ = 0;
+  InputState presentedInput_;
+  bool presenting_ = false;
   std::vector<double> queuedFrameTimes_;
   size_t nextQueuedFrame_ = 0;
   Engine* previous_ = nullptr;

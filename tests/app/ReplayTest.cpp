@@ -118,7 +118,26 @@ TEST_F(ReplayTest, ASessionsRealTimeFramesAndRawInputReplayExactly) {
     frame();
   }
   s.PointerUp(field);
-  for (int i = 0; i < 120; ++i) frame();
+  for (int i = 0; i < 30; ++i) frame();
+  // The player's pause (a key) and 2x speed (its button), with a drag while at 2x.
+  s.Key('p');
+  for (int i = 0; i < 6; ++i) frame();
+  EXPECT_TRUE(s.Engine().Paused());
+  s.Key('p');
+  frame();
+  EXPECT_FALSE(s.Engine().Paused());
+  engine::GameObject* speed = s.Engine().ActiveScene().FindByName("SpeedButton");
+  ASSERT_NE(speed, nullptr);
+  const engine::Vec2 speedAt = engine::ScreenRectOf(*speed)->Center();
+  s.PointerDown(speedAt);
+  s.PointerUp(speedAt);  // a tap inside one frame: at 2x too it lifts in the next frame
+  frame();
+  frame();
+  EXPECT_EQ(s.Engine().StepsPerFrame(), 2);
+  s.PointerDown(field);
+  s.PointerUp(field);
+  frame();
+  for (int i = 0; i < 100; ++i) frame();
   EXPECT_EQ(recorder.Inexact(), 0);
   const std::string text = recorder.Text();
   EXPECT_NE(text.find("\"frameTimes\""), std::string::npos);

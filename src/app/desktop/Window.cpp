@@ -181,7 +181,7 @@ int ShowReplay(GLFWwindow* window, const Scenario& replay, const WindowOptions& 
       due = Clock::now();
     }
     if (glfwWindowShouldClose(window) || (o.frames > 0 && ++frames >= o.frames)) throw WindowClosed{};
-    due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(e.FrameSeconds() / (state.fast ? 2 : 1)));
+    due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(e.PresentedSeconds() / (state.fast ? 2 : 1)));
     if (!state.fast || frames % 2 == 0) draw(e);
     if (Clock::now() - due > std::chrono::milliseconds(250)) due = Clock::now();  // fell behind: go on from now, never rush
     std::this_thread::sleep_until(due);
@@ -301,7 +301,17 @@ int RunWindow(const WindowOptions& o) {
         }
         auto last = Clock::now();
         begin = last;
+        // The game's frame-rate target, where the display runs faster (vertical sync holds the rest);
+        // measuring runs go as fast as they can.
+        const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+        const int displayRate = mode && mode->refreshRate > 0 ? mode->refreshRate : 60;
+        auto nextFrame = last;
         while (!glfwWindowShouldClose(window) && (o.frames < 0 || frames < o.frames)) {
+          if (const int target = session.Engine().targetFrameRate; o.frames < 0 && target > 0 && target < displayRate) {
+            std::this_thread::sleep_until(nextFrame);
+            nextFrame = std::max(nextFrame, Clock::now() - std::chrono::milliseconds(50)) +
+                        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+          }
           glfwPollEvents();
           const auto now = Clock::now();
           const double dt = std::chrono::duration<double>(now - last).count();
