@@ -83,7 +83,7 @@ bool Session::Pause() {
   if (!engine_->HasScene()) return false;
   engine::GameObject* controls = engine_->ActiveScene().Find("Canvas/Controls");
   if (!controls) return false;
-  controls->SendMessage("Pause");
+  if (controls->SendMessage("Pause") > 0 && called) called("Canvas/Controls", "Pause");
   return engine_->Paused();
 }
 
@@ -121,7 +121,9 @@ void Session::ApplyInput() {
 bool Session::TapToPlay() {
   if (!engine_->HasScene()) return false;
   engine::GameObject* ui = engine_->ActiveScene().FindByName("UIManager");
-  return ui && ui->SendMessage("TapToPlay") > 0;
+  if (!ui || ui->SendMessage("TapToPlay") == 0) return false;
+  if (called) called(ui->Path(), "TapToPlay");
+  return true;
 }
 
 void Session::PointerDown(engine::Vec2 p) { pending_.push_back({RawEvent::Kind::Down, p}); }

@@ -74,6 +74,9 @@ class Session {
 
   /// Called after every frame (an automatic player hooks in here).
   std::function<void(engine::Engine&)> everyFrame;
+  /// Told of every operation the session calls between frames (tap to play, pause), with the
+  /// object's path: a replay recorder writes them as `call` steps.
+  std::function<void(const std::string& object, const std::string& op)> called;
 
   static constexpr double kMaxFrameSeconds = 0.1;
   static constexpr double kDriftSeconds = 0.004;

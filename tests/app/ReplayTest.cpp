@@ -86,6 +86,7 @@ TEST_F(ReplayTest, ASessionsRealTimeFramesAndRawInputReplayExactly) {
   app::Session s(o);
   s.SetScreen({540, 960});
   app::Recorder recorder(s.Engine(), app::StartOf(s.Engine(), app::ResolveScene(o)));
+  s.called = [&recorder](const std::string& object, const std::string& op) { recorder.Call(object, op); };
   std::string error;
   ASSERT_TRUE(s.Load(error)) << error;
   const double times[] = {0.016, 0.017, 0.0166, 0.033, 0.0171, 0.25, 0.0162};
@@ -93,7 +94,6 @@ TEST_F(ReplayTest, ASessionsRealTimeFramesAndRawInputReplayExactly) {
   auto frame = [&] { s.Frame(times[t++ % std::size(times)]); };
   frame();
   ASSERT_TRUE(s.TapToPlay());
-  recorder.Call("UIManager", "TapToPlay");
   for (int i = 0; i < 5; ++i) frame();
   engine::GameObject* button = s.Engine().ActiveScene().Find("Canvas/ActionButtonsPanel/MeeleButton");
   ASSERT_NE(button, nullptr);
@@ -119,10 +119,17 @@ TEST_F(ReplayTest, ASessionsRealTimeFramesAndRawInputReplayExactly) {
   }
   s.PointerUp(field);
   for (int i = 0; i < 30; ++i) frame();
-  // The player's pause (a key) and 2x speed (its button), with a drag while at 2x.
+  // The player's pause (a key, and the page's pause when it is hidden) and 2x speed (its button),
+  // with a drag while at 2x.
   s.Key('p');
   for (int i = 0; i < 6; ++i) frame();
   EXPECT_TRUE(s.Engine().Paused());
+  s.Key('p');
+  frame();
+  EXPECT_FALSE(s.Engine().Paused());
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_TRUE(s.Pause());
+  for (int i = 0; i < 3; ++i) frame();
   s.Key('p');
   frame();
   EXPECT_FALSE(s.Engine().Paused());

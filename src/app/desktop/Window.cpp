@@ -276,6 +276,7 @@ int RunWindow(const WindowOptions& o) {
     Recorder recorder(session.Engine(), StartOf(session.Engine(), ResolveScene(o.session)));
     const std::string reportFile = o.record.empty() ? BugReportFile(session.Engine()) : o.record;
     const CrashReplay crashReplay(recorder, reportFile);
+    session.called = [&recorder](const std::string& object, const std::string& op) { recorder.Call(object, op); };
     if (!session.Load(error)) {
       std::cerr << "battle window: " << error << "\n";
       status = 2;
@@ -297,7 +298,7 @@ int RunWindow(const WindowOptions& o) {
       try {
         if (o.tapToPlay) {
           session.Frame(o.session.fixedDeltaTime);  // components start on the first frame, then the tap lands
-          if (session.TapToPlay()) recorder.Call("UIManager", "TapToPlay");
+          session.TapToPlay();
         }
         auto last = Clock::now();
         begin = last;

@@ -328,6 +328,7 @@ int main() {
   }
   Resize();
   web->recorder = std::make_unique<app::Recorder>(web->session->Engine(), app::StartOf(web->session->Engine(), app::ResolveScene(o)));
+  web->session->called = [](const std::string& object, const std::string& op) { web->recorder->Call(object, op); };
   std::string error;
   if (!web->session->Load(error)) {
     std::cerr << "battle: " << error << "\n";
