@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -36,6 +37,25 @@ std::filesystem::path DefaultAssets() {
 #else
   return "assets";
 #endif
+}
+
+// A frame time in seconds within [lo, hi]; NaN fails every comparison, so it is refused too.
+CLI::Validator FrameTime(double lo, double hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& text) {
+        double v = 0;
+        try {
+          size_t used = 0;
+          v = std::stod(text, &used);
+          if (used != text.size()) v = std::nan("");
+        } catch (const std::exception&) {
+          v = std::nan("");
+        }
+        if (v >= lo && v <= hi) return std::string();
+        return "expected a frame time in seconds from " + CLI::detail::to_string(lo) + " to " + CLI::detail::to_string(hi) +
+               ", not " + text;
+      },
+      "SECONDS");
 }
 
 int Fail(const std::string& message) {
@@ -149,7 +169,7 @@ int RunCli(int argc, char** argv) {
     return engine::IsValidSceneName(s) ? std::string() : std::string("not a scene name: letters, digits, '_' and '-'");
   });
   run->add_option("--frames", frames, "frames to run")->check(CLI::Range(int64_t{0}, int64_t{100000000}));
-  run->add_option("--dt", dt, "seconds per frame")->check(CLI::Range(1e-6, 1.0));
+  run->add_option("--dt", dt, "seconds per frame")->check(FrameTime(engine::Engine::kMinFrameTime, engine::Engine::kMaxFrameTime));
   run->add_option("--seed", seed, "random seed");
   run->add_option("--dump", dumpFile, "write the final state dump (JSON) to this file");
 
@@ -159,7 +179,7 @@ int RunCli(int argc, char** argv) {
   play->add_flag("--headless", headless, "no window: play in the terminal");
   play->add_option("--levels", playOptions.levels, "levels to finish before stopping")->check(CLI::Range(1, 100000));
   play->add_option("--seed", playOptions.seed, "random seed");
-  play->add_option("--dt", playOptions.dt, "seconds per frame")->check(CLI::Range(0.001, 0.1));
+  play->add_option("--dt", playOptions.dt, "seconds per frame")->check(FrameTime(0.001, 0.1));
   play->add_flag("--no-bot", noBot, "nobody plays: the army must break through");
   play->add_flag("--json", playOptions.json, "JSON lines for machines");
   std::string playRecord;
@@ -200,6 +220,10 @@ int RunCli(int argc, char** argv) {
   shot->add_option("--at", shotAt, "seconds after tap to play")->check(CLI::Range(0.0, 3600.0));
   shot->add_option("--width", shotWidth, "pixels")->check(CLI::Range(16, 8192));
   shot->add_option("--height", shotHeight, "pixels")->check(CLI::Range(16, 8192));
+  std::string shotMoment, shotBoxes;
+  shot->add_option("--moment", shotMoment, "instead of --at: 'clash' (the first hit) or 'end' (the end screen)")
+      ->check(CLI::IsMember({"clash", "end"}));
+  shot->add_option("--boxes", shotBoxes, "also write where every unit and UI control is drawn, as JSON");
 
   // Common options may come after the subcommand too.
   scenario->fallthrough();
@@ -281,6 +305,8 @@ int RunCli(int argc, char** argv) {
     };
     o.level = shotLevel;
     o.at = shotAt;
+    o.moment = shotMoment;
+    o.boxes = shotBoxes;
     o.width = shotWidth;
     o.height = shotHeight;
     const int status = RunShot(o);

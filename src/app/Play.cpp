@@ -8,6 +8,7 @@
 
 #include "app/Bot.h"
 #include "app/Replay.h"
+#include "app/StoreNotice.h"
 #include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
 #include "combat/HealthSystem.h"
@@ -175,7 +176,7 @@ void CountPlacements(Attempt& a) {
 }  // namespace
 
 std::vector<LevelResult> Play(const PlayOptions& options, const std::function<void(engine::Engine&)>& onFrame,
-                              const std::function<void(const std::string&)>& print) {
+                              const std::function<void(const std::string&)>& print, const StoreWarning& storeWarning) {
   engine::EngineDef def;
   def.assetsFolder = options.assetsFolder;
   def.prefsFolder = options.prefsFolder;
@@ -192,6 +193,12 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   auto say = [&](const std::string& line) {
     if (print) print(line);
   };
+  StoreNotice notice;
+  auto tellStore = [&] {
+    if (storeWarning)
+      for (const std::string& line : notice.Fresh(eng.Prefs())) storeWarning(line, false);
+  };
+  tellStore();  // a damaged or unreadable store is known before the first frame
   while (static_cast<int>(results.size()) < options.levels) {
     if (a.sceneLoad != eng.SceneLoads()) {
       a = Attempt{};
@@ -204,6 +211,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     }
     bot.BeforeFrame();
     eng.PresentFrame();  // at the stored speed, as a front end plays (and a replay runs) it
+    tellStore();
     if (onFrame) onFrame(eng);
     if (a.sceneLoad != eng.SceneLoads()) continue;  // reloaded at the end of that frame
     engine::Scene& scene = eng.ActiveScene();
@@ -230,6 +238,10 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     results.push_back(Summarise(eng, a, outcome));
     say(Describe(results.back(), options.json));
   }
+  eng.Prefs().Flush();
+  tellStore();
+  if (storeWarning)
+    if (const std::string line = StoreNotice::NothingSavedLine(eng.Prefs()); !line.empty()) storeWarning(line, true);
   if (recorder) {
     std::string error;
     if (!recorder->Write(options.record, error)) throw std::runtime_error(error);
@@ -242,14 +254,20 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
 int RunPlay(const PlayOptions& options) {
   const engine::LogEchoScope quiet(false);  // the game's own log lines would drown the progress lines
   try {
-    const auto results = Play(options, {}, [](const std::string& line) { std::cout << line << std::endl; });
+    bool nothingSaved = false;
+    // The game's log is off, but what happens to the player's progress must be said.
+    const auto warn = [&](const std::string& line, bool lost) {
+      std::cerr << "battle: " << line << std::endl;
+      nothingSaved = nothingSaved || lost;
+    };
+    const auto results = Play(options, {}, [](const std::string& line) { std::cout << line << std::endl; }, warn);
     int won = 0, lost = 0, stuck = 0;
     for (const auto& r : results) (r.outcome == "won" ? won : r.outcome == "lost" ? lost : stuck)++;
     if (options.json)
       std::cout << engine::Json{{"type", "total"}, {"won", won}, {"lost", lost}, {"stuck", stuck}}.dump() << std::endl;
     else
       std::cout << "played " << results.size() << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
-    return stuck ? 1 : 0;
+    return stuck || nothingSaved ? 1 : 0;
   } catch (const std::runtime_error& e) {  // a scene that cannot load, a replay that cannot be written
     std::cerr << "battle: " << e.what() << "\n";
     return 2;

@@ -67,6 +67,7 @@ void Session::Frame(double seconds) {
   step_ = dt;
   ApplyInput();
   engine_->PresentFrame(dt);
+  feedback_.Observe(*engine_);
   if (everyFrame) everyFrame(*engine_);
   // The frame-rate display counts presented frames in real time, twice a second.
   fpsSeconds_ += std::max(seconds, 0.0);
@@ -116,6 +117,22 @@ void Session::ApplyInput() {
     }
     pending_.pop_front();
   }
+}
+
+bool PlayToMoment(Session& session, const std::string& moment, double dt) {
+  const double start = session.Engine().Time();
+  const auto shown = [](const engine::Ref<engine::GameObject>& panel) {
+    const engine::GameObject* g = panel.Get();
+    return g && g->ActiveInHierarchy();
+  };
+  while (session.Engine().Time() - start < kMomentLimit) {
+    session.Frame(dt);
+    if (moment == "clash" && session.Feedback().FirstHit()) return true;
+    if (moment == "end")
+      if (const game::UIManager* ui = game::UIManager::instance.Get(); ui && (shown(ui->competePanel) || shown(ui->levelFailPanel)))
+        return true;
+  }
+  return false;
 }
 
 bool Session::TapToPlay() {
