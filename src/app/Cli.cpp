@@ -181,6 +181,13 @@ int RunCli(int argc, char** argv) {
   play->add_option("--seed", playOptions.seed, "random seed");
   play->add_option("--dt", playOptions.dt, "seconds per frame")->check(FrameTime(0.001, 0.1));
   play->add_flag("--no-bot", noBot, "nobody plays: the army must break through");
+  std::string botSkill = "expert";
+  play->add_option("--bot", botSkill, "how the automatic player plays: expert or novice")
+      ->check([](const std::string& s) {
+        return BotSkillNamed(s) ? std::string() : std::string("not a player: expert or novice");
+      });
+  play->add_flag("--next-after-loss", playOptions.nextAfterLoss,
+                 "go on to the next level after a loss too: each level is played once (the difficulty curve)");
   play->add_flag("--json", playOptions.json, "JSON lines for machines");
   std::string playRecord;
   play->add_option("--record", playRecord, "write the battle's replay (a scenario) to this file");
@@ -242,6 +249,7 @@ int RunCli(int argc, char** argv) {
   if (run->parsed()) return RunSceneCommand(scene, frames, dt, prefs, assets, dumpFile, seed);
   if (play->parsed()) {
     playOptions.bot = !noBot;
+    playOptions.skill = *BotSkillNamed(botSkill);
     playOptions.assetsFolder = assets.empty() ? DefaultAssets() : std::filesystem::path(assets);
     playOptions.prefsFolder = prefs;
     playOptions.record = playRecord;

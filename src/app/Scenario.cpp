@@ -9,6 +9,7 @@
 #include "platform/Analytics.h"
 #include "app/InputSteps.h"
 #include "app/Replay.h"
+#include "feel/SoundFeel.h"
 #include "flow/GameController.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -368,6 +369,9 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
       ~CollectorReset() { SetAnalyticsCollector(nullptr); }
     } collectorReset;
     for (const auto& [key, value] : scenario.prefs) eng.Prefs().SetInt(key, value);
+    // The run is heard through the null output; the report lists what started.
+    game::SoundFeel sound(eng);
+    sound.RecordStarts(true);
     try {
       eng.LoadScene(scenario.scene);
     } catch (const engine::SceneError& e) {
@@ -410,6 +414,9 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
     Json prefs = Json::object();
     for (const auto& [k, v] : eng.Prefs().All()) prefs[k] = v;
     report["prefs"] = std::move(prefs);
+    Json sounds = Json::array();
+    for (const auto& s : sound.StartedSounds()) sounds.push_back(Json{{"name", s.name}, {"frame", s.frame}});
+    report["sounds"] = std::move(sounds);
     return report;
   }
 }

@@ -19,6 +19,9 @@
 namespace engine {
 class Engine;
 }
+namespace game {
+class SoundFeel;
+}
 
 namespace app {
 
@@ -47,6 +50,10 @@ class Session {
   /// Loads the scene; false with the reason in `error` when the file is missing or bad.
   bool Load(std::string& error);
   engine::Engine& Engine() { return *engine_; }
+  /// The battle's sound, on the null output until the front end gives it a device.
+  game::SoundFeel& Sound() { return *sound_; }
+  /// Turns the stored sound setting over (the window's M key); returns whether sound is now on.
+  bool ToggleSound();
   /// What the renderer shows beside the battle (health bars, hits, falls), read after every frame.
   const feel::Feedback& Feedback() const { return feedback_; }
   const std::string& SceneName() const { return sceneName_; }
@@ -96,6 +103,7 @@ class Session {
   double step_ = 0;  // the previous frame's step
   SessionOptions options_;
   std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<game::SoundFeel> sound_;  // after the engine: it goes first
   std::string sceneName_;
   feel::Feedback feedback_;
   double fpsSeconds_ = 0;  // real time and frames since the frame-rate display was last written
