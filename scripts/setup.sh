@@ -8,7 +8,9 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           # the window's sound
           libopenal-dev
           # the phone build and its browser test
-          emscripten nodejs chromium)
+          emscripten nodejs chromium
+          # the gallery's contact sheets (montage) and colour-vision simulations
+          imagemagick)
 # A nodejs that is not Debian's ships npm itself and conflicts with Debian's npm package.
 command -v npm > /dev/null || packages+=(npm)
 missing=()

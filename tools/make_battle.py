@@ -675,7 +675,7 @@ ACTION_WIDTH = 200
 ACTION_HEIGHT = 230
 ACTION_X = [-432, -216, 0, 216, 432]
 SLOT = [0.14, 0.18, 0.28, 0.94]
-SELECTED = [0.10, 0.42, 0.92, 1]  # white text stays readable on it (contrast above 4.5)
+SELECTED = [0.06, 0.30, 0.75, 1]  # white text stays readable on it (contrast above 4.5)
 COST = [1, 0.85, 0.3, 1]
 
 
@@ -725,9 +725,20 @@ def shop_button(x):
     ])
 
 
+# What the next unit level of each button gives (levels 2 to 6), as the shop says it.
+NEXT_TROOP = {
+    "melee": ["swordsman", "knight on horseback", "knight on horseback", "heavy knight", "heavy knight"],
+    "archer": ["stone thrower, gunner", "horse archer, bomb thrower", "horse archer, bomb thrower",
+               "horse archer, heavy bomber", "horse archer, heavy bomber"],
+    "hurdle": ["taller wooden wall", "stone wall", "taller stone wall", "iron wall", "steel wall"],
+}
+
+
 def upgrade_entry(name, y, target_button, title, prices, sprite):
+    """An entry of the shop in two columns: what it upgrades (title, what the next level gives,
+    the level pips and the level) on the left, the price on the right."""
     path = "Canvas/UpgradePanel/" + name
-    marks = [obj("L%d" % i, [centered((-260 + i * 40, -40), (30, 30)),
+    marks = [obj("L%d" % i, [centered((-390 + i * 44, -52), (30, 30)),
                              comp("Image", sprite="pip", color=[1, 0.85, 0.25, 1], raycastTarget=False)],
                  active=False) for i in range(1, 7)]
     fields = dict(referanceButton="Canvas/ActionButtonsPanel/" + target_button, LevelToUpgrade=1,
@@ -736,11 +747,14 @@ def upgrade_entry(name, y, target_button, title, prices, sprite):
         fields["level%d" % i] = path + "/L%d" % i
         fields["level%dPrice" % i] = prices[i - 1]
         fields["levelBtn%d" % i] = "%s%d" % (sprite, i)
+    hint = comp("LevelHint", label=path + "/Next", button="Canvas/ActionButtonsPanel/" + target_button,
+                hints="|".join(NEXT_TROOP[sprite]))
     return button(name, (0, y), (820, 200), path, "UpdateLevelStatus", [0.2, 0.25, 0.38, 0.95], "panel", [
-        label("Title", title, (-200, 40), (380, 60), 40),
-        label("LevelLabel", "Level 1", (-200, -10), (380, 50), 32, [0.8, 0.9, 1, 1]),
-        label("Price", "$0", (250, 0), (260, 70), 46, [1, 0.85, 0.25, 1]),
-    ] + marks, [comp("UpgradeReferanceScript", **fields)])
+        label("Title", title, (-150, 56), (480, 56), 42),
+        label("Next", "", (-150, 8), (480, 40), 28, [0.8, 0.9, 1, 1]),
+        label("LevelLabel", "Level 1", (10, -52), (170, 44), 30, [0.8, 0.9, 1, 1]),
+        label("Price", "$0", (280, 0), (220, 80), 46, [1, 0.85, 0.25, 1]),
+    ] + marks, [comp("UpgradeReferanceScript", **fields), hint])
 
 
 # Tap to play shows the action buttons by scaling their panel to (1.425, 2.87, 1); the panel's
@@ -788,7 +802,10 @@ def canvas():
         obj("HomePanel", [fill(), comp("Image", sprite="", color=[0.04, 0.06, 0.1, 0.55])], [
             label("Title", "BATTLE", (0, 420), (900, 200), 150, [1, 0.85, 0.25, 1]),
             label("Subtitle", "Choose a troop below, then hold a finger on the field", (0, 260), (1000, 80), 44),
-            button("TapToPlayButton", (0, -300), (620, 190), "UIManager", "TapToPlay", [0.80, 0.33, 0.02, 1], "button",
+            obj("NextLevel", [centered((0, 130), (700, 90)),
+                              comp("Text", text="", fontSize=60, color=[1, 0.85, 0.25, 1], raycastTarget=False),
+                              comp("LevelHint", label="Canvas/HomePanel/NextLevel")]),
+            button("TapToPlayButton", (0, -300), (620, 190), "UIManager", "TapToPlay", [0.72, 0.28, 0.02, 1], "button",
                    [label("Label", "TAP TO PLAY", (0, 0), (600, 120), 70)]),
         ] + home_controls()),
         obj("GameplayPanel", [fill()], [
@@ -820,12 +837,12 @@ def canvas():
                             comp("ParticleSystem", playOnAwake=False, destroyOnEnd=False, duration=0.6,
                                  color=[1, 0.85, 0.25, 1])]),
         ], active=False),
-        obj("CompletePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.12, 0.05, 0.6]), comp("SceneLoad")], [
+        obj("CompletePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.12, 0.05, 0.82]), comp("SceneLoad")], [
             label("Title", "VICTORY", (0, 300), (900, 200), 130, [0.55, 1, 0.55, 1]),
             button("NextLevelButton", (0, -250), (600, 180), "Canvas/CompletePanel", "ReloadScene", [0.08, 0.45, 0.18, 1],
                    "button", [label("Label", "NEXT LEVEL", (0, 0), (580, 120), 64)]),
         ], active=False),
-        obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.6]), comp("SceneLoad")], [
+        obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.82]), comp("SceneLoad")], [
             label("Title", "DEFEAT", (0, 300), (900, 200), 130, [1, 0.45, 0.4, 1]),
             button("RetryButton", (0, -250), (600, 180), "Canvas/FailPanel", "ReloadScene", [0.70, 0.18, 0.12, 1], "button",
                    [label("Label", "RETRY", (0, 0), (580, 120), 64)]),
@@ -893,7 +910,7 @@ def overlay_controls():
                          comp("Text", text="", fontSize=40, color=[0.7, 1, 0.7, 1], raycastTarget=False)], active=False),
         obj("PausePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.04, 0.08, 0.7]), comp("SceneLoad")], [
             label("Title", "PAUSED", (0, 380), (900, 180), 120, [1, 0.85, 0.25, 1]),
-            button("ResumeButton", (0, 120), (600, 170), "Canvas/Controls", "Resume", [0.2, 0.7, 0.3, 1], "button",
+            button("ResumeButton", (0, 120), (600, 170), "Canvas/Controls", "Resume", [0.08, 0.45, 0.18, 1], "button",
                    [label("Label", "RESUME", (0, 0), (580, 110), 64)]),
             button("RestartButton", (0, -90), (600, 170), "Canvas/PausePanel", "ReloadScene", [0.8, 0.3, 0.2, 1], "button",
                    [label("Label", "RESTART", (0, 0), (580, 110), 64)]),

@@ -145,6 +145,8 @@ int RunWindow(const WindowOptions& o) {
       status = 1;
     } else {
       if (!error.empty()) std::cerr << "battle window: " << error << "\n";
+      // Smooth edges where a graphics card draws; a renderer on the CPU keeps its frame rate.
+      if (!render::GlRenderer::SoftwareRenderer(render::GlRenderer::RendererName())) renderer.SetSamples(4);
       WindowState state{&session, false};
       StoreNotice notice;
       for (const std::string& line : notice.Fresh(session.Engine().Prefs())) std::cerr << "battle window: " << line << "\n";

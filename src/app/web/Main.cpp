@@ -93,6 +93,19 @@ EM_JS(void, ShowNotice, (const char* text), {
   el.textContent = UTF8ToString(text);
   el.style.display = "block";
 });
+// The name of the GPU behind the canvas's context where the browser tells it (else empty).
+EM_JS(char*, UnmaskedRenderer, (), {
+  var name = "";
+  try {
+    var gl = document.querySelector("#canvas").getContext("webgl2");
+    var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    if (info) name = String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL) || "");
+  } catch (e) {}
+  var size = lengthBytesUTF8(name) + 1;
+  var out = _malloc(size);
+  stringToUTF8(name, out, size);
+  return out;
+});
 EM_JS(void, ConsoleLog, (const char* text), { console.log(UTF8ToString(text)); });
 // Sound settings from the page's address until a settings panel stores them: ?sound=0,
 // ?music=0, ?volume=50, ?vibration=0. -1 when the page does not say.
@@ -413,7 +426,9 @@ int main() {
   attrs.minorVersion = 0;
   attrs.stencil = EM_TRUE;
   attrs.depth = EM_TRUE;
-  attrs.antialias = EM_FALSE;  // multisampling costs phones (and software GL) more than it gives at these pixel densities
+  // The canvas itself is never multisampled; the renderer multisamples into its own target where
+  // the GPU is a real one (a software rasteriser would lose more frame rate than it gains).
+  attrs.antialias = EM_FALSE;
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(kCanvas, &attrs);
   if (ctx <= 0 || emscripten_webgl_make_context_current(ctx) != EMSCRIPTEN_RESULT_SUCCESS) {
     std::cerr << "battle: this browser has no WebGL2\n";
@@ -433,6 +448,10 @@ int main() {
     return 1;
   }
   if (!error.empty()) std::cerr << "battle: " << error << "\n";
+  if (char* gpu = UnmaskedRenderer()) {
+    if (*gpu && !app::render::GlRenderer::SoftwareRenderer(gpu)) web->renderer.SetSamples(4);
+    free(gpu);
+  }
   emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
