@@ -454,7 +454,7 @@ def formation(kind, count, z, width, x0=0.0):
 # Twenty levels, played in order and then again from the first. Each has its own ground: where the
 # gate stands, where the alert zone and the finish line cross the field, what scenery the army has
 # to walk around and where the army waits. The army grows and changes: foot soldiers at first,
-# stone throwers from level 3, horsemen from level 5, mounted archers from level 7, mixed waves
+# stone throwers from level 4, horsemen from level 5, mounted archers from level 7, mixed waves
 # after that, and a boss in every fifth level.
 
 LEVEL_COUNT = 20
@@ -463,12 +463,12 @@ LEVEL_COUNT = 20
 def wave(level):
     """What the army of a level (1 to 20) holds, by enemy template: the difficulty curve."""
     army = {"EnemySoldier": 5 + level // 2}
-    if level >= 3:
-        army["EnemyThrower"] = 1 + (level - 3) // 4
+    if level >= 4:
+        army["EnemyThrower"] = 1 + (level - 4) // 5
     if level >= 5:
         army["EnemyHorseman"] = 1 + (level - 5) // 3
     if level >= 7:
-        army["EnemyHorseArcher"] = 1 + (level - 7) // 3
+        army["EnemyHorseArcher"] = 1 + (level - 7) // 4
     if level % 5 == 0:
         # The bosses: a brute on foot at 5 and 15, a knight on horseback at 10, both at 20.
         army["EnemyBossBrute" if level % 10 == 5 else "EnemyBossKnight"] = 1
