@@ -34,3 +34,11 @@ add_custom_command(TARGET battle_web POST_BUILD
 file(GLOB_RECURSE BATTLE_WEB_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 set_property(TARGET battle_web APPEND PROPERTY LINK_DEPENDS ${BATTLE_WEB_ASSETS} ${CMAKE_SOURCE_DIR}/web/index.html
   ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_SOURCE_DIR}/web/sw.js)
+# The battle frame timer under node (bench/FrameTimer.cpp), beside the native one of the benchmark
+# build: scripts/bench-web.sh runs both. It reads the assets where they lie (NODERAWFS).
+add_executable(battle_frame_timer bench/FrameTimer.cpp)
+target_include_directories(battle_frame_timer PRIVATE src bench)
+target_compile_definitions(battle_frame_timer PRIVATE BATTLE_DEFAULT_ASSETS="${CMAKE_SOURCE_DIR}/assets")
+target_link_libraries(battle_frame_timer PRIVATE battle_game battle_warnings)
+target_link_options(battle_frame_timer PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(battle_frame_timer PROPERTIES SUFFIX ".js")

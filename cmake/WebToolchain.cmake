@@ -11,6 +11,12 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${BATTLE_HOST_INCLUDE})
 add_library(glm::glm INTERFACE IMPORTED)
 target_include_directories(glm::glm SYSTEM INTERFACE ${BATTLE_HOST_INCLUDE})
+# WebAssembly SIMD (every current phone browser runs it): the closest-target scan takes its
+# four-lane path. OFF builds the scalar form, to compare.
+option(BATTLE_WEB_SIMD "Build the browser version with WebAssembly SIMD" ON)
+if(BATTLE_WEB_SIMD)
+  add_compile_options(-msimd128)
+endif()
 # Scene and file errors are exceptions; without this a throw aborts in the browser.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

@@ -317,9 +317,13 @@ def hurdle_templates():
             comp("hurdlesDetector"),
             comp("HealthSystem", Health=health, isHurdle=True),
             comp("DestroyGo"),
-            comp("BoxCollider", isTrigger=True, size=[2.2, 1.6, 0.9], center=[0, 0.8, 0]),
-            look("Box", (2.0, height, 0.5), (0, height / 2, 0), color),
-            look("Box", (2.1, 0.12, 0.6), (0, height, 0), [c * 0.8 for c in color[:3]] + [1]),
+            # Long along the forward axis: a chain turns each hurdle to face the next one, so the
+            # planks line up into one wall, and the first hurdle's quarter turn sets it across the field.
+            # Placement keeps the finger 1.1 clear of the last hurdle's box, so a hurdle 2.8 long
+            # reaches the next one on a drag of up to 0.3 per frame.
+            comp("BoxCollider", isTrigger=True, size=[0.9, 1.6, 2.8], center=[0, 0.8, 0]),
+            look("Box", (0.5, height, 2.8), (0, height / 2, 0), color),
+            look("Box", (0.6, 0.12, 2.9), (0, height, 0), [c * 0.8 for c in color[:3]] + [1]),
         ], tag="Hurdle", layer="Obstacle"))
     return t
 
@@ -601,6 +605,11 @@ def gate_looks(i):
     return wall
 
 
+# A level stands on a ground whose top is this high: the height at which placement settles the
+# hurdles of a chain, so every hurdle, first or settled, stands on the ground.
+GROUND_TOP = 0.5
+
+
 def level_root(index, spec):
     name, army, scenery = spec["name"], spec["army"], spec["scenery"]
     gate_x, gate_z = spec["gate"]
@@ -641,7 +650,7 @@ def level_root(index, spec):
         obj("Enemies", [], units, active=False),
         obj("PlayerSpawn", position=[gate_x, 0, gate_z - 4]),
         obj("CameraMark", position=cam_pos, rotation=cam_rot),
-    ], active=False)
+    ], active=False, position=[0, GROUND_TOP, 0])
 
 
 # ---- the UI ----------------------------------------------------------------------------------------

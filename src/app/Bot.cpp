@@ -94,6 +94,8 @@ bool Bot::QueuePress(const std::string& objectName) {
 void Bot::QueueDrag(engine::Vec3 from, engine::Vec3 to, float seconds) {
   engine::Camera* camera = engine::Camera::main.Get();
   if (!camera) return;
+  // The finger goes where these points are seen on the ground, which stands as high as the goal.
+  from.y = to.y = Gate().y;
   Trace("drag (" + std::to_string(from.x) + ", " + std::to_string(from.z) + ") to (" + std::to_string(to.x) + ", " +
         std::to_string(to.z) + ")");
   const int frames = std::max(1, static_cast<int>(std::lround(seconds / engine_.Def().fixedDeltaTime)));

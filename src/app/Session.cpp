@@ -82,6 +82,11 @@ void Session::Frame(double seconds) {
   fpsFrames_ = 0;
 }
 
+bool Session::FrameDue(double elapsed) const {
+  const int target = engine_->targetFrameRate;
+  return target <= 0 || elapsed >= 0.75 / target;
+}
+
 bool Session::Pause() {
   if (!engine_->HasScene()) return false;
   engine::GameObject* controls = engine_->ActiveScene().Find("Canvas/Controls");

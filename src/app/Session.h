@@ -62,6 +62,10 @@ class Session {
   /// One presented frame of `seconds` of real time (at most 0.1 s, so a stall never jumps the
   /// battle ahead): one step, two at the player's 2x speed, none of game time while paused.
   void Frame(double seconds);
+  /// Whether a display frame that comes `elapsed` seconds after the last one shown should be shown,
+  /// honouring the game's frame-rate target where the display runs faster: a frame is due once
+  /// most of its share of a second has passed (a display at the target's own rate skips none).
+  bool FrameDue(double elapsed) const;
   /// Pauses the battle and shows the pause panel, as the pause button does (the page does this
   /// when it is hidden); false when nothing was paused (no battle on screen).
   bool Pause();

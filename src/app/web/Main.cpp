@@ -361,10 +361,8 @@ void KeepScreenAwake() {
 void Frame() {
   const double now = emscripten_get_now();
   const double elapsed = now - web->lastTime;
-  // The game's frame-rate target, where the display runs faster: a frame comes once its share of
-  // time has nearly passed (a quarter early, so a display at the target's own rate skips none).
-  const int target = web->session->Engine().targetFrameRate;
-  if (target > 0 && elapsed < 0.75 * 1000.0 / target && !web->paused) return;
+  // The game's frame-rate target, where the display runs faster.
+  if (!web->paused && !web->session->FrameDue(elapsed / 1000.0)) return;
   const double dt = elapsed / 1000.0;
   web->lastTime = now;
   KeepScreenAwake();
