@@ -45,6 +45,7 @@ struct PlayOptions {
   std::string scene = "Battle";
   std::filesystem::path assetsFolder;
   std::filesystem::path prefsFolder;    ///< empty: the default per-user folder
+  std::filesystem::path record;         ///< not empty: write the battle's replay here at the end
   /// Called with each finished level; with it set, Play keeps only the latest result, so a run of
   /// any number of levels holds the same memory.
   std::function<void(const LevelResult&)> onLevel;
