@@ -949,7 +949,8 @@ def controls_objects():
                               showFpsText=s + "ShowFpsToggle/ShowFpsLabel", speedText=s + "SpeedToggle/SpeedLabel",
                               hintsText=s + "HintsToggle/HintsLabel"),
                          comp("Onboarding", hand="Canvas/OnboardingHand", gameplayPanel="Canvas/GameplayPanel",
-                              buttonsPoint=[-390, 400], fieldPoint=[0, 900])]),
+                              buttonsMark="Canvas/ActionButtonsPanel/MeeleButton", buttonsPoint=[-390, 400],
+                              fieldPoint=[0, 900])]),
     ]
 
 

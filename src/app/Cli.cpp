@@ -11,6 +11,7 @@
 
 #include "app/Bot.h"
 #include "app/Play.h"
+#include "app/Replay.h"
 #include "app/Scenario.h"
 #include "app/Session.h"
 #ifdef BATTLE_DESKTOP
@@ -111,6 +112,9 @@ int RunScenarioCommand(const std::string& file, const std::string& prefs, const 
     if (summary) PrintSummary(report);
     if ((!summary || !out.empty()) && !WriteJson(report, out)) return Fail("cannot write the report to " + out);
     return 0;
+  } catch (const ScenarioMismatch& e) {
+    std::cerr << "battle: " << e.what() << "\n";
+    return 1;  // the replay ran but went another way than its recording
   } catch (const ScenarioError& e) {
     return Fail(e.what());
   }
@@ -185,6 +189,8 @@ int RunCli(int argc, char** argv) {
   play->add_flag("--next-after-loss", playOptions.nextAfterLoss,
                  "go on to the next level after a loss too: each level is played once (the difficulty curve)");
   play->add_flag("--json", playOptions.json, "JSON lines for machines");
+  std::string playRecord;
+  play->add_option("--record", playRecord, "write the battle's replay (a scenario) to this file");
   play->add_option("--scene", playOptions.scene, "scene name")->check([](const std::string& s) {
     return engine::IsValidSceneName(s) ? std::string() : std::string("not a scene name: letters, digits, '_' and '-'");
   });
@@ -200,6 +206,11 @@ int RunCli(int argc, char** argv) {
   window->add_option("--frames", windowFrames, "close after this many frames")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
   window->add_flag("--tap", windowTap, "start the battle at once (tap to play)");
   window->add_flag("--stats", windowStats, "print frame-rate figures at the end");
+  std::string windowRecord, windowReplay;
+  bool windowBot = false;
+  window->add_option("--record", windowRecord, "write the battle's replay (a scenario) to this file when the window closes");
+  window->add_option("--replay", windowReplay, "show a recorded replay (a scenario file) at real speed");
+  window->add_flag("--bot", windowBot, "the automatic player plays in the window");
   int32_t windowWidth = 540, windowHeight = 960;
   std::string windowShot;
   window->add_option("--screenshot", windowShot, "with --frames: write the last frame to this PNG");
@@ -241,6 +252,7 @@ int RunCli(int argc, char** argv) {
     playOptions.skill = *BotSkillNamed(botSkill);
     playOptions.assetsFolder = assets.empty() ? DefaultAssets() : std::filesystem::path(assets);
     playOptions.prefsFolder = prefs;
+    playOptions.record = playRecord;
 #ifdef BATTLE_DESKTOP
     if (!headless && DisplayAvailable()) {
       // A display: the person plays in the window (the bot's options do not apply there).
@@ -248,6 +260,7 @@ int RunCli(int argc, char** argv) {
       w.session.assetsFolder = playOptions.assetsFolder;
       w.session.prefsFolder = prefs;
       w.session.scene = playOptions.scene;
+      w.record = playRecord;
       // Status 1 means no window could be opened: play headless instead.
       if (const int status = RunWindow(w); status != 1) return status;
       std::cerr << "battle: no window could be opened; playing headless\n";
@@ -270,6 +283,15 @@ int RunCli(int argc, char** argv) {
       w.screenshot = windowShot;
       w.width = windowWidth;
       w.height = windowHeight;
+      w.record = windowRecord;
+      w.replay = windowReplay;
+      if (windowBot) {
+        auto bot = std::make_shared<std::unique_ptr<Bot>>();
+        w.everyFrame = [bot](engine::Engine& e) {
+          if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed);
+          (*bot)->BeforeFrame();
+        };
+      }
       return RunWindow(w);
     }
     ShotOptions o;

@@ -1,4 +1,5 @@
 #include "platform/Navigation.h"
+#include "platform/Trig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -514,9 +515,9 @@ void NavigationSystem::Step(float dt) {
     if (glm::length(moveDir) > 0.5f && a->angularSpeed > 0) {
       const Quat want = LookRotation(moveDir);
       const Quat now = g.Rotation();
-      const float angle = glm::degrees(std::acos(std::clamp(std::fabs(glm::dot(now, want)), 0.0f, 1.0f)) * 2);
+      const float angle = glm::degrees(Acos(std::clamp(std::fabs(glm::dot(now, want)), 0.0f, 1.0f)) * 2);
       const float t = angle <= 1e-3f ? 1.0f : std::min(1.0f, a->angularSpeed * dt / angle);
-      g.SetRotation(glm::slerp(now, want, t));
+      g.SetRotation(Slerp(now, want, t));
     }
   }
   Separate(active);
