@@ -13,4 +13,5 @@ cmake --build build/asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
 bash scripts/fuzz.sh "${BATTLE_FUZZ_SECONDS:-15}"
+bash scripts/wasm-replay.sh
 bash scripts/browser-test.sh

@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "app/Bot.h"
+#include "app/OutputFile.h"
 #include "app/Play.h"
+#include "app/Replay.h"
 #include "app/Scenario.h"
 #include "app/Session.h"
 #ifdef BATTLE_DESKTOP
@@ -62,14 +64,13 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-bool WriteJson(const Json& j, const std::string& out) {
+// "" or what went wrong; standard output is checked too (a closed or full pipe).
+std::string WriteJson(const Json& j, const std::string& out) {
   if (out.empty() || out == "-") {
-    std::cout << j.dump(2) << "\n";
-    return true;
+    std::cout << j.dump(2) << "\n" << std::flush;
+    return std::cout ? std::string() : std::string("cannot write to standard output");
   }
-  std::ofstream f(out, std::ios::binary | std::ios::trunc);
-  f << j.dump(2) << "\n";
-  return static_cast<bool>(f);
+  return WriteOutputFile(out, j.dump(2) + "\n");
 }
 
 /// A report for a person: what was logged, then each dump as one line per component.
@@ -101,6 +102,8 @@ void PrintSummary(const Json& report) {
 
 int RunScenarioCommand(const std::string& file, const std::string& prefs, const std::string& assets,
                        const std::string& out, bool echo, bool summary) {
+  if (!out.empty() && out != "-")
+    if (const std::string problem = RefuseInputAsOutput(out, file); !problem.empty()) return Fail("--out: " + problem);
   try {
     const Scenario s = LoadScenario(file);
     RunOptions o;
@@ -109,8 +112,12 @@ int RunScenarioCommand(const std::string& file, const std::string& prefs, const 
     o.echoLog = echo;
     const Json report = RunScenario(s, o);
     if (summary) PrintSummary(report);
-    if ((!summary || !out.empty()) && !WriteJson(report, out)) return Fail("cannot write the report to " + out);
+    if (!summary || !out.empty())
+      if (const std::string problem = WriteJson(report, out); !problem.empty()) return Fail("the report: " + problem);
     return 0;
+  } catch (const ScenarioMismatch& e) {
+    std::cerr << "battle: " << e.what() << "\n";
+    return 1;  // the replay ran but went another way than its recording
   } catch (const ScenarioError& e) {
     return Fail(e.what());
   }
@@ -134,7 +141,8 @@ int RunSceneCommand(const std::string& scene, int64_t frames, double dt, const s
   eng.ActiveScene().ForEach([&](engine::GameObject&) { ++objects; });
   std::cout << "scene " << eng.ActiveSceneName() << ": " << eng.FrameCount() << " frames, " << eng.Time()
             << " s of game time, " << objects << " objects\n";
-  if (!dumpFile.empty() && !WriteJson(engine::DumpState(eng), dumpFile)) return Fail("cannot write " + dumpFile);
+  if (!dumpFile.empty())
+    if (const std::string problem = WriteJson(engine::DumpState(eng), dumpFile); !problem.empty()) return Fail(problem);
   return 0;
 }
 
@@ -185,6 +193,8 @@ int RunCli(int argc, char** argv) {
   play->add_flag("--next-after-loss", playOptions.nextAfterLoss,
                  "go on to the next level after a loss too: each level is played once (the difficulty curve)");
   play->add_flag("--json", playOptions.json, "JSON lines for machines");
+  std::string playRecord;
+  play->add_option("--record", playRecord, "write the battle's replay (a scenario) to this file");
   play->add_option("--scene", playOptions.scene, "scene name")->check([](const std::string& s) {
     return engine::IsValidSceneName(s) ? std::string() : std::string("not a scene name: letters, digits, '_' and '-'");
   });
@@ -200,6 +210,11 @@ int RunCli(int argc, char** argv) {
   window->add_option("--frames", windowFrames, "close after this many frames")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
   window->add_flag("--tap", windowTap, "start the battle at once (tap to play)");
   window->add_flag("--stats", windowStats, "print frame-rate figures at the end");
+  std::string windowRecord, windowReplay;
+  bool windowBot = false;
+  window->add_option("--record", windowRecord, "write the battle's replay (a scenario) to this file when the window closes");
+  window->add_option("--replay", windowReplay, "show a recorded replay (a scenario file) at real speed");
+  window->add_flag("--bot", windowBot, "the automatic player plays in the window");
   int32_t windowWidth = 540, windowHeight = 960;
   std::string windowShot;
   window->add_option("--screenshot", windowShot, "with --frames: write the last frame to this PNG");
@@ -241,6 +256,7 @@ int RunCli(int argc, char** argv) {
     playOptions.skill = *BotSkillNamed(botSkill);
     playOptions.assetsFolder = assets.empty() ? DefaultAssets() : std::filesystem::path(assets);
     playOptions.prefsFolder = prefs;
+    playOptions.record = playRecord;
 #ifdef BATTLE_DESKTOP
     if (!headless && DisplayAvailable()) {
       // A display: the person plays in the window (the bot's options do not apply there).
@@ -248,6 +264,7 @@ int RunCli(int argc, char** argv) {
       w.session.assetsFolder = playOptions.assetsFolder;
       w.session.prefsFolder = prefs;
       w.session.scene = playOptions.scene;
+      w.record = playRecord;
       // Status 1 means no window could be opened: play headless instead.
       if (const int status = RunWindow(w); status != 1) return status;
       std::cerr << "battle: no window could be opened; playing headless\n";
@@ -270,6 +287,15 @@ int RunCli(int argc, char** argv) {
       w.screenshot = windowShot;
       w.width = windowWidth;
       w.height = windowHeight;
+      w.record = windowRecord;
+      w.replay = windowReplay;
+      if (windowBot) {
+        auto bot = std::make_shared<std::unique_ptr<Bot>>();
+        w.everyFrame = [bot](engine::Engine& e) {
+          if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed);
+          (*bot)->BeforeFrame();
+        };
+      }
       return RunWindow(w);
     }
     ShotOptions o;

@@ -8,6 +8,7 @@
 
 #include "platform/Analytics.h"
 #include "app/InputSteps.h"
+#include "app/Replay.h"
 #include "feel/SoundFeel.h"
 #include "flow/GameController.h"
 #include "platform/Engine.h"
@@ -29,6 +30,9 @@ std::function<Json()>& Collector() {
   static std::function<Json()> collector;
   return collector;
 }
+
+// Listed frame times are kept one by one: the cap bounds the memory a file can ask for (16 MB).
+constexpr int64_t kMaxFrameTimes = 2000000;
 
 void Require(bool ok, const std::string& problem) {
   if (!ok) throw engine::FieldError(problem);
@@ -82,6 +86,7 @@ void RegisterBuiltins() {
   if (done) return;
   done = true;
   RegisterInputSteps();
+  RegisterReplaySteps();
   RegisterStepKind("frames", {[](const Json& v) { Require(v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 100000000, "\"frames\" must be a whole number from 0 up"); },
                               [](StepContext& ctx) {
                                 const int64_t frames = ctx.step.args.get<int64_t>();
@@ -225,8 +230,20 @@ void SetAnalyticsCollector(std::function<Json()> collector) { Collector() = std:
 Scenario ParseScenario(const std::string& text, const std::string& origin) {
   RegisterBuiltins();
   Json doc;
+  // "prefs" may hold very many keys, and an ordered object finds every new key by a linear search:
+  // it is read apart into a sorted object, and left empty in the ordered document.
+  nlohmann::json prefsDoc;
+  bool inPrefs = false;
+  const Json::parser_callback_t skipPrefs = [&inPrefs](int depth, Json::parse_event_t event, Json& parsed) {
+    if (depth == 1 && event == Json::parse_event_t::key) inPrefs = parsed == "prefs";
+    return !(inPrefs && depth >= 2);
+  };
   try {
-    doc = Json::parse(text);
+    doc = Json::parse(text, skipPrefs);
+    if (doc.is_object() && doc.contains("prefs")) {
+      const nlohmann::json whole = nlohmann::json::parse(text);
+      prefsDoc = whole["prefs"];
+    }
   } catch (const Json::parse_error& e) {
     throw ScenarioError(origin + ": " + engine::LineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON: " + e.what());
   } catch (const Json::exception& e) {
@@ -257,12 +274,12 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
         Require(v.is_string() && !v.get<std::string>().empty(), "expected a platform name such as \"Android\" or \"iOS\"");
         s.platform = v.get<std::string>();
       } else if (k == "prefs") {
-        Require(v.is_object(), "expected an object of integer values");
-        for (auto p = v.begin(); p != v.end(); ++p) {
+        Require(v.is_object() && prefsDoc.is_object(), "expected an object of integer values");
+        for (auto p = prefsDoc.begin(); p != prefsDoc.end(); ++p) {
           int32_t value = 0;
           engine::LoadContext none{};
           try {
-            engine::FieldCodec<int32_t>::FromJson(value, p.value(), none);
+            engine::FieldCodec<int32_t>::FromJson(value, Json(p.value()), none);
           } catch (const engine::FieldError& e) {
             throw engine::FieldError("\"" + p.key() + "\": " + e.what());
           }
@@ -276,10 +293,25 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
         Require(v.is_string() && engine::TrackingStatusFromName(v.get<std::string>()),
                 "expected one of \"notDetermined\", \"restricted\", \"denied\", \"authorized\"");
         trackingAnswer = v.get<std::string>();
+      } else if (k == "frameTimes") {
+        // Each entry is one frame's seconds, or [seconds, frames] for a run of equal frames.
+        Require(v.is_array(), "expected a list of frame times in seconds (or [seconds, frames] pairs)");
+        for (size_t i = 0; i < v.size(); ++i) {
+          const Json& e = v[i];
+          const bool pair = e.is_array() && e.size() == 2 && e[1].is_number_integer();
+          const Json& seconds = pair ? e[0] : e;
+          Require(seconds.is_number() && seconds.get<double>() >= 1e-6 && seconds.get<double>() <= 1,
+                  "[" + std::to_string(i) + "]: a frame time is a number of seconds from 0.000001 to 1");
+          const int64_t n = pair ? e[1].get<int64_t>() : 1;
+          Require(n >= 1 && n <= kMaxFrameTimes && s.frameTimes.size() + static_cast<size_t>(n) <= kMaxFrameTimes,
+                  "[" + std::to_string(i) + "]: a run holds 1 frame or more, and all runs together at most " +
+                      std::to_string(kMaxFrameTimes) + " (a few hours of real time)");
+          s.frameTimes.insert(s.frameTimes.end(), static_cast<size_t>(n), seconds.get<double>());
+        }
       } else if (k == "steps") {
         Require(v.is_array(), "expected a list of steps");
       } else {
-        Require(false, "unknown key (a scenario has scene, seed, dt, platform, trackingAnswer, prefs, settings, steps)");
+        Require(false, "unknown key (a scenario has scene, seed, dt, frameTimes, platform, trackingAnswer, prefs, settings, steps)");
       }
     } catch (const engine::FieldError& e) {
       fail("\"" + k + "\"", e.what());
@@ -357,9 +389,29 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
     } catch (const engine::SceneError& e) {
       throw ScenarioError(scenario.origin + ": \"scene\": " + e.what());
     }
+    eng.QueueFrameTimes(scenario.frameTimes);
+    std::optional<DigestWatch> watch;
+    if (auto checkpoints = CheckpointsOf(scenario); !checkpoints.empty()) watch.emplace(eng, std::move(checkpoints));
+    struct Observer final : engine::FrameHook {
+      engine::Engine& eng;
+      const std::function<void(engine::Engine&)>& call;
+      Observer(engine::Engine& e, const std::function<void(engine::Engine&)>& c) : eng(e), call(c) { eng.AddFrameHook(this); }
+      ~Observer() override { eng.RemoveFrameHook(this); }
+      void AfterPresent() override { call(eng); }
+    };
+    std::optional<Observer> afterFrame;
+    if (options.afterFrame) afterFrame.emplace(eng, options.afterFrame);
     for (const ScenarioStep& step : scenario.steps) {
-      StepContext ctx{eng, dumps, scenario, step};
-      Kinds().at(step.kind).run(ctx);
+      StepContext ctx{eng, dumps, scenario, step, watch ? &*watch : nullptr};
+      try {
+        Kinds().at(step.kind).run(ctx);
+      } catch (const ScenarioMismatch&) {
+        throw;
+      } catch (const ScenarioError& e) {
+        // A replay that left its recording's road fails where the road forks, not where it ends.
+        if (watch && watch->FirstMismatch()) throw ScenarioMismatch(std::string(e.what()) + "; before that, " + DescribeMismatch(*watch));
+        throw;
+      }
     }
     Json report = Json::object();
     report["scenario"] = scenario.origin;
@@ -372,7 +424,9 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
     report["log"] = std::move(log);
     report["analytics"] = Collector() ? Collector()() : Json::array();
     Json prefs = Json::object();
-    for (const auto& [k, v] : eng.Prefs().All()) prefs[k] = v;
+    // The store's keys come sorted and unique: appended in order, not looked up one by one.
+    auto& stored = prefs.get_ref<Json::object_t&>();
+    for (const auto& [k, v] : eng.Prefs().All()) stored.emplace_back(k, v);
     report["prefs"] = std::move(prefs);
     Json sounds = Json::array();
     for (const auto& s : sound.StartedSounds()) sounds.push_back(Json{{"name", s.name}, {"frame", s.frame}});
