@@ -555,7 +555,7 @@ LEVELS = campaign()
 # ---- framing ---------------------------------------------------------------------------------------
 
 GATE_Z = -10.0
-GROUND_DRAWN = 600.0  # metres of ground drawn around a level's field
+GROUND_DRAWN = 440.0  # metres of ground drawn around a level's field: its edges are past the fog
 # Troops meet the army no further out than this in front of the gate (the automatic player keeps
 # its melee troops within it too, and they run out at enemies in sensor reach).
 MELEE_REACH = 18.0

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/Bot.h"
+#include "app/OutputFile.h"
 #include "app/Play.h"
 #include "app/Replay.h"
 #include "app/Scenario.h"
@@ -63,14 +64,13 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-bool WriteJson(const Json& j, const std::string& out) {
+// "" or what went wrong; standard output is checked too (a closed or full pipe).
+std::string WriteJson(const Json& j, const std::string& out) {
   if (out.empty() || out == "-") {
-    std::cout << j.dump(2) << "\n";
-    return true;
+    std::cout << j.dump(2) << "\n" << std::flush;
+    return std::cout ? std::string() : std::string("cannot write to standard output");
   }
-  std::ofstream f(out, std::ios::binary | std::ios::trunc);
-  f << j.dump(2) << "\n";
-  return static_cast<bool>(f);
+  return WriteOutputFile(out, j.dump(2) + "\n");
 }
 
 /// A report for a person: what was logged, then each dump as one line per component.
@@ -102,6 +102,8 @@ void PrintSummary(const Json& report) {
 
 int RunScenarioCommand(const std::string& file, const std::string& prefs, const std::string& assets,
                        const std::string& out, bool echo, bool summary) {
+  if (!out.empty() && out != "-")
+    if (const std::string problem = RefuseInputAsOutput(out, file); !problem.empty()) return Fail("--out: " + problem);
   try {
     const Scenario s = LoadScenario(file);
     RunOptions o;
@@ -110,7 +112,8 @@ int RunScenarioCommand(const std::string& file, const std::string& prefs, const 
     o.echoLog = echo;
     const Json report = RunScenario(s, o);
     if (summary) PrintSummary(report);
-    if ((!summary || !out.empty()) && !WriteJson(report, out)) return Fail("cannot write the report to " + out);
+    if (!summary || !out.empty())
+      if (const std::string problem = WriteJson(report, out); !problem.empty()) return Fail("the report: " + problem);
     return 0;
   } catch (const ScenarioMismatch& e) {
     std::cerr << "battle: " << e.what() << "\n";
@@ -138,7 +141,8 @@ int RunSceneCommand(const std::string& scene, int64_t frames, double dt, const s
   eng.ActiveScene().ForEach([&](engine::GameObject&) { ++objects; });
   std::cout << "scene " << eng.ActiveSceneName() << ": " << eng.FrameCount() << " frames, " << eng.Time()
             << " s of game time, " << objects << " objects\n";
-  if (!dumpFile.empty() && !WriteJson(engine::DumpState(eng), dumpFile)) return Fail("cannot write " + dumpFile);
+  if (!dumpFile.empty())
+    if (const std::string problem = WriteJson(engine::DumpState(eng), dumpFile); !problem.empty()) return Fail(problem);
   return 0;
 }
 

@@ -230,8 +230,20 @@ void SetAnalyticsCollector(std::function<Json()> collector) { Collector() = std:
 Scenario ParseScenario(const std::string& text, const std::string& origin) {
   RegisterBuiltins();
   Json doc;
+  // "prefs" may hold very many keys, and an ordered object finds every new key by a linear search:
+  // it is read apart into a sorted object, and left empty in the ordered document.
+  nlohmann::json prefsDoc;
+  bool inPrefs = false;
+  const Json::parser_callback_t skipPrefs = [&inPrefs](int depth, Json::parse_event_t event, Json& parsed) {
+    if (depth == 1 && event == Json::parse_event_t::key) inPrefs = parsed == "prefs";
+    return !(inPrefs && depth >= 2);
+  };
   try {
-    doc = Json::parse(text);
+    doc = Json::parse(text, skipPrefs);
+    if (doc.is_object() && doc.contains("prefs")) {
+      const nlohmann::json whole = nlohmann::json::parse(text);
+      prefsDoc = whole["prefs"];
+    }
   } catch (const Json::parse_error& e) {
     throw ScenarioError(origin + ": " + engine::LineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON: " + e.what());
   } catch (const Json::exception& e) {
@@ -262,12 +274,12 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
         Require(v.is_string() && !v.get<std::string>().empty(), "expected a platform name such as \"Android\" or \"iOS\"");
         s.platform = v.get<std::string>();
       } else if (k == "prefs") {
-        Require(v.is_object(), "expected an object of integer values");
-        for (auto p = v.begin(); p != v.end(); ++p) {
+        Require(v.is_object() && prefsDoc.is_object(), "expected an object of integer values");
+        for (auto p = prefsDoc.begin(); p != prefsDoc.end(); ++p) {
           int32_t value = 0;
           engine::LoadContext none{};
           try {
-            engine::FieldCodec<int32_t>::FromJson(value, p.value(), none);
+            engine::FieldCodec<int32_t>::FromJson(value, Json(p.value()), none);
           } catch (const engine::FieldError& e) {
             throw engine::FieldError("\"" + p.key() + "\": " + e.what());
           }
@@ -412,7 +424,9 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
     report["log"] = std::move(log);
     report["analytics"] = Collector() ? Collector()() : Json::array();
     Json prefs = Json::object();
-    for (const auto& [k, v] : eng.Prefs().All()) prefs[k] = v;
+    // The store's keys come sorted and unique: appended in order, not looked up one by one.
+    auto& stored = prefs.get_ref<Json::object_t&>();
+    for (const auto& [k, v] : eng.Prefs().All()) stored.emplace_back(k, v);
     report["prefs"] = std::move(prefs);
     Json sounds = Json::array();
     for (const auto& s : sound.StartedSounds()) sounds.push_back(Json{{"name", s.name}, {"frame", s.frame}});
