@@ -56,6 +56,8 @@ class Recorder final : public engine::FrameHook {
 
   /// An operation called by name between frames (the window's tap to play).
   void Call(const std::string& object, const std::string& op);
+  /// A preference written between frames by the front end itself (the window's sound key).
+  void Store(const std::string& key, int32_t value);
   /// The recording so far, ending with an `expect` of the state now, as scenario text. Without
   /// `final` (a bug report from a frame that never finished) the `expect` holds only the frame
   /// count and the checkpoints: the state now is half a frame and says nothing.
@@ -115,8 +117,8 @@ std::vector<std::pair<int64_t, std::string>> CheckpointsOf(const Scenario& scena
 /// "frame F (T s) is the first whose digest differs (frame G still matched)".
 std::string DescribeMismatch(const DigestWatch& watch);
 
-/// The step kinds of replays: `expect` (the end of a recording) and `screen` (the screen's pixel
-/// size from the next frame on).
+/// The step kinds of replays: `expect` (the end of a recording), `screen` (the screen's pixel
+/// size from the next frame on) and `prefs` (preferences a front end wrote between frames).
 void RegisterReplaySteps();
 
 }  // namespace app
