@@ -26,6 +26,10 @@ struct ScenarioMismatch : ScenarioError {
 /// A digest of the whole scene: every object's path, flags, world position and rotation and every
 /// component's fields. Equal digests mean the same battle, to the bit. 16 hexadecimal digits.
 std::string StateDigest(engine::Engine& engine);
+/// The per-second checkpoints' digest: every object's name, active flags, world position and
+/// rotation. Far cheaper than the whole state (a front end takes one every second while the
+/// player plays), and a battle that goes another way moves something within a frame or two.
+std::string CheckpointDigest(engine::Engine& engine);
 
 /// The game state's name ("Home", "Gameplay", "Complete", "Fail"), or "" without a controller.
 std::string GameStateName(engine::Engine& engine);
@@ -52,6 +56,8 @@ class Recorder final : public engine::FrameHook {
 
   /// An operation called by name between frames (the window's tap to play).
   void Call(const std::string& object, const std::string& op);
+  /// A preference written between frames by the front end itself (the window's sound key).
+  void Store(const std::string& key, int32_t value);
   /// The recording so far, ending with an `expect` of the state now, as scenario text. Without
   /// `final` (a bug report from a frame that never finished) the `expect` holds only the frame
   /// count and the checkpoints: the state now is half a frame and says nothing.
@@ -111,8 +117,8 @@ std::vector<std::pair<int64_t, std::string>> CheckpointsOf(const Scenario& scena
 /// "frame F (T s) is the first whose digest differs (frame G still matched)".
 std::string DescribeMismatch(const DigestWatch& watch);
 
-/// The step kinds of replays: `expect` (the end of a recording) and `screen` (the screen's pixel
-/// size from the next frame on).
+/// The step kinds of replays: `expect` (the end of a recording), `screen` (the screen's pixel
+/// size from the next frame on) and `prefs` (preferences a front end wrote between frames).
 void RegisterReplaySteps();
 
 }  // namespace app
