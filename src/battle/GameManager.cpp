@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/MountedUnit.h"
+#include "combat/PlayerForce.h"
 #include "flow/GameController.h"
 #include "flow/UIManager.h"
 #include "platform/Animation.h"
@@ -72,7 +73,28 @@ void GameManager::OnTappedToPlay() {
 
 void GameManager::Start() { LoadCash(); }
 
-void GameManager::Update() { PurgeRegistries(); }
+void GameManager::Update() {
+  PurgeRegistries();
+  CompleteIfFieldClear();
+}
+
+void GameManager::CompleteIfFieldClear() {
+  if (!targetsForPlayer.empty()) {
+    armyListed_ = true;
+    return;
+  }
+  if (!armyListed_ || levelComplete || levelFail) return;
+  // A troop standing sees it in its own frame (PlayerForce::Update), as it always has.
+  bool troopStanding = false;
+  if (engine::Scene* scene = Owner().OwnerScene())
+    scene->ForEach([&](engine::GameObject& g) {
+      if (troopStanding || g.IsDestroyPending()) return;
+      if (auto* troop = g.GetComponent<PlayerForce>()) troopStanding = troop->IsActiveAndEnabled();
+    });
+  if (troopStanding) return;
+  levelComplete = true;
+  CallLevelComplete();
+}
 
 void GameManager::PurgeRegistries() {
   targetsForPlayer.RemoveDestroyed();

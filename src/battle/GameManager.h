@@ -76,6 +76,10 @@ class GameManager : public engine::Component {
   /// The battle's part of tap to play: the start signal, the cash panel and the action buttons.
   void OnTappedToPlay();
   void RefreshCashLabel();
+  /// The last enemy fell with no troop standing (a volley still in the air, a troop and its foe
+  /// falling together): no troop's frame is left to see the field clear, so the manager does.
+  void CompleteIfFieldClear();
+  bool armyListed_ = false;  ///< the army has been in targetsForPlayer since this scene's start
   void Select(bool melee, bool panel, bool equipped, bool hurdles, const engine::Ref<engine::Button>& highlighted);
   void ToggleUpgradePanel();
   bool ReviewLevelStatus = false;  // declared in the scene data; nothing reads it

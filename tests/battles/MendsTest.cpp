@@ -9,6 +9,7 @@
 #include "combat/HealthSystem.h"
 #include "combat/PlayerForce.h"
 #include "feel/FeelEvents.h"
+#include "flow/GameController.h"
 #include "flow/LevelManager.h"
 #include "platform/Animation.h"
 #include "platform/Camera.h"
@@ -158,6 +159,29 @@ TEST_F(MendsTest, AFighterWhoseTargetFallsStopsWhereItStands) {
   EXPECT_LT(glm::length(agent->destination - stopped), 0.3f);
   auto* anim = troop.GetComponent<engine::Animator>();
   for (int frame = 0; frame < 30; ++frame, Eng().Step()) ASSERT_EQ(anim->currentStates[0], "Win") << frame;
+}
+
+// The last troop falls, and then the last enemy (an arrow still in the air, a troop and its foe
+// falling together): the field is clear and the level is won. Only a standing troop used to
+// look, so the battle went on for ever with nobody on it.
+TEST_F(MendsTest, TheLevelIsWonWhenTheLastEnemyFallsAfterTheLastTroop) {
+  Battle();
+  auto* manager = game::GameManager::instance.Get();
+  TapToPlay();
+  Eng().RunFor(0.5);
+  ASSERT_FALSE(manager->targetsForPlayer.empty()) << "the army was never listed";
+  engine::GameObject& troop = Troop(manager->MelleAttackChar.Get(), {0, 0, -4});
+  Eng().RunFor(0.5);
+  ASSERT_FALSE(manager->levelComplete);
+  manager->targetsForEnemy.Remove(&troop);
+  engine::Destroy(&troop);
+  Eng().Step();
+  engine::GameObject& army = Army();
+  for (size_t i = 0; i < army.ChildCount(); ++i) engine::Destroy(army.Child(i));
+  auto* controller = Eng().ActiveScene().FindByName("GameController")->GetComponent<game::GameController>();
+  for (int frame = 0; frame < 10 && controller->State() != game::GameState::Complete; ++frame) Eng().Step();
+  EXPECT_EQ(controller->State(), game::GameState::Complete) << "nobody saw the field clear";
+  EXPECT_TRUE(manager->levelComplete);
 }
 
 // A drag with walls selected lays one wall across the field, facing the enemy, and every hurdle
