@@ -394,6 +394,18 @@ void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {
     const Vec3 moveBy = d * ((r - dist) * share);
     if (!si) push[i] -= moveBy;
     if (!sj) push[j] += moveBy;
+    // Put straight back, an agent walking into ones that stand (a pair shoulder to shoulder) would
+    // press at them for ever. It steps aside to its right as far as it is pushed back, and so goes
+    // round them.
+    auto aside = [&](size_t k, Vec3 ahead) {
+      const Vec3 v(agents[k]->velocity.x, 0, agents[k]->velocity.z);
+      const float speed = glm::length(v);
+      if (speed < 1e-5f || glm::dot(v, ahead) <= 0) return;  // only one standing in its way
+      const Vec3 heading = v / speed;
+      push[k] += Vec3(heading.z, 0, -heading.x) * (r - dist);
+    };
+    if (sj && !si) aside(i, d);
+    if (si && !sj) aside(j, -d);
   };
   for (size_t i = 0; i < n; ++i) {
     const int cx = cxs[i], cz = czs[i];

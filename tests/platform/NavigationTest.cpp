@@ -129,3 +129,19 @@ TEST_F(NavigationPushOutTest, AnAgentPutBackOutOfAnObstaclePlansAgainFromWhereIt
   Eng().RunFor(3);
   EXPECT_LT(Obj("A").Position().z, 22.0f) << "still at " << Obj("A").Position().x << ", " << Obj("A").Position().z;
 }
+
+// Two units standing shoulder to shoulder (arrived, shooting) in the way of a third: it goes round
+// them to its goal. It used to walk into the pair for ever, put back by the pair every frame.
+TEST_F(NavigationPushOutTest, AnAgentGoesRoundAgentsStandingInItsWay) {
+  LoadJson(R"({"objects": [
+    {"name": "Ground", "components": [{"type": "NavSurface", "size": [40, 40], "cellSize": 0.5, "agentRadius": 0.5}]},
+    {"name": "Left", "position": [-0.45, 0, 0], "components": [{"type": "NavMeshAgent", "speed": 4}]},
+    {"name": "Right", "position": [0.45, 0, 0], "components": [{"type": "NavMeshAgent", "speed": 4}]},
+    {"name": "Walker", "position": [0, 0, -4], "components": [{"type": "NavMeshAgent", "speed": 3, "stoppingDistance": 1}]}
+  ]})");
+  Comp<engine::NavMeshAgent>("Walker").SetDestination({0, 0, 6});
+  Eng().RunFor(10);
+  const engine::Vec3 p = Obj("Walker").Position();
+  EXPECT_LE(glm::length(engine::Vec3(0, 0, 6) - p), 1.0f + 1e-3f) << "held at " << p.x << ", " << p.z;
+  EXPECT_EQ(Obj("Left").Position(), engine::Vec3(-0.45f, 0, 0)) << "a unit standing its ground was moved";
+}
