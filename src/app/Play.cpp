@@ -229,7 +229,8 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
 }
 
 int RunPlay(const PlayOptions& options) {
-  const engine::LogEchoScope quiet(false);  // the game's own log lines would drown the progress lines
+  // The game's plain log lines would drown the progress lines: the command line echoes them only
+  // when asked to be verbose.
   try {
     const auto results = Play(options, {}, [](const std::string& line) { std::cout << line << std::endl; });
     int won = 0, lost = 0, stuck = 0;

@@ -295,11 +295,9 @@ class Loader final : public RefResolver {
     const std::string text = ss.str();
     auto doc = std::make_unique<Json>();
     try {
-      *doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-      Fail(file.string(), LineColumn(text, e.byte == 0 ? 0 : e.byte - 1), std::string("not valid JSON: ") + e.what());
-    } catch (const Json::exception& e) {
-      Fail(file.string(), "the file", std::string("not valid JSON: ") + e.what());
+      *doc = ParseJson(text);
+    } catch (const JsonSyntaxError& e) {
+      throw SceneError(file.string() + ": " + e.what());
     }
     const Json& d = *doc;
     documents.push_back(std::move(doc));
@@ -428,11 +426,9 @@ std::unique_ptr<Scene> Scene::Parse(std::string_view text, std::string name, con
                                     const std::filesystem::path& assetsFolder) {
   auto doc = std::make_unique<Json>();
   try {
-    *doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw SceneError(origin + ": " + LineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON: " + e.what());
-  } catch (const Json::exception& e) {
-    throw SceneError(origin + ": the file: not valid JSON: " + e.what());
+    *doc = ParseJson(text);
+  } catch (const JsonSyntaxError& e) {
+    throw SceneError(origin + ": " + e.what());
   }
   auto scene = std::make_unique<Scene>(std::move(name));
   scene->building = true;

@@ -126,7 +126,7 @@ int RunWindow(const WindowOptions& o) {
       glfwSetCursorPosCallback(window, OnCursor);
       glfwSetKeyCallback(window, OnKey);
       if (o.tapToPlay) {
-        session.Frame(o.session.fixedDeltaTime);  // components start on the first frame, then the tap lands
+        session.Frame(o.session.engine.fixedDeltaTime);  // components start on the first frame, then the tap lands
         session.TapToPlay();
       }
       using Clock = std::chrono::steady_clock;
