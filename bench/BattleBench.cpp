@@ -6,7 +6,8 @@
 //                     navigation, physics and triggers, animation, tweens, projectiles.
 //                     Counters: "frame" seconds per frame, "unit" seconds per unit and frame,
 //                     "alive" units still standing after the last frame, "digest" a hash of
-//                     every object's world position (the same battle gives the same digest).
+//                     the world position of every object off the screen's canvas (the same
+//                     battle gives the same digest, whatever the controls and labels do).
 //   NavigationStep/N  the navigation step alone over the same battle (agents, separation, paths)
 //   TriggerStep/N     the physics step alone over the same battle (bodies, broad phase, triggers)
 //   SceneLoad         reading and waking the battle scene from its file
@@ -32,6 +33,7 @@
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/RectTransform.h"
 #include "platform/Scene.h"
 
 namespace {
@@ -118,10 +120,11 @@ struct BattleFixture {
     }
   }
 
-  /// A digest of every object's world position: equal digests mean the same battle, to the bit.
+  /// A digest of the battle: every world position off the canvas; equal digests, the same battle.
   double Digest() const {
     uint64_t h = 1469598103934665603ull;
     engine->ActiveScene().ForEach([&](engine::GameObject& g) {
+      if (engine::CanvasOf(g)) return;  // the screen's controls and labels are not the battle
       const engine::Vec3 p = g.Position();
       for (float v : {p.x, p.y, p.z}) {
         uint32_t bits;

@@ -23,6 +23,8 @@
 #include "deploy/TestCubeController.h"
 #include "deploy/UIparticleHandler.h"
 #include "deploy/UpgradeReferanceScript.h"
+#include "feel/GameControls.h"
+#include "feel/Onboarding.h"
 #include "flow/AnalyticsBootstrap.h"
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
@@ -74,6 +76,9 @@ void RegisterGameTypes() {
   TypeRegistry::Register<SwipeDirection>("SwipeDirection");
   TypeRegistry::Register<SpawnPrefabs>("SpawnPrefabs");
   TypeRegistry::Register<Test>("Test");
+  // The player's controls and hints beside the battle.
+  TypeRegistry::Register<GameControls>("GameControls");
+  TypeRegistry::Register<Onboarding>("Onboarding");
   // Ranged combat and timed effects.
   TypeRegistry::Register<ShootTarget>("ShootTarget");
   TypeRegistry::Register<EShootTarget>("EShootTarget");

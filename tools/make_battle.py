@@ -514,13 +514,13 @@ def canvas():
     return obj("Canvas", [comp("Canvas", referenceResolution=[1080, 1920], expand=True)], [
         obj("HomePanel", [fill(), comp("Image", sprite="", color=[0.04, 0.06, 0.1, 0.55])], [
             label("Title", "BATTLE", (0, 420), (900, 200), 150, [1, 0.85, 0.25, 1]),
-            label("Subtitle", "Hold a finger on the field to deploy", (0, 260), (900, 80), 44),
+            label("Subtitle", "Choose a troop below, then hold a finger on the field", (0, 260), (1000, 80), 44),
             button("TapToPlayButton", (0, -300), (620, 190), "UIManager", "TapToPlay", [0.98, 0.62, 0.1, 1], "button",
                    [label("Label", "TAP TO PLAY", (0, 0), (600, 120), 70)]),
-        ]),
+        ] + home_controls()),
         obj("GameplayPanel", [fill()], [
             label("LevelLabel", "Level 1", (0, -40), (500, 90), 64, anchors=top((0, -40), (500, 90))),
-        ], active=False),
+        ] + battle_controls(), active=False),
         obj("CashPanel", [top((360, -40), (300, 90)), comp("Image", sprite="pill", color=[0.05, 0.07, 0.12, 0.8])], [
             label("PlayerCash", "$0", (0, 0), (280, 80), 48, [1, 0.85, 0.25, 1]),
         ], active=False),
@@ -559,7 +559,97 @@ def canvas():
         obj("AlertIcon", [top((0, -200), (160, 160)), comp("Image", sprite="alert", color=[1, 0.25, 0.2, 1],
                                                           raycastTarget=False)],
             [label("Mark", "!", (0, 0), (160, 160), 120)], active=False),
-    ])
+    ] + overlay_controls() + controls_objects())
+
+
+# ---- the player's controls beside the battle: pause, speed, settings, the first-run hint --------------
+# They sit on the canvas, after everything else there: the battle's own objects keep their order.
+
+CONTROL_BG = [0.14, 0.18, 0.28, 0.92]
+SETTING_ROWS = [  # object, label, operation
+    ("SoundToggle", "SoundLabel", "ToggleSound"),
+    ("VolumeRow", "VolumeLabel", None),
+    ("MusicToggle", "MusicLabel", "ToggleMusic"),
+    ("VibrationToggle", "VibrationLabel", "ToggleVibration"),
+    ("ColourBlindToggle", "ColourBlindLabel", "ToggleColourBlind"),
+    ("ShowFpsToggle", "ShowFpsLabel", "ToggleShowFps"),
+    ("SpeedToggle", "SpeedLabel", "ToggleSpeed"),
+    ("HintsToggle", "HintsLabel", "ToggleHints"),
+]
+
+
+def corner(pos, size, right=False):
+    x = 1 if right else 0
+    return rect((x, 1), (x, 1), (x, 1), pos, size)
+
+
+def home_controls():
+    return [button("HomeSettingsButton", (0, -520), (420, 130), "Canvas/Controls", "OpenSettings", CONTROL_BG, "button",
+                   [label("Label", "SETTINGS", (0, 0), (400, 90), 52)])]
+
+
+def battle_controls():
+    return [
+        button("PauseButton", None, None, "Canvas/Controls", "Pause", CONTROL_BG, "button",
+               [label("Label", "II", (0, 0), (120, 100), 60)], anchors=corner((30, -30), (120, 120))),
+        button("SpeedButton", None, None, "Canvas/Controls", "ToggleSpeed", CONTROL_BG, "button",
+               [label("Label", "1x", (0, 0), (120, 100), 52)], anchors=corner((170, -30), (120, 120))),
+    ]
+
+
+def setting_row(name, text_name, op, y):
+    if op is None:  # the volume: a value between its two buttons
+        return obj(name, [centered((0, y), (760, 110))], [
+            label(text_name, "VOLUME: 80", (0, 0), (440, 90), 42),
+            button("VolumeDownButton", (-320, 0), (120, 110), "Canvas/Controls", "VolumeDown", CONTROL_BG, "button",
+                   [label("Label", "-", (0, 0), (110, 100), 64)]),
+            button("VolumeUpButton", (320, 0), (120, 110), "Canvas/Controls", "VolumeUp", CONTROL_BG, "button",
+                   [label("Label", "+", (0, 0), (110, 100), 64)]),
+        ])
+    return button(name, (0, y), (760, 110), "Canvas/Controls", op, CONTROL_BG, "button",
+                  [label(text_name, "", (0, 0), (740, 90), 42)])
+
+
+def overlay_controls():
+    rows = [setting_row(n, t, op, 470 - i * 130) for i, (n, t, op) in enumerate(SETTING_ROWS)]
+    return [
+        obj("OnboardingHand", [rect((0.5, 0), (0.5, 0), (0.5, 0.5), (-390, 380), (150, 150)),
+                               comp("Image", sprite="hand", color=[1, 1, 1, 0.95], raycastTarget=False)], active=False),
+        obj("FpsLabel", [corner((-30, -150), (260, 60), right=True),
+                         comp("Text", text="", fontSize=40, color=[0.7, 1, 0.7, 1], raycastTarget=False)], active=False),
+        obj("PausePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.04, 0.08, 0.7]), comp("SceneLoad")], [
+            label("Title", "PAUSED", (0, 380), (900, 180), 120, [1, 0.85, 0.25, 1]),
+            button("ResumeButton", (0, 120), (600, 170), "Canvas/Controls", "Resume", [0.2, 0.7, 0.3, 1], "button",
+                   [label("Label", "RESUME", (0, 0), (580, 110), 64)]),
+            button("RestartButton", (0, -90), (600, 170), "Canvas/PausePanel", "ReloadScene", [0.8, 0.3, 0.2, 1], "button",
+                   [label("Label", "RESTART", (0, 0), (580, 110), 64)]),
+            button("SettingsButton", (0, -300), (600, 170), "Canvas/Controls", "OpenSettings", CONTROL_BG, "button",
+                   [label("Label", "SETTINGS", (0, 0), (580, 110), 64)]),
+        ], active=False),
+        obj("SettingsPanel", [fill(), comp("Image", sprite="", color=[0.03, 0.04, 0.08, 0.75])], [
+            obj("Frame", [centered((0, 0), (900, 1500)), comp("Image", sprite="panel", color=[0.05, 0.07, 0.12, 0.95])]),
+            label("Title", "SETTINGS", (0, 620), (800, 120), 84, [1, 0.85, 0.25, 1]),
+        ] + rows + [
+            button("CloseSettingsButton", (0, -620), (420, 120), "Canvas/Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
+                   "button", [label("Label", "CLOSE", (0, 0), (400, 90), 52)]),
+        ], active=False),
+    ]
+
+
+def controls_objects():
+    s = "Canvas/SettingsPanel/"
+    return [
+        obj("Controls", [comp("GameControls", pauseButton="Canvas/GameplayPanel/PauseButton",
+                              pausePanel="Canvas/PausePanel", settingsPanel="Canvas/SettingsPanel",
+                              fpsLabel="Canvas/FpsLabel", speedLabel="Canvas/GameplayPanel/SpeedButton/Label",
+                              soundText=s + "SoundToggle/SoundLabel", volumeText=s + "VolumeRow/VolumeLabel",
+                              musicText=s + "MusicToggle/MusicLabel", vibrationText=s + "VibrationToggle/VibrationLabel",
+                              colourBlindText=s + "ColourBlindToggle/ColourBlindLabel",
+                              showFpsText=s + "ShowFpsToggle/ShowFpsLabel", speedText=s + "SpeedToggle/SpeedLabel",
+                              hintsText=s + "HintsToggle/HintsLabel"),
+                         comp("Onboarding", hand="Canvas/OnboardingHand", gameplayPanel="Canvas/GameplayPanel",
+                              buttonsPoint=[-390, 400], fieldPoint=[0, 900])]),
+    ]
 
 
 def battle_scene():

@@ -50,9 +50,9 @@ void RunPress(StepContext& ctx) {
   }
   engine::InputSource& input = ctx.engine.GetInputSource();
   input.PointerDown(at);
-  ctx.engine.Step();
+  ctx.engine.PresentFrame();
   input.PointerUp(at);
-  ctx.engine.Step();
+  ctx.engine.PresentFrame();
 }
 
 // ---- pointer --------------------------------------------------------------------------------
@@ -101,11 +101,11 @@ void RunPointer(StepContext& ctx) {
   if (phase == "down") {
     if (input.IsPointerDown()) ctx.Fail("the finger is already down");
     input.PointerDown(target);
-    ctx.engine.Step();
+    ctx.engine.PresentFrame();
   } else if (phase == "up") {
     if (!input.IsPointerDown()) ctx.Fail("the finger is not down (start with a pointer down)");
     input.PointerUp(target);
-    ctx.engine.Step();
+    ctx.engine.PresentFrame();
   } else {
     if (!input.IsPointerDown()) ctx.Fail("a hold needs the finger down (start with a pointer down)");
     const double seconds = v.contains("seconds") ? v["seconds"].get<double>() : 0;
@@ -114,7 +114,7 @@ void RunPointer(StepContext& ctx) {
     for (int64_t i = 1; i <= frames; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(frames);
       input.PointerMove(from + (target - from) * t);
-      ctx.engine.Step();
+      ctx.engine.PresentFrame();
     }
   }
 }
@@ -139,7 +139,7 @@ void CheckKey(const Json& v) {
 
 void RunKey(StepContext& ctx) {
   ctx.engine.GetInputSource().KeyDown(KeyCodeOf(ctx.step.args.get<std::string>()));
-  ctx.engine.Step();
+  ctx.engine.PresentFrame();
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/Scenario.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -44,15 +45,47 @@ void OnlyKeys(const Json& j, std::initializer_list<const char*> keys) {
 
 // ---- the runner's own steps: time, names, states, dumps ---------------------------------------
 
+// Waits count game time, which stands still while the game is paused: they also count presented
+// frames, and fail once more frames ran than the wait could take at full speed.
+class FrameBudget {
+ public:
+  FrameBudget(const StepContext& ctx, double seconds)
+      : ctx_(ctx), start_(ctx.engine.Time()),
+        frames_(static_cast<int64_t>(std::ceil(seconds / ctx.engine.Def().fixedDeltaTime)) + 1) {}
+  void Check(const std::string& what) const {
+    if (++ran_ <= frames_) return;
+    const double passed = ctx_.engine.Time() - start_;
+    ctx_.Fail(what + ": the game is paused (" + std::to_string(ran_ - 1) + " frames ran and " +
+              engine::Show(Json(passed)) + " s of game time passed); press \"ResumeButton\" first");
+  }
+
+ private:
+  const StepContext& ctx_;
+  double start_;
+  int64_t frames_;
+  mutable int64_t ran_ = 0;
+};
+
 void CheckFrames(const Json& v) {
   Require(v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 100000000, "\"frames\" must be a whole number from 0 up");
 }
-void RunFrames(StepContext& ctx) { ctx.engine.RunFrames(ctx.step.args.get<int64_t>()); }
+void RunFrames(StepContext& ctx) {
+  const int64_t frames = ctx.step.args.get<int64_t>();
+  for (int64_t i = 0; i < frames; ++i) ctx.engine.PresentFrame();
+}
 
 void CheckWait(const Json& v) {
   Require(v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1e6, "\"wait\" must be a number of seconds from 0 up");
 }
-void RunWait(StepContext& ctx) { ctx.engine.RunFor(ctx.step.args.get<double>()); }
+void RunWait(StepContext& ctx) {
+  const double seconds = ctx.step.args.get<double>();
+  const double end = ctx.engine.Time() + seconds - 1e-9;
+  const FrameBudget budget(ctx, seconds);
+  while (ctx.engine.Time() < end) {
+    budget.Check("the wait of " + engine::Show(ctx.step.args) + " s could not end");
+    ctx.engine.PresentFrame();
+  }
+}
 
 void CheckCall(const Json& v) {
   OnlyKeys(v, {"object", "op", "component"});
@@ -127,6 +160,7 @@ void RunUntil(StepContext& ctx) {
   const Json& a = ctx.step.args;
   const std::string want = a["until"].get<std::string>();
   const double end = ctx.engine.Time() + a["timeout"].get<double>();
+  const FrameBudget budget(ctx, a["timeout"].get<double>());
   auto reached = [&] {
     game::GameController* c = nullptr;
     ctx.engine.ActiveScene().ForEach([&](engine::GameObject& g) {
@@ -137,7 +171,8 @@ void RunUntil(StepContext& ctx) {
   while (!reached()) {
     if (ctx.engine.Time() >= end - 1e-9)
       ctx.Fail("the game did not reach " + want + " within " + engine::Show(a["timeout"]) + " s");
-    ctx.engine.Step();
+    budget.Check("the game did not reach " + want + " within " + engine::Show(a["timeout"]) + " s");
+    ctx.engine.PresentFrame();
   }
 }
 

@@ -5,6 +5,7 @@
 #include "battle/GameManager.h"
 #include "deploy/CubeController.h"
 #include "deploy/RestoreButtonHealth.h"
+#include "feel/Settings.h"
 #include "flow/GameController.h"
 #include "flow/UIManager.h"
 #include "platform/Camera.h"
@@ -51,8 +52,25 @@ void Session::SetScreen(engine::Vec2 pixels) {
 }
 
 void Session::Frame(double seconds) {
-  engine_->Step(std::clamp(seconds, 1e-4, kMaxFrameSeconds));
+  engine_->PresentFrame(std::clamp(seconds, 1e-4, kMaxFrameSeconds));
   if (everyFrame) everyFrame(*engine_);
+  // The frame-rate display counts presented frames in real time, twice a second.
+  fpsSeconds_ += std::max(seconds, 0.0);
+  ++fpsFrames_;
+  if (fpsSeconds_ < 0.5 || !engine_->HasScene()) return;
+  engine::GameObject* label = engine_->ActiveScene().FindByName("FpsLabel");
+  engine::Text* text = label && label->ActiveInHierarchy() ? label->GetComponent<engine::Text>() : nullptr;
+  if (text) text->text = std::to_string(static_cast<int>(fpsFrames_ / fpsSeconds_ + 0.5)) + " FPS";
+  fpsSeconds_ = 0;
+  fpsFrames_ = 0;
+}
+
+bool Session::Pause() {
+  if (!engine_->HasScene()) return false;
+  engine::GameObject* controls = engine_->ActiveScene().Find("Canvas/Controls");
+  if (!controls) return false;
+  controls->SendMessage("Pause");
+  return engine_->Paused();
 }
 
 bool Session::TapToPlay() {
@@ -109,6 +127,10 @@ nlohmann::json BattleState(engine::Engine& eng) {
   j["storedCash"] = eng.Prefs().GetInt(game::GameManager::kCashKey, 0);
   j["level"] = eng.Prefs().GetInt(game::UIManager::kLevelKey, 0);
   j["screen"] = {eng.screenSize.x, eng.screenSize.y};
+  j["paused"] = eng.Paused();
+  j["speed"] = eng.StepsPerFrame();
+  j["settings"] = nlohmann::json::object();
+  for (const game::SettingKey& key : game::settings::kAll) j["settings"][key.key] = game::ReadSetting(eng.Prefs(), key);
   return j;
 }
 

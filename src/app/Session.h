@@ -41,8 +41,12 @@ class Session {
 
   /// The front end's screen in pixels; cameras and the UI lay out for it from the next frame.
   void SetScreen(engine::Vec2 pixels);
-  /// One frame of `seconds` of real time (at most 0.1 s, so a stall never jumps the battle ahead).
+  /// One presented frame of `seconds` of real time (at most 0.1 s, so a stall never jumps the
+  /// battle ahead): one step, two at the player's 2x speed, none of game time while paused.
   void Frame(double seconds);
+  /// Pauses the battle and shows the pause panel, as the pause button does (the page does this
+  /// when it is hidden); false when nothing was paused (no battle on screen).
+  bool Pause();
   /// Presses the home screen's tap-to-play, as a player would; false when the scene has no UIManager.
   bool TapToPlay();
 
@@ -61,6 +65,8 @@ class Session {
   SessionOptions options_;
   std::unique_ptr<engine::Engine> engine_;
   std::string sceneName_;
+  double fpsSeconds_ = 0;  // real time and frames since the frame-rate display was last written
+  int fpsFrames_ = 0;
 };
 
 /// A read-only summary of the battle for tests and the page's state hook: game state, placed

@@ -85,8 +85,9 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     for (const auto& root : scene_->Roots()) CallOnDestroy(*root);
     for (FrameHook* h : hooks_) h->SceneUnloaded();
     scene_.reset();
-    order_.clear();
-    startedPrefix_ = 0;
+    toStart_.clear();
+    updaters_.clear();
+    updatersStale_ = false;
     destroyQueue_.clear();
     scheduler_.Purge();
     navigation_.Clear();
@@ -94,6 +95,7 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     tweens_.Advance(0);  // drops tweens whose targets went with the scene
   }
   scene_ = std::move(next);
+  paused_ = false;  // a new attempt starts running, whatever paused the old one
   if (!scene_) return;
   ++sceneLoads_;
   scene_->building = false;
@@ -115,7 +117,8 @@ void Engine::SwitchScene() {
 void Engine::AwakeComponent(Component& c) {
   if (c.awoken_) return;
   c.awoken_ = true;
-  order_.emplace_back(&c);
+  toStart_.emplace_back(&c);
+  updaters_.emplace_back(&c);
   Ref<Component> alive(&c);
   c.Awake();
   if (alive && c.enabled_ && c.Owner().ActiveInHierarchy() && !c.enableCalled_) {
@@ -217,16 +220,19 @@ void Engine::DestroyPending() {
     for (auto& r : batch)
       if (GameObject* g = r.Get()) DestroyNow(*g);
   }
-  // Drop the dead, keeping the order; the started prefix shrinks by the dead it held.
-  size_t kept = 0, keptInPrefix = 0;
-  for (size_t i = 0; i < order_.size(); ++i) {
-    if (!order_[i]) continue;
-    if (i < startedPrefix_) ++keptInPrefix;
-    if (kept != i) order_[kept] = order_[i];
-    ++kept;
+  // Drop the dead and those with nothing to call, keeping the order.
+  if (updatersStale_ || destroyedSeen_ != Object::DestroyedCount()) {
+    std::erase_if(updaters_, [](const Ref<Component>& r) {
+      const Component* c = r.Get();
+      return !c || !c->updates_;
+    });
+    updatersStale_ = false;
   }
-  order_.resize(kept);
-  startedPrefix_ = keptInPrefix;
+  std::erase_if(toStart_, [](const Ref<Component>& r) {
+    const Component* c = r.Get();
+    return !c || c->started_;
+  });
+  destroyedSeen_ = Object::DestroyedCount();
 }
 
 // ---- the frame ----------------------------------------------------------------------------------
@@ -258,7 +264,24 @@ void Engine::DispatchTriggers() {
 
 void Engine::Step() { Step(def_.fixedDeltaTime); }
 
+void Engine::PausedStep() {
+  input_ = inputSource_.Latch();
+  if (!scene_) return;
+  for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
+  DestroyPending();
+  if (hasPendingScene_) SwitchScene();
+}
+
+void Engine::PresentFrame(double dt) {
+  const int steps = paused_ ? 1 : stepsPerFrame_;
+  for (int i = 0; i < steps; ++i) Step(dt);
+}
+
 void Engine::Step(double dt) {
+  if (paused_) {
+    PausedStep();
+    return;
+  }
   if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
   // 1. time
   ++frame_;
@@ -273,16 +296,9 @@ void Engine::Step(double dt) {
   // 3. UI events
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
   // 4. Start (a clone made from here on starts next frame)
-  const size_t startCount = order_.size();
-  // Everything before the first component that has not started has started (started_ never goes
-  // back), so the walk begins there.
-  while (startedPrefix_ < order_.size()) {
-    const Component* c = order_[startedPrefix_].Get();
-    if (c && !c->started_) break;
-    ++startedPrefix_;
-  }
-  for (size_t i = startedPrefix_; i < startCount && i < order_.size(); ++i) {
-    Component* c = order_[i].Get();
+  const size_t startCount = toStart_.size();
+  for (size_t i = 0; i < startCount && i < toStart_.size(); ++i) {
+    Component* c = toStart_[i].Get();
     if (c && !c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) {
       c->started_ = true;
       c->Start();
@@ -291,10 +307,15 @@ void Engine::Step(double dt) {
   // 5. physics and trigger entries
   DispatchTriggers();
   // 6. Update
-  const size_t updateCount = order_.size();
-  for (size_t i = 0; i < updateCount && i < order_.size(); ++i) {
-    Component* c = order_[i].Get();
-    if (c && c->updates_ && c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) c->Update();
+  const size_t updateCount = updaters_.size();
+  for (size_t i = 0; i < updateCount && i < updaters_.size(); ++i) {
+    const Ref<Component> entry = updaters_[i];
+    Component* c = entry.Get();
+    if (c && c->updates_ && c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) {
+      c->Update();
+      // An Update may even have replaced the scene: look the component up again.
+      if (const Component* after = entry.Get(); after && !after->updates_) updatersStale_ = true;
+    }
   }
   // 7. delayed calls, sequences, tweens
   scheduler_.Advance(time_);
@@ -314,7 +335,7 @@ void Engine::RunFrames(int64_t frames) {
 
 void Engine::RunFor(double seconds) {
   const double end = time_ + seconds - 1e-9;
-  while (time_ < end) Step();
+  while (time_ < end && !paused_) Step();  // paused, game time stands still: waiting would never end
 }
 
 // ---- Time ---------------------------------------------------------------------------------------

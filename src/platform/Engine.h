@@ -16,6 +16,11 @@
 //      arrive there, on the frame after their request);
 //   9. end of frame: deferred destruction, then a pending scene switch (the old scene is destroyed
 //      before the new scene's components are created).
+//
+// A paused frame (the player's pause) runs only 2, 3 and 9: game time and the frame count stand
+// still, and nothing starts, moves, updates, waits out or animates, while the controls still
+// answer. A presented frame (PresentFrame, what the front ends show) is one or two whole steps:
+// the player's 2x speed never makes a step longer.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -89,8 +94,19 @@ class Engine {
   void Step();  ///< one frame of the fixed frame time
   void Step(double dt);
   void RunFrames(int64_t frames);
-  /// Runs frames until at least `seconds` of game time have passed.
+  /// Runs frames until at least `seconds` of game time have passed (or the game is paused).
   void RunFor(double seconds);
+
+  // ---- the player's pause and speed (beside the game's rules: left alone, nothing changes)
+  /// Paused: every Step is a paused frame (see the top of this file). A scene load ends the pause.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool Paused() const { return paused_; }
+  /// Whole steps per presented frame, 1 or 2 (anything else is taken as the nearer of the two).
+  void SetStepsPerFrame(int steps) { stepsPerFrame_ = steps >= 2 ? 2 : 1; }
+  int StepsPerFrame() const { return stepsPerFrame_; }
+  /// One presented frame: StepsPerFrame() steps of `dt` each, or one paused frame.
+  void PresentFrame(double dt);
+  void PresentFrame() { PresentFrame(def_.fixedDeltaTime); }
 
   double Time() const { return time_; }
   float DeltaTime() const { return deltaTime_; }
@@ -136,6 +152,7 @@ class Engine {
   void SwitchScene();
   void ReplaceScene(std::unique_ptr<Scene> next);
   void DispatchTriggers();
+  void PausedStep();
   float ScreenSetting(const std::string& name, float fallback) const;
 
   EngineDef def_;
@@ -143,8 +160,12 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   std::string pendingScene_;
   bool hasPendingScene_ = false;
-  std::vector<Ref<Component>> order_;  // awoken components in creation order
-  size_t startedPrefix_ = 0;           // order_[0, startedPrefix_) have all started or are gone
+  // Awoken components, each list in creation order: those that have not started yet, and those
+  // that may have an Update to call (a component leaves when it turns out to have none, or dies).
+  std::vector<Ref<Component>> toStart_;
+  std::vector<Ref<Component>> updaters_;
+  bool updatersStale_ = false;
+  uint64_t destroyedSeen_ = 0;  // Object::DestroyedCount() when the lists were last compacted  // an entry of updaters_ died or has no Update: compact at the end of the frame
   std::vector<Ref<GameObject>> destroyQueue_;
   std::vector<FrameHook*> hooks_;
   Scheduler scheduler_;
@@ -156,6 +177,8 @@ class Engine {
   InputSource inputSource_;
   InputState input_;
   int64_t frame_ = 0;
+  bool paused_ = false;
+  int stepsPerFrame_ = 1;
   int64_t sceneLoads_ = 0;
   int64_t timeTicks_ = 0;  // game time in nanoseconds: sums of fixed steps stay exact
   double time_ = 0;

@@ -34,6 +34,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
     const Vec3 ps = parent ? parent->LossyScale() : Vec3(1);
     localScale_ = Vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
                        ps.z != 0 ? scale.z / ps.z : scale.z);
+    MarkWorldDirty();
   }
   const bool nowActive = ActiveInHierarchy();
   if (wasActive != nowActive)
@@ -70,16 +71,18 @@ GameObject* GameObject::Root() {
   return g;
 }
 
-bool GameObject::ActiveInHierarchy() const {
-  for (const GameObject* g = this; g; g = g->parent_)
-    if (!g->activeSelf_) return false;
-  return !isTemplate_;
+void GameObject::RefreshActive() {
+  const bool now = activeSelf_ && !isTemplate_ && (!parent_ || parent_->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;  // then nothing below changes either
+  activeInHierarchy_ = now;
+  for (const auto& child : children_) child->RefreshActive();
 }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   const bool parentActive = !parent_ || parent_->ActiveInHierarchy();
   activeSelf_ = active;
+  RefreshActive();
   if (parentActive && !isTemplate_)
     if (Engine* e = Engine::TryCurrent()) e->ActivationChanged(*this, active);
 }
@@ -95,63 +98,55 @@ void GameObject::SetLocalEulerAngles(Vec3 degrees) {
   TouchShape();
 }
 
-// World values are composed from the root down in one walk; the operations and their order are
-// those of composing parent by parent, so the results are the same to the bit.
+// World values are composed parent by parent from the root down: each object's cached values are
+// exactly the intermediate values of composing the whole chain, so the results are the same to
+// the bit as a walk from the root on every call.
 namespace {
 constexpr size_t kChainCap = 32;
 }  // namespace
 
-void GameObject::Compose(Vec3* position, Quat* rotation, Vec3* scale) const {
+void GameObject::ComposeFromParent() const {
+  if (!parent_) {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  } else {
+    const GameObject& p = *parent_;
+    worldPosition_ = p.worldPosition_ + p.worldRotation_ * (p.worldScale_ * localPosition_);
+    worldRotation_ = p.worldRotation_ * localRotation_;
+    worldScale_ = p.worldScale_ * localScale_;
+  }
+  worldDirty_ = false;
+}
+
+void GameObject::EnsureWorld() const {
+  if (!worldDirty_) return;
   const GameObject* chain[kChainCap];
   size_t n = 0;
   const GameObject* g = this;
-  for (; g && n < kChainCap; g = g->parent_) chain[n++] = g;
-  Vec3 p, s;
-  Quat r;
-  size_t i = n - 1;
-  if (g) {
-    // Deeper than the chain buffer: the part above it is composed the same way first.
-    p = g->Position();
-    r = g->Rotation();
-    s = g->LossyScale();
-    ++i;
-  } else {
-    p = chain[i]->localPosition_;
-    r = chain[i]->localRotation_;
-    s = chain[i]->localScale_;
-  }
-  while (i-- > 0) {
-    const GameObject* c = chain[i];
-    if (position) p = p + r * (s * c->localPosition_);
-    r = r * c->localRotation_;
-    s = s * c->localScale_;
-  }
-  if (position) *position = p;
-  if (rotation) *rotation = r;
-  if (scale) *scale = s;
+  for (; g && g->worldDirty_ && n < kChainCap; g = g->parent_) chain[n++] = g;
+  if (g) g->EnsureWorld();  // a clean ancestor returns at once; a chain deeper than the buffer goes on above
+  while (n-- > 0) chain[n]->ComposeFromParent();
 }
 
 Vec3 GameObject::Position() const {
   if (!parent_) return localPosition_;
-  Vec3 p;
-  Compose(&p, nullptr, nullptr);
-  return p;
+  EnsureWorld();
+  return worldPosition_;
 }
 
 Quat GameObject::Rotation() const {
   if (!parent_) return localRotation_;
-  Quat r;
-  Compose(nullptr, &r, nullptr);
-  return r;
+  EnsureWorld();
+  return worldRotation_;
 }
 
 Vec3 GameObject::EulerAngles() const { return ToEuler(Rotation()); }
 
 Vec3 GameObject::LossyScale() const {
   if (!parent_) return localScale_;
-  Vec3 s;
-  Compose(nullptr, nullptr, &s);
-  return s;
+  EnsureWorld();
+  return worldScale_;
 }
 
 void GameObject::SetPosition(Vec3 world) {

@@ -46,10 +46,12 @@ class GameObject final : public Object {
 
   // Activation.
   bool ActiveSelf() const { return activeSelf_; }
-  bool ActiveInHierarchy() const;
+  /// It and every ancestor are active, and it is not part of a template (kept up to date, not walked).
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
 
-  // Transform. Local values are relative to the parent; world values are composed on demand.
+  // Transform. Local values are relative to the parent; world values are composed when first
+  // read after a change of this object or an ancestor, and kept until the next change.
   Vec3 LocalPosition() const { return localPosition_; }
   Quat LocalRotation() const { return localRotation_; }
   Vec3 LocalScale() const { return localScale_; }
@@ -115,17 +117,29 @@ class GameObject final : public Object {
   void TouchPosition() {
     ++transformEpoch_;
     if (watch_ != 0) ++positionEpoch_;
+    MarkWorldDirty();
   }
   void TouchShape() {
     ++transformEpoch_;
     if (watch_ & kWatchBelow) ++positionEpoch_;
+    MarkWorldDirty();
+  }
+  // A dirty object has only dirty objects under it (one becomes clean only after its parent), so
+  // marking stops where it finds one already marked.
+  void MarkWorldDirty() {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    for (const auto& child : children_) child->MarkWorldDirty();
   }
   static constexpr uint8_t kWatchSelf = 1, kWatchBelow = 2;
-  /// World position, rotation and scale in one walk from the root (any may be null).
-  void Compose(Vec3* position, Quat* rotation, Vec3* scale) const;
+  /// Brings the cached world values of this object (and of its dirty ancestors) up to date.
+  void EnsureWorld() const;
+  void ComposeFromParent() const;
   // Process-wide like the object registry: one counter, bumped on the main thread only.
   static inline uint64_t transformEpoch_ = 0;
   static inline uint64_t positionEpoch_ = 0;
+  /// Recomputes the cached active-in-hierarchy flag here and below, from the parent's.
+  void RefreshActive();
   void CollectInChildren(std::vector<Component*>& out, const TypeInfo* type, bool includeInactive) const;
   template <class T>
   void CollectTyped(std::vector<T*>& out, bool includeInactive) const;
@@ -137,7 +151,13 @@ class GameObject final : public Object {
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_ = Identity();
   Vec3 localScale_{1, 1, 1};
+  // World values, valid while worldDirty_ is false.
+  mutable Vec3 worldPosition_{0, 0, 0};
+  mutable Quat worldRotation_ = Identity();
+  mutable Vec3 worldScale_{1, 1, 1};
+  mutable bool worldDirty_ = true;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;  // activeSelf_ of it and every ancestor, and not a template
   bool isTemplate_ = false;
   bool destroyPending_ = false;
   mutable uint8_t watch_ = 0;  // kWatchSelf: a cache reads my position; kWatchBelow: a descendant's

@@ -39,6 +39,7 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject& g) {
   std::unique_ptr<GameObject> owned = std::move(*it);
   list.erase(it);
   g.parent_ = nullptr;
+  g.MarkWorldDirty();
   return owned;
 }
 
@@ -48,6 +49,8 @@ void Scene::Attach(std::unique_ptr<GameObject> g, GameObject* parent) {
   GameObject::TouchTransform();
   if (g->watch_ != 0) ++GameObject::positionEpoch_;
   g->parent_ = parent;
+  g->RefreshActive();
+  g->MarkWorldDirty();
   if (parent)
     parent->children_.push_back(std::move(g));
   else if (g->isTemplate_)
@@ -104,6 +107,7 @@ void Scene::ForEach(const std::function<void(GameObject&)>& visit) const {
 GameObject& Scene::CreateTemplate(std::string name) {
   auto g = std::make_unique<GameObject>(std::move(name), this);
   g->isTemplate_ = true;
+  g->activeInHierarchy_ = false;
   GameObject& ref = *g;
   templates_.push_back(std::move(g));
   return ref;

@@ -1,6 +1,9 @@
-// World transforms are composed from the root down in one walk; they must equal, to the bit,
-// composing parent by parent, also for chains deeper than the walk's buffer.
+// World transforms are cached and composed parent by parent from the root down; they must equal,
+// to the bit, composing the whole chain on every read, also for chains deeper than the walk's
+// buffer and after any mix of edits anywhere in a tree. The cached active-in-hierarchy flag must
+// equal the walk up the parents likewise.
 #include <cstring>
+#include <random>
 
 #include "TestSupport.h"
 
@@ -45,6 +48,55 @@ TEST(TransformTest, WorldValuesEqualParentByParentCompositionAtAnyDepth) {
     EXPECT_TRUE(SameBits(g.LossyScale(), w.scale));
   }
   e.SetScene(std::move(scene));
+}
+
+bool ActiveByWalk(const GameObject& g) {
+  for (const GameObject* at = &g; at; at = at->Parent())
+    if (!at->ActiveSelf()) return false;
+  return !g.IsTemplate();
+}
+
+// Random edits of a forest (moves, turns, scales, world sets, new parents, activation) with reads
+// in between, so stale cached values would be read back.
+TEST(TransformTest, CachedWorldValuesAndActivationFollowEveryKindOfEdit) {
+  engine::Engine e;
+  auto owned = std::make_unique<engine::Scene>("Forest");
+  engine::Scene& scene = *owned;
+  e.SetScene(std::move(owned));
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> value(-2, 2), grow(0.5f, 1.5f);
+  std::vector<GameObject*> all;
+  for (int i = 0; i < 60; ++i) {
+    std::uniform_int_distribution<size_t> pick(0, all.size());
+    const size_t p = all.empty() ? 0 : pick(rng);
+    GameObject& g = scene.CreateObject("N" + std::to_string(i), p < all.size() ? all[p] : nullptr);
+    g.SetLocalPosition({value(rng), value(rng), value(rng)});
+    all.push_back(&g);
+  }
+  std::uniform_int_distribution<size_t> any(0, all.size() - 1);
+  std::uniform_int_distribution<int> kind(0, 8);
+  for (int round = 0; round < 3000; ++round) {
+    GameObject& g = *all[any(rng)];
+    switch (kind(rng)) {
+      case 0: g.SetLocalPosition({value(rng), value(rng), value(rng)}); break;
+      case 1: g.SetLocalEulerAngles({value(rng) * 40, value(rng) * 40, value(rng) * 40}); break;
+      case 2: g.SetLocalScale({grow(rng), grow(rng), grow(rng)}); break;
+      case 3: g.SetPosition({value(rng), value(rng), value(rng)}); break;
+      case 4: g.SetRotation(engine::FromEuler({value(rng) * 40, value(rng) * 40, 0})); break;
+      case 5: g.SetParent(any(rng) % 4 == 0 ? nullptr : all[any(rng)], any(rng) % 2 == 0); break;
+      case 6: g.SetActive(!g.ActiveSelf()); break;
+      case 7: g.Rotate({0, value(rng) * 30, 0}); break;
+      default: g.LookAt({value(rng), value(rng), value(rng)}); break;
+    }
+    for (int k = 0; k < 3; ++k) {
+      const GameObject& r = *all[any(rng)];
+      const World w = ParentByParent(r);
+      ASSERT_TRUE(SameBits(r.Position(), w.position)) << "round " << round;
+      ASSERT_TRUE(SameBits(r.Rotation(), w.rotation)) << "round " << round;
+      ASSERT_TRUE(SameBits(r.LossyScale(), w.scale)) << "round " << round;
+      ASSERT_EQ(r.ActiveInHierarchy(), ActiveByWalk(r)) << "round " << round;
+    }
+  }
 }
 
 }  // namespace

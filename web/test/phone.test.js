@@ -1,6 +1,7 @@
 // The phone build in headless Chromium with a phone's touch screen: tap to play, pick a troop
-// kind, hold a finger on the field, hide the tab, buy an upgrade, reload, and check through the page's
-// read-only state hook that troops were placed, energy spent, and cash and levels were kept.
+// kind, hold a finger on the field, hide the tab (it comes back paused), change a setting, resume,
+// 2x, pause, buy an upgrade, reload, and check through the page's read-only state hook that troops
+// were placed, energy spent, and cash, levels and settings were kept.
 // Then the installable app: the manifest and its icons, the screen wake lock through a battle,
 // the safe area, a rotation under a held finger, and a start with the network gone.
 // Usage: node phone.test.js [BUILD_DIR] (default ../../build/web). Writes phone.png there.
@@ -183,8 +184,36 @@ async function main() {
     await setHidden(false);
     await sleep(500);
     const backAt = (await waitFor(page, () => true, "state")).time;
-    check(stillAt - hiddenAt < 0.15 && backAt - stillAt < 1.0, "a hidden tab pauses the battle (" +
+    check(stillAt - hiddenAt < 0.15 && backAt - stillAt < 0.15, "a hidden tab pauses the battle (" +
           (stillAt - hiddenAt).toFixed(2) + " s while hidden, " + (backAt - stillAt).toFixed(2) + " s in 0.5 s after)");
+    s = await waitFor(page, () => true, "state");
+    check(s.paused && s.buttons.ResumeButton, "coming back shows the pause panel");
+
+    // The controls, with a finger: a setting from the pause panel, resume, 2x, pause and resume again.
+    await tapButton(page, dpr, "SettingsButton");
+    await tapButton(page, dpr, "SoundToggle");
+    s = await waitFor(page, (st) => st.settings["Settings.Sound"] === 0, "the sound setting to be stored", 5000);
+    check(true, "a touch on the sound toggle stores the setting");
+    await tapButton(page, dpr, "CloseSettingsButton");
+    await tapButton(page, dpr, "ResumeButton");
+    s = await waitFor(page, (st) => !st.paused, "the battle to resume", 5000);
+    const resumedAt = s.time;
+    await sleep(500);
+    s = await waitFor(page, () => true, "state");
+    check(s.time - resumedAt > 0.2, "resume runs the battle again (" + (s.time - resumedAt).toFixed(2) + " s in 0.5 s)");
+    await tapButton(page, dpr, "SpeedButton");
+    s = await waitFor(page, (st) => st.speed === 2 && st.settings["Settings.Speed"] === 2, "2x speed", 5000);
+    check(true, "the speed button runs the battle at 2x and keeps the choice");
+    await tapButton(page, dpr, "PauseButton");
+    s = await waitFor(page, (st) => st.paused, "the pause button to pause", 5000);
+    const pausedAt = s.time;
+    await sleep(500);
+    s = await waitFor(page, () => true, "state");
+    check(s.time === pausedAt, "the pause button stops game time");
+    await tapButton(page, dpr, "ResumeButton");
+    await waitFor(page, (st) => !st.paused, "the battle to resume", 5000);
+    await tapButton(page, dpr, "SpeedButton");  // back to 1x, so the battle lasts for the rest of the test
+    await waitFor(page, (st) => st.speed === 1 && st.settings["Settings.Speed"] === 1, "1x speed", 5000);
     await waitForWakeLock(page, true, "back from hidden");
     await page.evaluate(() => Module.ccall("battle_set_paused", null, ["number"], [1]));
     await waitForWakeLock(page, false, "on pause");
@@ -227,6 +256,7 @@ async function main() {
     check(s.storedCash === kept.cash && s.cash === kept.cash, "cash survived the reload (" + s.cash + ")");
     check(s.level === kept.level && s.bars.find((b) => b.id === "Melee").level === kept.melee,
           "the level (" + s.level + ") and the melee unit level (" + kept.melee + ") survived the reload");
+    check(s.settings["Settings.Sound"] === 0 && s.settings["Settings.Speed"] === 1, "the settings survived the reload");
     check(logs.some((l) => l.startsWith("analytics ")), "analytics reach the console");
 
     // The safe area: notch and home indicator stay clear, and the game lays out for what is left.

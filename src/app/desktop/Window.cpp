@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include <stb/stb_image_write.h>
@@ -135,7 +136,17 @@ int RunWindow(const WindowOptions& o) {
       std::vector<double> busy;  // milliseconds of work per frame (step and draw)
       double stepMs = 0;         // of which the game's own frames
       int64_t frames = 0;
+      // The game's frame-rate target, where the display runs faster (vertical sync holds the rest);
+      // measuring runs go as fast as they can.
+      const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+      const int displayRate = mode && mode->refreshRate > 0 ? mode->refreshRate : 60;
+      auto nextFrame = last;
       while (!glfwWindowShouldClose(window) && (o.frames < 0 || frames < o.frames)) {
+        if (const int target = session.Engine().targetFrameRate; o.frames < 0 && target > 0 && target < displayRate) {
+          std::this_thread::sleep_until(nextFrame);
+          nextFrame = std::max(nextFrame, Clock::now() - std::chrono::milliseconds(50)) +
+                      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+        }
         glfwPollEvents();
         const auto now = Clock::now();
         const double dt = std::chrono::duration<double>(now - last).count();

@@ -1,11 +1,12 @@
 // The phone front end: the game in a browser canvas with WebGL2. The first finger on the canvas
 // is the player's finger (a mouse works too), the canvas is sized by the device pixel ratio (at
 // most 2 canvas pixels per CSS pixel unless the page asks for more),
-// a hidden tab pauses the game, preferences live in the browser's local storage (copied there
-// in the same frame as every change), and analytics go to the console. While a battle runs the
-// page holds a screen wake lock (web/index.html does the asking); a change of the canvas size
-// under a held finger (a rotation, the browser's bars) ends the hold, so nothing is placed at a
-// point that meant something else in the old layout.
+// a hidden tab pauses the game (and shows the pause panel on return), the game's frame-rate
+// target holds on displays that run faster, preferences live in the browser's local storage
+// (copied there in the same frame as every change), and analytics go to the console. While a
+// battle runs the page holds a screen wake lock (web/index.html does the asking); a change of the
+// canvas size under a held finger (a rotation, the browser's bars) ends the hold, so nothing is
+// placed at a point that meant something else in the old layout.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -209,6 +210,8 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   web->paused = e->hidden;
+  // The battle waits behind the pause panel, so the player comes back to it, not into it.
+  if (e->hidden) web->session->Pause();
   web->lastTime = emscripten_get_now();  // no jump ahead when the tab comes back
   if (e->hidden) EndHoldForLayoutChange();  // a finger held as the page went away never comes back up
   KeepScreenAwake();
@@ -218,7 +221,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 // True while a level is being played: the home screen, the end screens and a paused game let
 // the screen dim as usual.
 bool BattleRunning() {
-  if (web->paused) return false;
+  if (web->paused || web->session->Engine().Paused()) return false;
   engine::Engine& e = web->session->Engine();
   if (!web->controller && e.HasScene())
     e.ActiveScene().ForEach([&](engine::GameObject& g) {
@@ -237,7 +240,12 @@ void KeepScreenAwake() {
 
 void Frame() {
   const double now = emscripten_get_now();
-  const double dt = (now - web->lastTime) / 1000.0;
+  const double elapsed = now - web->lastTime;
+  // The game's frame-rate target, where the display runs faster: a frame comes once its share of
+  // time has nearly passed (a quarter early, so a display at the target's own rate skips none).
+  const int target = web->session->Engine().targetFrameRate;
+  if (target > 0 && elapsed < 0.75 * 1000.0 / target && !web->paused) return;
+  const double dt = elapsed / 1000.0;
   web->lastTime = now;
   KeepScreenAwake();
   if (web->paused) return;

@@ -1,0 +1,67 @@
+#pragma once
+// The controls players expect beside the battle itself: pause (the in-battle pause button, P or
+// Escape), the 1x / 2x speed, and the settings panel that writes the player's settings. They
+// stop and speed up game time as a whole (the engine's pause and steps per presented frame) and
+// never touch a rule of the battle: left alone, the battle is the same, step for step.
+//
+// The pause panel offers resume, restart (the scene's own reload) and the settings; a scene load
+// ends the pause. The keys answer in paused frames too, so they are read in the UI phase.
+#include <cstdint>
+
+#include "feel/Settings.h"
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/TypeInfo.h"
+#include "platform/UI.h"
+
+namespace game {
+
+class GameControls : public engine::Component, public engine::FrameHook {
+ public:
+  static constexpr int32_t kVolumeStep = 10;  ///< percent per press of the volume buttons
+
+  engine::Ref<engine::GameObject> pauseButton;    ///< on the in-battle screen: pausing needs it shown
+  engine::Ref<engine::GameObject> pausePanel;
+  engine::Ref<engine::GameObject> settingsPanel;
+  engine::Ref<engine::GameObject> fpsLabel;       ///< shown while the frame-rate display is on
+  engine::Ref<engine::Text> speedLabel;           ///< on the speed button: "1x" or "2x"
+  // One label per row of the settings panel.
+  engine::Ref<engine::Text> soundText;
+  engine::Ref<engine::Text> volumeText;
+  engine::Ref<engine::Text> musicText;
+  engine::Ref<engine::Text> vibrationText;
+  engine::Ref<engine::Text> colourBlindText;
+  engine::Ref<engine::Text> showFpsText;
+  engine::Ref<engine::Text> speedText;
+  engine::Ref<engine::Text> hintsText;
+
+  static void Describe(engine::TypeBuilder<GameControls>& t);
+  void Awake() override;
+  void OnDestroy() override;
+  void BeforeStart() override;
+
+  void Pause();  ///< only while the in-battle screen shows its pause button
+  void Resume();
+  void TogglePause();
+  void OpenSettings();
+  void CloseSettings();
+  void ToggleSpeed();
+  void ToggleSound();
+  void VolumeDown();
+  void VolumeUp();
+  void ToggleMusic();
+  void ToggleVibration();
+  void ToggleColourBlind();
+  void ToggleShowFps();
+  void ToggleHints();  ///< "Onboarding.Placed": the hints show again until the next placement
+
+ private:
+  void Write(const SettingKey& key, int32_t value);
+  void Flip(const SettingKey& key) { Write(key, Read(key) ? 0 : 1); }
+  int32_t Read(const SettingKey& key) const;
+  void Refresh();
+  bool hooked_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,56 @@
+#include "feel/Onboarding.h"
+
+#include <cmath>
+
+#include "battle/GameManager.h"
+#include "deploy/CubeController.h"
+#include "feel/Settings.h"
+#include "platform/Engine.h"
+#include "platform/RectTransform.h"
+
+namespace game {
+
+void Onboarding::Describe(engine::TypeBuilder<Onboarding>& t) {
+  t.Field("hand", &Onboarding::hand)
+      .Field("gameplayPanel", &Onboarding::gameplayPanel)
+      .Field("buttonsPoint", &Onboarding::buttonsPoint)
+      .Field("fieldPoint", &Onboarding::fieldPoint)
+      .Field("bob", &Onboarding::bob);
+}
+
+void Onboarding::Show(bool shown) {
+  engine::GameObject* h = hand.Get();
+  if (h && h->ActiveSelf() != shown) h->SetActive(shown);
+}
+
+void Onboarding::Start() { Show(false); }
+
+void Onboarding::Update() {
+  engine::Engine& eng = engine::Engine::Current();
+  if (ReadSetting(eng.Prefs(), settings::kOnboardingPlaced)) {
+    Show(false);
+    return;
+  }
+  const CubeController* placer = CubeController::instance.Get();
+  if (placer && !placer->SpawnedGo.empty()) {
+    eng.Prefs().SetInt(settings::kOnboardingPlaced.key, 1);
+    Show(false);
+    return;
+  }
+  const engine::GameObject* panel = gameplayPanel.Get();
+  const GameManager* manager = GameManager::instance.Get();
+  if (!panel || !panel->ActiveInHierarchy() || !manager) {
+    Show(false);
+    return;
+  }
+  const bool chosen = manager->MelleAttackCharBool || manager->PanelForceCharBool || manager->EquippedForceCharBool ||
+                      manager->HurdlesBool;
+  Show(true);
+  engine::GameObject* h = hand.Get();
+  auto* rect = h ? h->GetComponent<engine::RectTransform>() : nullptr;
+  if (!rect) return;
+  const float lift = bob * static_cast<float>(std::sin(eng.Time() * 2 * 3.14159265358979 * 1.2));
+  rect->anchoredPosition = (chosen ? fieldPoint : buttonsPoint) + engine::Vec2(0, lift);
+}
+
+}  // namespace game

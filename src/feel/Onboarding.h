@@ -1,0 +1,28 @@
+#pragma once
+// The first-run hint: until the player's first placement ever ("Onboarding.Placed"), a pointing
+// hand bobs over the action buttons during the battle, and over the field once a kind is chosen.
+// It only reads the battle (the selection flags, the placements) and moves its own picture.
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Math.h"
+#include "platform/TypeInfo.h"
+
+namespace game {
+
+class Onboarding : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> hand;          ///< a UI element of the canvas; never a touch target
+  engine::Ref<engine::GameObject> gameplayPanel;  ///< the hint shows only while the battle is on screen
+  engine::Vec2 buttonsPoint{0, 0};  ///< the hand's anchored position over the action buttons, reference pixels
+  engine::Vec2 fieldPoint{0, 0};    ///< ... and over the field
+  float bob = 14;                   ///< reference pixels up and down
+
+  static void Describe(engine::TypeBuilder<Onboarding>& t);
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Show(bool shown);
+};
+
+}  // namespace game

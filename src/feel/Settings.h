@@ -1,0 +1,40 @@
+#pragma once
+// The player's settings: integers in the preferences store under keys of our own, written at once
+// like every other key. The sound layer, the renderer and the controls read them through this one
+// table, so a key, its default and its range are written down once.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace engine {
+class Preferences;
+}
+
+namespace game {
+
+struct SettingKey {
+  const char* key;
+  int32_t fallback;  ///< the value while nothing valid is stored
+  int32_t min;
+  int32_t max;
+};
+
+namespace settings {
+inline constexpr SettingKey kSound{"Settings.Sound", 1, 0, 1};
+inline constexpr SettingKey kSoundVolume{"Settings.SoundVolume", 80, 0, 100};  ///< percent
+inline constexpr SettingKey kMusic{"Settings.Music", 1, 0, 1};
+inline constexpr SettingKey kVibration{"Settings.Vibration", 1, 0, 1};
+inline constexpr SettingKey kColourBlind{"Settings.ColourBlind", 0, 0, 1};  ///< the colour-blind-safe palette
+inline constexpr SettingKey kShowFps{"Settings.ShowFps", 0, 0, 1};          ///< the frame-rate display
+inline constexpr SettingKey kSpeed{"Settings.Speed", 1, 1, 2};              ///< steps per presented frame
+inline constexpr SettingKey kOnboardingPlaced{"Onboarding.Placed", 0, 0, 1};  ///< the first placement ever was made
+inline constexpr SettingKey kAll[] = {kSound, kSoundVolume, kMusic, kVibration, kColourBlind, kShowFps, kSpeed, kOnboardingPlaced};
+}  // namespace settings
+
+/// The stored value, or the key's default when nothing is stored or the stored value is out of
+/// range (a damaged or hand-edited store; the stored value is left as it is).
+int32_t ReadSetting(const engine::Preferences& prefs, const SettingKey& key);
+/// The stored value when it is present and out of range, for reporting.
+std::optional<int32_t> InvalidSetting(const engine::Preferences& prefs, const SettingKey& key);
+
+}  // namespace game
