@@ -35,6 +35,7 @@
 #include "platform/Log.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
+#include "platform/ScratchFolder.h"
 
 namespace {
 
@@ -43,19 +44,16 @@ constexpr float kLineZ = 16;       // the armies face each other across this lin
 constexpr float kGap = 3;          // half the distance between the front ranks: in sensor range
 
 struct BattleFixture {
-  std::filesystem::path prefs;
+  engine::ScratchFolder prefs{"battle-bench"};  // one of its own: several runs may share the machine
   std::unique_ptr<engine::Engine> engine;
   size_t units = 0;
 
   explicit BattleFixture(size_t total) : units(total) {
     game::RegisterGameTypes();
     engine::Log::SetEcho(false);
-    prefs = std::filesystem::temp_directory_path() / ("battle-bench-frame-" + std::to_string(total));
-    std::filesystem::remove_all(prefs);
-    std::filesystem::create_directories(prefs);
     engine::EngineDef def;
     def.assetsFolder = BATTLE_DEFAULT_ASSETS;
-    def.prefsFolder = prefs;
+    def.prefsFolder = prefs.path;
     def.platform = "Android";
     engine = std::make_unique<engine::Engine>(def);
     engine->LoadScene("Battle");
@@ -69,8 +67,6 @@ struct BattleFixture {
 
   ~BattleFixture() {
     engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(prefs, ec);
   }
 
   /// Grid spacing that fits one side's half of the units in a block as wide as the field.
@@ -169,24 +165,20 @@ void TriggerStep(benchmark::State& state) {
 }
 
 struct SceneFixture {
-  std::filesystem::path prefs;
+  engine::ScratchFolder prefs{"battle-bench"};  // one of its own: several runs may share the machine
   std::unique_ptr<engine::Engine> engine;
   SceneFixture() {
     game::RegisterGameTypes();
     engine::Log::SetEcho(false);
-    prefs = std::filesystem::temp_directory_path() / "battle-bench-scene";
-    std::filesystem::create_directories(prefs);
     engine::EngineDef def;
     def.assetsFolder = BATTLE_DEFAULT_ASSETS;
-    def.prefsFolder = prefs;
+    def.prefsFolder = prefs.path;
     engine = std::make_unique<engine::Engine>(def);
     engine->LoadScene("Battle");
     engine->Step();
   }
   ~SceneFixture() {
     engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(prefs, ec);
   }
 };
 

@@ -15,12 +15,13 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/ScratchFolder.h"
 #include "battle/ClosestTarget.h"
 
 namespace {
 
 struct Battle {
-  std::filesystem::path prefs;
+  engine::ScratchFolder prefs{"battle-bench"};  // one of its own: several runs may share the machine
   std::unique_ptr<engine::Engine> engine;
   game::GameManager* gm = nullptr;
   std::vector<engine::Vec3> sensors;
@@ -28,10 +29,8 @@ struct Battle {
   explicit Battle(size_t units) {
     game::RegisterGameTypes();
     engine::Log::SetEcho(false);
-    prefs = std::filesystem::temp_directory_path() / "battle-bench-prefs";
-    std::filesystem::create_directories(prefs);
     engine::EngineDef def;
-    def.prefsFolder = prefs;
+    def.prefsFolder = prefs.path;
     engine = std::make_unique<engine::Engine>(def);
     auto scene = std::make_unique<engine::Scene>("Bench");
     engine::GameObject& manager = scene->CreateObject("GameManager");
@@ -48,8 +47,6 @@ struct Battle {
   }
   ~Battle() {
     engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(prefs, ec);
   }
 };
 

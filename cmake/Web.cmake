@@ -1,7 +1,7 @@
 # The phone build: the game, the renderer and a browser front end, emitted as JavaScript and
 # WebAssembly next to web/index.html. Assets and the font are packaged with --preload-file.
-add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/render/DrawList.cpp
-  src/app/render/UiList.cpp src/app/render/GlRenderer.cpp src/app/render/Font.cpp)
+add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/StoreNotice.cpp src/app/render/DrawList.cpp
+  src/app/render/UiList.cpp src/app/render/FeelList.cpp src/app/render/GlRenderer.cpp src/app/render/Font.cpp)
 target_include_directories(battle_web PRIVATE src)
 target_link_libraries(battle_web PRIVATE battle_game battle_warnings)
 set(BATTLE_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)

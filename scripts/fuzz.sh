@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzzer for a bounded time on its seed corpus (seconds per fuzzer: $1, default 20).
-# New inputs go to a scratch folder, so the corpora in the repository stay small.
+# New inputs go to a scratch folder, so the corpora in the repository stay small. Inputs up to
+# 1 MiB; the sanitizers stop at their first report, and a failing fuzzer's whole report is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -12,7 +13,13 @@ for f in Scene Scenario Animator Prefs; do
   scratch=build/fuzz/corpus-$f
   mkdir -p "$scratch"
   echo "fuzzing $f for ${seconds}s"
-  ./build/fuzz/fuzz/fuzz_$f -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-    "$scratch" "$corpus" 2>&1 | tail -n 2
+  log=build/fuzz/fuzz-$f.log
+  if ! ./build/fuzz/fuzz/fuzz_$f -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \
+      -print_final_stats=0 -artifact_prefix=build/fuzz/ "$scratch" "$corpus" > "$log" 2>&1; then
+    cat "$log"
+    echo "fuzzer $f failed; the input is in build/fuzz/ (see above)"
+    exit 1
+  fi
+  tail -n 1 "$log"
 done
 echo "fuzzers: no crash, hang or sanitizer report"

@@ -11,11 +11,19 @@ import os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
-# Side colours chosen to stay apart for colour-blind players: blue against orange.
-BLUE = [0.23, 0.51, 0.96, 1]
-BLUE_DARK = [0.12, 0.27, 0.62, 1]
-ORANGE = [0.98, 0.45, 0.09, 1]
-ORANGE_DARK = [0.62, 0.24, 0.05, 1]
+# Side colours chosen to stay apart for colour-blind players on every ground: a bright blue
+# (blue survives the red-green deficiencies) against a dark crimson (darker than any ground, so it
+# reads by lightness where its hue is lost). Each side also has a shape of its own on the head:
+# a white crest for the troops, black horns for the enemies.
+BLUE = [0.16, 0.47, 1.0, 1]
+BLUE_DARK = [0.08, 0.24, 0.66, 1]
+ORANGE = [0.70, 0.07, 0.13, 1]  # the enemy's colour (crimson); the name stays for the content's history
+ORANGE_DARK = [0.36, 0.03, 0.07, 1]
+CREST = [0.97, 0.97, 1.0, 1]
+HORN = [0.10, 0.09, 0.09, 1]
+# Models are drawn larger than the bodies the game moves, so they read on a phone.
+PERSON_SCALE = 1.35
+HORSE_SCALE = 1.2
 SKIN = [0.96, 0.80, 0.64, 1]
 STEEL = [0.78, 0.80, 0.84, 1]
 WOOD = [0.55, 0.36, 0.20, 1]
@@ -56,16 +64,37 @@ def part(name, *looks, position=(0, 0, 0), rotation=None):
 
 # ---- people ---------------------------------------------------------------------------------------
 
-def person(body, trim, kit):
+def enlarge(o, scale, lift=0.0):
+    """Scales every look under an object about the object's origin (sizes and offsets), raised by
+    `lift`: the objects themselves keep their places, so the battle is unchanged."""
+    for c in o.get("components", []):
+        if c["type"] == "Look":
+            c["size"] = [round(v * scale, 4) for v in c["size"]]
+            c["offset"] = [round(c["offset"][0] * scale, 4), round(c["offset"][1] * scale + lift, 4),
+                           round(c["offset"][2] * scale, 4)]
+    for ch in o.get("children", []):
+        enlarge(ch, scale, lift)
+    return o
+
+
+def side_mark(enemy, y):
+    """The shape beside the colour: horns for the enemies, a crest for the troops."""
+    if enemy:
+        return [look("Cone", (0.12, 0.3, 0.12), (-0.2, y + 0.12, 0), HORN, "Head"),
+                look("Cone", (0.12, 0.3, 0.12), (0.2, y + 0.12, 0), HORN, "Head")]
+    return [look("Box", (0.07, 0.26, 0.42), (0, y + 0.15, -0.02), CREST, "Head")]
+
+
+def person(body, trim, kit, enemy=False):
     """Child 0 is the model (popped in and turned by the game); it holds the limbs and the kit."""
     limbs = [
         part("Body", look("Capsule", (0.55, 0.8, 0.4), (0, 0.95, 0), body, "Body")),
         part("Head", look("Sphere", (0.36, 0.36, 0.36), (0, 1.55, 0), SKIN, "Head")),
-        part("Helmet", look("Sphere", (0.4, 0.22, 0.4), (0, 1.68, 0), trim, "Head")),
+        part("Helmet", look("Sphere", (0.4, 0.22, 0.4), (0, 1.68, 0), trim, "Head"), *side_mark(enemy, 1.68)),
         part("LegL", look("Box", (0.18, 0.55, 0.2), (-0.13, 0.3, 0), trim, "Leg", 0.0)),
         part("LegR", look("Box", (0.18, 0.55, 0.2), (0.13, 0.3, 0), trim, "Leg", 0.5)),
     ]
-    return obj("Model", children=limbs + kit)
+    return enlarge(obj("Model", children=limbs + kit), PERSON_SCALE)
 
 
 def kit_sword(color):
@@ -93,7 +122,7 @@ def kit_bomb():
 
 
 def horse_model(color, saddle):
-    return obj("Model", children=[
+    return enlarge(obj("Model", children=[
         part("Barrel", look("Capsule", (0.7, 1.6, 0.7), (0, 1.05, 0), color, "Body"), rotation=(90, 0, 0)),
         part("Neck", look("Box", (0.35, 0.7, 0.35), (0, 1.55, 0.75), color, "Body"), rotation=(-30, 0, 0)),
         part("HeadH", look("Box", (0.3, 0.3, 0.6), (0, 1.95, 1.05), color, "Head")),
@@ -102,19 +131,19 @@ def horse_model(color, saddle):
         part("LegFR", look("Box", (0.16, 0.8, 0.16), (0.22, 0.4, 0.55), color, "Leg", 0.5)),
         part("LegBL", look("Box", (0.16, 0.8, 0.16), (-0.22, 0.4, -0.55), color, "Leg", 0.5)),
         part("LegBR", look("Box", (0.16, 0.8, 0.16), (0.22, 0.4, -0.55), color, "Leg", 0.0)),
-    ])
+    ]), HORSE_SCALE)
 
 
-def rider(body, trim, kit, sensor, controller):
+def rider(body, trim, kit, sensor, controller, enemy=False):
     """The rider sits on the saddle; its own animation has the riding layer and the attack layer."""
-    return obj("Rider", [
+    return enlarge(obj("Rider", [
         comp("Animator", controller=controller, layerWeights=[1, 0]),
         sensor,
     ], [
         part("Torso", look("Capsule", (0.5, 0.75, 0.38), (0, 0.45, 0), body, "Body")),
         part("Head", look("Sphere", (0.34, 0.34, 0.34), (0, 1.0, 0), SKIN, "Head")),
-        part("Helmet", look("Sphere", (0.38, 0.2, 0.38), (0, 1.12, 0), trim, "Head")),
-    ] + kit, position=[0, 1.45, 0])
+        part("Helmet", look("Sphere", (0.38, 0.2, 0.38), (0, 1.12, 0), trim, "Head"), *side_mark(enemy, 1.12)),
+    ] + kit, position=[0, 1.45, 0]), PERSON_SCALE, 1.45 * (HORSE_SCALE - 1))
 
 
 # ---- templates --------------------------------------------------------------------------------------
@@ -212,19 +241,20 @@ def enemy(name, kind, health, stopping, extra, model, rider_obj=None, thrower=Fa
 
 
 def enemy_templates():
-    red = [0.80, 0.15, 0.12, 1]
     t = []
     t.append(enemy("EnemySoldier", "Meele_Enemy", 100, 1.3, [comp("EnemiesObjectRange", range=6)],
-                   person(ORANGE, red, kit_sword(ORANGE_DARK))))
+                   person(ORANGE, HORN, kit_sword(ORANGE_DARK), enemy=True)))
     t.append(enemy("EnemyThrower", "Meele_Enemy", 90, 1.3, [comp("EnemiesObjectRange", range=6)],
-                   person(ORANGE, STONE, kit_stone()), thrower=True))
+                   person(ORANGE, HORN, kit_stone(), enemy=True), thrower=True))
     t.append(enemy("EnemyHorseman", "Hourse_Enemy", 160, 1.6, [],
                    horse_model(DARK, ORANGE),
-                   rider(ORANGE, red, kit_sword(ORANGE_DARK), comp("E_RiderTargetRange", range=7), "EnemyRider"),
+                   rider(ORANGE, HORN, kit_sword(ORANGE_DARK), comp("E_RiderTargetRange", range=7), "EnemyRider",
+                         enemy=True),
                    controller="EnemyHorse", variants=False))
     t.append(enemy("EnemyHorseArcher", "Archer_Enemy", 140, 9, [comp("EShootTarget", range=12)],
                    horse_model(HORSE, ORANGE_DARK),
-                   rider(ORANGE, [0.5, 0.3, 0.1, 1], kit_bow(), comp("E_RiderTargetRange", range=12), "EnemyRiderArcher"),
+                   rider(ORANGE, HORN, kit_bow(), comp("E_RiderTargetRange", range=12), "EnemyRiderArcher",
+                         enemy=True),
                    controller="EnemyHorse", variants=False, fire_rate=1.6))
     return t
 
@@ -376,6 +406,59 @@ LEVELS = [
 ]
 
 
+# ---- framing ---------------------------------------------------------------------------------------
+
+GATE_Z = -10.0
+GROUND_DRAWN = 600.0  # metres of ground drawn around a level's field
+# Troops meet the army no further out than this in front of the gate (the automatic player keeps
+# its melee troops within it too, and they run out at enemies in sensor reach).
+MELEE_REACH = 18.0
+SENSOR_REACH = 8.0
+CAMERA_PITCH = 32.0     # degrees down from the horizon
+CAMERA_DISTANCE = 25.0  # metres from the point the camera looks at, along the view
+THUMB_ZONE = 5.0        # metres in front of the gate that must stay above the action row
+
+
+def expected_clash_z(army, gate_z=GATE_Z):
+    """Where the first clash of a level happens: the army's front marches on the gate and meets
+    the troops that run out at it from the edge of their reach."""
+    front = min(z for _, _, z in army)
+    return min(front - 8.0, gate_z + MELEE_REACH + SENSOR_REACH - 10.0)
+
+
+def camera_mark(army, gate_z=GATE_Z):
+    """The camera of a level as a function of its layout: from straight behind the gate it looks
+    at the middle between the expected first clash and the ground in front of the gate, so the
+    clash sits in the middle of a portrait screen with its units standing tall, and the ground
+    where troops are placed stays above the action row, under the player's thumb."""
+    aim = (expected_clash_z(army, gate_z) + gate_z + THUMB_ZONE) / 2
+    pitch = math.radians(CAMERA_PITCH)
+    # Aim at the middle of a unit's height rather than its feet.
+    y = 1.2 + CAMERA_DISTANCE * math.sin(pitch)
+    z = aim - CAMERA_DISTANCE * math.cos(pitch)
+    return [0, round(y, 2), round(z, 2)], [CAMERA_PITCH, 0, 0]
+
+
+GATE_STONE = [0.66, 0.60, 0.52, 1]
+GATE_TRIM = [0.50, 0.45, 0.38, 1]
+GATE_WOOD = [0.45, 0.27, 0.13, 1]
+
+
+def gate_looks(i):
+    """The gate as the player should read it: a low wall with battlements, a tower at each end
+    and a wooden door in the middle (the looks only; its trigger is the game's)."""
+    wall = [look("Box", (4, 1.8, 1.2), (0, 0.9, 0), GATE_STONE)]
+    wall += [look("Box", (0.7, 0.45, 1.25), (-1.5 + k * 1.0, 2.02, 0), GATE_TRIM) for k in range(4)]
+    if i == 1:
+        wall += [look("Box", (1.8, 1.6, 1.3), (0, 0.8, 0), GATE_WOOD),
+                 look("Box", (2.2, 0.25, 1.35), (0, 1.7, 0), GATE_TRIM)]
+    else:
+        end = -1.8 if i == 0 else 1.8
+        wall += [look("Cylinder", (1.3, 3.0, 1.3), (end, 1.5, 0), GATE_STONE),
+                 look("Cone", (1.6, 1.2, 1.6), (end, 3.6, 0), [0.62, 0.20, 0.16, 1])]
+    return wall
+
+
 def level_root(index, name, army, scenery):
     ground_color = [GRASS, [0.42, 0.60, 0.30, 1], [0.50, 0.58, 0.32, 1], [0.58, 0.55, 0.35, 1],
                     [0.52, 0.47, 0.36, 1]][index]
@@ -389,14 +472,14 @@ def level_root(index, name, army, scenery):
     for i, (kind, x, z) in enumerate(army):
         units.append({"name": "%s%d" % (kind, i), "template": kind, "position": [x, 0, z], "rotation": [0, 180, 0]})
     gate_pieces = [obj("Piece%d" % (i + 1), [comp("FracturableBody", pieces=10, pieceSize=0.55, force=5,
-                                                   color=[0.62, 0.55, 0.45, 1]),
-                                              look("Box", (4, 3, 1.4), (0, 1.5, 0), [0.62, 0.55, 0.45, 1]),
-                                              look("Box", (4.2, 0.4, 1.6), (0, 3.1, 0), [0.5, 0.44, 0.36, 1])],
+                                                   color=[0.62, 0.55, 0.45, 1])] + gate_looks(i),
                        position=[(i - 1) * 4, 0, 0]) for i in range(3)]
     return obj(name, [], [
         obj("Ground", [comp("BoxCollider", size=[40, 1, 100], center=[0, -0.5, 0]),
                        comp("NavSurface", size=[40, 100], cellSize=0.5, agentRadius=0.5),
-                       look("Box", (40, 0.2, 100), (0, -0.1, 0), ground_color, shadow=False)],
+                       # The ground is drawn far wider than the field units walk on, so the view
+                       # never ends in its edge; it fades into the sky at the horizon.
+                       look("Box", (GROUND_DRAWN, 0.2, GROUND_DRAWN), (0, -0.1, 0), ground_color, shadow=False)],
             layer="GD", position=[0, 0, 20]),
         obj("Finish", [comp("HealthSystem", Health=100000)], tag="Finish", position=[0, 0, -11]),
         obj("Gate", [comp("BoxCollider", isTrigger=True, size=[14, 3, 3.4], center=[0, 1.5, 0]),
@@ -411,7 +494,7 @@ def level_root(index, name, army, scenery):
         obj("EnemySpawner", [comp("EnemySpawnManager", enemySpawnContainer=name + "/Enemies")]),
         obj("Enemies", [], units, active=False),
         obj("PlayerSpawn", position=[0, 0, -14]),
-        obj("CameraMark", position=[0, 21, -25], rotation=[41, 0, 0]),
+        obj("CameraMark", position=camera_mark(army)[0], rotation=camera_mark(army)[1]),
     ], active=False)
 
 
@@ -441,28 +524,60 @@ def button(name, pos, size, target, op, color, sprite="button", children=(), ext
                       comp("Button", onClickTarget=target, onClickOp=op)] + list(extra), list(children))
 
 
+# The action row: five controls side by side, each with its picture, its energy and what one
+# placement costs, so nothing overlaps at any phone's aspect ratio.
+ACTION_WIDTH = 200
+ACTION_HEIGHT = 230
+ACTION_X = [-432, -216, 0, 216, 432]
+SLOT = [0.14, 0.18, 0.28, 0.94]
+SELECTED = [0.10, 0.42, 0.92, 1]  # white text stays readable on it (contrast above 4.5)
+COST = [1, 0.85, 0.3, 1]
+
+
 def action_button(name, x, op, bar, sprite, unique, capacity, total, speed, start):
     path = "Canvas/ActionButtonsPanel/" + name
+    w, h = ACTION_WIDTH, ACTION_HEIGHT
     children = [
-        obj("Normal", [fill(), comp("Image", sprite="slot", color=[0.14, 0.18, 0.28, 0.92], raycastTarget=False)]),
-        obj("Selected", [fill(), comp("Image", sprite="slot-selected", color=[1, 0.85, 0.25, 1], raycastTarget=False,
+        obj("Normal", [fill(), comp("Image", sprite="slot", color=SLOT, raycastTarget=False)]),
+        obj("Selected", [fill(), comp("Image", sprite="slot-selected", color=SELECTED, raycastTarget=False,
                                        enabled=False)]),
-        obj("Picture", [centered((0, 18), (130, 130)), comp("Image", sprite=sprite + "1", nativeSize=[130, 130],
-                                                             raycastTarget=False)]),
+        obj("Picture", [centered((0, 14), (96, 96)), comp("Image", sprite=sprite + "1", nativeSize=[96, 96],
+                                                           raycastTarget=False)]),
+        label("Cost", str(capacity), (62, 88), (64, 40), 30, COST),
     ]
     extra = []
     if bar:
         children += [
-            label("Level", "Level 1", (0, 92), (220, 40), 30),
-            label("Energy", "0", (0, -58), (220, 40), 32),
-            obj("Bar", [centered((0, -98), (200, 22)), comp("Slider", maxValue=total, value=start)], [
+            label("Level", "Level 1", (-28, 88), (130, 40), 28),
+            label("Energy", "0", (0, -52), (w - 20, 36), 30),
+            obj("Bar", [centered((0, -88), (w - 30, 20)), comp("Slider", maxValue=total, value=start)], [
                 obj("Fill", [fill(), comp("Image", sprite="bar", color=[0.27, 0.78, 1, 1], raycastTarget=False)]),
             ]),
         ]
         extra.append(comp("RestoreButtonHealth", Text=path + "/Energy", value=start, Capacity=capacity,
                           totalValue=total, speed=speed, UniqueId=unique, PlayerLevelText=path + "/Level",
                           slider=path + "/Bar", fillingSprite=path + "/Bar/Fill"))
-    return button(name, (x, 0), (230, 230), "GameManager", op, [1, 1, 1, 0.0], "button", children, extra)
+    return button(name, (x, 0), (w, h), "GameManager", op, [1, 1, 1, 0.0], "button", children, extra)
+
+
+def equipped_button(x, cost):
+    """The gunner shares the ranged button's energy bar: it says so where the others show theirs."""
+    w, h = ACTION_WIDTH, ACTION_HEIGHT
+    return button("EquippedButton", (x, 0), (w, h), "GameManager", "EquippedSelectedCharacterButton", SLOT, "slot", [
+        label("Label", "GUN", (-28, 88), (130, 40), 28),
+        label("Cost", str(cost), (62, 88), (64, 40), 30, COST),
+        obj("Picture", [centered((0, 14), (96, 96)), comp("Image", sprite="gun", raycastTarget=False)]),
+        label("Shares", "bow energy", (0, -70), (w - 20, 36), 24, [0.8, 0.9, 1, 1]),
+    ])
+
+
+def shop_button(x):
+    w, h = ACTION_WIDTH, ACTION_HEIGHT
+    return button("UpgradeButton", (x, 0), (w, h), "GameManager", "ActivaeUpgradeUI", [0.08, 0.40, 0.18, 1], "button", [
+        obj("Picture", [centered((0, 24), (96, 96)), comp("Image", sprite="coin", color=[1, 0.85, 0.3, 1],
+                                                           raycastTarget=False)]),
+        label("Label", "SHOP", (0, -60), (w - 20, 50), 36),
+    ])
 
 
 def upgrade_entry(name, y, target_button, title, prices, sprite):
@@ -515,25 +630,26 @@ def canvas():
         obj("HomePanel", [fill(), comp("Image", sprite="", color=[0.04, 0.06, 0.1, 0.55])], [
             label("Title", "BATTLE", (0, 420), (900, 200), 150, [1, 0.85, 0.25, 1]),
             label("Subtitle", "Choose a troop below, then hold a finger on the field", (0, 260), (1000, 80), 44),
-            button("TapToPlayButton", (0, -300), (620, 190), "UIManager", "TapToPlay", [0.98, 0.62, 0.1, 1], "button",
+            button("TapToPlayButton", (0, -300), (620, 190), "UIManager", "TapToPlay", [0.80, 0.33, 0.02, 1], "button",
                    [label("Label", "TAP TO PLAY", (0, 0), (600, 120), 70)]),
         ] + home_controls()),
         obj("GameplayPanel", [fill()], [
-            label("LevelLabel", "Level 1", (0, -40), (500, 90), 64, anchors=top((0, -40), (500, 90))),
+            # Between the pause and speed buttons (top left) and the cash (top right).
+            label("LevelLabel", "Level 1", (0, 0), (360, 90), 64,
+                  anchors=rect((0.5, 1), (0.5, 1), (0.5, 1), (-20, -40), (360, 90))),
         ] + battle_controls(), active=False),
         obj("CashPanel", [top((360, -40), (300, 90)), comp("Image", sprite="pill", color=[0.05, 0.07, 0.12, 0.8])], [
             label("PlayerCash", "$0", (0, 0), (280, 80), 48, [1, 0.85, 0.25, 1]),
         ], active=False),
         obj("ActionButtonsPanel", [rect((0.5, 0), (0.5, 0), (0.5, 0), (0, 40),
                                         (1080 / PANEL_SCALE[0], 300 / PANEL_SCALE[1]))], [squeeze(b) for b in [
-            action_button("MeeleButton", -390, "MelleSelectedCharacterButton", True, "melee", "Melee", 10, 40, 2.6, 20),
-            action_button("ArrowsButton", -130, "PanelSelectedCharacterButton", True, "archer", "Ranged", 15, 45, 2.4, 30),
-            button("EquippedButton", (110, 60), (150, 150), "GameManager", "EquippedSelectedCharacterButton",
-                   [0.14, 0.18, 0.28, 0.92], "slot",
-                   [label("Label", "GUN", (0, 0), (150, 60), 36)]),
-            action_button("ObstacleButton", 390, "HurdleButton", True, "hurdle", "Hurdle", 5, 30, 3.0, 30),
-            button("UpgradeButton", (130, -70), (150, 110), "GameManager", "ActivaeUpgradeUI", [0.2, 0.6, 0.3, 1],
-                   "button", [label("Label", "SHOP", (0, 0), (150, 60), 36)]),
+            action_button("MeeleButton", ACTION_X[0], "MelleSelectedCharacterButton", True, "melee", "Melee", 10, 40,
+                          2.6, 20),
+            action_button("ArrowsButton", ACTION_X[1], "PanelSelectedCharacterButton", True, "archer", "Ranged", 15,
+                          45, 2.4, 30),
+            equipped_button(ACTION_X[2], 15),
+            action_button("ObstacleButton", ACTION_X[3], "HurdleButton", True, "hurdle", "Hurdle", 5, 30, 3.0, 30),
+            shop_button(ACTION_X[4]),
         ]], scale=[0, 0, 0]),
         obj("UpgradePanel", [centered((0, 250), (900, 1000)), comp("Image", sprite="panel", color=panel_bg)], [
             label("Heading", "UPGRADES", (0, 420), (800, 100), 70, [1, 0.85, 0.25, 1]),
@@ -548,12 +664,12 @@ def canvas():
         ], active=False),
         obj("CompletePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.12, 0.05, 0.6]), comp("SceneLoad")], [
             label("Title", "VICTORY", (0, 300), (900, 200), 130, [0.55, 1, 0.55, 1]),
-            button("NextLevelButton", (0, -250), (600, 180), "Canvas/CompletePanel", "ReloadScene", [0.2, 0.7, 0.3, 1],
+            button("NextLevelButton", (0, -250), (600, 180), "Canvas/CompletePanel", "ReloadScene", [0.08, 0.45, 0.18, 1],
                    "button", [label("Label", "NEXT LEVEL", (0, 0), (580, 120), 64)]),
         ], active=False),
         obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.6]), comp("SceneLoad")], [
             label("Title", "DEFEAT", (0, 300), (900, 200), 130, [1, 0.45, 0.4, 1]),
-            button("RetryButton", (0, -250), (600, 180), "Canvas/FailPanel", "ReloadScene", [0.8, 0.3, 0.2, 1], "button",
+            button("RetryButton", (0, -250), (600, 180), "Canvas/FailPanel", "ReloadScene", [0.70, 0.18, 0.12, 1], "button",
                    [label("Label", "RETRY", (0, 0), (580, 120), 64)]),
         ], active=False),
         obj("AlertIcon", [top((0, -200), (160, 160)), comp("Image", sprite="alert", color=[1, 0.25, 0.2, 1],
@@ -655,8 +771,8 @@ def controls_objects():
 def battle_scene():
     objects = [
         obj("EventSystem", [comp("EventSystem")]),
-        obj("Main Camera", [comp("Camera", fieldOfView=60)], tag="MainCamera", position=[0, 21, -25],
-            rotation=[41, 0, 0]),
+        obj("Main Camera", [comp("Camera", fieldOfView=60)], tag="MainCamera", position=camera_mark(LEVELS[0][1])[0],
+            rotation=camera_mark(LEVELS[0][1])[1]),
         obj("PlayerRig", position=[0, 0, -14]),
         canvas(),
         # The screen panels come before the level rotation, so the completion report names the

@@ -21,6 +21,7 @@ namespace app {
 namespace {
 constexpr float kGateZ = -10;         // where the defended gate stands in every level
 constexpr float kHoldSeconds = 0.12f; // a short press on the ground places one troop
+constexpr float kMeleeReach = 18;     // metres in front of the gate where melee troops still go
 }  // namespace
 
 Bot::Bot(engine::Engine& engine, uint64_t seed, bool plays)
@@ -163,7 +164,8 @@ void Bot::PlanBattle() {
   // Melee troops go where they meet the army.
   if (melee && melee->value >= melee->Capacity) {
     if (!Select(gm->MelleAttackCharBool, "MeeleButton")) return;
-    const float z = std::clamp(at.z - 8.0f, kGateZ + 4, 24.0f);
+    // No further out than a thumb reaches on a portrait screen: the middle of the picture.
+    const float z = std::clamp(at.z - 8.0f, kGateZ + 4, kGateZ + kMeleeReach);
     const engine::Vec3 spot{std::clamp(at.x + jitter, -14.0f, 14.0f), 0, z};
     QueueDrag(spot, spot, kHoldSeconds);
     ++rangedTurn_;

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -111,6 +112,25 @@ const CLI::Validator kSeed(
     },
     "UINT64");
 
+/// A frame time in seconds within [lo, hi]; NaN fails every comparison, so it is refused too.
+CLI::Validator FrameTime(double lo, double hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& text) {
+        double v = 0;
+        try {
+          size_t used = 0;
+          v = std::stod(text, &used);
+          if (used != text.size()) v = std::nan("");
+        } catch (const std::exception&) {
+          v = std::nan("");
+        }
+        if (v >= lo && v <= hi) return std::string();
+        return "expected a frame time in seconds from " + CLI::detail::to_string(lo) + " to " + CLI::detail::to_string(hi) +
+               ", not " + text;
+      },
+      "SECONDS");
+}
+
 /// A subcommand as the dispatcher sees it: its parser, and what runs it once it has been parsed.
 struct Command {
   CLI::App* parser;
@@ -210,7 +230,7 @@ Command AddRun(CLI::App& cli, const Common& common) {
   auto a = std::make_shared<RunArgs>();
   sub->add_option("--scene", a->scene, "scene name")->check(kSceneName);
   sub->add_option("--frames", a->frames, "frames to run")->check(CLI::Range(int64_t{0}, int64_t{100000000}));
-  sub->add_option("--dt", a->dt, "seconds per frame")->check(CLI::Range(1e-6, 1.0));
+  sub->add_option("--dt", a->dt, "seconds per frame")->check(FrameTime(engine::Engine::kMinFrameTime, engine::Engine::kMaxFrameTime));
   sub->add_option("--seed", a->seed, "random seed")->check(kSeed);
   sub->add_flag("--tap", a->tap, "tap to play after the first frame (otherwise the battle waits on its home screen)");
   sub->add_option("--dump", a->dumpFile, "write the final state dump (JSON) to this file");
@@ -255,7 +275,7 @@ Command AddPlay(CLI::App& cli, const Common& common) {
   sub->add_flag("--headless", a->headless, "no window: play in the terminal");
   sub->add_option("--levels", a->play.levels, "levels to finish before stopping")->check(CLI::Range(1, 100000));
   sub->add_option("--seed", a->play.seed, "random seed")->check(kSeed);
-  sub->add_option("--dt", a->play.dt, "seconds per frame")->check(CLI::Range(0.001, 0.1));
+  sub->add_option("--dt", a->play.dt, "seconds per frame")->check(FrameTime(0.001, 0.1));
   sub->add_flag("--no-bot", a->noBot, "nobody plays: the army must break through");
   sub->add_flag("--json", a->play.json, "JSON lines for machines");
   sub->add_option("--scene", a->play.scene, "scene name")->check(kSceneName);
@@ -315,7 +335,7 @@ Command AddWindow(CLI::App& cli, const Common& common) {
 }
 
 struct ShotArgs {
-  std::string scene = "Battle", out;
+  std::string scene = "Battle", out, moment, boxes;
   int32_t level = 0, width = 720, height = 1280;
   double at = 3;
 };
@@ -339,6 +359,8 @@ int RunShotCommand(const ShotArgs& a, const Common& common) {
   };
   o.level = a.level;
   o.at = a.at;
+  o.moment = a.moment;
+  o.boxes = a.boxes;
   o.width = a.width;
   o.height = a.height;
   return RunShot(o);
@@ -358,6 +380,9 @@ Command AddShot(CLI::App& cli, const Common& common) {
   sub->add_option("--at", a->at, "seconds after tap to play")->check(CLI::Range(0.0, 3600.0));
   sub->add_option("--width", a->width, "pixels")->check(CLI::Range(16, 8192));
   sub->add_option("--height", a->height, "pixels")->check(CLI::Range(16, 8192));
+  sub->add_option("--moment", a->moment, "instead of --at: 'clash' (the first hit) or 'end' (the end screen)")
+      ->check(CLI::IsMember({"clash", "end"}));
+  sub->add_option("--boxes", a->boxes, "also write where every unit and UI control is drawn, as JSON");
   return {sub, [a, &common] { return RunShotCommand(*a, common); }};
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/Bot.h"
+#include "app/StoreNotice.h"
 #include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
 #include "combat/HealthSystem.h"
@@ -172,7 +173,7 @@ void CountPlacements(Attempt& a) {
 }  // namespace
 
 std::vector<LevelResult> Play(const PlayOptions& options, const std::function<void(engine::Engine&)>& onFrame,
-                              const std::function<void(const std::string&)>& print) {
+                              const std::function<void(const std::string&)>& print, const StoreWarning& storeWarning) {
   engine::EngineDef def;
   def.assetsFolder = options.assetsFolder;
   def.prefsFolder = options.prefsFolder;
@@ -187,6 +188,12 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   auto say = [&](const std::string& line) {
     if (print) print(line);
   };
+  StoreNotice notice;
+  auto tellStore = [&] {
+    if (storeWarning)
+      for (const std::string& line : notice.Fresh(eng.Prefs())) storeWarning(line, false);
+  };
+  tellStore();  // a damaged or unreadable store is known before the first frame
   while (static_cast<int>(results.size()) < options.levels) {
     if (a.sceneLoad != eng.SceneLoads()) {
       a = Attempt{};
@@ -199,6 +206,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     }
     bot.BeforeFrame();
     eng.Step();
+    tellStore();
     if (onFrame) onFrame(eng);
     if (a.sceneLoad != eng.SceneLoads()) continue;  // reloaded at the end of that frame
     engine::Scene& scene = eng.ActiveScene();
@@ -225,6 +233,10 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     results.push_back(Summarise(eng, a, outcome));
     say(Describe(results.back(), options.json));
   }
+  eng.Prefs().Flush();
+  tellStore();
+  if (storeWarning)
+    if (const std::string line = StoreNotice::NothingSavedLine(eng.Prefs()); !line.empty()) storeWarning(line, true);
   return results;
 }
 
@@ -232,14 +244,20 @@ int RunPlay(const PlayOptions& options) {
   // The game's plain log lines would drown the progress lines: the command line echoes them only
   // when asked to be verbose.
   try {
-    const auto results = Play(options, {}, [](const std::string& line) { std::cout << line << std::endl; });
+    bool nothingSaved = false;
+    // The game's log is off, but what happens to the player's progress must be said.
+    const auto warn = [&](const std::string& line, bool lost) {
+      std::cerr << "battle: " << line << std::endl;
+      nothingSaved = nothingSaved || lost;
+    };
+    const auto results = Play(options, {}, [](const std::string& line) { std::cout << line << std::endl; }, warn);
     int won = 0, lost = 0, stuck = 0;
     for (const auto& r : results) (r.outcome == "won" ? won : r.outcome == "lost" ? lost : stuck)++;
     if (options.json)
       std::cout << engine::Json{{"type", "total"}, {"won", won}, {"lost", lost}, {"stuck", stuck}}.dump() << std::endl;
     else
       std::cout << "played " << results.size() << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
-    return stuck ? 1 : 0;
+    return stuck || nothingSaved ? 1 : 0;
   } catch (const engine::SceneError& e) {
     std::cerr << "battle: " << e.what() << "\n";
     return 2;

@@ -40,10 +40,15 @@ struct LevelResult {
   std::vector<std::string> holdouts;  ///< for a stuck level: who was still standing, and where
 };
 
+/// A problem of the preferences store, told once as it happens; `nothingSaved` marks the closing
+/// line of a run whose changes could not be saved at all.
+using StoreWarning = std::function<void(const std::string& line, bool nothingSaved)>;
+
 /// Plays; `onFrame` (may be empty) runs after every frame, e.g. for a renderer. Returns the
 /// results of the finished levels. Throws SceneError when the scene cannot be loaded.
 std::vector<LevelResult> Play(const PlayOptions& options, const std::function<void(engine::Engine&)>& onFrame = {},
-                              const std::function<void(const std::string&)>& print = {});
+                              const std::function<void(const std::string&)>& print = {},
+                              const StoreWarning& storeWarning = {});
 
 /// The command: prints progress and summaries; returns the exit status.
 int RunPlay(const PlayOptions& options);

@@ -258,7 +258,10 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
         Require(v.is_number_integer() && v.get<int64_t>() >= 0, "expected a whole number from 0 up");
         s.seed = v.get<uint64_t>();
       } else if (k == "dt") {
-        Require(v.is_number() && v.get<double>() > 0 && v.get<double>() <= 1, "expected a frame time in seconds, above 0 and at most 1");
+        // The game clock counts whole nanoseconds: a smaller frame would never move it.
+        Require(v.is_number() && v.get<double>() >= engine::Engine::kMinFrameTime &&
+                    v.get<double>() <= engine::Engine::kMaxFrameTime,
+                "expected a frame time in seconds from 0.000001 to 1");
         s.dt = v.get<double>();
       } else if (k == "platform") {
         Require(v.is_string() && !v.get<std::string>().empty(), "expected a platform name such as \"Android\" or \"iOS\"");

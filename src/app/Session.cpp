@@ -53,6 +53,7 @@ void Session::SetScreen(engine::Vec2 pixels) {
 
 void Session::Frame(double seconds) {
   engine_->PresentFrame(std::clamp(seconds, 1e-4, kMaxFrameSeconds));
+  feedback_.Observe(*engine_);
   if (everyFrame) everyFrame(*engine_);
   // The frame-rate display counts presented frames in real time, twice a second.
   fpsSeconds_ += std::max(seconds, 0.0);
@@ -71,6 +72,22 @@ bool Session::Pause() {
   if (!controls) return false;
   controls->SendMessage("Pause");
   return engine_->Paused();
+}
+
+bool PlayToMoment(Session& session, const std::string& moment, double dt) {
+  const double start = session.Engine().Time();
+  const auto shown = [](const engine::Ref<engine::GameObject>& panel) {
+    const engine::GameObject* g = panel.Get();
+    return g && g->ActiveInHierarchy();
+  };
+  while (session.Engine().Time() - start < kMomentLimit) {
+    session.Frame(dt);
+    if (moment == "clash" && session.Feedback().FirstHit()) return true;
+    if (moment == "end")
+      if (const game::UIManager* ui = game::UIManager::instance.Get(); ui && (shown(ui->competePanel) || shown(ui->levelFailPanel)))
+        return true;
+  }
+  return false;
 }
 
 bool Session::TapToPlay() {

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "feel/Feedback.h"
 #include "platform/Engine.h"
 #include "platform/Math.h"
 
@@ -37,6 +38,8 @@ class Session {
   /// Loads the scene; false with the reason in `error` when the file is missing or bad.
   bool Load(std::string& error);
   engine::Engine& Engine() { return *engine_; }
+  /// What the renderer shows beside the battle (health bars, hits, falls), read after every frame.
+  const feel::Feedback& Feedback() const { return feedback_; }
   const std::string& SceneName() const { return sceneName_; }
 
   /// The front end's screen in pixels; cameras and the UI lay out for it from the next frame.
@@ -65,9 +68,15 @@ class Session {
   SessionOptions options_;
   std::unique_ptr<engine::Engine> engine_;
   std::string sceneName_;
+  feel::Feedback feedback_;
   double fpsSeconds_ = 0;  // real time and frames since the frame-rate display was last written
   int fpsFrames_ = 0;
 };
+
+/// Plays fixed frames of `dt` up to a moment of the battle: "clash" (the first hit on a troop or
+/// an enemy) or "end" (the end screen is up). False when it has not come after kMomentLimit s.
+inline constexpr double kMomentLimit = 600;
+bool PlayToMoment(Session& session, const std::string& moment, double dt);
 
 /// A read-only summary of the battle for tests and the page's state hook: game state, placed
 /// troops, each energy bar, cash, the stored level and where each visible button is on screen.

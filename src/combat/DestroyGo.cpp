@@ -16,7 +16,7 @@ void DestroyGo::Update() {
   engine::GameObject* effect = gm ? gm->DeathParticle.Get() : nullptr;
   if (effect)
     if (engine::Scene* scene = Owner().OwnerScene())
-      scene->Instantiate(*effect, Owner().Position() + engine::Vec3(0, 1, 0), engine::Identity());
+      scene->TryInstantiate(*effect, Owner().Position() + engine::Vec3(0, 1, 0), engine::Identity());
   engine::Destroy(&Owner());
 }
 

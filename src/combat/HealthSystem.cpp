@@ -23,7 +23,7 @@ namespace {
 void SpawnEffect(const engine::Ref<engine::GameObject>& effect, engine::Vec3 at) {
   engine::GameObject* tmpl = effect.Get();
   engine::Scene* scene = tmpl ? tmpl->OwnerScene() : nullptr;
-  if (scene) scene->Instantiate(*tmpl, at, engine::Identity());
+  if (scene) scene->TryInstantiate(*tmpl, at, engine::Identity());
 }
 }  // namespace
 
@@ -60,7 +60,9 @@ void HealthSystem::DamageHealth(int32_t health) {
     FeelEvents::death.Invoke(DeathEvent{&Owner(), side, gm != nullptr, at});
     engine::Log::Info("bulletHittedd0");
     if (gm) {
-      gm->currentCash += kCashPerDeath;
+      // Saturates at the top, as purchases do: a balance near the limit must not wrap negative.
+      gm->currentCash = static_cast<int32_t>(
+          std::min<int64_t>(static_cast<int64_t>(gm->currentCash) + kCashPerDeath, INT32_MAX));
       gm->SaveCash();
       SpawnEffect(gm->DeathParticle, effectAt);
     }

@@ -43,7 +43,9 @@ P* LaunchProjectile(const engine::Ref<engine::GameObject>& prefab, const engine:
   engine::GameObject* at = firePoint.Get();
   engine::Scene* scene = shooter.OwnerScene();
   if (!tmpl || !at || !scene) return nullptr;
-  engine::GameObject& clone = scene->Instantiate(*tmpl, at->Position(), at->Rotation());
+  engine::GameObject* made = scene->TryInstantiate(*tmpl, at->Position(), at->Rotation());
+  if (!made) return nullptr;  // the scene is full
+  engine::GameObject& clone = *made;
   P* projectile = clone.GetComponent<P>();
   if (!projectile) return nullptr;
   projectile->TakeAim(target, shooter);

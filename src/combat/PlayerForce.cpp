@@ -38,7 +38,7 @@ void PlayerForce::Start() {
   GameManager* gm = GameManager::instance.Get();
   if (gm)
     if (engine::GameObject* effect = gm->SpawnParticle.Get())
-      Owner().OwnerScene()->Instantiate(*effect, Owner().Position(), engine::Identity());
+      Owner().OwnerScene()->TryInstantiate(*effect, Owner().Position(), engine::Identity());
   if (engine::GameObject* model = Owner().Child(0))
     engine::Engine::Current().GetTweens().ScaleTo(*model, {1, 1, 1}, kPopInSeconds);
   agent = Owner().GetComponent<engine::NavMeshAgent>();
@@ -86,8 +86,8 @@ void PlayerForce::Update() {
       if (Tick(nextFireTime, fireRate) && SensorTarget())
         if (engine::GameObject* at = firePoint.Get())
           if (engine::GameObject* bullet = bulletPrefab.Get()) {
-            engine::GameObject& shot = Owner().OwnerScene()->Instantiate(*bullet, at->Position(), at->Rotation());
-            FeelEvents::projectileLaunch.Invoke(ProjectileLaunchEvent{ProjectileKind::Bullet, at->Position(), &shot});
+            if (engine::GameObject* shot = Owner().OwnerScene()->TryInstantiate(*bullet, at->Position(), at->Rotation()))
+              FeelEvents::projectileLaunch.Invoke(ProjectileLaunchEvent{ProjectileKind::Bullet, at->Position(), shot});
           }
       break;
     case EnemyType::Archer_Force:

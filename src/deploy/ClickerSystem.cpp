@@ -24,7 +24,8 @@ void ClickerSystem::StrenghtSystem() { Grow(-0.2f); }
 void ClickerSystem::CountSystem() {
   engine::GameObject* prefab = ObjectToSpawn.Get();
   if (!prefab) return;
-  availbelSpawnedObjects.emplace_back(&engine::Engine::Current().ActiveScene().Instantiate(*prefab));
+  if (engine::GameObject* clone = engine::Engine::Current().ActiveScene().TryInstantiate(*prefab))
+    availbelSpawnedObjects.emplace_back(clone);
 }
 
 }  // namespace game

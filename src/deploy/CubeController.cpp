@@ -110,10 +110,11 @@ void CubeController::PlaceTroop(GameManager& manager, PlacementKind kind, Restor
   // Paid before the template is chosen: a level without a template keeps the energy spent.
   engine::GameObject* prefab = TroopTemplate(manager, kind, bar->CurrentLevel);
   if (!prefab) return;
-  engine::GameObject& troop = engine::Engine::Current().ActiveScene().Instantiate(*prefab, at, engine::Identity());
-  SpawnedGo.emplace_back(&troop);
-  manager.targetsForEnemy.Add(&troop);
-  FeelEvents::placement.Invoke(PlacementEvent{FeelKindOf(kind), at, &troop});
+  engine::GameObject* troop = engine::Engine::Current().ActiveScene().TryInstantiate(*prefab, at, engine::Identity());
+  if (!troop) return;  // the scene is full: the energy stays spent, as for a missing template
+  SpawnedGo.emplace_back(troop);
+  manager.targetsForEnemy.Add(troop);
+  FeelEvents::placement.Invoke(PlacementEvent{FeelKindOf(kind), at, troop});
 }
 
 void CubeController::PlaceHurdle(GameManager& manager, engine::Vec3 at) {
@@ -131,7 +132,9 @@ void CubeController::PlaceHurdle(GameManager& manager, engine::Vec3 at) {
   HurdlesManager* hurdles = HurdlesManager::instance.Get();
   engine::GameObject* prefab = hurdles ? hurdles->TemplateForLevel(bar->CurrentLevel) : nullptr;
   if (!prefab) return;  // the energy stays spent and the chain is unchanged
-  engine::GameObject& hurdle = e.ActiveScene().Instantiate(*prefab, p, engine::Identity());
+  engine::GameObject* made = e.ActiveScene().TryInstantiate(*prefab, p, engine::Identity());
+  if (!made) return;  // the scene is full
+  engine::GameObject& hurdle = *made;
   SpawnedGo.emplace_back(&hurdle);
   ScndlastSpawnedObject = lastSpawnedObject;
   lastSpawnedObject = &hurdle;

@@ -1,6 +1,10 @@
 #include "deploy/SpawnPrefabs.h"
 
+#include <string>
+
 #include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
 #include "platform/Scene.h"
 
 namespace game {
@@ -11,10 +15,16 @@ void SpawnPrefabs::Describe(engine::TypeBuilder<SpawnPrefabs>& t) {
 
 void SpawnPrefabs::Start() {
   engine::Scene& scene = engine::Engine::Current().ActiveScene();
-  for (int32_t i = 0; i < spawnCount; ++i) {
+  int32_t count = spawnCount;
+  if (count > engine::Scene::kMaxClonesPerCall) {
+    engine::Log::Warning(Owner().Path() + ": spawnCount " + std::to_string(count) + " is more than the " +
+                         std::to_string(engine::Scene::kMaxClonesPerCall) + " clones one spawner makes; making " +
+                         std::to_string(engine::Scene::kMaxClonesPerCall));
+    count = engine::Scene::kMaxClonesPerCall;
+  }
+  for (int32_t i = 0; i < count; ++i) {
     engine::GameObject* original = prefab.Get();  // a clone could in principle destroy it
-    if (!original) return;
-    scene.Instantiate(*original, Owner().Position(), engine::Identity());
+    if (!original || !scene.TryInstantiate(*original, Owner().Position(), engine::Identity())) return;
   }
 }
 

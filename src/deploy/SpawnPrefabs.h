@@ -9,7 +9,7 @@ namespace game {
 class SpawnPrefabs : public engine::Component {
  public:
   engine::Ref<engine::GameObject> prefab;
-  int32_t spawnCount = 10;  ///< clones made; 0 or less makes none
+  int32_t spawnCount = 10;  ///< clones made; 0 or less makes none [at most Scene::kMaxClonesPerCall]
 
   static void Describe(engine::TypeBuilder<SpawnPrefabs>& t);
   void Start() override;

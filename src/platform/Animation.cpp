@@ -1,6 +1,7 @@
 #include "platform/Animation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -89,8 +90,9 @@ AnimControllerDef ParseAnimController(std::string_view text, const std::string& 
       AnimState st;
       st.name = S["name"].get<std::string>();
       if (S.contains("length")) {
-        if (!S["length"].is_number() || !(S["length"].get<double>() > 0) || S["length"].get<double>() > 3600)
-          fail(sw + ".length", "expected a clip length in seconds above 0");
+        if (!S["length"].is_number() || !(S["length"].get<double>() >= AnimState::kMinLength) ||
+            S["length"].get<double>() > AnimState::kMaxLength)
+          fail(sw + ".length", "expected a clip length in seconds from 0.001 to 3600");
         st.length = S["length"].get<float>();
       }
       if (S.contains("loop")) {
@@ -103,6 +105,8 @@ AnimControllerDef ParseAnimController(std::string_view text, const std::string& 
       }
       if (S.contains("events")) {
         if (!S["events"].is_array()) fail(sw + ".events", "expected a list");
+        if (S["events"].size() > AnimState::kMaxEvents)
+          fail(sw + ".events", "at most " + std::to_string(AnimState::kMaxEvents) + " events per state");
         for (size_t ei = 0; ei < S["events"].size(); ++ei) {
           const Json& E = S["events"][ei];
           const std::string ew = sw + ".events[" + std::to_string(ei) + "]";
@@ -210,7 +214,10 @@ void AnimationSystem::Step(float dt) {
     if (!a || !a->IsActiveAndEnabled() || a->controller.name.empty()) continue;
     const AnimControllerDef* def = Controller(a->controller.name);
     if (!def) continue;
-    if (a->seenRestarts != a->restarts || a->currentStates.size() != def->layers.size()) Restart(*a, *def);
+    // Fields set by name may no longer fit the controller: start it over rather than read past them.
+    if (a->seenRestarts != a->restarts || a->currentStates.size() != def->layers.size() ||
+        a->stateTimes.size() != def->layers.size())
+      Restart(*a, *def);
     std::vector<std::string> events;
     for (size_t li = 0; li < def->layers.size(); ++li) {
       const AnimLayer& layer = def->layers[li];
@@ -230,8 +237,10 @@ void AnimationSystem::Step(float dt) {
         a->stateTimes[li] = 0;
         break;
       }
-      // Advance the clip and collect the events it passes.
-      const float before = a->stateTimes[li];
+      // Advance the clip and collect the events it passes. A time set from outside that lies off
+      // the clip starts it over.
+      float before = a->stateTimes[li];
+      if (!(before >= 0 && before <= st->length)) before = 0;
       float after = before + dt;
       const bool fires = a->GetLayerWeight(static_cast<int>(li)) > 0 || li == 0;
       auto collect = [&](float from, float to, bool includeFrom) {
@@ -241,9 +250,15 @@ void AnimationSystem::Step(float dt) {
       };
       if (st->loop) {
         collect(before, std::min(after, st->length), before == 0);
-        while (after > st->length) {
+        // Each pass through the clip fires its events, up to a bound; passes beyond it are skipped
+        // with a remainder, so no frame time and no clip length can keep this loop going.
+        for (int pass = 0; after > st->length && pass < kMaxPassesPerStep; ++pass) {
           after -= st->length;
           collect(0, std::min(after, st->length), true);
+        }
+        if (after > st->length) {
+          after = static_cast<float>(std::fmod(static_cast<double>(after), static_cast<double>(st->length)));
+          if (after <= 0) after = st->length;
         }
         a->stateTimes[li] = after;
       } else {

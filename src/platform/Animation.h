@@ -2,6 +2,7 @@
 // The animation component of a unit: bool parameters, layer weights and the controller asset it
 // plays. The controller's state machine (states, clips, transitions and clip events) runs in the
 // animation service; this component is what the game reads and writes.
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -65,8 +66,11 @@ struct AnimClipEvent {
   std::string op;
 };
 struct AnimState {
+  static constexpr double kMinLength = 0.001;  ///< shortest clip a controller file may have, seconds
+  static constexpr double kMaxLength = 3600;
+  static constexpr size_t kMaxEvents = 64;     ///< clip events a state may have
   std::string name;
-  float length = 1;  ///< clip length in seconds [> 0]
+  float length = 1;  ///< clip length in seconds [kMinLength, kMaxLength]
   bool loop = true;
   std::string exitTo;  ///< for clips that do not loop: the state that follows the clip's end
   std::vector<AnimClipEvent> events;
@@ -92,6 +96,8 @@ AnimControllerDef ParseAnimController(std::string_view text, const std::string& 
 
 class AnimationSystem {
  public:
+  /// Passes through a looping clip whose events fire in one step; a longer step skips the rest.
+  static constexpr int kMaxPassesPerStep = 1000;
   void Step(float dt);
   void Register(Animator& a);
   void Unregister(Animator& a);

@@ -15,10 +15,12 @@ Engine* g_current = nullptr;
 }
 
 Engine::Engine(EngineDef def) : def_(std::move(def)), random_(def_.seed) {
-  if (!(def_.fixedDeltaTime > 0)) throw std::invalid_argument("the frame time must be positive");
+  if (!(def_.fixedDeltaTime >= kMinFrameTime && def_.fixedDeltaTime <= kMaxFrameTime))
+    throw std::invalid_argument("the frame time must lie between 0.000001 and 1 seconds");
   previous_ = g_current;
   g_current = this;
-  prefs_ = std::make_unique<Preferences>(def_.prefsFolder.empty() ? DefaultPreferencesFolder() : def_.prefsFolder);
+  prefs_ = std::make_unique<Preferences>(def_.prefsFolder.empty() ? DefaultPreferencesFolder() : def_.prefsFolder,
+                                         def_.prefsFiles ? def_.prefsFiles : SystemStoreFiles());
   scheduler_.SetNow(0);
   analytics_ = std::make_unique<Analytics>(*this);
   AddFrameHook(analytics_.get());
@@ -39,6 +41,7 @@ float Engine::ScreenSetting(const std::string& name, float fallback) const {
 
 Engine::~Engine() {
   if (scene_) ReplaceScene(nullptr);
+  prefs_->Flush();
   RemoveFrameHook(analytics_.get());
   g_current = previous_;
 }
@@ -93,6 +96,7 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     navigation_.Clear();
     animation_.Clear();
     tweens_.Advance(0);  // drops tweens whose targets went with the scene
+    prefs_->Flush();     // what the old scene changed is on disk before the next one starts
   }
   scene_ = std::move(next);
   paused_ = false;  // a new attempt starts running, whatever paused the old one
@@ -269,6 +273,7 @@ void Engine::PausedStep() {
   if (!scene_) return;
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
   DestroyPending();
+  prefs_->Flush();  // a control pressed while paused (a setting) is written in its frame too
   if (hasPendingScene_) SwitchScene();
 }
 
@@ -292,7 +297,10 @@ void Engine::Step(double dt) {
   scheduler_.SetNow(time_);
   // 2. input
   input_ = inputSource_.Latch();
-  if (!scene_) return;
+  if (!scene_) {
+    prefs_->Flush();
+    return;
+  }
   // 3. UI events
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
   // 4. Start (a clone made from here on starts next frame)
@@ -326,6 +334,7 @@ void Engine::Step(double dt) {
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->Late(deltaTime_);
   // 9. end of frame
   DestroyPending();
+  prefs_->Flush();  // one durable write for every change of this frame
   if (hasPendingScene_) SwitchScene();
 }
 

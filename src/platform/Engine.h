@@ -14,8 +14,9 @@
 //   8. navigation agents move, then animation state machines advance and fire clip events;
 //      then the late frame hooks run (tracking-authorization answers of the analytics client
 //      arrive there, on the frame after their request);
-//   9. end of frame: deferred destruction, then a pending scene switch (the old scene is destroyed
-//      before the new scene's components are created).
+//   9. end of frame: deferred destruction, then the preferences store writes this frame's changes
+//      (one durable write), then a pending scene switch (the old scene is destroyed before the new
+//      scene's components are created).
 //
 // A paused frame (the player's pause) runs only 2, 3 and 9: game time and the frame count stand
 // still, and nothing starts, moves, updates, waits out or animates, while the controls still
@@ -51,7 +52,8 @@ class Analytics;
 struct EngineDef {
   std::filesystem::path assetsFolder = "assets";  ///< scenes live in <assets>/scenes/<Name>.json
   std::filesystem::path prefsFolder;              ///< empty: DefaultPreferencesFolder()
-  double fixedDeltaTime = 0.02;                   ///< seconds per Step() [> 0]
+  std::shared_ptr<StoreFiles> prefsFiles;         ///< empty: the operating system's files
+  double fixedDeltaTime = 0.02;                   ///< seconds per Step() [Engine::kMinFrameTime, kMaxFrameTime]
   uint64_t seed = 1;
   std::string platform = "Linux";  ///< "Android", "iOS", "Linux", "Web"...
   std::map<std::string, std::string> settings;  ///< further named settings of the platform layer
@@ -68,6 +70,11 @@ class FrameHook {
 
 class Engine {
  public:
+  /// The frame times the game clock (whole nanoseconds) keeps exact enough to run on, seconds.
+  static constexpr double kMinFrameTime = 1e-6;
+  static constexpr double kMaxFrameTime = 1.0;
+
+  /// Throws std::invalid_argument for a fixed frame time outside [kMinFrameTime, kMaxFrameTime].
   explicit Engine(EngineDef def = {});
   ~Engine();
   Engine(const Engine&) = delete;

@@ -11,6 +11,7 @@ GameObject::~GameObject() {
   // Children first, then our own components, so nothing outlives what it belongs to.
   children_.clear();
   components_.clear();
+  if (scene_) --scene_->objects_;
 }
 
 bool GameObject::IsDestroyPending() const {

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <system_error>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -35,49 +37,147 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
   return out;
 }
 
-// Writes the bytes and forces them to the device. Returns what went wrong, or "" on success.
-// `created` tells the caller whether a (possibly partial) file now exists and needs cleaning up.
-std::string WriteAndSync(const fs::path& path, std::string_view bytes, bool& created) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return "cannot create " + path.string() + ": " + ErrnoText(errno);
-  created = true;
-  auto failWith = [&](std::string_view what, int err) {
-    ::close(fd);
-    return std::string(what) + " " + path.string() + ": " + ErrnoText(err);
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failWith("cannot write", errno);
+// The store's files through the operating system. Opens never block (a FIFO in place of the
+// file would wait for a writer for ever) and never make a terminal ours.
+class SystemFiles final : public StoreFiles {
+ public:
+  std::string Read(const fs::path& file, size_t limit, std::string& out, Kind& kind) override {
+    kind = Kind::Missing;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) return {};
+      kind = Kind::Other;
+      return "cannot open " + file.string() + ": " + ErrnoText(errno);
     }
-    if (n == 0) return failWith("cannot write", ENOSPC);
-    done += static_cast<size_t>(n);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      kind = Kind::Other;
+      return "cannot read " + file.string() + ": " + ErrnoText(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      kind = Kind::Other;
+      return file.string() + " is not a regular file";
+    }
+    kind = Kind::Regular;
+    if (static_cast<uint64_t>(st.st_size) > limit) {
+      ::close(fd);
+      return file.string() + " is larger than " + std::to_string(limit) + " bytes";
+    }
+    out.clear();
+    char buffer[16384];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        const int err = errno;
+        ::close(fd);
+        return "cannot read " + file.string() + ": " + ErrnoText(err);
+      }
+      if (n == 0) break;
+      // The size may grow while we read; never read past the limit.
+      if (out.size() + static_cast<size_t>(n) > limit) {
+        ::close(fd);
+        return file.string() + " is larger than " + std::to_string(limit) + " bytes";
+      }
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return {};
   }
-  if (::fsync(fd) != 0) return failWith("cannot sync", errno);
-  // Some file systems only report a failed write back at close.
-  if (::close(fd) != 0) return "cannot close " + path.string() + ": " + ErrnoText(errno);
-  return {};
-}
 
-// Makes a rename inside `folder` durable. Returns what went wrong, or "" on success.
-std::string SyncFolder(const fs::path& folder) {
+  std::string Create(const fs::path& file, int& handle) override {
+    handle = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (handle < 0) return "cannot create " + file.string() + ": " + ErrnoText(errno);
+    paths_[handle] = file;
+    return {};
+  }
+
+  std::string Write(int handle, std::string_view bytes) override {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(handle, bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return "cannot write " + PathOf(handle) + ": " + ErrnoText(errno);
+      }
+      if (n == 0) return "cannot write " + PathOf(handle) + ": " + ErrnoText(ENOSPC);
+      done += static_cast<size_t>(n);
+    }
+    return {};
+  }
+
+  std::string Sync(int handle) override {
+    if (::fsync(handle) != 0) return "cannot sync " + PathOf(handle) + ": " + ErrnoText(errno);
+    return {};
+  }
+
+  std::string Close(int handle) override {
+    const std::string path = PathOf(handle);
+    paths_.erase(handle);
+    // Some file systems only report a failed write back at close.
+    if (::close(handle) != 0) return "cannot close " + path + ": " + ErrnoText(errno);
+    return {};
+  }
+
+  std::string Rename(const fs::path& from, const fs::path& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+      return "cannot rename " + from.string() + " to " + to.string() + ": " + ErrnoText(errno);
+    return {};
+  }
+
+  std::string SyncFolder(const fs::path& folder) override {
 #ifdef __EMSCRIPTEN__
-  // The browser file systems persist through FS.syncfs; directory handles cannot be synced.
-  (void)folder;
-  return {};
+    // The browser file systems persist through FS.syncfs; directory handles cannot be synced.
+    (void)folder;
+    return {};
 #else
-  const fs::path dir = folder.empty() ? fs::path(".") : folder;
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return "cannot open folder " + dir.string() + ": " + ErrnoText(errno);
-  std::string problem;
-  // EINVAL: this file system has nothing to sync for directories; the rename is as durable as it gets.
-  if (::fsync(fd) != 0 && errno != EINVAL) problem = "cannot sync folder " + dir.string() + ": " + ErrnoText(errno);
-  ::close(fd);
-  return problem;
+    const fs::path dir = folder.empty() ? fs::path(".") : folder;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return "cannot open folder " + dir.string() + ": " + ErrnoText(errno);
+    std::string problem;
+    // EINVAL: this file system has nothing to sync for directories; the rename is as durable as it gets.
+    if (::fsync(fd) != 0 && errno != EINVAL) problem = "cannot sync folder " + dir.string() + ": " + ErrnoText(errno);
+    ::close(fd);
+    return problem;
 #endif
-}
+  }
+
+  bool Remove(const fs::path& file) override { return ::unlink(file.c_str()) == 0; }
+
+  bool Exists(const fs::path& file) override {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0;
+  }
+
+  fs::path Resolve(const fs::path& file) override {
+    fs::path at = file;
+    // A chain of links ends somewhere; a loop is cut off and reads as what it is.
+    for (int hops = 0; hops < 16; ++hops) {
+      std::error_code ec;
+      if (!fs::is_symlink(at, ec)) return at;
+      const fs::path to = fs::read_symlink(at, ec);
+      if (ec) return at;
+      at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+    return at;
+  }
+
+  std::string CreateFolders(const fs::path& folder) override {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return ec ? "cannot create folder " + folder.string() + ": " + ec.message() : std::string();
+  }
+
+ private:
+  std::string PathOf(int handle) const {
+    const auto it = paths_.find(handle);
+    return it == paths_.end() ? std::string("(closed file)") : it->second.string();
+  }
+  std::map<int, fs::path> paths_;
+};
 
 std::string Shortened(std::string text) {
   constexpr size_t kMax = 40;
@@ -115,8 +215,21 @@ std::string ParseStore(const std::string& text, Preferences::Values& out) {
 
 }  // namespace
 
-Preferences::Preferences(fs::path folder) : folder_(std::move(folder)), file_(folder_ / kFileName) {
+std::shared_ptr<StoreFiles> SystemStoreFiles() { return std::make_shared<SystemFiles>(); }
+
+Preferences::Preferences(fs::path folder, std::shared_ptr<StoreFiles> files)
+    : files_(std::move(files)), folder_(std::move(folder)), file_(folder_ / kFileName), target_(file_) {
   Load();
+}
+
+Preferences::~Preferences() {
+  if (!dirty_) return;
+  pending_ = true;
+  try {
+    Flush();
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Could not save preferences on closing: ") + e.what());
+  }
 }
 
 void Preferences::SetCrashPointForTesting(CrashPoint point) { gCrashPoint = point; }
@@ -136,48 +249,54 @@ void Preferences::SetInt(std::string_view key, int32_t value) {
   } else {
     values_.emplace(std::string(key), value);
   }
-  Save();
+  dirty_ = pending_ = true;
 }
 
 void Preferences::DeleteKey(std::string_view key) {
   const auto it = values_.find(key);
   if (it == values_.end()) return;
   values_.erase(it);
-  Save();
+  dirty_ = pending_ = true;
 }
 
 void Preferences::DeleteAll() {
   if (values_.empty()) return;
   values_.clear();
+  dirty_ = pending_ = true;
+}
+
+void Preferences::Flush() {
+  if (!pending_) return;
+  pending_ = false;
   Save();
 }
 
+void Preferences::Problem(const std::string& text) {
+  if (problems_.size() < 16) problems_.push_back(text);  // a broken disk must not fill memory
+}
+
 void Preferences::Load() {
-  std::error_code ec;
-  if (!folder_.empty()) {
-    fs::create_directories(folder_, ec);
-    if (ec) Log::Error("Cannot create preferences folder " + folder_.string() + ": " + ec.message());
-  }
+  if (!folder_.empty())
+    if (const std::string problem = files_->CreateFolders(folder_); !problem.empty()) Log::Error("Preferences: " + problem);
+
+  target_ = files_->Resolve(file_);
+  if (target_ != file_) Log::Info("Preferences file " + file_.string() + " is a link; reading and writing " + target_.string());
 
   // A temporary file only survives a crash mid-save; the real file still holds the last good content.
-  const fs::path tmp = WithSuffix(file_, ".tmp");
-  if (fs::remove(tmp, ec)) Log::Info("Removed unfinished preferences save " + tmp.string());
-
-  const fs::file_status status = fs::status(file_, ec);
-  if (status.type() == fs::file_type::not_found) return;
+  const fs::path tmp = WithSuffix(target_, ".tmp");
+  if (files_->Remove(tmp)) Log::Info("Removed unfinished preferences save " + tmp.string());
 
   std::string text;
-  {
-    std::ifstream in(file_, std::ios::binary);
-    std::ostringstream bytes;
-    if (in) bytes << in.rdbuf();
-    if (!in || in.bad() || !fs::is_regular_file(status)) {
-      Log::Error("Cannot read preferences file " + file_.string() +
-                 "; starting empty and not saving changes, so it is left as it is");
-      saveEnabled_ = false;
-      return;
-    }
-    text = std::move(bytes).str();
+  StoreFiles::Kind kind = StoreFiles::Kind::Missing;
+  const std::string readProblem = files_->Read(target_, kMaxFileBytes, text, kind);
+  if (kind == StoreFiles::Kind::Missing) return;
+  if (!readProblem.empty()) {
+    const std::string line = "Cannot read preferences file " + file_.string() + " (" + readProblem +
+                             "); starting empty and not saving changes, so it is left as it is";
+    Log::Error(line);
+    Problem(line);
+    saveEnabled_ = false;
+    return;
   }
 
   Values loaded;
@@ -188,19 +307,22 @@ void Preferences::Load() {
   }
 
   // Never drop a damaged file: it may be recoverable by hand. Earlier damaged copies are kept too.
-  fs::path aside = WithSuffix(file_, ".damaged");
-  for (int n = 1; fs::exists(aside, ec); ++n) aside = WithSuffix(file_, ".damaged." + std::to_string(n));
-  fs::rename(file_, aside, ec);
-  if (ec) {
-    Log::Error("Preferences file " + file_.string() + " is damaged (" + problem + ") and cannot be moved to " +
-               aside.string() + ": " + ec.message() + "; starting empty and not saving changes");
+  fs::path aside = WithSuffix(target_, ".damaged");
+  for (int n = 1; files_->Exists(aside); ++n) aside = WithSuffix(target_, ".damaged." + std::to_string(n));
+  if (const std::string moveProblem = files_->Rename(target_, aside); !moveProblem.empty()) {
+    const std::string line = "Preferences file " + file_.string() + " is damaged (" + problem + ") and " + moveProblem +
+                             "; starting empty and not saving changes";
+    Log::Error(line);
+    Problem(line);
     saveEnabled_ = false;
     return;
   }
-  const std::string syncProblem = SyncFolder(folder_);
+  const std::string syncProblem = files_->SyncFolder(target_.parent_path());
   if (!syncProblem.empty()) Log::Error("Preferences: " + syncProblem);
-  Log::Warning("Preferences file " + file_.string() + " is damaged (" + problem + "); moved it to " +
-               aside.string() + " and starting with empty preferences");
+  const std::string line = "Preferences file " + file_.string() + " is damaged (" + problem + "); moved it to " +
+                           aside.string() + " and starting with empty preferences";
+  Log::Warning(line);
+  Problem(line);
 }
 
 void Preferences::Save() {
@@ -213,27 +335,53 @@ void Preferences::Save() {
     text = doc.dump(2) + "\n";  // The object type is a sorted map, so keys come out sorted.
   } catch (const nlohmann::json::exception& e) {
     // A key that is not valid UTF-8 cannot be stored in JSON.
-    Log::Error("Could not save preferences to " + file_.string() + ": " + e.what());
+    const std::string line = "Could not save preferences to " + file_.string() + ": " + e.what();
+    if (line != lastSaveProblem_) {
+      Log::Error(line);
+      Problem(line);
+    }
+    lastSaveProblem_ = line;
     return;
   }
 
-  const fs::path tmp = WithSuffix(file_, ".tmp");
-  bool created = false;
-  std::string problem = WriteAndSync(tmp, text, created);
+  // Write a temporary file, sync it, rename it over the store, sync the folder: at every moment
+  // the store's name points at a complete old or a complete new file.
+  const fs::path tmp = WithSuffix(target_, ".tmp");
+  int handle = -1;
+  std::string problem = files_->Create(tmp, handle);
+  const bool created = problem.empty();
+  if (created) {
+    problem = files_->Write(handle, text);
+    if (problem.empty()) problem = files_->Sync(handle);
+    const std::string closed = files_->Close(handle);
+    if (problem.empty()) problem = closed;
+  }
+  bool renamed = false;
   if (problem.empty()) {
     if (gCrashPoint.exchange(CrashPoint::None) == CrashPoint::AfterTempWrite) {
+      saveEnabled_ = false;  // this store's process is "dead": it writes nothing more
       throw PreferencesCrash("simulated crash after writing " + tmp.string());
     }
-    if (::rename(tmp.c_str(), file_.c_str()) != 0) {
-      problem = "cannot rename " + tmp.string() + " to " + file_.string() + ": " + ErrnoText(errno);
-    } else {
-      created = false;
-      problem = SyncFolder(folder_);
-    }
+    problem = files_->Rename(tmp, target_);
+    renamed = problem.empty();
+    if (renamed) problem = files_->SyncFolder(target_.parent_path());
   }
-  if (problem.empty()) return;
-  if (created) ::unlink(tmp.c_str());
-  Log::Error("Could not save preferences to " + file_.string() + ": " + problem);
+  if (problem.empty() || renamed) {
+    // A folder that cannot be synced still has the new file under the store's name.
+    if (!problem.empty()) Log::Error("Preferences: " + problem);
+    dirty_ = false;
+    ++savesDone_;
+    lastSaveProblem_.clear();
+    return;
+  }
+  if (created) files_->Remove(tmp);
+  const std::string line = "Could not save preferences to " + file_.string() + ": " + problem;
+  // A full disk fails every frame with a change: say it once until it heals.
+  if (line != lastSaveProblem_) {
+    Log::Error(line);
+    Problem(line);
+  }
+  lastSaveProblem_ = line;
 }
 
 fs::path DefaultPreferencesFolder() {

@@ -1,16 +1,26 @@
 #pragma once
 // Small persistent settings (volume, unlocked levels, cash...) kept as named 32-bit integers in
-// <folder>/prefs.json. Phones kill apps without warning, so every change goes to disk at once and
-// atomically: after a crash the file holds either the old or the new content, never a mix.
+// <folder>/prefs.json. Every change is applied in memory at once (reads see it) and written to
+// disk in the frame of the change: the engine calls Flush at the end of every frame, before a
+// scene switch and when it shuts down, so a frame with a hundred kills makes one durable write,
+// not a hundred. The write is atomic: after a crash or a power loss the file holds either the
+// old or the new content, never a mix.
 // A file we cannot understand is never overwritten; it is moved aside so nothing the player earned
 // is destroyed by a bug or a bad edit.
+//
+// Limits: the file is read only when it is a regular file of at most kMaxFileBytes (a FIFO, a
+// device or a huge file is refused and left alone). A prefs.json that is a symbolic link keeps
+// its link: reads and writes go to the file it points at.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -20,9 +30,40 @@ class PreferencesCrash : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The file operations of the store, one call per step of a save (create, write, sync, close,
+/// rename, folder sync), so a test can stand between the store and the disk and cut the power
+/// after any step. Every call returns "" on success or what went wrong, naming the path.
+class StoreFiles {
+ public:
+  enum class Kind { Missing, Regular, Other };
+  virtual ~StoreFiles() = default;
+  /// Reads a whole file of at most `limit` bytes; `kind` says what is at `file` even on failure.
+  virtual std::string Read(const std::filesystem::path& file, size_t limit, std::string& out, Kind& kind) = 0;
+  /// Creates or truncates `file` for writing; `handle` is valid until Close, even when a later step fails.
+  virtual std::string Create(const std::filesystem::path& file, int& handle) = 0;
+  virtual std::string Write(int handle, std::string_view bytes) = 0;
+  virtual std::string Sync(int handle) = 0;
+  virtual std::string Close(int handle) = 0;
+  virtual std::string Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  /// Makes the renames inside `folder` durable.
+  virtual std::string SyncFolder(const std::filesystem::path& folder) = 0;
+  /// Removes a file; true when there was one to remove.
+  virtual bool Remove(const std::filesystem::path& file) = 0;
+  virtual bool Exists(const std::filesystem::path& file) = 0;
+  /// Where the content of `file` really lives: the file a symbolic link points at, else `file`.
+  virtual std::filesystem::path Resolve(const std::filesystem::path& file) = 0;
+  virtual std::string CreateFolders(const std::filesystem::path& folder) = 0;
+};
+
+/// The operating system's files.
+std::shared_ptr<StoreFiles> SystemStoreFiles();
+
 class Preferences {
  public:
   using Values = std::map<std::string, int32_t, std::less<>>;
+
+  /// The largest store file that is read (1 MiB); a bigger one is refused and left as it is.
+  static constexpr size_t kMaxFileBytes = size_t{1} << 20;
 
   /// Where a save should "crash" (see SetCrashPointForTesting).
   enum class CrashPoint {
@@ -31,14 +72,14 @@ class Preferences {
   };
 
   /// Opens (creating the folder if needed) the store in `folder`. Never throws for bad files:
-  /// problems are logged and the store starts empty.
-  explicit Preferences(std::filesystem::path folder);
+  /// problems are logged, kept in Problems(), and the store starts empty.
+  explicit Preferences(std::filesystem::path folder, std::shared_ptr<StoreFiles> files = SystemStoreFiles());
+  /// Writes what is still unwritten.
+  ~Preferences();
 
   // Two live objects on one file would overwrite each other's changes.
   Preferences(const Preferences&) = delete;
   Preferences& operator=(const Preferences&) = delete;
-  Preferences(Preferences&&) = default;
-  Preferences& operator=(Preferences&&) = default;
 
   int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
   void SetInt(std::string_view key, int32_t value);
@@ -46,20 +87,41 @@ class Preferences {
   void DeleteKey(std::string_view key);
   void DeleteAll();
 
+  /// Writes the changes made since the last flush, if any, durably (one write for all of them).
+  /// A failed write is logged once and tried again at the next flush that has a new change, and
+  /// when the store closes.
+  void Flush();
+  /// True while changes wait for the next flush (or could not be written).
+  bool HasUnsavedChanges() const { return dirty_; }
+  /// True when changes were made and not one of them could be written: a run that saved nothing.
+  bool NothingSaved() const { return dirty_ && savesDone_ == 0; }
+
+  /// What went wrong with the store since it was opened, one line each, for the player to be
+  /// told (a damaged file set aside, a file that cannot be read, a write that failed).
+  const std::vector<std::string>& Problems() const { return problems_; }
+
   const Values& All() const { return values_; }
   std::filesystem::path FilePath() const { return file_; }
 
   /// Makes the next save throw PreferencesCrash at `point`. The hook disarms itself once it fires,
-  /// so a failing test cannot leak a crash into the next one.
+  /// so a failing test cannot leak a crash into the next one; the store that "crashed" saves no more.
   static void SetCrashPointForTesting(CrashPoint point);
 
  private:
   void Load();
   void Save();
+  void Problem(const std::string& text);
 
+  std::shared_ptr<StoreFiles> files_;
   std::filesystem::path folder_;
-  std::filesystem::path file_;
+  std::filesystem::path file_;    // what the player knows: <folder>/prefs.json
+  std::filesystem::path target_;  // where its bytes live (the file a link points at)
   Values values_;
+  bool dirty_ = false;    // the content in memory is not on disk
+  bool pending_ = false;  // changed since the last flush
+  int64_t savesDone_ = 0;
+  std::string lastSaveProblem_;
+  std::vector<std::string> problems_;
   // Off when the existing file could not be read or set aside: saving would destroy it.
   bool saveEnabled_ = true;
 };

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/TypeInfo.h"
 
@@ -27,6 +30,7 @@ Scene::~Scene() {
 
 GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
   auto g = std::make_unique<GameObject>(std::move(name), this);
+  ++objects_;
   GameObject& ref = *g;
   if (parent) ref.isTemplate_ = parent->isTemplate_;
   Attach(std::move(g), parent);
@@ -106,6 +110,7 @@ void Scene::ForEach(const std::function<void(GameObject&)>& visit) const {
 
 GameObject& Scene::CreateTemplate(std::string name) {
   auto g = std::make_unique<GameObject>(std::move(name), this);
+  ++objects_;
   g->isTemplate_ = true;
   g->activeInHierarchy_ = false;
   GameObject& ref = *g;
@@ -171,7 +176,22 @@ void CloneInto(const GameObject& original, GameObject& target) {
 }
 }  // namespace
 
-GameObject& Scene::Instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent) {
+GameObject* Scene::TryInstantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent) {
+  size_t size = 0;
+  std::vector<const GameObject*> stack{&original};
+  while (!stack.empty() && objects_ + size <= kMaxObjects) {
+    const GameObject* at = stack.back();
+    stack.pop_back();
+    ++size;
+    for (size_t i = 0; i < at->ChildCount(); ++i) stack.push_back(at->Child(i));
+  }
+  if (objects_ + size > kMaxObjects) {
+    if (!toldFull_)
+      Log::Warning("scene \"" + name_ + "\" holds " + std::to_string(objects_) + " objects, the most it may hold is " +
+                   std::to_string(kMaxObjects) + ": clones of \"" + original.name + "\" and any other are refused");
+    toldFull_ = true;
+    return nullptr;
+  }
   const bool wasBuilding = building;
   building = true;  // wake the clone only once every field is copied
   CloneMap map;
@@ -183,7 +203,17 @@ GameObject& Scene::Instantiate(const GameObject& original, Vec3 position, Quat r
   building = wasBuilding;
   if (!building)
     if (Engine* e = Engine::TryCurrent()) e->AwakeTree(root);
-  return root;
+  return &root;
+}
+
+GameObject* Scene::TryInstantiate(const GameObject& original) {
+  return TryInstantiate(original, original.Position(), original.Rotation());
+}
+
+GameObject& Scene::Instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent) {
+  GameObject* clone = TryInstantiate(original, position, rotation, parent);
+  if (!clone) throw std::length_error("scene \"" + name_ + "\" is full");
+  return *clone;
 }
 
 GameObject& Scene::Instantiate(const GameObject& original) {
@@ -193,16 +223,28 @@ GameObject& Scene::Instantiate(const GameObject& original) {
 // ---- loading ----------------------------------------------------------------------------------
 namespace {
 
+// A place in a file ("objects[2] \"Gate\" > children[0] \"Piece\" > components[1] (Collider)"),
+// kept as a link to its parent place so the text is built only when an error names it: a deep or
+// wide file would otherwise hold a copy of every ancestor's text for every object.
+struct Place {
+  int32_t parent = -1;                ///< index of the enclosing place, -1 at the top
+  const char* list = "";              ///< "objects", "templates", "children" or "components"
+  size_t index = 0;
+  const std::string* name = nullptr;  ///< the object's name or the component's type, once known
+};
+
 struct PendingInstance {
   GameObject* object;
   std::string templateName;
-  std::string where;
+  const std::string* origin;
+  int32_t place;
 };
 
 struct PendingFields {
   Component* component;
   const Json* fields;  // the component's JSON object (without "type" and "enabled")
-  std::string where;
+  const std::string* origin;
+  int32_t place;
   GameObject* templateRoot;  // set inside a template: paths are relative to it
 };
 
@@ -210,7 +252,8 @@ class Loader final : public RefResolver {
  public:
   Loader(Scene& scene, std::filesystem::path assets) : scene_(scene), assets_(std::move(assets)) {}
 
-  void LoadDocument(const Json& doc, const std::string& origin) {
+  void LoadDocument(const Json& doc, const std::string& fileName) {
+    const std::string& origin = Origin(fileName);
     if (!doc.is_object()) Fail(origin, "the top level", "expected an object with \"objects\" (and optionally \"templates\")");
     for (auto it = doc.begin(); it != doc.end(); ++it)
       if (it.key() != "objects" && it.key() != "templates" && it.key() != "name")
@@ -219,25 +262,29 @@ class Loader final : public RefResolver {
       const Json& ts = doc["templates"];
       if (!ts.is_array()) Fail(origin, "\"templates\"", "expected a list of template files or template objects");
       for (size_t i = 0; i < ts.size(); ++i) {
-        const std::string where = "templates[" + std::to_string(i) + "]";
         if (ts[i].is_string())
-          LoadTemplateFile(ts[i].get<std::string>(), origin, where);
+          LoadTemplateFile(ts[i].get<std::string>(), origin, "templates[" + std::to_string(i) + "]");
         else
-          BuildTemplate(ts[i], origin, where);
+          BuildTemplate(ts[i], origin, NewPlace(-1, "templates", i));
       }
     }
     if (doc.contains("objects")) {
       const Json& os = doc["objects"];
       if (!os.is_array()) Fail(origin, "\"objects\"", "expected a list of objects");
-      for (size_t i = 0; i < os.size(); ++i) Build(os[i], nullptr, nullptr, origin, "objects[" + std::to_string(i) + "]");
+      for (size_t i = 0; i < os.size(); ++i) Build(os[i], nullptr, nullptr, origin, NewPlace(-1, "objects", i), 1);
     }
   }
 
   /// Fills every placeholder that names a template with a clone of that template's contents.
   void Instantiate() {
+    std::unordered_map<const GameObject*, size_t> sizes;
     for (const PendingInstance& p : instances_) {
       GameObject* t = scene_.Template(p.templateName);
-      if (!t) throw SceneError(p.where + ": no template named \"" + p.templateName + "\"");
+      if (!t) throw SceneError(*p.origin + ": " + Text(p.place) + ": no template named \"" + p.templateName + "\"");
+      size_t& size = sizes[t];
+      if (size == 0) size = TreeSize(*t);
+      // The placeholder itself becomes the copy's root.
+      if (scene_.ObjectCount() + size - 1 > Scene::kMaxObjects) Fail(*p.origin, Text(p.place), TooManyObjects());
       CloneInto(*t, *p.object);
     }
   }
@@ -250,11 +297,11 @@ class Loader final : public RefResolver {
       for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
         if (it.key() == "type" || it.key() == "enabled") continue;
         const FieldInfo* f = type.FindField(it.key());
-        if (!f) Fail(p.where, "field \"" + it.key() + "\"", "unknown field of " + type.name + FieldList(type));
+        if (!f) Fail(*p.origin, Text(p.place) + ": field \"" + it.key() + "\"", "unknown field of " + type.name + FieldList(type));
         try {
           f->set(*p.component, it.value(), ctx);
         } catch (const FieldError& e) {
-          Fail(p.where, "field \"" + it.key() + "\"", e.what());
+          Fail(*p.origin, Text(p.place) + ": field \"" + it.key() + "\"", e.what());
         }
       }
     }
@@ -286,12 +333,51 @@ class Loader final : public RefResolver {
     return s + ")";
   }
 
+  static std::string TooManyObjects() {
+    return "the scene would hold more than " + std::to_string(Scene::kMaxObjects) + " objects (the most a scene may hold)";
+  }
+
+  static size_t TreeSize(const GameObject& root) {
+    size_t n = 0;
+    std::vector<const GameObject*> stack{&root};
+    while (!stack.empty()) {
+      const GameObject* at = stack.back();
+      stack.pop_back();
+      ++n;
+      for (size_t i = 0; i < at->ChildCount(); ++i) stack.push_back(at->Child(i));
+    }
+    return n;
+  }
+
+  const std::string& Origin(const std::string& fileName) { return origins_.emplace_back(fileName); }
+
+  int32_t NewPlace(int32_t parent, const char* list, size_t index) {
+    places_.push_back(Place{parent, list, index, nullptr});
+    return static_cast<int32_t>(places_.size() - 1);
+  }
+
+  std::string Text(int32_t place) const {
+    std::vector<const Place*> chain;
+    for (int32_t at = place; at >= 0; at = places_[static_cast<size_t>(at)].parent) chain.push_back(&places_[static_cast<size_t>(at)]);
+    std::string out;
+    for (size_t i = chain.size(); i-- > 0;) {
+      const Place& p = *chain[i];
+      if (!out.empty()) out += " > ";
+      out += std::string(p.list) + "[" + std::to_string(p.index) + "]";
+      if (p.name) out += std::string(p.list) == std::string("components") ? " (" + *p.name + ")" : " \"" + *p.name + "\"";
+    }
+    return out;
+  }
+
   void LoadTemplateFile(const std::string& rel, const std::string& origin, const std::string& where) {
     const std::filesystem::path p(rel);
+    if (rel.find('\0') != std::string::npos) Fail(origin, where, "a template file's path must not hold a NUL character");
     if (p.is_absolute() || std::any_of(p.begin(), p.end(), [](const auto& part) { return part == ".."; }))
       Fail(origin, where, "template file \"" + rel + "\" must be a path inside the assets folder");
     if (!loadedFiles_.insert(rel).second) return;  // shared files are read once
     const std::filesystem::path file = assets_ / p;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) Fail(origin, where, "cannot read template file " + file.string() + " (not a file)");
     std::ifstream in(file, std::ios::binary);
     if (!in) Fail(origin, where, "cannot read template file " + file.string());
     std::stringstream ss;
@@ -305,54 +391,60 @@ class Loader final : public RefResolver {
     }
     const Json& d = *doc;
     documents.push_back(std::move(doc));
+    const std::string& fileOrigin = Origin(file.string());
     if (!d.is_object() || !d.contains("templates") || !d["templates"].is_array())
-      Fail(file.string(), "the top level", "expected {\"templates\": [...]}");
+      Fail(fileOrigin, "the top level", "expected {\"templates\": [...]}");
     const Json& ts = d["templates"];
     for (size_t i = 0; i < ts.size(); ++i) {
       if (ts[i].is_string())
-        LoadTemplateFile(ts[i].get<std::string>(), file.string(), "templates[" + std::to_string(i) + "]");
+        LoadTemplateFile(ts[i].get<std::string>(), fileOrigin, "templates[" + std::to_string(i) + "]");
       else
-        BuildTemplate(ts[i], file.string(), "templates[" + std::to_string(i) + "]");
+        BuildTemplate(ts[i], fileOrigin, NewPlace(-1, "templates", i));
     }
   }
 
-  void BuildTemplate(const Json& def, const std::string& origin, const std::string& where) {
+  void BuildTemplate(const Json& def, const std::string& origin, int32_t place) {
     if (!def.is_object() || !def.contains("name") || !def["name"].is_string())
-      Fail(origin, where, "a template needs a \"name\"");
-    const std::string name = def["name"].get<std::string>();
-    if (scene_.Template(name)) Fail(origin, where, "a second template named \"" + name + "\"");
+      Fail(origin, Text(place), "a template needs a \"name\"");
+    const std::string& name = def["name"].get_ref<const std::string&>();
+    places_[static_cast<size_t>(place)].name = &name;
+    if (scene_.Template(name)) Fail(origin, Text(place), "a second template named \"" + name + "\"");
+    if (def.contains("template")) Fail(origin, Text(place), "templates cannot hold template instances");
+    if (scene_.ObjectCount() >= Scene::kMaxObjects) Fail(origin, Text(place), TooManyObjects());
     GameObject& root = scene_.CreateTemplate(name);
-    Fill(root, def, &root, origin, where + " \"" + name + "\"");
+    Fill(root, def, &root, origin, place, 1);
   }
 
-  void Build(const Json& def, GameObject* parent, GameObject* templateRoot, const std::string& origin,
-             const std::string& where) {
+  void Build(const Json& def, GameObject* parent, GameObject* templateRoot, const std::string& origin, int32_t place,
+             int depth) {
     if (!def.is_object() || !def.contains("name") || !def["name"].is_string())
-      Fail(origin, where, "an object needs a \"name\"");
-    const std::string name = def["name"].get<std::string>();
+      Fail(origin, Text(place), "an object needs a \"name\"");
+    const std::string& name = def["name"].get_ref<const std::string&>();
+    places_[static_cast<size_t>(place)].name = &name;
+    if (depth > Scene::kMaxDepth)
+      Fail(origin, Text(place), "objects nest more than " + std::to_string(Scene::kMaxDepth) + " levels deep (the most a file may nest)");
+    if (scene_.ObjectCount() >= Scene::kMaxObjects) Fail(origin, Text(place), TooManyObjects());
     GameObject& g = scene_.CreateObject(name, parent);
     if (def.contains("template")) {
       // An instance of a template: its own transform and flags, everything else from the template.
-      if (!def["template"].is_string()) Fail(origin, where + " \"" + name + "\"", "\"template\" must name a template");
-      if (templateRoot) Fail(origin, where + " \"" + name + "\"", "templates cannot hold template instances");
+      if (!def["template"].is_string()) Fail(origin, Text(place), "\"template\" must name a template");
+      if (templateRoot) Fail(origin, Text(place), "templates cannot hold template instances");
       if (def.contains("components") || def.contains("children"))
-        Fail(origin, where + " \"" + name + "\"", "a template instance takes its components and children from the template");
-      Json own = def;
-      own.erase("template");
-      instances_.push_back(PendingInstance{&g, def["template"].get<std::string>(), origin + ": " + where + " \"" + name + "\""});
-      Fill(g, own, nullptr, origin, where + " \"" + name + "\"");
+        Fail(origin, Text(place), "a template instance takes its components and children from the template");
+      instances_.push_back(PendingInstance{&g, def["template"].get<std::string>(), &origin, place});
+      Fill(g, def, nullptr, origin, place, depth);
       return;
     }
-    Fill(g, def, templateRoot, origin, where + " \"" + name + "\"");
+    Fill(g, def, templateRoot, origin, place, depth);
   }
 
-  void Fill(GameObject& g, const Json& def, GameObject* templateRoot, const std::string& origin, const std::string& where) {
+  void Fill(GameObject& g, const Json& def, GameObject* templateRoot, const std::string& origin, int32_t place, int depth) {
     LoadContext none{nullptr};
     for (auto it = def.begin(); it != def.end(); ++it) {
       const std::string& k = it.key();
       const Json& v = it.value();
       try {
-        if (k == "name" || k == "components" || k == "children") continue;
+        if (k == "name" || k == "components" || k == "children" || k == "template") continue;
         if (k == "tag") {
           if (!v.is_string()) throw FieldError("expected a text");
           g.tag = v.get<std::string>();
@@ -379,45 +471,47 @@ class Loader final : public RefResolver {
           FieldCodec<Vec3>::FromJson(r, v, none);
           g.SetLocalEulerAngles(r);
         } else if (k == "scale") {
-          Vec3 s;
-          FieldCodec<Vec3>::FromJson(s, v, none);
-          g.SetLocalScale(s);
+          Vec3 sc;
+          FieldCodec<Vec3>::FromJson(sc, v, none);
+          g.SetLocalScale(sc);
         } else {
           throw FieldError("unknown key (an object has name, tag, layer, active, position, rotation, scale, components, children)");
         }
       } catch (const FieldError& e) {
-        Fail(origin, where + " > \"" + k + "\"", e.what());
+        Fail(origin, Text(place) + " > \"" + k + "\"", e.what());
       }
     }
     if (def.contains("components")) {
       const Json& cs = def["components"];
-      if (!cs.is_array()) Fail(origin, where + " > \"components\"", "expected a list");
+      if (!cs.is_array()) Fail(origin, Text(place) + " > \"components\"", "expected a list");
       for (size_t i = 0; i < cs.size(); ++i) {
-        const std::string cw = where + " > components[" + std::to_string(i) + "]";
+        const int32_t cp = NewPlace(place, "components", i);
         const Json& c = cs[i];
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-          Fail(origin, cw, "a component needs a \"type\"");
-        const std::string typeName = c["type"].get<std::string>();
+          Fail(origin, Text(cp), "a component needs a \"type\"");
+        const std::string& typeName = c["type"].get_ref<const std::string&>();
         const TypeInfo* type = TypeRegistry::Find(typeName);
-        if (!type) Fail(origin, cw, "unknown component type \"" + typeName + "\"");
+        if (!type) Fail(origin, Text(cp), "unknown component type \"" + typeName + "\"");
         Component& comp = g.AddComponent(*type);
         if (c.contains("enabled")) {
-          if (!c["enabled"].is_boolean()) Fail(origin, cw + " > \"enabled\"", "expected true or false");
+          if (!c["enabled"].is_boolean()) Fail(origin, Text(cp) + " > \"enabled\"", "expected true or false");
           if (!c["enabled"].get<bool>()) comp.SetEnabled(false);
         }
-        pending_.push_back(PendingFields{&comp, &c, origin + ": " + cw + " (" + typeName + ")", templateRoot});
+        places_[static_cast<size_t>(cp)].name = &typeName;
+        pending_.push_back(PendingFields{&comp, &c, &origin, cp, templateRoot});
       }
     }
     if (def.contains("children")) {
       const Json& ch = def["children"];
-      if (!ch.is_array()) Fail(origin, where + " > \"children\"", "expected a list");
-      for (size_t i = 0; i < ch.size(); ++i)
-        Build(ch[i], &g, templateRoot, origin, where + " > children[" + std::to_string(i) + "]");
+      if (!ch.is_array()) Fail(origin, Text(place) + " > \"children\"", "expected a list");
+      for (size_t i = 0; i < ch.size(); ++i) Build(ch[i], &g, templateRoot, origin, NewPlace(place, "children", i), depth + 1);
     }
   }
 
   Scene& scene_;
   std::filesystem::path assets_;
+  std::vector<Place> places_;
+  std::deque<std::string> origins_;  // file names the places and pending entries point at
   std::vector<PendingFields> pending_;
   std::vector<PendingInstance> instances_;
   std::unordered_set<std::string> loadedFiles_;

@@ -43,10 +43,24 @@ class Scene {
   GameObject* Template(std::string_view name) const;
   const std::vector<std::unique_ptr<GameObject>>& Templates() const { return templates_; }
 
+  /// The most objects (templates and everything under them included) one scene holds. A clone
+  /// that would pass it is refused, so content that clones itself cannot exhaust memory.
+  static constexpr size_t kMaxObjects = 100000;
+  /// The most clones one call of a spawning component makes.
+  static constexpr int32_t kMaxClonesPerCall = 10000;
+  /// How deep objects may nest in a scene or template file.
+  static constexpr int kMaxDepth = 256;
+  /// Live objects of the scene, templates included.
+  size_t ObjectCount() const { return objects_; }
+
   /// Clones an object tree (a template or a scene object) at a world position and rotation:
   /// every component's fields are copied and references inside the tree point into the clone.
+  /// nullptr when the clone would take the scene past kMaxObjects (said once per scene in a
+  /// warning line); the game goes on without it.
+  GameObject* TryInstantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+  GameObject* TryInstantiate(const GameObject& original);
+  /// As TryInstantiate, for tools and tests that need the clone: throws std::length_error when refused.
   GameObject& Instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent = nullptr);
-  /// Clones with the original's own position and rotation.
   GameObject& Instantiate(const GameObject& original);
 
   /// Reads a scene file; templates named in it are read from `assetsFolder`. Throws SceneError.
@@ -66,6 +80,8 @@ class Scene {
   void Attach(std::unique_ptr<GameObject> g, GameObject* parent);
 
   std::string name_;
+  size_t objects_ = 0;
+  bool toldFull_ = false;
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<std::unique_ptr<GameObject>> templates_;
 };

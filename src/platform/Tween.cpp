@@ -17,10 +17,17 @@ float Evaluate(Ease ease, float t) {
   return t;
 }
 
-uint64_t Tweens::Play(TweenDef def) {
-  const uint64_t id = nextId_++;
-  (advancing_ ? started_ : tweens_).push_back(Running{id, std::move(def)});
+uint64_t Tweens::Start(Running running) {
+  running.id = nextId_++;
+  const uint64_t id = running.id;
+  (advancing_ ? started_ : tweens_).push_back(std::move(running));
   return id;
+}
+
+uint64_t Tweens::Play(TweenDef def) {
+  Running r;
+  r.def = std::move(def);
+  return Start(std::move(r));
 }
 
 template <class Match>
@@ -48,42 +55,119 @@ bool Tweens::IsActive(uint64_t id) const {
   return std::any_of(tweens_.begin(), tweens_.end(), match) || std::any_of(started_.begin(), started_.end(), match);
 }
 
+bool Tweens::Gone(const Running& r) const {
+  return r.killed || !r.def.target || (r.def.owner.IsSet() && !r.def.owner);
+}
+
+// Many sensors turn the same unit: each starts a turn every frame it has a target, and the turns
+// of the last 0.2 s all run, one after another, each writing the unit's rotation over the one
+// before. Only the last write of such a run is ever read, unless something reads the rotation in
+// between: a turn beginning on the same object (it starts from the current rotation) or any turn
+// of an object below it (its world position and rotation depend on it). A stretch of turns has no
+// callbacks, so nothing else runs in between; any other tween may read anything and ends the
+// stretch. Walking the stretch backwards finds the writes that are overwritten unread. A stretch is
+// planned when the pass reaches it, after every tween before it ran, and nothing in it can kill a
+// turn or move an object, so the plan holds until its end.
+void Tweens::PlanTurns(size_t begin, size_t end) {
+  ++planMark_;
+  if (planMark_ == 0) {  // wrapped: old marks could look current
+    std::fill(writtenMark_.begin(), writtenMark_.end(), 0u);
+    planMark_ = 1;
+  }
+  auto mark = [&](uint32_t slot) -> uint32_t& {
+    if (slot >= writtenMark_.size()) writtenMark_.resize(static_cast<size_t>(slot) * 2 + 16, 0u);
+    return writtenMark_[slot];
+  };
+  for (size_t i = end; i-- > begin;) {
+    Running& r = tweens_[i];
+    r.overwritten = false;
+    if (Gone(r)) continue;
+    const GameObject* g = r.def.target.Get();
+    const uint32_t slot = g->Id().index;
+    uint32_t& m = mark(slot);
+    r.overwritten = m == planMark_;
+    // A turn that begins now reads the rotation first; one already running only writes it.
+    m = r.begun ? planMark_ : 0u;
+    for (const GameObject* a = g->Parent(); a; a = a->Parent()) mark(a->Id().index) = 0u;
+  }
+}
+
+void Tweens::AdvanceTurn(Running& r, float dt) {
+  GameObject& g = *r.def.target.Get();
+  if (!r.begun) {
+    r.begun = true;
+    r.look.from = g.Rotation();
+  }
+  const float need = r.look.duration - r.elapsed;
+  float e = 1.0f;
+  if (dt < need) {
+    r.elapsed += dt;
+    const float raw = r.look.duration > 0 ? r.elapsed / r.look.duration : 1.0f;
+    e = Evaluate(kDefaultEase, raw);
+  } else {
+    r.step = 1;
+  }
+  if (!r.overwritten) {
+    const Quat to = LookRotation(r.look.point - g.Position());
+    g.SetRotation(glm::slerp(r.look.from, to, e));
+  }
+}
+
+bool Tweens::AdvanceSteps(Running& r, float dt) {
+  float left = dt;
+  while (true) {
+    if (Gone(r)) return true;  // also after a step whose callback killed it or its owner
+    if (r.step >= r.def.steps.size()) return false;
+    TweenStep& s = r.def.steps[r.step];
+    if (!r.begun) {
+      r.begun = true;
+      if (s.begin) s.begin();
+    }
+    const float need = s.duration - r.elapsed;
+    if (left < need) {
+      r.elapsed += left;
+      const float raw = s.duration > 0 ? r.elapsed / s.duration : 1.0f;
+      if (s.apply) s.apply(Evaluate(s.ease, raw), raw);
+      return false;
+    }
+    left -= std::max(need, 0.0f);
+    if (s.apply) s.apply(1.0f, 1.0f);
+    ++r.step;
+    r.elapsed = 0;
+    r.begun = false;
+  }
+}
+
 void Tweens::Advance(float dt) {
   // Tweens started during this pass (by a completion) begin next frame.
   const size_t count = tweens_.size();
   advancing_ = true;
-  std::vector<std::function<void()>> completions;
+  completions_.clear();
+  size_t planned = 0;  // tweens_[i, planned) are turns already planned
   for (size_t i = 0; i < count; ++i) {
-    Running* r = &tweens_[i];
-    float left = dt;
-    bool dead = false;
-    while (true) {
-      if (r->killed || !r->def.target || (r->def.owner.IsSet() && !r->def.owner)) {
-        dead = true;
-        break;
+    if (i >= planned) {
+      if (tweens_[i].isLookAt) {
+        size_t end = i;
+        while (end < count && tweens_[end].isLookAt) ++end;
+        PlanTurns(i, end);
+        planned = end;
+      } else {
+        planned = i + 1;
       }
-      if (r->step >= r->def.steps.size()) break;
-      TweenStep& s = r->def.steps[r->step];
-      if (!r->begun) {
-        r->begun = true;
-        if (s.begin) s.begin();
-      }
-      const float need = s.duration - r->elapsed;
-      if (left < need) {
-        r->elapsed += left;
-        const float raw = s.duration > 0 ? r->elapsed / s.duration : 1.0f;
-        if (s.apply) s.apply(Evaluate(s.ease, raw), raw);
-        break;
-      }
-      left -= std::max(need, 0.0f);
-      if (s.apply) s.apply(1.0f, 1.0f);
-      ++r->step;
-      r->elapsed = 0;
-      r->begun = false;
     }
-    if (dead || r->step >= r->def.steps.size()) {
-      r->finished = true;
-      if (!dead && r->def.onComplete) completions.push_back(std::move(r->def.onComplete));
+    // Callbacks of steps may start tweens (they wait in started_) or kill them (only marked):
+    // tweens_ never moves during the pass.
+    Running& r = tweens_[i];
+    bool dead;
+    if (r.isLookAt) {
+      dead = Gone(r);
+      if (!dead) AdvanceTurn(r, dt);
+    } else {
+      dead = AdvanceSteps(r, dt);
+    }
+    if (dead || r.step >= (r.isLookAt ? 1 : r.def.steps.size())) {
+      r.finished = true;
+      if (!dead && r.def.onComplete) completions_.push_back(std::move(r.def.onComplete));
     }
   }
   // Marked rather than listed: one pass however many finish (a crowd of sensors ends hundreds of
@@ -92,23 +176,18 @@ void Tweens::Advance(float dt) {
   for (Running& r : started_) tweens_.push_back(std::move(r));
   started_.clear();
   advancing_ = false;
+  std::vector<std::function<void()>> completions;
+  completions.swap(completions_);
   for (auto& c : completions) c();
 }
 
 uint64_t Tweens::LookAt(GameObject& target, Vec3 point, float duration, std::function<void()> onComplete) {
-  auto from = std::make_shared<Quat>();
-  Ref<GameObject> t(&target);
-  TweenStep s;
-  s.duration = duration;
-  s.begin = [t, from] { *from = t->Rotation(); };
-  // One look-up of the target per frame: a crowd of sensors keeps thousands of turns running.
-  s.apply = [t, from, point](float e, float) {
-    GameObject* g = t.Get();
-    if (!g) return;
-    const Quat to = LookRotation(point - g->Position());
-    g->SetRotation(glm::slerp(*from, to, e));
-  };
-  return Play(TweenDef{t, nullptr, {std::move(s)}, std::move(onComplete)});
+  Running r;
+  r.def = TweenDef{Ref<GameObject>(&target), nullptr, {}, std::move(onComplete)};
+  r.isLookAt = true;
+  r.look.point = point;
+  r.look.duration = duration;
+  return Start(std::move(r));
 }
 
 uint64_t Tweens::ScaleSteps(GameObject& target, std::vector<std::pair<float, float>> deltaAndDuration,

@@ -62,21 +62,41 @@ class Tweens {
                      std::function<void()> onComplete = {});
 
  private:
+  // A turn to look at a point is built in and kept inline (a crowd of sensors starts one per
+  // unit and frame: no allocation, no callbacks). Every other tween is a list of steps.
+  struct LookAtState {
+    Quat from = Identity();  // the world rotation when the turn began
+    Vec3 point{0, 0, 0};
+    float duration = 0;
+  };
   struct Running {
-    uint64_t id;
+    uint64_t id = 0;
     TweenDef def;
+    bool isLookAt = false;
+    LookAtState look;
     size_t step = 0;
     float elapsed = 0;
     bool begun = false;
     bool killed = false;
-    bool finished = false;  // set by Advance, removed at the end of the same pass
+    bool finished = false;   // set by Advance, removed at the end of the same pass
+    bool overwritten = false;  // this pass: a later turn of the same object writes over this one's write unread
   };
+  uint64_t Start(Running running);
+  bool Gone(const Running& r) const;
+  /// Plans [begin, end) of this pass, a stretch of turns only: which writes are overwritten unread.
+  void PlanTurns(size_t begin, size_t end);
+  void AdvanceTurn(Running& r, float dt);
+  /// Runs the steps due in dt; true when the tween turned out dead (killed, or its target or owner gone).
+  bool AdvanceSteps(Running& r, float dt);
   // While Advance walks tweens_, callbacks may start or kill tweens: new ones wait in started_
   // and killed ones are only marked, so the walk never sees the list move under it.
   template <class Match>
   void KillWhere(const Match& match);
   std::vector<Running> tweens_;
   std::vector<Running> started_;
+  std::vector<std::function<void()>> completions_;
+  std::vector<uint32_t> writtenMark_;  // by object slot: == planMark_ while a later turn overwrites it unread
+  uint32_t planMark_ = 0;
   bool advancing_ = false;
   uint64_t nextId_ = 1;
 };

@@ -40,7 +40,7 @@ void LobbedProjectile::OnTriggerEnter(engine::Collider& other) {
   DestroyTheTarget(hit.Get());
   if (GameManager* gm = GameManager::instance.Get())
     if (engine::GameObject* effect = gm->DeathParticle.Get())
-      if (engine::Scene* scene = Owner().OwnerScene()) scene->Instantiate(*effect, Owner().Position(), engine::Identity());
+      if (engine::Scene* scene = Owner().OwnerScene()) scene->TryInstantiate(*effect, Owner().Position(), engine::Identity());
   if (EndsOnContact()) engine::Destroy(&Owner());
 }
 

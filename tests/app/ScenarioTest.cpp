@@ -51,7 +51,9 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
       {"{\"scene\": \"Manager\",\n \"steps\": [}", {"bad.json", "line 2", "not valid JSON"}},
       {R"({"scene": "Manager", "steps": [{"fly": 3}]})", {"steps[0]", "unknown step kind \"fly\"", "frames"}},
       {R"({"scene": "Manager", "steps": [{"frames": -1}]})", {"steps[0] (frames)", "whole number"}},
-      {R"({"scene": "Manager", "dt": 0, "steps": []})", {"\"dt\"", "above 0"}},
+      {R"({"scene": "Manager", "dt": 0, "steps": []})", {"\"dt\"", "from 0.000001 to 1"}},
+      // a frame the nanosecond clock rounds to nothing: wait and until would never end
+      {R"({"scene": "Manager", "dt": 1e-12, "steps": [{"wait": 1}]})", {"\"dt\"", "from 0.000001 to 1"}},
       {R"({"scene": "../etc", "steps": []})", {"\"scene\"", "scene name"}},
       {R"({"scene": "Manager", "prefs": {"PlayerCash": 1.5}, "steps": []})", {"\"prefs\"", "PlayerCash", "integer"}},
       {R"({"scene": "Manager", "colour": 1, "steps": []})", {"\"colour\"", "unknown key"}},
@@ -87,6 +89,14 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
     EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
   }
   EXPECT_EQ(Battle("run --scene Manager --frames 1 --seed 18446744073709551615 --assets " + TestAssets().string()).status, 0);
+  // NaN passes a plain range check, so the frame time checks it on its own.
+  for (const char* args : {"run --frames many", "run --dt nan", "run --dt 1e-12", "play --headless --dt nan", "play --headless --dt 0.5"}) {
+    const CommandResult r = Battle(args);
+    EXPECT_EQ(r.status, 2) << args << ": " << r.out;
+    if (std::string(args).find("--dt") != std::string::npos) {
+      EXPECT_NE(r.out.find("--dt: expected a frame time"), std::string::npos) << r.out;
+    }
+  }
 }
 
 TEST_F(ScenarioTest, FailingStepStillWritesTheReportUpToTheFailure) {

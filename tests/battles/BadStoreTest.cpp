@@ -81,3 +81,41 @@ TEST(BadStoreTest, MissingOrUnreadableSceneIsRefusedNamingTheFile) {
 }
 
 }  // namespace
+
+// The player is told what happens to the store even when the game's log is off: a damaged file
+// set aside is told before the first frame, a store that takes no save is told once, and the run
+// ends by saying that nothing was saved.
+TEST(BadStoreTest, StoreProblemsAreToldAndARunThatSavedNothingSaysSo) {
+  game::RegisterGameTypes();
+  const engine::LogEchoScope quiet(false);
+  struct Case {
+    const char* what;
+    void (*spoil)(const std::filesystem::path& folder);
+    const char* first;  // in the first line told
+    bool nothingSaved;
+  };
+  const Case cases[] = {
+      {"damaged", [](const std::filesystem::path& f) { std::ofstream(f / "prefs.json") << "{\"PlayerCash\": "; }, "is damaged",
+       false},
+      {"no save possible", [](const std::filesystem::path& f) { std::filesystem::create_directory(f / "prefs.json.tmp"); },
+       "Could not save preferences", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir prefs;
+    c.spoil(prefs.path);
+    app::PlayOptions o;
+    o.levels = 1;
+    o.progress = false;
+    o.dt = 0.05;
+    o.levelTimeout = 120;
+    o.assetsFolder = BATTLE_DEFAULT_ASSETS;
+    o.prefsFolder = prefs.path;
+    std::vector<std::pair<std::string, bool>> told;
+    app::Play(o, {}, {}, [&](const std::string& line, bool lost) { told.emplace_back(line, lost); });
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told[0].first.find(c.first), std::string::npos) << told[0].first;
+    EXPECT_EQ(told.back().second, c.nothingSaved) << told.back().first;
+    EXPECT_LE(told.size(), 2u) << "each problem once";
+  }
+}

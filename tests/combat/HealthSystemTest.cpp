@@ -128,4 +128,14 @@ TEST_F(HealthSystemTest, HugeHitsDoNotWrapAround) {
   EXPECT_EQ(h.Health, INT32_MAX);
 }
 
+// A kill near the top of the wallet saturates at the 32-bit maximum, in memory and in the store.
+TEST_F(HealthSystemTest, KillRewardsSaturateAtTheTop) {
+  Gm().currentCash = INT32_MAX - 5;
+  Comp<HealthSystem>("Enemy").DamageHealth(1000);
+  EXPECT_EQ(Gm().currentCash, INT32_MAX);
+  Comp<HealthSystem>("Other").DamageHealth(1000);
+  EXPECT_EQ(Gm().currentCash, INT32_MAX);
+  EXPECT_EQ(Eng().Prefs().GetInt("PlayerCash"), INT32_MAX);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/Animation.h"
 
+#include <cmath>
+
 #include "TestSupport.h"
 
 namespace {
@@ -78,6 +80,63 @@ TEST_F(AnimationTest, BadControllerIsReportedOnceAndPlaysNothing) {
   Anim().SetController({"Missing"});
   Eng().Step();
   EXPECT_NE(log_.Lines().back().text.find("cannot read"), std::string::npos);
+}
+
+// Controller files whose clips would spin the animation step: refused, naming the place.
+TEST_F(AnimationTest, ClipsTooShortAndTooManyEventsAreRefused) {
+  std::string manyEvents = R"({"layers": [{"states": [{"name": "A", "length": 1, "events": [)";
+  for (int i = 0; i < 65; ++i) manyEvents += std::string(i ? "," : "") + R"({"time": 0.5, "op": "Bump"})";
+  manyEvents += "]}]}]}";
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"layers": [{"states": [{"name": "A", "length": 1e-10}]}]})", "layers[0].states[0].length: expected a clip length in seconds from 0.001"},
+      {R"({"layers": [{"states": [{"name": "A", "length": 0.0009}]}]})", "from 0.001 to 3600"},
+      {manyEvents, "layers[0].states[0].events: at most 64 events per state"},
+  };
+  for (const Case& c : cases) {
+    try {
+      engine::ParseAnimController(c.text, "x.json", "X");
+      ADD_FAILURE() << "accepted " << c.text.substr(0, 80);
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(engine::ParseAnimController(R"({"layers": [{"states": [{"name": "A", "length": 0.001}]}]})", "x.json", "X"));
+}
+
+// What a scenario or a scene may write into the animator by name must leave it playing: lists
+// that no longer fit the controller restart it, a time off the clip starts the clip over, and a
+// huge frame passes in bounded work.
+TEST_F(AnimationTest, FieldsSetByNameLeaveTheAnimatorUsable) {
+  struct Case {
+    const char* what;
+    void (*spoil)(engine::Animator& a);
+  };
+  const Case cases[] = {
+      {"no times", [](engine::Animator& a) { a.stateTimes.clear(); }},
+      {"no states", [](engine::Animator& a) { a.currentStates.clear(); }},
+      {"an unknown state", [](engine::Animator& a) { a.currentStates[0] = "Nope"; }},
+      {"a time beyond the clip", [](engine::Animator& a) { a.stateTimes[0] = 1e30f; }},
+      {"a time that is not a number", [](engine::Animator& a) { a.stateTimes[0] = std::nanf(""); }},
+      {"a negative time", [](engine::Animator& a) { a.stateTimes[0] = -5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Eng().Step();
+    c.spoil(Anim());
+    Eng().Step();
+    Eng().Step(1e6);  // a frame far longer than any clip
+    ASSERT_EQ(Anim().stateTimes.size(), 2u);
+    ASSERT_EQ(Anim().currentStates.size(), 2u);
+    for (float t : Anim().stateTimes) EXPECT_TRUE(t >= 0 && t <= 10) << t;
+    Anim().SetBool("attack", true);
+    Eng().Step();
+    EXPECT_EQ(Anim().currentStates[0], "Attack");
+  }
 }
 
 }  // namespace

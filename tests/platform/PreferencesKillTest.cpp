@@ -19,11 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // The writer: continues from the stored value, saves each next value and reports it on the pipe
-// once SetInt has returned. Never returns.
+// once the end-of-frame flush has returned. Never returns.
 [[noreturn]] void Writer(const fs::path& folder, int reportFd) {
   engine::Preferences prefs(folder);
   for (int32_t i = prefs.GetInt("PlayerCash", 0) + 1;; ++i) {
     prefs.SetInt("PlayerCash", i);
+    prefs.Flush();
     if (::write(reportFd, &i, sizeof i) != static_cast<ssize_t>(sizeof i)) ::_exit(3);
   }
 }

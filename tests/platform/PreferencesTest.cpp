@@ -1,6 +1,8 @@
 #include "platform/Preferences.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -122,8 +124,10 @@ TEST_F(PreferencesTest, CrashBeforeRenameKeepsOldContentAndTempIsCleanedOnOpen) 
     {
       Preferences prefs(folder);
       if (c.before) prefs.SetInt("Cash", *c.before);
+      prefs.Flush();
       Preferences::SetCrashPointForTesting(Preferences::CrashPoint::AfterTempWrite);
-      EXPECT_THROW(prefs.SetInt("Cash", 200), PreferencesCrash);
+      prefs.SetInt("Cash", 200);
+      EXPECT_THROW(prefs.Flush(), PreferencesCrash);
       // The crash came after the new content was fully written, so only the rename was missing.
       EXPECT_NE(ReadBytes(tmp).find("200"), std::string::npos);
     }
@@ -133,6 +137,7 @@ TEST_F(PreferencesTest, CrashBeforeRenameKeepsOldContentAndTempIsCleanedOnOpen) 
     EXPECT_FALSE(fs::exists(tmp));
     // The hook fires once: the next save goes through.
     reopened.SetInt("Cash", 300);
+    reopened.Flush();
     EXPECT_EQ(Preferences(folder).GetInt("Cash"), 300);
   }
 }
@@ -177,6 +182,7 @@ TEST_F(PreferencesTest, DamagedFileIsSetAsideUntouchedAndStoreOpensEmpty) {
 
     // The store is usable and a fresh save does not touch the set-aside copy.
     prefs.SetInt("Cash", 1);
+    prefs.Flush();
     EXPECT_EQ(Preferences(folder).GetInt("Cash"), 1);
     EXPECT_EQ(ReadBytes(aside), c.content);
   }
@@ -193,39 +199,128 @@ TEST_F(PreferencesTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
   EXPECT_EQ(ReadBytes(root_ / "prefs.json.damaged.2"), "third");
 }
 
+// What is at prefs.json may not be a file at all. None of these may hang, read without end or be
+// replaced: the store opens empty, says why, and leaves the thing as it was.
+TEST_F(PreferencesTest, AStoreThatIsNoPlainFileIsRefusedAndLeftAlone) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& file);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "not a regular file"},
+      {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "not a regular file"},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f); }, "not a regular file"},
+      {"over 1 MiB", [](const fs::path& f) { WriteBytes(f, "{\"A\": 1" + std::string(Preferences::kMaxFileBytes, ' ') + "}"); },
+       "larger than 1048576 bytes"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = root_ / std::to_string(index++);
+    fs::create_directories(folder);
+    const fs::path file = folder / "prefs.json";
+    c.make(file);
+    const fs::file_type type = fs::symlink_status(file).type();
+    LogCapture capture;
+    {
+      Preferences prefs(folder);
+      EXPECT_TRUE(prefs.All().empty());
+      ASSERT_EQ(prefs.Problems().size(), 1u);
+      EXPECT_NE(prefs.Problems()[0].find(c.reason), std::string::npos) << prefs.Problems()[0];
+      prefs.SetInt("Cash", 1);
+      prefs.Flush();
+      EXPECT_TRUE(prefs.NothingSaved());
+    }
+    EXPECT_EQ(fs::symlink_status(file).type(), type);
+    EXPECT_FALSE(fs::exists(folder / "prefs.json.damaged"));
+  }
+}
+
+// A store kept elsewhere through a link (a synced folder, say): it stays a link, and the saves
+// go to the file it points at, next to which the temporary file is made.
+TEST_F(PreferencesTest, ALinkedStoreKeepsItsLinkAndWritesThrough) {
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  WriteBytes(elsewhere / "real.json", "{\"Cash\": 5}");
+  const fs::path folder = root_ / "store";
+  fs::create_directories(folder);
+  fs::create_symlink("../elsewhere/real.json", folder / "prefs.json");
+  {
+    Preferences prefs(folder);
+    EXPECT_EQ(prefs.GetInt("Cash"), 5);
+    prefs.SetInt("Cash", 6);
+  }
+  EXPECT_TRUE(fs::is_symlink(folder / "prefs.json"));
+  EXPECT_EQ(ReadBytes(elsewhere / "real.json"), "{\n  \"Cash\": 6\n}\n");
+  EXPECT_EQ(Preferences(folder).GetInt("Cash"), 6);
+  EXPECT_FALSE(fs::exists(elsewhere / "real.json.tmp"));
+}
+
 // Saves once, breaks the folder, saves again: the failure must be logged with the file and the OS
 // error, the value must still change in memory, and the file on disk must keep the old content.
-void ExpectFailedSaveKeepsOldFile(const fs::path& folder, void (*breakFolder)(const fs::path&),
-                                  std::string_view osError) {
+// `breakFolder` returns the operating system's words for the failure it makes.
+void ExpectFailedSaveKeepsOldFile(const fs::path& folder, std::string (*breakFolder)(const fs::path&)) {
   Preferences prefs(folder);
   prefs.SetInt("Cash", 100);
+  prefs.Flush();
   const std::string before = ReadBytes(prefs.FilePath());
-  breakFolder(folder);
+  const std::string osError = breakFolder(folder);
 
   LogCapture capture;
-  prefs.SetInt("Cash", 200);
-  EXPECT_EQ(prefs.GetInt("Cash"), 200);
+  for (int frame = 0; frame < 3; ++frame) {
+    prefs.SetInt("Cash", 200 + frame);
+    prefs.Flush();
+  }
+  EXPECT_EQ(prefs.GetInt("Cash"), 202);
   const auto errors = LinesOfKind(capture, LogKind::Error);
-  ASSERT_EQ(errors.size(), 1u);
+  ASSERT_EQ(errors.size(), 1u) << "one line for a fault that lasts, not one per frame";
   EXPECT_NE(errors[0].text.find(prefs.FilePath().string()), std::string::npos) << errors[0].text;
   EXPECT_NE(errors[0].text.find(osError), std::string::npos) << errors[0].text;
+  ASSERT_EQ(prefs.Problems().size(), 1u);
+  EXPECT_EQ(prefs.Problems()[0], errors[0].text);
+  EXPECT_TRUE(prefs.HasUnsavedChanges());
+  EXPECT_FALSE(prefs.NothingSaved());  // the first save went through
   EXPECT_EQ(ReadBytes(prefs.FilePath()), before);
   EXPECT_EQ(Preferences(folder).GetInt("Cash"), 100);
 }
 
+// A read-only folder: by permissions for a plain user; root ignores those, so as root the folder
+// is bind-mounted read-only over itself.
 TEST_F(PreferencesTest, SaveIntoReadOnlyFolderIsLoggedAndKeepsOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  ExpectFailedSaveKeepsOldFile(root_, [](const fs::path& folder) {
-    fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-  }, "Permission denied");
+  if (::geteuid() != 0) {
+    ExpectFailedSaveKeepsOldFile(root_, [](const fs::path& folder) {
+      fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+      return std::string("Permission denied");
+    });
+    return;
+  }
+  const fs::path folder = root_ / "ro";
+  fs::create_directories(folder);
+  static bool mounted = false;
+  mounted = false;
+  ExpectFailedSaveKeepsOldFile(folder, [](const fs::path& f) {
+    mounted = ::mount(f.c_str(), f.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (mounted && ::mount(nullptr, f.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+      return std::string("Read-only file system");
+    if (mounted) ::umount2(f.c_str(), MNT_DETACH);
+    mounted = false;
+    // A container that allows no mounts: a folder where the temporary file goes fails the same way.
+    fs::create_directory(f / "prefs.json.tmp");
+    return std::string("Is a directory");
+  });
+  if (mounted) {
+    EXPECT_EQ(::umount2(folder.c_str(), MNT_DETACH), 0);
+  }
 }
 
 // Unlike permissions, this failure also happens for root, so it runs everywhere.
 TEST_F(PreferencesTest, SaveBlockedAtTemporaryFileIsLoggedAndKeepsOldFile) {
   ExpectFailedSaveKeepsOldFile(root_, [](const fs::path& folder) {
     fs::create_directory(folder / "prefs.json.tmp");
-  }, "Is a directory");
+    return std::string("Is a directory");
+  });
 }
 
 TEST_F(PreferencesTest, DefaultFolderFollowsEnvironment) {

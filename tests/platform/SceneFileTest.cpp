@@ -53,6 +53,73 @@ TEST_F(SceneFileTest, BadFilesAreRefusedWithFilePlaceAndProblem) {
   }
 }
 
+// Files that parse but are built to hurt: each is refused in a moment with the file, the place and
+// the limit, and leaves nothing behind.
+TEST_F(SceneFileTest, HostileFilesAreRefusedAtTheirLimit) {
+  auto nested = [](int depth, const char* top) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+      open += std::string(i ? R"(, "children": [{"name": "N")" : R"({"name": "N")");
+      close += i ? "}]" : "";
+    }
+    return std::string("{\"") + top + "\": [" + open + close + "}]}";
+  };
+  std::string wide = R"({"templates": [{"name": "Huge", "children": [)";
+  for (size_t i = 0; i <= engine::Scene::kMaxObjects; ++i) wide += std::string(i ? "," : "") + R"({"name": "c"})";
+  wide += "]}]}";
+  struct Case {
+    std::string json;
+    std::vector<const char*> expected;
+  };
+  const std::vector<Case> cases = {
+      {nested(10000, "objects"), {"bad.json", "objects[0] \"N\" > children[0] \"N\" > children[0]", "more than 256 levels deep"}},
+      {nested(257, "templates"), {"templates[0] \"N\" > children[0]", "more than 256 levels deep"}},
+      {wide, {"templates[0] \"Huge\" > children[99999]", "more than 100000 objects"}},
+      {std::string(R"({"templates": ["templates/units.json\u0000.txt"]})"), {"templates[0]", "NUL"}},
+      {R"({"templates": ["scenes"]})", {"templates[0]", "not a file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json.substr(0, 60));
+    const size_t liveBefore = engine::Object::LiveCount();
+    try {
+      engine::Scene::Parse(c.json, "Bad", "bad.json", TestAssets());
+      ADD_FAILURE() << "accepted";
+    } catch (const engine::SceneError& e) {
+      const std::string msg = e.what();
+      for (const char* piece : c.expected) EXPECT_NE(msg.find(piece), std::string::npos) << msg.substr(0, 300);
+    }
+    EXPECT_EQ(engine::Object::LiveCount(), liveBefore);
+  }
+  // At the limit the file is good.
+  EXPECT_NO_THROW(engine::Scene::Parse(nested(256, "objects"), "Deep", "deep.json", TestAssets()));
+}
+
+// Content that clones without end: a spawner in a template that clones its own template fills the
+// scene up to its cap, says so once, and the game goes on; a huge spawn count makes the most one
+// spawner makes.
+TEST_F(SceneFileTest, RunawayClonesStopAtTheCaps) {
+  engine::LogCapture log;
+  LoadJson(R"({"templates": [
+      {"name": "Self", "components": [{"type": "SpawnPrefabs", "prefab": {"template": "Self"}, "spawnCount": 10}]},
+      {"name": "Token"}],
+    "objects": [{"name": "Seed", "components": [{"type": "SpawnPrefabs", "prefab": {"template": "Self"}, "spawnCount": 1}]},
+                {"name": "Many", "components": [{"type": "SpawnPrefabs", "prefab": {"template": "Token"}, "spawnCount": 2147483647}]}]})");
+  for (int frame = 0; frame < 8; ++frame) Eng().Step();
+  const engine::Scene& scene = Eng().ActiveScene();
+  EXPECT_LE(scene.ObjectCount(), engine::Scene::kMaxObjects);
+  EXPECT_GT(scene.ObjectCount(), engine::Scene::kMaxObjects - 10);
+  int tokens = 0;
+  for (const auto& r : scene.Roots()) tokens += r->name == "Token(Clone)";
+  EXPECT_EQ(tokens, engine::Scene::kMaxClonesPerCall);
+  std::vector<std::string> warnings;
+  for (const auto& l : log.Lines())
+    if (l.kind == engine::LogKind::Warning) warnings.push_back(l.text);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("spawnCount 2147483647 is more than the 10000"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("the most it may hold is 100000"), std::string::npos) << warnings[1];
+  Eng().Step();  // a full scene still runs its frames
+}
+
 TEST_F(SceneFileTest, GoodFileBuildsObjectsComponentsAndTemplates) {
   engine::Scene& s = LoadFile("Tiny");
   EXPECT_EQ(s.Name(), "Tiny");

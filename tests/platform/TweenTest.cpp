@@ -1,5 +1,9 @@
 #include "platform/Tween.h"
 
+#include <cstring>
+#include <memory>
+#include <random>
+
 #include "TestSupport.h"
 
 namespace {
@@ -92,5 +96,72 @@ TEST_F(TweenTest, OverlappingPulsesOnOneObjectLeaveItWhereItStarted) {
   EXPECT_NEAR(b.LocalScale().x, 1.5f, 1e-5);
   EXPECT_NEAR(b.LocalScale().y, 2.0f, 1e-5);
   EXPECT_NEAR(b.LocalScale().z, 1.0f, 1e-5);
+}
+}  // namespace
+
+namespace {
+// Turns that overwrite each other on one object skip the writes nobody reads. Whatever the mix
+// (turns of parents and children, turns beginning in the same frame, other tweens between that
+// kill turns or move objects to other parents), every rotation must be the same, to the bit, as
+// when every turn writes: the same turns played as plain step tweens, which are never skipped.
+TEST_F(TweenTest, SkippedTurnWritesLeaveEveryRotationAsIfAllRan) {
+  const char* scene = R"({"objects": [
+    {"name": "A", "position": [0, 0, 0], "children": [
+      {"name": "B", "position": [1, 0, 0], "children": [{"name": "C", "position": [0, 1, 1]}]}]},
+    {"name": "D", "position": [3, 0, 2], "children": [{"name": "E", "position": [0, 0, 1]}]},
+    {"name": "F", "position": [-2, 1, 0]}]})";
+  const char* names[] = {"A", "A/B", "A/B/C", "D", "D/E", "F"};
+  auto plainTurn = [](engine::Tweens& tw, GameObject& target, Vec3 point, float duration) {
+    auto from = std::make_shared<engine::Quat>();
+    engine::Ref<GameObject> t(&target);
+    engine::TweenStep s;
+    s.duration = duration;
+    s.begin = [t, from] { *from = t->Rotation(); };
+    s.apply = [t, from, point](float e, float) {
+      t->SetRotation(glm::slerp(*from, engine::LookRotation(point - t->Position()), e));
+    };
+    return tw.Play(engine::TweenDef{t, nullptr, {std::move(s)}, {}});
+  };
+  auto run = [&](bool plain) {
+    LoadJson(scene);
+    std::vector<GameObject*> objs;
+    for (const char* n : names) objs.push_back(&Obj(n));
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<size_t> pick(0, objs.size() - 1);
+    std::uniform_int_distribution<int> count(0, 6), roll(0, 9);
+    std::uniform_real_distribution<float> coord(-4, 4);
+    const float durations[] = {0, 0.02f, 0.05f, 0.2f};
+    std::vector<uint64_t> ids;
+    std::vector<engine::Quat> seen;
+    for (int frame = 0; frame < 150; ++frame) {
+      for (int k = count(rng); k > 0; --k) {
+        GameObject& g = *objs[pick(rng)];
+        const Vec3 point{coord(rng), coord(rng), coord(rng)};
+        const float d = durations[static_cast<size_t>(roll(rng)) % 4];
+        ids.push_back(plain ? plainTurn(Tw(), g, point, d) : Tw().LookAt(g, point, d));
+      }
+      if (roll(rng) < 3) {
+        // A tween among the turns that, every frame it runs, kills the newest turn (often the
+        // last writer of its object, further on in the same pass) or moves an object elsewhere.
+        GameObject& g = *objs[pick(rng)];
+        GameObject* parent = roll(rng) < 5 ? objs[pick(rng)] : nullptr;
+        const bool kill = roll(rng) < 5;
+        engine::TweenStep s;
+        s.duration = durations[static_cast<size_t>(roll(rng)) % 4] + 0.01f;
+        s.apply = [&, parent, kill, gr = engine::Ref<GameObject>(&g)](float, float) {
+          if (kill && !ids.empty()) Tw().Kill(ids.back());
+          else if (!kill && gr) gr->SetParent(parent);
+        };
+        Tw().Play(engine::TweenDef{&g, nullptr, {std::move(s)}, {}});
+      }
+      Eng().Step();
+      for (GameObject* g : objs) seen.push_back(g->LocalRotation());
+    }
+    return seen;
+  };
+  const std::vector<engine::Quat> plain = run(true), turns = run(false);
+  ASSERT_EQ(plain.size(), turns.size());
+  for (size_t i = 0; i < plain.size(); ++i)
+    ASSERT_EQ(std::memcmp(&plain[i], &turns[i], sizeof(engine::Quat)), 0) << "frame " << i / 6 << ", object " << names[i % 6];
 }
 }  // namespace

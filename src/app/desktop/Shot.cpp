@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #define STBIW_WINDOWS_UTF8
 #include <stb/stb_image_write.h>
 
+#include "app/render/BoxList.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
@@ -113,7 +115,12 @@ int RunShot(const ShotOptions& o) {
   // Fixed steps, as the headless runner plays: the picture depends only on the arguments.
   const double dt = o.session.engine.fixedDeltaTime;
   const double start = session.Engine().Time();
-  while (session.Engine().Time() - start < o.at - 1e-9) session.Frame(dt);
+  if (o.moment.empty()) {
+    while (session.Engine().Time() - start < o.at - 1e-9) session.Frame(dt);
+  } else if (!PlayToMoment(session, o.moment, dt)) {
+    std::cerr << "battle shot: the battle did not reach its " << o.moment << " within " << kMomentLimit << " s\n";
+    return 1;
+  }
 
   HeadlessGl gl;
   if (!gl.Open(error)) {
@@ -131,12 +138,23 @@ int RunShot(const ShotOptions& o) {
     return 1;
   }
   if (!error.empty()) std::cerr << "battle shot: " << error << "\n";
-  renderer.Render(session.Engine(), {static_cast<float>(o.width), static_cast<float>(o.height)});
+  renderer.Render(session.Engine(), {static_cast<float>(o.width), static_cast<float>(o.height)}, &session.Feedback());
   std::vector<unsigned char> pixels(static_cast<size_t>(o.width) * static_cast<size_t>(o.height) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, o.width, o.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the picture is opaque whatever blending left
   stbi_flip_vertically_on_write(1);
+  if (!o.boxes.empty()) {
+    const render::ScreenBoxes boxes = render::CollectBoxes(
+        session.Engine().ActiveScene(), {static_cast<float>(o.width), static_cast<float>(o.height)},
+        static_cast<float>(session.Engine().Time()));
+    std::ofstream f(o.boxes);
+    f << boxes.ToJson().dump(1) << "\n";
+    if (!f) {
+      std::cerr << "battle shot: cannot write " << o.boxes.string() << "\n";
+      return 2;
+    }
+  }
   if (!stbi_write_png(o.out.string().c_str(), o.width, o.height, 4, pixels.data(), o.width * 4)) {
     std::cerr << "battle shot: cannot write " << o.out.string() << "\n";
     return 2;

@@ -15,6 +15,7 @@
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
+#include "app/StoreNotice.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 
@@ -122,6 +123,8 @@ int RunWindow(const WindowOptions& o) {
     } else {
       if (!error.empty()) std::cerr << "battle window: " << error << "\n";
       WindowState state{&session, false};
+      StoreNotice notice;
+      for (const std::string& line : notice.Fresh(session.Engine().Prefs())) std::cerr << "battle window: " << line << "\n";
       glfwSetWindowUserPointer(window, &state);
       glfwSetMouseButtonCallback(window, OnMouseButton);
       glfwSetCursorPosCallback(window, OnCursor);
@@ -154,9 +157,11 @@ int RunWindow(const WindowOptions& o) {
         glfwGetFramebufferSize(window, &fw, &fh);
         session.SetScreen({static_cast<float>(fw), static_cast<float>(fh)});
         session.Frame(dt);
+        for (const std::string& line : notice.Fresh(session.Engine().Prefs())) std::cerr << "battle window: " << line << "\n";
+        renderer.notice = notice.Shown();
         const auto stepped = Clock::now();
         stepMs += std::chrono::duration<double, std::milli>(stepped - now).count();
-        renderer.Render(session.Engine(), {static_cast<float>(fw), static_cast<float>(fh)});
+        renderer.Render(session.Engine(), {static_cast<float>(fw), static_cast<float>(fh)}, &session.Feedback());
         if (!o.screenshot.empty() && frames + 1 == o.frames) SaveFrame(o.screenshot, fw, fh);
         glFinish();
         busy.push_back(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
@@ -176,6 +181,11 @@ int RunWindow(const WindowOptions& o) {
       }
     }
     glfwSetWindowUserPointer(window, nullptr);
+    session.Engine().Prefs().Flush();
+    if (const std::string line = StoreNotice::NothingSavedLine(session.Engine().Prefs()); !line.empty()) {
+      std::cerr << "battle window: " << line << "\n";
+      if (status == 0) status = 1;
+    }
   }  // the renderer frees its GL objects while the context is still current
   glfwDestroyWindow(window);
   glfwTerminate();

@@ -55,7 +55,10 @@ struct GroundInfo {
 struct Collector {
   float now;
   DrawList& out;
+  const FlashOf* flash = nullptr;
+  bool shadows = true;
   std::vector<std::pair<Mesh, glm::mat4>> parts;
+  float glow = 0;  ///< the flash of the unit being visited
 
   void AddShadow(const glm::mat4& world, const engine::Look& look) {
     // A flattened blob under the look's centre, as wide as the look's footprint.
@@ -78,9 +81,16 @@ struct Collector {
     const glm::mat4 posed = glm::translate(world, look.offset) * PoseTransform(look.pose, pose, look.phase, look.size);
     parts.clear();
     ShapeParts(look, parts);
+    engine::Color color = look.color;
+    if (glow > 0) {
+      const float k = std::min(glow, 1.0f) * 0.75f;
+      color = {color.r + (1 - color.r) * k, color.g + (1 - color.g) * k, color.b + (1 - color.b) * k, color.a};
+    }
+    // The field itself is drawn with the ground's pattern (tiles, the road), not as a plain solid.
+    const bool ground = look.shape == engine::LookShape::Box && engine::Layers::LayerToName(g.layer) == "GD";
     for (const auto& [mesh, local] : parts)
-      out.solids[static_cast<size_t>(mesh)].push_back({posed * local, look.color});
-    if (look.castShadow) AddShadow(world, look);
+      (ground ? out.ground : out.solids[static_cast<size_t>(mesh)]).push_back({posed * local, color});
+    if (look.castShadow && shadows) AddShadow(world, look);
   }
 
   void AddGroundFromCollider(const engine::GameObject& g, const glm::mat4& world) {
@@ -117,6 +127,9 @@ struct Collector {
     if (!g.ActiveSelf() || g.GetComponent<engine::Canvas>()) return;
     const glm::mat4 world = WorldMatrix(g);
     if (const auto* body = g.GetComponent<engine::FracturableBody>(); body && body->demolished) hideLooks = true;
+    const float outerGlow = glow;
+    if (flash && *flash)
+      if (const float f = (*flash)(g); f > glow) glow = f;
     bool hasLook = false;
     for (const auto& c : g.Components()) {
       if (!c->IsEnabled()) continue;
@@ -132,6 +145,7 @@ struct Collector {
     if (!hasLook && engine::Layers::LayerToName(g.layer) == "GD") AddGroundFromCollider(g, world);
     for (size_t i = 0; i < g.ChildCount(); ++i)
       if (const engine::GameObject* child = g.Child(i)) Visit(*child, hideLooks);
+    glow = outerGlow;
   }
 };
 
@@ -247,13 +261,21 @@ glm::mat4 WorldMatrix(const engine::GameObject& g) {
   return glm::scale(m, g.LossyScale());
 }
 
-void CollectScene(const engine::Scene& scene, float now, DrawList& out) {
+void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash) {
   out.Clear();
   GroundInfo ground;
   for (const auto& root : scene.Roots()) FindGround(*root, ground);
   out.groundY = ground.found ? ground.top : 0.0f;
-  Collector c{now, out, {}};
+  Collector c{now, out, nullptr, true, {}, 0};
+  c.flash = &flash;
   for (const auto& root : scene.Roots()) c.Visit(*root, false);
+}
+
+void CollectObject(const engine::GameObject& object, float now, DrawList& out) {
+  out.Clear();
+  Collector c{now, out, nullptr, true, {}, 0};
+  c.shadows = false;
+  c.Visit(object, false);
 }
 
 CameraView ViewOf(const engine::Camera& camera, engine::Vec2 screen) {

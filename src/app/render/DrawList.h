@@ -5,6 +5,7 @@
 // Reading the scene never changes it.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -59,8 +60,14 @@ void ShapeParts(const engine::Look& look, std::vector<std::pair<Mesh, glm::mat4>
 /// The object's world matrix from its position, rotation and lossy scale.
 glm::mat4 WorldMatrix(const engine::GameObject& g);
 
+/// How bright an object is drawn beyond its colours: 0 as authored, 1 white (a unit just hit).
+/// Read for every object with looks below it; none means 0 everywhere.
+using FlashOf = std::function<float(const engine::GameObject&)>;
+
 /// Collects every visible solid of the scene (objects under a canvas are UI, not world).
-void CollectScene(const engine::Scene& scene, float now, DrawList& out);
+void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash = {});
+/// Collects one object and everything under it (no ground, no shadows), as the scene would draw it.
+void CollectObject(const engine::GameObject& object, float now, DrawList& out);
 
 struct CameraView {
   glm::mat4 view{1.0f};

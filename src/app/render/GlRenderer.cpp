@@ -9,9 +9,11 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/render/DrawList.h"
+#include "app/render/FeelList.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/UiList.h"
+#include "feel/Feedback.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -22,6 +24,8 @@ namespace {
 
 constexpr engine::Color kSky{0.62f, 0.80f, 0.95f, 1};
 
+// Lit solids and particles: the light, the sky's rim and the fog are worked out per vertex, so
+// each pixel only interpolates a colour (software rasterisers spend their time per pixel).
 const char* kSolidVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -31,77 +35,140 @@ layout(location = 4) in vec4 iM2;
 layout(location = 5) in vec4 iM3;
 layout(location = 6) in vec4 iColor;
 uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec3 vWorld;
-out vec3 vLocal;
+uniform vec3 uLightDir;  // towards the sun
+uniform vec3 uEye;
+uniform vec3 uSky;
+uniform int uParticle;
 out vec4 vColor;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
-  vWorld = w.xyz;
-  vLocal = aPos;
   // The inverse transpose of rotation times scale, without inverting a matrix per vertex.
   mat3 l = mat3(m);
   vec3 s2 = vec3(dot(l[0], l[0]), dot(l[1], l[1]), dot(l[2], l[2]));
-  vNormal = l * (aNormal / max(s2, vec3(1e-8)));
-  vColor = iColor;
+  vec3 n = normalize(l * (aNormal / max(s2, vec3(1e-8))));
+  float sun = max(dot(n, uLightDir), 0.0);
+  vec3 base = iColor.rgb;
+  vec3 lit;
+  if (uParticle == 1) {
+    lit = base * (0.65 + 0.45 * sun);
+  } else {
+    vec3 ambient = mix(vec3(0.36, 0.33, 0.30), vec3(0.55, 0.62, 0.72), n.y * 0.5 + 0.5);
+    lit = base * (ambient + vec3(1.0, 0.96, 0.88) * sun * 0.75);
+    // A rim of sky light so silhouettes stand out against the ground.
+    vec3 v = normalize(uEye - w.xyz);
+    lit += vec3(0.20, 0.22, 0.25) * pow(1.0 - max(dot(n, v), 0.0), 3.0);
+  }
+  float fog = clamp((length(uEye - w.xyz) - 60.0) / 140.0, 0.0, 1.0);
+  vColor = vec4(mix(lit, uSky, fog), iColor.a);
   gl_Position = uViewProj * w;
 }
 )";
 
 const char* kSolidFs = R"(#version 300 es
-precision highp float;
-in vec3 vNormal;
-in vec3 vWorld;
-in vec3 vLocal;
+precision mediump float;
 in vec4 vColor;
-uniform int uMode;       // 0 lit solid, 1 ground, 2 shadow blob, 3 particle
-uniform vec3 uLightDir;  // towards the sun
-uniform vec3 uEye;
-uniform vec3 uSky;
 out vec4 outColor;
+void main() { outColor = vColor; }
+)";
+
+// The ground: grass in tiles of slightly different shades, a dirt road up the middle of the
+// field, and fog into the sky at the horizon so the ground never ends against it.
+const char* kGroundVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 iM0;
+layout(location = 3) in vec4 iM1;
+layout(location = 4) in vec4 iM2;
+layout(location = 5) in vec4 iM3;
+layout(location = 6) in vec4 iColor;
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+out vec3 vWorld;
+out vec4 vColor;
 void main() {
-  if (uMode == 2) {
-    float r = length(vLocal.xz) * 2.0;
-    float a = vColor.a * (1.0 - smoothstep(0.55, 1.0, r));
-    if (a <= 0.003) discard;
-    outColor = vec4(0.05, 0.08, 0.05, a);
-    return;
-  }
-  vec3 n = normalize(vNormal);
-  float sun = max(dot(n, uLightDir), 0.0);
-  vec3 ambient = mix(vec3(0.36, 0.33, 0.30), vec3(0.55, 0.62, 0.72), n.y * 0.5 + 0.5);
-  vec3 base = vColor.rgb;
-  if (uMode == 1) {
-    // Broad checker tiles and a faint grid so distances and lanes read on a flat field.
-    vec2 cell = floor(vWorld.xz / 2.0);
-    float checker = mod(cell.x + cell.y, 2.0);
-    vec2 f = abs(fract(vWorld.xz / 2.0) - 0.5);
-    float line = smoothstep(0.47, 0.5, max(f.x, f.y));
-    base *= 0.94 + 0.08 * checker - 0.06 * line;
-  }
-  vec3 lit = base * (ambient + vec3(1.0, 0.96, 0.88) * sun * 0.75);
-  if (uMode == 0) {
-    // A rim of sky light so silhouettes stand out against the ground.
-    vec3 v = normalize(uEye - vWorld);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-    lit += vec3(0.20, 0.22, 0.25) * rim;
-  }
-  if (uMode == 3) lit = base * (0.65 + 0.45 * sun);
-  float dist = length(uEye - vWorld);
-  float fog = clamp((dist - 45.0) / 90.0, 0.0, 0.75);
-  outColor = vec4(mix(lit, uSky, fog), vColor.a);
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vWorld = w.xyz - uEye;
+  // The top of the ground faces the sun; its sides are in shade.
+  vColor = vec4(iColor.rgb * (aPos.y > 0.25 ? 1.0 : 0.7), iColor.a);
+  gl_Position = uViewProj * w;
 }
 )";
 
+const char* kGroundFs = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;  // relative to the eye
+in vec4 vColor;
+uniform vec3 uSky;
+uniform vec3 uEye;
+uniform vec4 uRoad;  // x half width, y from z, z to z, w 1 when there is a road
+out vec4 outColor;
+void main() {
+  vec2 xz = vWorld.xz + uEye.xz;
+  // Tiles of a slightly different shade each (a cheap hash: no transcendental per pixel).
+  vec2 cell = floor(xz / 1.5);
+  float h = fract((cell.x * 0.7548 + cell.y * 0.5698) * fract(cell.x * 0.1031 + cell.y * 0.1369 + 0.37) * 7.0);
+  vec3 base = vColor.rgb * (0.96 + 0.06 * h);
+  if (uRoad.w > 0.5 && xz.y > uRoad.y && xz.y < uRoad.z) {
+    float edge = abs(xz.x) - uRoad.x;
+    float k = 1.0 - smoothstep(-0.4, 0.4, edge);
+    base = mix(base, vec3(0.62, 0.52, 0.38) * (0.95 + 0.08 * h), k);
+  }
+  float fog = clamp((length(vWorld) - 60.0) / 140.0, 0.0, 1.0);
+  outColor = vec4(mix(base, uSky, fog), 1.0);
+}
+)";
+
+// Blob shadows: a soft round darkening on the ground.
+const char* kShadowVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 iM0;
+layout(location = 3) in vec4 iM1;
+layout(location = 4) in vec4 iM2;
+layout(location = 5) in vec4 iM3;
+layout(location = 6) in vec4 iColor;
+uniform mat4 uViewProj;
+out vec2 vLocal;
+out float vAlpha;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vLocal = aPos.xz * 2.0;
+  vAlpha = iColor.a;
+  gl_Position = uViewProj * (m * vec4(aPos, 1.0));
+}
+)";
+
+const char* kShadowFs = R"(#version 300 es
+precision mediump float;
+in vec2 vLocal;
+in float vAlpha;
+out vec4 outColor;
+void main() {
+  float a = vAlpha * (1.0 - smoothstep(0.45, 1.0, length(vLocal)));
+  if (a <= 0.003) discard;
+  outColor = vec4(0.05, 0.08, 0.05, a);
+}
+)";
+
+// UI rectangles are instances of a unit quad: one upload and a few draws for the whole HUD.
 const char* kUiVs = R"(#version 300 es
 layout(location = 0) in vec2 aPos;  // unit quad 0..1
-uniform vec4 uRect;                 // x, y, w, h in pixels
+layout(location = 1) in vec4 iRect;  // x, y, w, h in pixels
+layout(location = 2) in vec4 iColor;
+layout(location = 3) in vec2 iShape;  // corner radius in pixels, icon
 uniform vec2 uScreen;
 out vec2 vPixel;
+flat out vec4 vRect;
+flat out vec4 vColor;
+flat out float vRadius;
+flat out int vIcon;
 void main() {
-  vec2 p = uRect.xy + aPos * uRect.zw;
+  vec2 p = iRect.xy + aPos * iRect.zw;
   vPixel = p;
+  vRect = iRect;
+  vColor = iColor;
+  vRadius = iShape.x;
+  vIcon = int(iShape.y + 0.5);
   gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -110,10 +177,10 @@ void main() {
 const char* kUiFs = R"(#version 300 es
 precision highp float;
 in vec2 vPixel;
-uniform vec4 uRect;
-uniform vec4 uColor;
-uniform float uRadius;
-uniform int uIcon;
+flat in vec4 vRect;
+flat in vec4 vColor;
+flat in float vRadius;
+flat in int vIcon;
 out vec4 outColor;
 float box(vec2 p, vec2 c, vec2 b) { vec2 d = abs(p - c) - b; return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0); }
 float circle(vec2 p, vec2 c, float r) { return length(p - c) - r; }
@@ -130,12 +197,13 @@ float star(vec2 p, float r, float rf) {
   return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
 }
 void main() {
-  vec2 half_ = uRect.zw * 0.5;
-  vec2 p = vPixel - (uRect.xy + half_);
-  vec4 color = uColor;
+  vec2 half_ = vRect.zw * 0.5;
+  vec2 p = vPixel - (vRect.xy + half_);
+  vec4 color = vColor;
+  int uIcon = vIcon;
   float d;
   if (uIcon == 0) {
-    float r = min(uRadius, min(half_.x, half_.y));
+    float r = min(vRadius, min(half_.x, half_.y));
     vec2 q = abs(p) - half_ + r;
     d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
   } else {
@@ -331,16 +399,28 @@ struct TextVertex {
   float x, y, u, v, r, g, b, a;
 };
 
+struct UiInstance {
+  float x, y, w, h, r, g, b, a, radius, icon;
+};
+
+// One batch of world instances inside the frame's single instance upload.
+struct Batch {
+  Mesh mesh = Mesh::Box;
+  size_t first = 0, count = 0;
+};
+
 }  // namespace
 
 struct GlRenderer::Impl {
-  GLuint solid = 0, ui = 0, text = 0;
-  GLint sViewProj = -1, sMode = -1, sLight = -1, sEye = -1, sSky = -1;
-  GLint uRect = -1, uScreen = -1, uColor = -1, uRadius = -1, uIcon = -1;
+  GLuint solid = 0, ground = 0, shadow = 0, ui = 0, text = 0;
+  GLint sViewProj = -1, sLight = -1, sEye = -1, sSky = -1, sParticle = -1;
+  GLint gViewProj = -1, gEye = -1, gSky = -1, gRoad = -1;
+  GLint hViewProj = -1;
+  GLint uScreen = -1;
   GLint tScreen = -1, tAtlas = -1;
   std::array<MeshGl, kMeshCount> meshes;
   GLuint instanceVbo = 0;
-  GLuint quadVao = 0, quadVbo = 0;
+  GLuint quadVao = 0, quadVbo = 0, uiVbo = 0;
   GLuint textVao = 0, textVbo = 0;
   GLuint atlas = 0;
   Font font;
@@ -348,6 +428,9 @@ struct GlRenderer::Impl {
   std::vector<float> staging;
   std::vector<GlyphQuad> glyphs;
   std::vector<TextVertex> textVerts;
+  std::vector<UiInstance> uiRects;
+  std::vector<UiCommand> feelUi;
+  std::string notice;  // the front end's, drawn over the UI
 
   ~Impl() {
     for (auto& m : meshes) {
@@ -356,13 +439,12 @@ struct GlRenderer::Impl {
     }
     glDeleteBuffers(1, &instanceVbo);
     glDeleteBuffers(1, &quadVbo);
+    glDeleteBuffers(1, &uiVbo);
     glDeleteVertexArrays(1, &quadVao);
     glDeleteBuffers(1, &textVbo);
     glDeleteVertexArrays(1, &textVao);
     glDeleteTextures(1, &atlas);
-    glDeleteProgram(solid);
-    glDeleteProgram(ui);
-    glDeleteProgram(text);
+    for (GLuint p : {solid, ground, shadow, ui, text}) glDeleteProgram(p);
   }
 
   void Upload(Mesh which, const std::vector<Vertex>& verts) {
@@ -376,54 +458,82 @@ struct GlRenderer::Impl {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(sizeof(glm::vec3)));
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    constexpr GLsizei stride = 20 * sizeof(float);
     for (GLuint i = 0; i < 5; ++i) {
       glEnableVertexAttribArray(2 + i);
-      glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(static_cast<uintptr_t>(i * 4 * sizeof(float))));
       glVertexAttribDivisor(2 + i, 1);
     }
     m.count = static_cast<GLsizei>(verts.size());
     glBindVertexArray(0);
   }
 
-  void DrawInstances(Mesh which, const std::vector<Instance>& items) {
-    if (items.empty()) return;
-    staging.clear();
-    staging.reserve(items.size() * 20);
+  // Appends a list to the frame's instance data; the batch says where it went.
+  Batch Stage(Mesh mesh, const std::vector<Instance>& items) {
+    Batch b{mesh, staging.size() / 20, items.size()};
     for (const Instance& it : items) {
       const float* m = glm::value_ptr(it.model);
       staging.insert(staging.end(), m, m + 16);
       staging.insert(staging.end(), {it.color.r, it.color.g, it.color.b, it.color.a});
     }
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(float)), staging.data(), GL_STREAM_DRAW);
-    const MeshGl& m = meshes[static_cast<size_t>(which)];
-    glBindVertexArray(m.vao);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, static_cast<GLsizei>(items.size()));
+    return b;
   }
 
-  void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene) {
-    CollectScene(scene, now, list);
+  void Draw(const Batch& b) {
+    if (b.count == 0) return;
+    const MeshGl& m = meshes[static_cast<size_t>(b.mesh)];
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    constexpr GLsizei stride = 20 * sizeof(float);
+    const uintptr_t base = b.first * stride;
+    for (GLuint i = 0; i < 5; ++i)
+      glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, static_cast<GLsizei>(b.count));
+  }
+
+  void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene,
+                 const feel::Feedback* feedback) {
+    FlashOf flash;
+    if (feedback) flash = [feedback, now](const engine::GameObject& g) { return feedback->Flash(g.Id(), now); };
+    CollectScene(scene, now, list, flash);
     const CameraView v = ViewOf(camera, screen);
+    const glm::mat4 vp = v.projection * v.view;
+    feelUi.clear();
+    if (feedback) {
+      const float uiScale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
+      CollectFeel(*feedback, vp, v.viewportSize, uiScale, CashTarget(scene, screen), now, feelUi, list);
+    }
+    // One upload of every instance of the frame; each draw reads its own stretch of it.
+    staging.clear();
+    const Batch groundBatch = Stage(Mesh::Box, list.ground);
+    std::array<Batch, kMeshCount> solids;
+    for (size_t i = 0; i < kMeshCount; ++i) solids[i] = Stage(static_cast<Mesh>(i), list.solids[i]);
+    const Batch shadows = Stage(Mesh::Disc, list.shadows);
+    const Batch particles = Stage(Mesh::Box, list.particles);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(float)), staging.data(), GL_STREAM_DRAW);
+
     glViewport(static_cast<GLint>(v.viewportOrigin.x), static_cast<GLint>(v.viewportOrigin.y),
                static_cast<GLsizei>(v.viewportSize.x), static_cast<GLsizei>(v.viewportSize.y));
-    const glm::mat4 vp = v.projection * v.view;
-    glUseProgram(solid);
-    glUniformMatrix4fv(sViewProj, 1, GL_FALSE, glm::value_ptr(vp));
     const glm::vec3 light = glm::normalize(glm::vec3(0.45f, 1.0f, -0.35f));
-    glUniform3f(sLight, light.x, light.y, light.z);
-    glUniform3f(sEye, v.position.x, v.position.y, v.position.z);
-    glUniform3f(sSky, kSky.r, kSky.g, kSky.b);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);  // the world is left-handed; skipping culling spares flipping every winding
 
-    glUniform1i(sMode, 1);
-    DrawInstances(Mesh::Box, list.ground);
-    glUniform1i(sMode, 0);
-    for (size_t i = 0; i < kMeshCount; ++i) DrawInstances(static_cast<Mesh>(i), list.solids[i]);
+    // Solids first, nearest first by mesh order, so the ground's hidden pixels fail the depth test.
+    glUseProgram(solid);
+    glUniformMatrix4fv(sViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(sLight, light.x, light.y, light.z);
+    glUniform3f(sEye, v.position.x, v.position.y, v.position.z);
+    glUniform3f(sSky, kSky.r, kSky.g, kSky.b);
+    glUniform1i(sParticle, 0);
+    for (const Batch& b : solids) Draw(b);
+
+    glUseProgram(ground);
+    glUniformMatrix4fv(gViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(gEye, v.position.x, v.position.y, v.position.z);
+    glUniform3f(gSky, kSky.r, kSky.g, kSky.b);
+    glUniform4f(gRoad, 2.6f, -12.0f, 60.0f, HasRoad(scene) ? 1.0f : 0.0f);
+    Draw(groundBatch);
 
     // Shadows darken each pixel once, however many blobs overlap there.
     glEnable(GL_BLEND);
@@ -434,28 +544,21 @@ struct GlRenderer::Impl {
     glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1, -1);
-    glUniform1i(sMode, 2);
-    DrawInstances(Mesh::Disc, list.shadows);
+    glUseProgram(shadow);
+    glUniformMatrix4fv(hViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    Draw(shadows);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_STENCIL_TEST);
 
-    glUniform1i(sMode, 3);
-    DrawInstances(Mesh::Box, list.particles);
+    glUseProgram(solid);
+    glUniform1i(sParticle, 1);
+    Draw(particles);
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
   }
 
-  void DrawRect(const UiCommand& c, engine::Vec2 screen) {
-    glUseProgram(ui);
-    glUniform2f(uScreen, screen.x, screen.y);
-    const engine::Vec2 size = c.rect.Size();
-    glUniform4f(uRect, c.rect.min.x, c.rect.min.y, size.x, size.y);
-    glUniform4f(uColor, c.color.r, c.color.g, c.color.b, c.color.a);
-    glUniform1f(uRadius, c.radius);
-    glUniform1i(uIcon, static_cast<GLint>(c.icon));
-    glBindVertexArray(quadVao);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-  }
+  // The battle levels have a road from the gate to the army; other scenes have none.
+  static bool HasRoad(const engine::Scene& scene) { return scene.FindByName("LevelManager") != nullptr; }
 
   void AddTextQuads(const UiCommand& c, float height, float x, float baseline, engine::Color color) {
     glyphs.clear();
@@ -471,7 +574,7 @@ struct GlRenderer::Impl {
     }
   }
 
-  void DrawText(const UiCommand& c, engine::Vec2 screen) {
+  void AddText(const UiCommand& c) {
     if (!font.Loaded()) return;
     float height = c.pixelSize;
     const float width = font.Measure(c.text, height);
@@ -480,35 +583,86 @@ struct GlRenderer::Impl {
     const float w = font.Measure(c.text, height);
     const float x = c.rect.Center().x - w * 0.5f;
     const float baseline = c.rect.Center().y - (font.Ascent(height) - font.Descent(height)) * 0.5f;
-    textVerts.clear();
     // A soft drop shadow keeps light labels readable over the bright battlefield.
     const float off = std::max(1.0f, height * 0.06f);
-    AddTextQuads(c, height, x + off * 0.6f, baseline - off, {0, 0, 0, 0.45f * c.color.a});
+    AddTextQuads(c, height, x + off * 0.6f, baseline - off, {0, 0, 0, 0.55f * c.color.a});
     AddTextQuads(c, height, x, baseline, c.color);
-    if (textVerts.empty()) return;
-    glUseProgram(text);
-    glUniform2f(tScreen, screen.x, screen.y);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, atlas);
-    glUniform1i(tAtlas, 0);
-    glBindVertexArray(textVao);
-    glBindBuffer(GL_ARRAY_BUFFER, textVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(textVerts.size() * sizeof(TextVertex)), textVerts.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVerts.size()));
   }
 
+  // The UI in its own order, drawn in runs of rectangles and runs of text from one upload each.
   void DrawUi(const engine::Scene& scene, engine::Vec2 screen) {
+    std::vector<UiCommand> commands = std::move(feelUi);
+    std::vector<UiCommand> hud = CollectUi(scene, screen);
+    commands.insert(commands.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
+    if (!notice.empty()) AddNotice(commands, notice, screen);
+    struct Run {
+      bool text;
+      size_t first, count;
+    };
+    std::vector<Run> runs;
+    uiRects.clear();
+    textVerts.clear();
+    for (const UiCommand& c : commands) {
+      const bool isText = c.kind == UiCommand::Kind::Text;
+      const size_t before = isText ? textVerts.size() : uiRects.size();
+      if (isText) {
+        AddText(c);
+      } else {
+        const engine::Vec2 size = c.rect.Size();
+        uiRects.push_back({c.rect.min.x, c.rect.min.y, size.x, size.y, c.color.r, c.color.g, c.color.b, c.color.a,
+                           c.radius, static_cast<float>(c.icon)});
+      }
+      const size_t after = isText ? textVerts.size() : uiRects.size();
+      if (after == before) continue;
+      if (runs.empty() || runs.back().text != isText) runs.push_back({isText, before, 0});
+      runs.back().count += after - before;
+    }
     glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (const UiCommand& c : CollectUi(scene, screen)) {
-      if (c.kind == UiCommand::Kind::Rect)
-        DrawRect(c, screen);
-      else
-        DrawText(c, screen);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiRects.size() * sizeof(UiInstance)), uiRects.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, textVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(textVerts.size() * sizeof(TextVertex)), textVerts.data(), GL_STREAM_DRAW);
+    for (const Run& r : runs) {
+      if (r.text) {
+        glUseProgram(text);
+        glUniform2f(tScreen, screen.x, screen.y);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        glUniform1i(tAtlas, 0);
+        glBindVertexArray(textVao);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
+      } else {
+        glUseProgram(ui);
+        glUniform2f(uScreen, screen.x, screen.y);
+        glBindVertexArray(quadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        constexpr GLsizei stride = sizeof(UiInstance);
+        const uintptr_t base = r.first * stride;
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 4 * sizeof(float)));
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 8 * sizeof(float)));
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(r.count));
+      }
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+
+  // The front end's notice: a dark red band along the top of the screen with one line of text.
+  static void AddNotice(std::vector<UiCommand>& commands, const std::string& words, engine::Vec2 screen) {
+    const float band = std::max(24.0f, screen.y * 0.045f);
+    UiCommand back;
+    back.rect = {{0, screen.y - band}, {screen.x, screen.y}};
+    back.color = {0.45f, 0.05f, 0.05f, 0.85f};
+    commands.push_back(back);
+    UiCommand line = back;
+    line.kind = UiCommand::Kind::Text;
+    line.color = {1, 1, 1, 1};
+    line.text = words;
+    line.pixelSize = band * 0.5f;
+    commands.push_back(std::move(line));
   }
 };
 
@@ -519,19 +673,22 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   auto impl = std::make_unique<Impl>();
   Impl& r = *impl;
   r.solid = Program(kSolidVs, kSolidFs, error);
+  r.ground = Program(kGroundVs, kGroundFs, error);
+  r.shadow = Program(kShadowVs, kShadowFs, error);
   r.ui = Program(kUiVs, kUiFs, error);
   r.text = Program(kTextVs, kTextFs, error);
-  if (!r.solid || !r.ui || !r.text) return false;
+  if (!r.solid || !r.ground || !r.shadow || !r.ui || !r.text) return false;
   r.sViewProj = glGetUniformLocation(r.solid, "uViewProj");
-  r.sMode = glGetUniformLocation(r.solid, "uMode");
   r.sLight = glGetUniformLocation(r.solid, "uLightDir");
   r.sEye = glGetUniformLocation(r.solid, "uEye");
   r.sSky = glGetUniformLocation(r.solid, "uSky");
-  r.uRect = glGetUniformLocation(r.ui, "uRect");
+  r.sParticle = glGetUniformLocation(r.solid, "uParticle");
+  r.gViewProj = glGetUniformLocation(r.ground, "uViewProj");
+  r.gEye = glGetUniformLocation(r.ground, "uEye");
+  r.gSky = glGetUniformLocation(r.ground, "uSky");
+  r.gRoad = glGetUniformLocation(r.ground, "uRoad");
+  r.hViewProj = glGetUniformLocation(r.shadow, "uViewProj");
   r.uScreen = glGetUniformLocation(r.ui, "uScreen");
-  r.uColor = glGetUniformLocation(r.ui, "uColor");
-  r.uRadius = glGetUniformLocation(r.ui, "uRadius");
-  r.uIcon = glGetUniformLocation(r.ui, "uIcon");
   r.tScreen = glGetUniformLocation(r.text, "uScreen");
   r.tAtlas = glGetUniformLocation(r.text, "uAtlas");
 
@@ -550,6 +707,12 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  glGenBuffers(1, &r.uiVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, r.uiVbo);
+  for (GLuint i = 1; i <= 3; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribDivisor(i, 1);
+  }
 
   glGenVertexArrays(1, &r.textVao);
   glBindVertexArray(r.textVao);
@@ -562,7 +725,6 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(4 * sizeof(float)));
   glBindVertexArray(0);
-
   std::string fontError;
   if (!fontPath.empty() && r.font.Load(fontPath, fontError)) {
     glGenTextures(1, &r.atlas);
@@ -581,7 +743,7 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   return true;
 }
 
-void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer) {
+void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const feel::Feedback* feedback) {
   if (!impl_) return;
   const engine::Vec2 screen = glm::max(framebuffer, engine::Vec2(1, 1));
   glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
@@ -592,7 +754,8 @@ void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer) {
   if (!engine.HasScene()) return;
   const engine::Scene& scene = engine.ActiveScene();
   if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy())
-    impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene);
+    impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene, feedback);
+  impl_->notice = notice;
   impl_->DrawUi(scene, screen);
 }
 

@@ -10,6 +10,9 @@
 namespace engine {
 class Engine;
 }
+namespace feel {
+class Feedback;
+}
 
 namespace app::render {
 
@@ -25,7 +28,12 @@ class GlRenderer {
   bool Init(const std::string& fontPath, std::string& error);
   /// One frame into the bound framebuffer of `framebuffer` pixels. The engine's screen size
   /// should already be this size, so the UI is laid out as the game sees it.
-  void Render(engine::Engine& engine, engine::Vec2 framebuffer);
+  /// `feedback`, when given, adds what it noticed (hit flashes, health bars, numbers, puffs).
+  void Render(engine::Engine& engine, engine::Vec2 framebuffer, const feel::Feedback* feedback = nullptr);
+
+  /// A line drawn over everything along the top of the screen while it is not empty (the front
+  /// end's notices, e.g. that progress cannot be saved).
+  std::string notice;
 
  private:
   struct Impl;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app/Session.h"
+#include "app/StoreNotice.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
@@ -38,14 +39,18 @@ constexpr const char* kPrefsFolder = "/prefs";
 constexpr const char* kCanvas = "#canvas";
 
 // localStorage is synchronous, so a change is stored before this frame's task ends: closing the
-// tab cannot come between the game's save and the copy.
-EM_JS(char*, StoredPrefs, (), {
+// tab cannot come between the game's save and the copy. The stored text is kept as it was read,
+// so a damaged copy is the text itself, NUL characters and all; its byte length comes back in
+// `length`, because the text may hold NULs a C string would cut at.
+EM_JS(char*, StoredPrefs, (int* length), {
   var text = null;
   try { text = window.localStorage.getItem("battle.prefs"); } catch (e) {}
+  Module.battleStoredPrefs = text;
   if (text === null) return 0;
   var size = lengthBytesUTF8(text) + 1;
   var out = _malloc(size);
   stringToUTF8(text, out, size);
+  HEAP32[length >> 2] = size - 1;
   return out;
 });
 EM_JS(void, StorePrefs, (const char* text), {
@@ -66,9 +71,23 @@ EM_JS(double, MaxPixelRatio, (), {
   return isFinite(v) ? Math.min(Math.max(v, 0.5), 4) : 2;
 });
 // A stored text the game could not read is kept under its own key, as the native store keeps a
-// damaged file aside, so nothing the player earned is overwritten by the fresh store.
-EM_JS(void, KeepDamagedPrefs, (const char* text), {
-  try { window.localStorage.setItem("battle.prefs.damaged", UTF8ToString(text)); } catch (e) {}
+// damaged file aside, so nothing the player earned is overwritten by the fresh store. An earlier
+// damaged copy is never overwritten: the next free of "battle.prefs.damaged", ".damaged.1", ...
+EM_JS(void, KeepDamagedPrefs, (), {
+  var text = Module.battleStoredPrefs;
+  if (text === null || text === undefined) return;
+  try {
+    var key = "battle.prefs.damaged";
+    for (var n = 1; window.localStorage.getItem(key) !== null; ++n) key = "battle.prefs.damaged." + n;
+    window.localStorage.setItem(key, text);
+  } catch (e) { console.warn("damaged prefs not kept", e); }
+});
+// Problems with the saved progress, for the player to see.
+EM_JS(void, ShowNotice, (const char* text), {
+  var el = document.getElementById("notice");
+  if (!el) return;
+  el.textContent = UTF8ToString(text);
+  el.style.display = "block";
 });
 EM_JS(void, ConsoleLog, (const char* text), { console.log(UTF8ToString(text)); });
 // The page keeps the screen awake while the game asks for it (web/index.html).
@@ -80,6 +99,8 @@ struct Web {
   std::unique_ptr<app::Session> session;
   app::render::GlRenderer renderer;
   engine::Preferences::Values savedPrefs;
+  app::StoreNotice notice;
+  std::string noticeShown;
   double lastTime = 0;
   bool paused = false;
   int finger = -1;  // identifier of the touch that is the finger
@@ -100,15 +121,26 @@ void KeepScreenAwake();
 
 void LoadStoredPrefs() {
   std::filesystem::create_directories(kPrefsFolder);
-  if (char* text = StoredPrefs()) {
-    std::ofstream(std::string(kPrefsFolder) + "/prefs.json", std::ios::binary | std::ios::trunc) << text;
+  int length = 0;
+  if (char* text = StoredPrefs(&length)) {
+    std::ofstream(std::string(kPrefsFolder) + "/prefs.json", std::ios::binary | std::ios::trunc)
+        .write(text, std::max(length, 0));
     free(text);
+  }
+}
+
+void ShowStoreProblems() {
+  for (const std::string& line : web->notice.Fresh(web->session->Engine().Prefs())) std::cerr << "battle: " << line << "\n";
+  if (!web->notice.Shown().empty() && web->notice.Shown() != web->noticeShown) {
+    web->noticeShown = web->notice.Shown();
+    ShowNotice(web->noticeShown.c_str());
   }
 }
 
 void CopyPrefsIfChanged() {
   engine::Preferences& prefs = web->session->Engine().Prefs();
-  if (prefs.All() == web->savedPrefs) return;
+  // A change the store could not write yet is copied once it is written.
+  if (prefs.All() == web->savedPrefs || prefs.HasUnsavedChanges()) return;
   std::ifstream in(prefs.FilePath(), std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!text.empty()) StorePrefs(text.c_str());
@@ -250,10 +282,11 @@ void Frame() {
   KeepScreenAwake();
   if (web->paused) return;
   Resize();
-  web->session->Frame(dt);
-  CopyPrefsIfChanged();
+  web->session->Frame(dt);  // the store writes this frame's changes at its end
+  CopyPrefsIfChanged();     // then local storage, once per frame
+  ShowStoreProblems();
   ShowAnalytics();
-  web->renderer.Render(web->session->Engine(), web->pixels);
+  web->renderer.Render(web->session->Engine(), web->pixels, &web->session->Feedback());
 }
 
 }  // namespace
@@ -311,12 +344,8 @@ int main() {
     std::cerr << "battle: " << error << "\n";
     return 1;
   }
-  const std::filesystem::path damaged = std::string(kPrefsFolder) + "/prefs.json.damaged";
-  if (std::filesystem::exists(damaged)) {
-    std::ifstream in(damaged, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    KeepDamagedPrefs(text.c_str());
-  }
+  if (std::filesystem::exists(std::string(kPrefsFolder) + "/prefs.json.damaged")) KeepDamagedPrefs();
+  ShowStoreProblems();
   web->savedPrefs = web->session->Engine().Prefs().All();
   if (!web->renderer.Init(app::render::FindFont(), error)) {
     std::cerr << "battle: " << error << "\n";

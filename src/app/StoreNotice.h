@@ -1,0 +1,29 @@
+#pragma once
+// Problems of the preferences store, told to the player once each as they happen: the command
+// line prints them on stderr, the window and the phone page show the latest as a notice. A run in
+// which changes were made and none could be saved ends with a failing status.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Preferences;
+}
+
+namespace app {
+
+class StoreNotice {
+ public:
+  /// The problems the store reported since the last call.
+  std::vector<std::string> Fresh(const engine::Preferences& prefs);
+  /// The text a screen shows (empty while all is well).
+  const std::string& Shown() const { return shown_; }
+  /// The closing line when nothing of the run could be saved ("" otherwise); call after the last flush.
+  static std::string NothingSavedLine(const engine::Preferences& prefs);
+
+ private:
+  size_t told_ = 0;
+  std::string shown_;
+};
+
+}  // namespace app

@@ -1,0 +1,136 @@
+#include "app/render/BoxList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/render/DrawList.h"
+#include "combat/EnemyAi.h"
+#include "combat/PlayerForce.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/GameObject.h"
+#include "platform/RectTransform.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
+
+namespace app::render {
+namespace {
+
+// The screen rectangle of everything drawn for one unit, through the camera; none when it is
+// wholly behind the camera.
+std::optional<PixelRect> UnitRect(const engine::GameObject& g, const engine::Camera& camera, engine::Vec2 screen,
+                                  float now, DrawList& scratch) {
+  CollectObject(g, now, scratch);
+  float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+  bool any = false;
+  for (const auto& list : scratch.solids)
+    for (const Instance& it : list)
+      for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec4 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f, (corner & 4) ? 0.5f : -0.5f, 1);
+        const engine::Vec3 p = camera.WorldToScreenPoint(engine::Vec3(it.model * local));
+        if (p.z <= 0) continue;
+        any = true;
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+      }
+  if (!any) return std::nullopt;
+  // Screen points have their origin at the bottom left; boxes at the top left.
+  return PixelRect{x0, screen.y - y1, x1 - x0, y1 - y0};
+}
+
+void FindUnits(const engine::GameObject& g, const engine::Camera* camera, engine::Vec2 screen, float now,
+               DrawList& scratch, std::vector<ScreenBox>& out) {
+  if (!g.ActiveSelf() || g.GetComponent<engine::Canvas>()) return;
+  const bool troop = g.GetComponent<game::PlayerForce>() != nullptr;
+  const bool enemy = g.GetComponent<game::EnemyAi>() != nullptr;
+  if (troop || enemy) {
+    if (camera)
+      if (const auto r = UnitRect(g, *camera, screen, now, scratch)) out.push_back({g.name, enemy ? "enemy" : "player", *r});
+    return;  // a rider is part of its horse's unit
+  }
+  for (size_t i = 0; i < g.ChildCount(); ++i)
+    if (const engine::GameObject* child = g.Child(i)) FindUnits(*child, camera, screen, now, scratch, out);
+}
+
+bool HasButtonBelow(const engine::GameObject& g) {
+  for (size_t i = 0; i < g.ChildCount(); ++i) {
+    const engine::GameObject* child = g.Child(i);
+    if (!child || !child->ActiveSelf()) continue;
+    if (child->GetComponent<engine::Button>() || HasButtonBelow(*child)) return true;
+  }
+  return false;
+}
+
+// A control is a button, or a picture or label that stands on its own: not part of a button and
+// not a panel that holds buttons. What is inside a control belongs to it.
+void FindControls(const engine::GameObject& g, engine::Vec2 screen, std::vector<ScreenBox>& out) {
+  if (!g.ActiveSelf()) return;
+  const bool button = g.GetComponent<engine::Button>() != nullptr;
+  const auto* image = g.GetComponent<engine::Image>();
+  const auto* text = g.GetComponent<engine::Text>();
+  const bool drawn = (image && image->IsEnabled() && image->color.a > 0.001f) ||
+                     (text && text->IsEnabled() && !text->text.empty() && text->color.a > 0.001f);
+  if (button || (drawn && !HasButtonBelow(g))) {
+    const std::optional<engine::ScreenRect> r = engine::ScreenRectOf(g);
+    if (r && !r->IsEmpty()) {
+      out.push_back({g.name, "", {r->min.x, screen.y - r->max.y, r->Size().x, r->Size().y}});
+      return;
+    }
+    if (r) return;  // squeezed to nothing (a hidden panel): neither it nor its contents show
+  }
+  for (size_t i = 0; i < g.ChildCount(); ++i)
+    if (const engine::GameObject* child = g.Child(i)) FindControls(*child, screen, out);
+}
+
+void FindCanvases(const engine::GameObject& g, engine::Vec2 screen, std::vector<ScreenBox>& out) {
+  if (!g.ActiveSelf()) return;
+  if (const auto* c = g.GetComponent<engine::Canvas>()) {
+    if (!c->IsEnabled()) return;
+    for (size_t i = 0; i < g.ChildCount(); ++i)
+      if (const engine::GameObject* child = g.Child(i)) FindControls(*child, screen, out);
+    return;
+  }
+  for (size_t i = 0; i < g.ChildCount(); ++i)
+    if (const engine::GameObject* child = g.Child(i)) FindCanvases(*child, screen, out);
+}
+
+nlohmann::json RectJson(const PixelRect& r) {
+  const auto px = [](float v) { return std::round(v * 10.0f) / 10.0f; };
+  return nlohmann::json::array({px(r.x), px(r.y), px(r.w), px(r.h)});
+}
+
+}  // namespace
+
+nlohmann::json ScreenBoxes::ToJson() const {
+  nlohmann::json j{{"width", screen.x}, {"height", screen.y}, {"units", nlohmann::json::array()},
+                   {"ui", nlohmann::json::array()}};
+  for (const ScreenBox& b : units) j["units"].push_back({{"name", b.name}, {"side", b.side}, {"rect", RectJson(b.rect)}});
+  for (const ScreenBox& b : ui) j["ui"].push_back({{"name", b.name}, {"rect", RectJson(b.rect)}});
+  return j;
+}
+
+ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now) {
+  ScreenBoxes boxes;
+  boxes.screen = screen;
+  const engine::Camera* cam = engine::Camera::main.Get();
+  if (cam && (!cam->IsEnabled() || !cam->Owner().ActiveInHierarchy())) cam = nullptr;
+  DrawList scratch;
+  for (const auto& root : scene.Roots()) FindUnits(*root, cam, screen, now, scratch, boxes.units);
+  for (const auto& root : scene.Roots()) FindCanvases(*root, screen, boxes.ui);
+  return boxes;
+}
+
+std::optional<PixelRect> ObjectBox(const engine::GameObject& object, engine::Vec2 screen, float now) {
+  const engine::Camera* cam = engine::Camera::main.Get();
+  if (!cam || !cam->IsEnabled() || !cam->Owner().ActiveInHierarchy()) return std::nullopt;
+  DrawList scratch;
+  return UnitRect(object, *cam, screen, now, scratch);
+}
+
+bool Overlap(const PixelRect& a, const PixelRect& b, float slack) {
+  return a.x + slack < b.x + b.w - slack && b.x + slack < a.x + a.w - slack && a.y + slack < b.y + b.h - slack &&
+         b.y + slack < a.y + a.h - slack;
+}
+
+}  // namespace app::render

@@ -1,0 +1,50 @@
+#pragma once
+// Where things are on the screen, for tests and tools that hold a picture to its goals: the
+// rectangle of every drawn unit (its whole model) and of every visible UI control, in pixels
+// from the top left, as `battle shot --boxes` writes them.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Math.h"
+
+namespace engine {
+class GameObject;
+class Scene;
+}  // namespace engine
+
+namespace app::render {
+
+/// Pixels from the top left of the screen.
+struct PixelRect {
+  float x = 0, y = 0, w = 0, h = 0;
+  float CenterY() const { return y + h * 0.5f; }
+};
+
+struct ScreenBox {
+  std::string name;
+  std::string side;  ///< units: "player" or "enemy"; empty for UI controls
+  PixelRect rect;
+};
+
+struct ScreenBoxes {
+  engine::Vec2 screen{0, 0};
+  std::vector<ScreenBox> units;
+  std::vector<ScreenBox> ui;
+  nlohmann::json ToJson() const;
+};
+
+/// Units are the objects with a troop or an enemy record, seen through the main camera (none
+/// without one); UI controls are the visible buttons and the labels that stand on their own.
+ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now);
+
+/// The rectangle of everything drawn for one object and what is under it, through the main
+/// camera; none without a camera or when it is wholly behind it.
+std::optional<PixelRect> ObjectBox(const engine::GameObject& object, engine::Vec2 screen, float now);
+
+/// True when two rectangles share more than a sliver (`slack` pixels on each side are forgiven).
+bool Overlap(const PixelRect& a, const PixelRect& b, float slack = 0.5f);
+
+}  // namespace app::render

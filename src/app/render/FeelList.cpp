@@ -1,0 +1,152 @@
+#include "app/render/FeelList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "battle/GameManager.h"
+#include "feel/Feedback.h"
+#include "platform/GameObject.h"
+#include "platform/RectTransform.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
+
+namespace app::render {
+namespace {
+
+using engine::Color;
+using engine::Vec2;
+using engine::Vec3;
+
+// Screen pixels (origin bottom left) of a world point; false behind the camera.
+bool ToScreen(const glm::mat4& vp, Vec3 world, Vec2 screen, Vec2& out) {
+  const glm::vec4 c = vp * glm::vec4(world, 1.0f);
+  if (c.w <= 1e-4f) return false;
+  out = {(c.x / c.w * 0.5f + 0.5f) * screen.x, (c.y / c.w * 0.5f + 0.5f) * screen.y};
+  return true;
+}
+
+float Rand(uint32_t seed, uint32_t i) {
+  uint32_t x = seed * 747796405u + i * 2891336453u;
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  return static_cast<float>(x & 0xffffff) / static_cast<float>(0xffffff);
+}
+
+void Rect(std::vector<UiCommand>& ui, Vec2 min, Vec2 max, Color c, float radius) {
+  UiCommand cmd;
+  cmd.rect = {min, max};
+  cmd.color = c;
+  cmd.radius = radius;
+  ui.push_back(std::move(cmd));
+}
+
+void Text(std::vector<UiCommand>& ui, Vec2 center, float height, const std::string& text, Color c) {
+  UiCommand cmd;
+  cmd.kind = UiCommand::Kind::Text;
+  const float w = height * 0.6f * static_cast<float>(text.size()) + height;
+  cmd.rect = {center - Vec2(w * 0.5f, height * 0.6f), center + Vec2(w * 0.5f, height * 0.6f)};
+  cmd.color = c;
+  cmd.text = text;
+  cmd.pixelSize = height;
+  ui.push_back(std::move(cmd));
+}
+
+// Small cubes thrown out of a point and falling back: smoke, dust or stone.
+void Puff(DrawList& world, Vec3 at, float t, uint32_t seed, int count, float spread, float size, Color color,
+          float rise) {
+  const float travel = 1.0f - (1.0f - t) * (1.0f - t);
+  for (int i = 0; i < count; ++i) {
+    const float yaw = Rand(seed, static_cast<uint32_t>(i) * 3) * 6.2831853f;
+    const float reach = spread * (0.4f + 0.6f * Rand(seed, static_cast<uint32_t>(i) * 3 + 1)) * travel;
+    const float up = rise * (0.3f + 0.7f * Rand(seed, static_cast<uint32_t>(i) * 3 + 2));
+    Vec3 p = at + Vec3(std::cos(yaw) * reach, up * travel - 2.5f * rise * t * t * 0.3f, std::sin(yaw) * reach);
+    p.y = std::max(p.y, at.y + 0.05f);
+    const float s = size * (1.0f - 0.6f * t);
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), p);
+    m = glm::rotate(m, yaw + t * 3.0f, Vec3(0.3f, 1, 0.2f));
+    Color c = color;
+    c.a *= 1.0f - t;
+    world.particles.push_back({glm::scale(m, Vec3(s)), c});
+  }
+}
+
+}  // namespace
+
+Vec2 CashTarget(const engine::Scene& scene, Vec2 screen) {
+  (void)scene;
+  const game::GameManager* gm = game::GameManager::instance.Get();
+  const engine::Text* text = gm ? gm->PlayerCash.Get() : nullptr;
+  const engine::GameObject* label = text ? &text->Owner() : nullptr;
+  if (label && label->ActiveInHierarchy())
+    if (const auto r = engine::ScreenRectOf(*label); r && !r->IsEmpty()) return r->Center();
+  return {screen.x * 0.85f, screen.y * 0.95f};
+}
+
+void CollectFeel(const feel::Feedback& feedback, const glm::mat4& vp, Vec2 screen, float uiScale, Vec2 cashTarget,
+                 float now, std::vector<UiCommand>& ui, DrawList& world) {
+  const float k = std::max(uiScale, 0.2f);
+  // Health bars over every hurt unit, in its side's colour, on a dark track.
+  for (const auto& [index, m] : feedback.Units()) {
+    const float f = m.HealthFraction();
+    if (f >= 1.0f) continue;
+    const engine::GameObject* g = m.object.Get();
+    if (!g || !g->ActiveInHierarchy()) continue;
+    const float top = g->Find("Rider") ? 4.3f : 2.9f;
+    Vec2 at;
+    if (!ToScreen(vp, m.position + Vec3(0, top, 0), screen, at)) continue;
+    const Vec2 half(44.0f * k, 7.0f * k);
+    const float pad = std::max(1.5f, 2.5f * k);
+    Rect(ui, at - half - Vec2(pad), at + half + Vec2(pad), {0.05f, 0.06f, 0.09f, 0.85f}, half.y + pad);
+    Color fill = m.enemy ? kEnemyBar : kTroopBar;
+    if (feedback.Flash(g->Id(), now) > 0) fill = {1, 1, 1, 1};
+    Rect(ui, at - half, {at.x - half.x + 2 * half.x * f, at.y + half.y}, fill, half.y);
+  }
+  for (const feel::Burst& b : feedback.Bursts()) {
+    const float age = static_cast<float>(now - b.born);
+    if (age < 0) continue;
+    switch (b.kind) {
+      case feel::Burst::Kind::Damage: {
+        // A number that jumps up from the unit and fades.
+        const float t = std::clamp(age / static_cast<float>(feel::Feedback::kDamageSeconds), 0.0f, 1.0f);
+        Vec2 at;
+        if (!ToScreen(vp, b.world + Vec3(0, 2.6f, 0), screen, at)) break;
+        at += Vec2((Rand(b.seed, 7) - 0.5f) * 40.0f * k, (30.0f + 90.0f * (1.0f - (1.0f - t) * (1.0f - t))) * k);
+        const Color c = b.enemy ? Color{1.0f, 0.93f, 0.35f, 1.0f - t * t} : Color{1.0f, 0.55f, 0.5f, 1.0f - t * t};
+        Text(ui, at, (34.0f + 12.0f * (1.0f - t)) * k, "-" + std::to_string(b.amount), c);
+        break;
+      }
+      case feel::Burst::Kind::Cash: {
+        // "+10" rises from the fallen unit, then flies to the cash label.
+        const float t = std::clamp(age / static_cast<float>(feel::Feedback::kCashSeconds), 0.0f, 1.0f);
+        Vec2 from;
+        if (!ToScreen(vp, b.world + Vec3(0, 2.0f, 0), screen, from)) from = cashTarget;
+        const float ease = t * t * (3 - 2 * t);
+        const Vec2 at = glm::mix(from + Vec2(0, 40.0f * k), cashTarget, ease);
+        Text(ui, at, (52.0f - 16.0f * t) * k, "+" + std::to_string(b.amount), {1.0f, 0.86f, 0.2f, 1.0f - 0.5f * t * t});
+        break;
+      }
+      case feel::Burst::Kind::Death: {
+        const float t = std::clamp(age / static_cast<float>(feel::Feedback::kPuffSeconds), 0.0f, 1.0f);
+        Puff(world, b.world + Vec3(0, 0.6f, 0), t, b.seed, 14, 1.6f, 0.45f, {0.92f, 0.92f, 0.9f, 0.9f}, 1.8f);
+        break;
+      }
+      case feel::Burst::Kind::Dust: {
+        const float t = std::clamp(age / static_cast<float>(feel::Feedback::kDustSeconds), 0.0f, 1.0f);
+        Puff(world, b.world, t, b.seed, 12, 1.5f, 0.32f, {0.78f, 0.68f, 0.5f, 0.85f}, 0.5f);
+        break;
+      }
+      case feel::Burst::Kind::Shatter: {
+        const float t = std::clamp(age / static_cast<float>(feel::Feedback::kShatterSeconds), 0.0f, 1.0f);
+        Puff(world, b.world + Vec3(0, 1.5f, 0), t, b.seed, 40, 7.0f, 0.7f, {0.55f, 0.48f, 0.4f, 1.0f}, 4.0f);
+        Puff(world, b.world + Vec3(0, 0.5f, 0), t, b.seed + 1, 24, 5.0f, 0.9f, {0.85f, 0.82f, 0.78f, 0.7f}, 2.0f);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace app::render

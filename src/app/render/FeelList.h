@@ -1,0 +1,36 @@
+#pragma once
+// What the feedback layer noticed, as drawing commands beside the battle's own: health bars over
+// hurt units, floating damage numbers, the "+10" of each paid death flying to the cash label (UI
+// commands in screen pixels, origin bottom left), and puffs of dust, smoke and stone in the world
+// (particles). Plain data, no graphics API.
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "app/render/DrawList.h"
+#include "app/render/UiList.h"
+#include "platform/Math.h"
+
+namespace engine {
+class Scene;
+}
+namespace feel {
+class Feedback;
+}
+
+namespace app::render {
+
+/// Side colours of the feedback, matching the units' own (blue troops, crimson enemies).
+inline constexpr engine::Color kTroopBar{0.22f, 0.62f, 1.0f, 1};
+inline constexpr engine::Color kEnemyBar{0.95f, 0.22f, 0.28f, 1};
+
+/// `viewProjection` is the camera's (world to clip), `screen` the viewport in pixels, `uiScale`
+/// the canvas's scale factor (so text and bars grow with the HUD), `cashTarget` where the "+10"
+/// fly to (the cash label's centre, pixels).
+void CollectFeel(const feel::Feedback& feedback, const glm::mat4& viewProjection, engine::Vec2 screen, float uiScale,
+                 engine::Vec2 cashTarget, float now, std::vector<UiCommand>& ui, DrawList& world);
+
+/// Where the cash label is on this screen (its centre), else the top right corner.
+engine::Vec2 CashTarget(const engine::Scene& scene, engine::Vec2 screen);
+
+}  // namespace app::render

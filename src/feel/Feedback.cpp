@@ -1,0 +1,167 @@
+#include "feel/Feedback.h"
+
+#include <algorithm>
+
+#include "battle/GameManager.h"
+#include "combat/HealthSystem.h"
+#include "feel/FeelEvents.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+
+namespace feel {
+
+float UnitMark::HealthFraction() const {
+  if (maxHealth <= 0) return 0;
+  return std::clamp(static_cast<float>(health) / static_cast<float>(maxHealth), 0.0f, 1.0f);
+}
+
+double Tally::Seconds(double now) const {
+  if (startTime < 0) return 0;
+  return std::max(0.0, (endTime >= 0 ? endTime : now) - startTime);
+}
+
+// The subscriber of the feel events: it only copies what it hears, and the next look takes it.
+struct Feedback::Listener : engine::Object {
+  std::vector<game::HitEvent> hits;
+  std::vector<game::DeathEvent> deaths;
+  std::vector<game::PlacementEvent> placements;
+  std::vector<game::GateShatterEvent> shatters;
+  static constexpr size_t kMaxHeld = 4096;  ///< a frame with more is a huge battle: keep the first
+
+  void OnHit(const game::HitEvent& e) {
+    if (hits.size() < kMaxHeld) hits.push_back(e);
+  }
+  void OnDeath(const game::DeathEvent& e) {
+    if (deaths.size() < kMaxHeld) deaths.push_back(e);
+  }
+  void OnPlacement(const game::PlacementEvent& e) {
+    if (placements.size() < kMaxHeld) placements.push_back(e);
+  }
+  void OnGateShatter(const game::GateShatterEvent& e) {
+    if (shatters.size() < kMaxHeld) shatters.push_back(e);
+  }
+  void Clear() {
+    hits.clear();
+    deaths.clear();
+    placements.clear();
+    shatters.clear();
+  }
+};
+
+Feedback::Feedback() : listener_(std::make_unique<Listener>()) {
+  game::FeelEvents::hit.Subscribe(*listener_, &Listener::OnHit);
+  game::FeelEvents::death.Subscribe(*listener_, &Listener::OnDeath);
+  game::FeelEvents::placement.Subscribe(*listener_, &Listener::OnPlacement);
+  game::FeelEvents::gateShatter.Subscribe(*listener_, &Listener::OnGateShatter);
+}
+
+Feedback::~Feedback() {
+  game::FeelEvents::hit.Unsubscribe(*listener_, &Listener::OnHit);
+  game::FeelEvents::death.Unsubscribe(*listener_, &Listener::OnDeath);
+  game::FeelEvents::placement.Unsubscribe(*listener_, &Listener::OnPlacement);
+  game::FeelEvents::gateShatter.Unsubscribe(*listener_, &Listener::OnGateShatter);
+}
+
+void Feedback::Reset() {
+  units_.clear();
+  bursts_.clear();
+  tally_ = {};
+  firstHit_.reset();
+  manager_ = {};
+}
+
+void Feedback::Add(Burst b) {
+  b.seed = seed_ = seed_ * 1664525u + 1013904223u;
+  if (bursts_.size() >= kMaxBursts) bursts_.erase(bursts_.begin());
+  bursts_.push_back(b);
+}
+
+void Feedback::Expire() {
+  std::erase_if(bursts_, [&](const Burst& b) {
+    double life = kPuffSeconds;
+    switch (b.kind) {
+      case Burst::Kind::Damage: life = kDamageSeconds; break;
+      case Burst::Kind::Cash: life = kCashSeconds; break;
+      case Burst::Kind::Dust: life = kDustSeconds; break;
+      case Burst::Kind::Shatter: life = kShatterSeconds; break;
+      case Burst::Kind::Death: break;
+    }
+    return now_ - b.born > life;
+  });
+}
+
+float Feedback::Flash(engine::ObjectId id, double now) const {
+  const auto it = units_.find(id.index);
+  if (it == units_.end() || it->second.object.Id() != id) return 0;
+  const double age = now - it->second.lastHit;
+  if (age < 0 || age > kFlashSeconds) return 0;
+  return static_cast<float>(1.0 - age / kFlashSeconds);
+}
+
+void Feedback::TakeEvents() {
+  Listener& l = *listener_;
+  for (const game::HitEvent& e : l.hits) {
+    const bool unit = e.side == game::FeelSide::Troop || e.side == game::FeelSide::Enemy;
+    if (e.amount > 0) Add({Burst::Kind::Damage, e.position, now_, e.amount, e.side == game::FeelSide::Enemy});
+    if (!unit) continue;
+    if (!firstHit_) firstHit_ = now_;
+    if (const auto it = units_.find(e.victim.Id().index); it != units_.end() && it->second.object.Id() == e.victim.Id())
+      it->second.lastHit = now_;
+  }
+  for (const game::DeathEvent& e : l.deaths) {
+    const bool enemy = e.side == game::FeelSide::Enemy;
+    if (e.side == game::FeelSide::Troop || enemy) {
+      Add({Burst::Kind::Death, e.position, now_, 0, enemy});
+      ++(enemy ? tally_.enemiesKilled : tally_.troopsLost);
+    }
+    if (e.paid) {
+      Add({Burst::Kind::Cash, e.position, now_, game::HealthSystem::kCashPerDeath, enemy});
+      tally_.cashEarned += game::HealthSystem::kCashPerDeath;
+    }
+  }
+  for (const game::PlacementEvent& e : l.placements) Add({Burst::Kind::Dust, e.position, now_, 0, false});
+  for (const game::GateShatterEvent& e : l.shatters) Add({Burst::Kind::Shatter, e.position, now_, 0, false});
+  l.Clear();
+}
+
+void Feedback::TrackUnits(const game::TargetRegistry& registry, bool enemy) {
+  for (const auto& ref : registry) {
+    const engine::GameObject* g = ref.Get();
+    if (!g) continue;
+    const auto* health = g->GetComponent<game::HealthSystem>();
+    if (!health) continue;
+    auto [it, fresh] = units_.try_emplace(g->Id().index);
+    UnitMark& m = it->second;
+    if (fresh || m.object.Id() != g->Id()) {
+      m = UnitMark{};
+      m.object = ref;
+      m.enemy = enemy;
+      m.maxHealth = std::max(health->Health, 1);
+    }
+    m.position = g->Position();
+    m.health = health->Health;
+    m.maxHealth = std::max(m.maxHealth, m.health);
+  }
+}
+
+void Feedback::Observe(const engine::Engine& engine) {
+  now_ = engine.Time();
+  const game::GameManager* gm = game::GameManager::instance.Get();
+  if (!gm || gm->Id() != manager_) {
+    // A freshly loaded scene (or none): nothing seen before belongs to this attempt.
+    Reset();
+    if (gm) manager_ = gm->Id();
+  }
+  if (gm && tally_.startTime < 0 && !gm->targetsForPlayer.empty()) tally_.startTime = now_;
+  if (gm && tally_.startTime >= 0 && tally_.endTime < 0 && (gm->levelComplete || gm->levelFail)) tally_.endTime = now_;
+  if (gm) {
+    // Units listed now, with the health they have now; the rest have left the field.
+    std::erase_if(units_, [](const auto& entry) { return !entry.second.object; });
+    TrackUnits(gm->targetsForEnemy, false);
+    TrackUnits(gm->targetsForPlayer, true);
+  }
+  TakeEvents();
+  Expire();
+}
+
+}  // namespace feel

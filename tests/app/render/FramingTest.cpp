@@ -1,0 +1,139 @@
+// The battle as a player sees it on the screens we support, held with the screen boxes the shot
+// writes: every level's first clash in the middle band of a portrait screen with its units tall
+// enough to read, the whole army in view in landscape, and no two controls on top of each other.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "app/Bot.h"
+#include "app/Session.h"
+#include "app/render/BoxList.h"
+#include "GameModule.h"
+#include "feel/Feedback.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Scene.h"
+
+namespace {
+
+using app::render::PixelRect;
+
+std::filesystem::path ShippedAssets() { return std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets"; }
+
+// One attempt at a level with the automatic player, on a screen of a given size.
+struct Attempt {
+  testing_support::TempDir prefs;
+  std::unique_ptr<app::Session> session;
+  std::unique_ptr<app::Bot> bot;
+
+  Attempt(int32_t level, engine::Vec2 screen) {
+    game::RegisterGameTypes();
+    app::SessionOptions o;
+    o.assetsFolder = ShippedAssets();
+    o.prefsFolder = prefs.path;
+    session = std::make_unique<app::Session>(o);
+    session->Engine().Prefs().SetInt("LevelNumber", level - 1);
+    session->SetScreen(screen);
+    std::string error;
+    if (!session->Load(error)) throw std::runtime_error(error);
+    session->everyFrame = [this](engine::Engine& e) {
+      if (!bot) bot = std::make_unique<app::Bot>(e, e.Def().seed);
+      bot->BeforeFrame();
+    };
+    session->Frame(0.02);
+    session->TapToPlay();
+  }
+  engine::Scene& Scene() { return session->Engine().ActiveScene(); }
+  float Now() { return static_cast<float>(session->Engine().Time()); }
+};
+
+// The levels of the shipped battle: the roots that carry a camera mark.
+int32_t LevelCount() {
+  engine::LogCapture quiet;
+  Attempt a(1, {540, 960});
+  int32_t n = 0;
+  for (const auto& root : a.Scene().Roots())
+    if (root->Find("CameraMark")) ++n;
+  return n;
+}
+
+std::string Describe(const PixelRect& r) {
+  std::ostringstream s;
+  s << "[" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "]";
+  return s.str();
+}
+
+TEST(Framing, EveryLevelsFirstClashIsInTheMiddleBandAndItsUnitsStandTall) {
+  const int32_t levels = LevelCount();
+  ASSERT_GE(levels, 1);
+  const engine::Vec2 screen{540, 960};
+  for (int32_t level = 1; level <= levels; ++level) {
+    engine::LogCapture quiet;
+    Attempt a(level, screen);
+    ASSERT_TRUE(app::PlayToMoment(*a.session, "clash", 0.02)) << "level " << level << " has no clash";
+    const feel::Feedback& f = a.session->Feedback();
+    int32_t hit = 0;
+    for (const auto& [index, mark] : f.Units()) {
+      const engine::GameObject* g = mark.object.Get();
+      if (!g || mark.lastHit != f.Now()) continue;
+      ++hit;
+      const auto box = app::render::ObjectBox(*g, screen, a.Now());
+      ASSERT_TRUE(box) << "level " << level << ": " << g->name << " is behind the camera";
+      const std::string where = "level " + std::to_string(level) + ": " + g->name + " at " + Describe(*box);
+      EXPECT_GE(box->CenterY(), 0.25f * screen.y) << where;
+      EXPECT_LE(box->CenterY(), 0.75f * screen.y) << where;
+      EXPECT_GE(box->h, 0.05f * screen.y) << where;
+    }
+    EXPECT_GE(hit, 1) << "level " << level;
+  }
+}
+
+TEST(Framing, LandscapeKeepsTheWholeArmyInView) {
+  const int32_t levels = LevelCount();
+  const engine::Vec2 screen{1280, 720};
+  for (int32_t level = 1; level <= levels; ++level) {
+    engine::LogCapture quiet;
+    Attempt a(level, screen);
+    for (int i = 0; i < 5; ++i) a.session->Frame(0.02);  // the army wakes
+    const auto boxes = app::render::CollectBoxes(a.Scene(), screen, a.Now());
+    int32_t enemies = 0;
+    for (const auto& u : boxes.units) {
+      if (u.side != "enemy") continue;
+      ++enemies;
+      const std::string where = "level " + std::to_string(level) + ": " + u.name + " at " + Describe(u.rect);
+      EXPECT_GE(u.rect.x, 0) << where;
+      EXPECT_GE(u.rect.y, 0) << where;
+      EXPECT_LE(u.rect.x + u.rect.w, screen.x) << where;
+      EXPECT_LE(u.rect.y + u.rect.h, screen.y) << where;
+    }
+    EXPECT_GE(enemies, 1) << "level " << level;
+  }
+}
+
+void ExpectNoOverlaps(const app::render::ScreenBoxes& boxes, const std::string& context) {
+  for (size_t i = 0; i < boxes.ui.size(); ++i)
+    for (size_t j = i + 1; j < boxes.ui.size(); ++j)
+      EXPECT_FALSE(app::render::Overlap(boxes.ui[i].rect, boxes.ui[j].rect))
+          << context << ": " << boxes.ui[i].name << " " << Describe(boxes.ui[i].rect) << " and " << boxes.ui[j].name
+          << " " << Describe(boxes.ui[j].rect);
+}
+
+TEST(Framing, NoTwoControlsOverlapOnAnySupportedScreen) {
+  // 9:16, 9:19.5 and 9:21 portrait phones, and a 16:9 landscape screen.
+  const engine::Vec2 screens[] = {{540, 960}, {1080, 2340}, {1080, 2520}, {1280, 720}};
+  for (const engine::Vec2 screen : screens) {
+    engine::LogCapture quiet;
+    Attempt a(1, screen);
+    const std::string size = std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y));
+    for (int i = 0; i < 10; ++i) a.session->Frame(0.02);
+    ExpectNoOverlaps(app::render::CollectBoxes(a.Scene(), screen, a.Now()), size + " in battle");
+    ASSERT_TRUE(app::PlayToMoment(*a.session, "end", 0.02)) << size;
+    ExpectNoOverlaps(app::render::CollectBoxes(a.Scene(), screen, a.Now()), size + " on the end screen");
+  }
+}
+
+}  // namespace

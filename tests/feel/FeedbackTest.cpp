@@ -1,0 +1,117 @@
+// The feedback layer reads the battle and never changes it: the same battle, to the bit, with or
+// without it; and what it noticed matches what happened (hits before falls, every fallen enemy
+// counted, flashes that fade).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "TestSupport.h"
+#include "app/Bot.h"
+#include "app/Session.h"
+#include "GameModule.h"
+#include "feel/Feedback.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Scene.h"
+
+namespace {
+
+std::filesystem::path ShippedAssets() { return std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets"; }
+
+uint64_t Digest(engine::Engine& e) {
+  uint64_t h = 1469598103934665603ull;
+  e.ActiveScene().ForEach([&](engine::GameObject& g) {
+    const engine::Vec3 p = g.Position();
+    for (float v : {p.x, p.y, p.z}) {
+      uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      h = (h ^ bits) * 1099511628211ull;
+    }
+  });
+  return h;
+}
+
+// Level 1 played by the automatic player for `frames` frames; `observe` runs the feedback layer
+// after every frame as the front ends do.
+struct Played {
+  testing_support::TempDir prefs;
+  std::unique_ptr<app::Session> session;
+  std::unique_ptr<app::Bot> bot;
+  feel::Feedback feedback;
+  std::vector<uint64_t> digests;
+
+  Played(int frames, bool observe) {
+    game::RegisterGameTypes();
+    app::SessionOptions o;
+    o.assetsFolder = ShippedAssets();
+    o.prefsFolder = prefs.path;
+    session = std::make_unique<app::Session>(o);
+    session->SetScreen({540, 960});
+    std::string error;
+    if (!session->Load(error)) throw std::runtime_error(error);
+    engine::Engine& e = session->Engine();
+    bot = std::make_unique<app::Bot>(e, e.Def().seed);
+    for (int i = 0; i < frames; ++i) {
+      bot->BeforeFrame();
+      e.Step(0.02);
+      if (observe) feedback.Observe(e);
+      if (i % 50 == 0) digests.push_back(Digest(e));
+    }
+  }
+};
+
+TEST(Feedback, TheBattleIsTheSameWithOrWithoutIt) {
+  engine::LogCapture quiet;
+  // One attempt, from the home screen to the last blow (a reload starts the next attempt).
+  Played watched(560, true), alone(560, false);
+  EXPECT_EQ(watched.digests, alone.digests);
+  EXPECT_TRUE(watched.feedback.FirstHit().has_value()) << "the battle had hits to notice";
+  EXPECT_GT(watched.feedback.GetTally().enemiesKilled, 0) << "and falls";
+}
+
+TEST(Feedback, HitsComeBeforeFallsAndEveryFallenEnemyIsCounted) {
+  engine::LogCapture quiet;
+  Played r(1, true);
+  engine::Engine& e = r.session->Engine();
+  double firstDeath = -1, lastFlashSeen = -1;
+  bool sawDamage = false, sawCash = false;
+  for (int i = 0; i < 3000 && r.feedback.GetTally().endTime < 0; ++i) {
+    r.bot->BeforeFrame();
+    e.Step(0.02);
+    r.feedback.Observe(e);
+    for (const feel::Burst& b : r.feedback.Bursts()) {
+      if (b.born != e.Time()) continue;
+      if (b.kind == feel::Burst::Kind::Damage) {
+        sawDamage = true;
+        EXPECT_GT(b.amount, 0);
+      }
+      if (b.kind == feel::Burst::Kind::Death && firstDeath < 0) firstDeath = e.Time();
+      if (b.kind == feel::Burst::Kind::Cash) {
+        sawCash = true;
+        EXPECT_EQ(b.amount, 10);
+      }
+    }
+    for (const auto& [index, m] : r.feedback.Units()) {
+      if (m.lastHit != e.Time() || !m.object) continue;
+      EXPECT_FLOAT_EQ(r.feedback.Flash(m.object.Id(), e.Time()), 1.0f);
+      EXPECT_EQ(r.feedback.Flash(m.object.Id(), e.Time() + feel::Feedback::kFlashSeconds * 2), 0.0f);
+      EXPECT_LT(m.HealthFraction(), 1.0f);
+      lastFlashSeen = e.Time();
+    }
+  }
+  const feel::Tally& t = r.feedback.GetTally();
+  ASSERT_GE(t.endTime, 0) << "level 1 was decided";
+  EXPECT_TRUE(sawDamage && sawCash);
+  ASSERT_TRUE(r.feedback.FirstHit());
+  EXPECT_GT(lastFlashSeen, 0);
+  EXPECT_LE(*r.feedback.FirstHit(), firstDeath);
+  // Level 1's army is five soldiers; the bot wins it.
+  EXPECT_EQ(t.enemiesKilled, 5);
+  EXPECT_EQ(t.cashEarned, 10 * (t.enemiesKilled + t.troopsLost));
+  EXPECT_GT(t.Seconds(e.Time()), 1.0);
+}
+
+}  // namespace
