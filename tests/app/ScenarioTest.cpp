@@ -99,6 +99,42 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
   }
 }
 
+TEST_F(ScenarioTest, ReportHoldsDumpsLogAndPreferences) {
+  const std::string file = Write("good.json", R"({
+    "scene": "Manager", "seed": 3, "dt": 0.05, "platform": "iOS",
+    "prefs": {"PlayerCash": 500, "LevelNumber": 3},
+    "steps": [
+      {"frames": 2},
+      {"set": {"object": "GameManager", "component": "GameManager", "field": "currentCash", "value": 510}},
+      {"call": {"object": "GameManager", "op": "SaveCash"}},
+      {"set": {"object": "E1", "component": "EnemyAi", "field": "enemy", "value": "Footman"}},
+      {"wait": 0.1},
+      {"call": {"object": "GameManager", "component": "GameManager", "op": "CallLevelComplete"}},
+      {"dump": {"label": "won", "paths": ["GameController", "Canvas/CashPanel", "E1"]}},
+      {"dump": "everything"}
+    ]})");
+  app::RunOptions o;
+  o.assetsFolder = TestAssets();
+  const app::Json report = app::RunScenario(app::LoadScenario(file), o);
+  EXPECT_EQ(report["frames"], 4);
+  EXPECT_NEAR(report["time"].get<double>(), 0.2, 1e-9);
+  ASSERT_EQ(report["dumps"].size(), 2u);
+  const auto& won = report["dumps"][0];
+  EXPECT_EQ(won["label"], "won");
+  const auto& objects = won["state"]["objects"];
+  ASSERT_EQ(objects.size(), 4u);  // the two paths, the panel's child, and E1
+  EXPECT_EQ(objects[0]["path"], "GameController");
+  EXPECT_EQ(objects[0]["components"][0]["gameState"], "Complete");
+  EXPECT_EQ(objects[2]["components"][0]["text"], "$510");
+  EXPECT_EQ(objects[3]["components"][0]["enemy"], "Footman");  // references read as paths
+  EXPECT_EQ(won["state"]["frame"], 4);
+  EXPECT_GT(report["dumps"][1]["state"]["objects"].size(), 10u);
+  EXPECT_EQ(report["prefs"]["PlayerCash"], 510);
+  EXPECT_EQ(report["prefs"]["LevelNumber"], 3);
+  EXPECT_TRUE(report["log"].is_array());
+  EXPECT_TRUE(report["analytics"].is_array());
+}
+
 TEST_F(ScenarioTest, FailingStepStillWritesTheReportUpToTheFailure) {
   const std::string file = Write("late.json", R"({"scene": "Manager", "prefs": {"PlayerCash": 42}, "steps": [
       {"frames": 2}, {"dump": {"label": "before", "paths": ["GameController"]}},

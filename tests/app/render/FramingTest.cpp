@@ -33,8 +33,8 @@ struct Attempt {
   Attempt(int32_t level, engine::Vec2 screen) {
     game::RegisterGameTypes();
     app::SessionOptions o;
-    o.assetsFolder = ShippedAssets();
-    o.prefsFolder = prefs.path;
+    o.engine.assetsFolder = ShippedAssets();
+    o.engine.prefsFolder = prefs.path;
     session = std::make_unique<app::Session>(o);
     session->Engine().Prefs().SetInt("LevelNumber", level - 1);
     session->SetScreen(screen);
