@@ -10,7 +10,8 @@
 //                     battle gives the same digest, whatever the controls and labels do).
 //   NavigationStep/N  the navigation step alone over the same battle (agents, separation, paths)
 //   TriggerStep/N     the physics step alone over the same battle (bodies, broad phase, triggers)
-//   SceneLoad         reading and waking the battle scene from its file
+//   SceneLoad         reading and waking the battle scene from its file (parsed files cached)
+//   SceneLoadFirst    the same, reading and parsing the files as the first load of a process does
 //   SceneReload       the level's reload as the game does it (asynchronous load, end of frame)
 //   CloneTemplate     cloning one troop template into the running scene
 //   ReloadMemory/N    N reloads with play in between: heap in use and its peak up to the
@@ -28,6 +29,7 @@
 #include <malloc.h>
 
 #include "app/Bot.h"
+#include "BattleField.h"
 #include "battle/GameManager.h"
 #include "GameModule.h"
 #include "flow/LevelManager.h"
@@ -39,103 +41,7 @@
 
 namespace {
 
-constexpr float kFieldWidth = 36;  // the level's ground is 40 m wide; keep a margin to its edges
-constexpr float kLineZ = 16;       // the armies face each other across this line
-constexpr float kGap = 3;          // half the distance between the front ranks: in sensor range
-
-struct BattleFixture {
-  engine::ScratchFolder prefs{"battle-bench"};  // one of its own: several runs may share the machine
-  std::unique_ptr<engine::Engine> engine;
-  size_t units = 0;
-
-  explicit BattleFixture(size_t total) : units(total) {
-    game::RegisterGameTypes();
-    engine::Log::SetEcho(false);
-    engine::EngineDef def;
-    def.assetsFolder = BATTLE_DEFAULT_ASSETS;
-    def.prefsFolder = prefs.path;
-    def.platform = "Android";
-    engine = std::make_unique<engine::Engine>(def);
-    engine->LoadScene("Battle");
-    engine->Step();  // the home screen's first frame: every component has started
-    Populate();
-    // The tap to play: the state changes and the level's army wakes on the next frame.
-    engine::GameObject* ui = engine->ActiveScene().FindByName("UIManager");
-    if (ui) ui->SendMessage("TapToPlay");
-    for (int i = 0; i < 3; ++i) engine->Step();  // the armies wake, start and plan their first paths
-  }
-
-  ~BattleFixture() {
-    engine.reset();
-  }
-
-  /// Grid spacing that fits one side's half of the units in a block as wide as the field.
-  float Spacing() const {
-    const float perSide = static_cast<float>(units / 2);
-    return std::clamp(std::sqrt(kFieldWidth * 20 / std::max(1.0f, perSide)), 0.5f, 2.0f);
-  }
-
-  engine::Vec3 Slot(size_t i, bool enemySide) const {
-    const float s = Spacing();
-    const size_t cols = std::max<size_t>(1, static_cast<size_t>(kFieldWidth / s));
-    const size_t row = i / cols, col = i % cols;
-    const float x = (static_cast<float>(col) - static_cast<float>(cols - 1) / 2) * s;
-    const float depth = kGap + static_cast<float>(row) * s;
-    return {x, 0, enemySide ? kLineZ + depth : kLineZ - depth};
-  }
-
-  void Populate() {
-    engine::Scene& scene = engine->ActiveScene();
-    game::GameManager* gm = game::GameManager::instance.Get();
-    game::LevelManager* levels = game::LevelManager::Instance.Get();
-    engine::GameObject* level = levels ? levels->currentLevel.levelData.Get() : nullptr;
-    engine::GameObject* army = level ? level->Find("Enemies") : nullptr;
-    if (!gm || !army) throw std::runtime_error("the battle scene has no manager or no level army");
-    // The level's own army goes; the benchmark's takes its place.
-    for (size_t i = 0; i < army->ChildCount(); ++i) engine::Destroy(army->Child(i));
-    engine->Step();
-    const engine::GameObject* troopTemplates[] = {
-        gm->MelleAttackChar.Get(),   gm->PanelForceChar.Get(),    gm->EquippedForceChar.Get(),
-        gm->MelleAttackChar_L2.Get(), gm->PanelForceChar_L2.Get(), gm->EquippedForceChar_L2.Get(),
-        gm->MelleAttackChar_L3.Get(), gm->PanelForceChar_L3.Get(), gm->EquippedForceChar_L3.Get()};
-    // The mix of the last level: mostly foot soldiers, some riders, archers and throwers.
-    const char* enemyMix[] = {"EnemySoldier", "EnemySoldier", "EnemySoldier", "EnemyHorseman",
-                              "EnemySoldier", "EnemyHorseArcher", "EnemySoldier", "EnemyThrower"};
-    const size_t perSide = units / 2;
-    for (size_t i = 0; i < perSide; ++i) {
-      const engine::GameObject* t = troopTemplates[i % 9];
-      if (!t) throw std::runtime_error("a troop template is missing");
-      engine::GameObject& troop = scene.Instantiate(*t, Slot(i, false), engine::Identity());
-      gm->targetsForEnemy.Add(&troop);
-    }
-    const engine::Quat facing = engine::FromEuler({0, 180, 0});
-    for (size_t i = 0; i < units - perSide; ++i) {
-      const engine::GameObject* t = scene.Template(enemyMix[i % 8]);
-      if (!t) throw std::runtime_error(std::string("the enemy template ") + enemyMix[i % 8] + " is missing");
-      scene.Instantiate(*t, Slot(i, true), facing, army);
-    }
-  }
-
-  /// A digest of the battle: every world position off the canvas; equal digests, the same battle.
-  double Digest() const {
-    uint64_t h = 1469598103934665603ull;
-    engine->ActiveScene().ForEach([&](engine::GameObject& g) {
-      if (engine::CanvasOf(g)) return;  // the screen's controls and labels are not the battle
-      const engine::Vec3 p = g.Position();
-      for (float v : {p.x, p.y, p.z}) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        h = (h ^ bits) * 1099511628211ull;
-      }
-    });
-    return static_cast<double>(h >> 12);
-  }
-
-  size_t Alive() const {
-    game::GameManager* gm = game::GameManager::instance.Get();
-    return gm ? gm->targetsForEnemy.size() + gm->targetsForPlayer.size() : 0;
-  }
-};
+using bench_support::BattleFixture;
 
 void Counters(benchmark::State& state, const BattleFixture& b) {
   state.counters["unit"] =
@@ -185,6 +91,14 @@ struct SceneFixture {
 void SceneLoad(benchmark::State& state) {
   SceneFixture f;
   for (auto _ : state) f.engine->LoadScene("Battle");
+}
+
+// The first load of a process: the files are read and parsed (later loads take them from the
+// engine's cache of parsed files).
+void SceneLoadFirst(benchmark::State& state) {
+  SceneFixture f;
+  const std::filesystem::path assets = BATTLE_DEFAULT_ASSETS;
+  for (auto _ : state) f.engine->SetScene(engine::Scene::Load(assets / "scenes" / "Battle.json", "Battle", assets));
 }
 
 void SceneReload(benchmark::State& state) {
@@ -255,6 +169,7 @@ BENCHMARK(BattleFrame)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond
 BENCHMARK(NavigationStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TriggerStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(SceneLoadFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(SceneReload)->Unit(benchmark::kMillisecond);
 BENCHMARK(CloneTemplate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReloadMemory)->Arg(100)->Arg(1500)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,14 @@
 # The phone build: the game, the renderer and a browser front end, emitted as JavaScript and
 # WebAssembly next to web/index.html. Assets and the font are packaged with --preload-file.
 add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/StoreNotice.cpp src/app/render/DrawList.cpp
-  src/app/render/UiList.cpp src/app/render/FeelList.cpp src/app/render/GlRenderer.cpp src/app/render/Font.cpp)
+  src/app/render/UiList.cpp src/app/render/FeelList.cpp src/app/render/GlRenderer.cpp src/app/render/Font.cpp
+  src/platform/openal/OpenAlOutput.cpp)
 target_include_directories(battle_web PRIVATE src)
 target_link_libraries(battle_web PRIVATE battle_game battle_warnings)
 set(BATTLE_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 target_link_options(battle_web PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=1
-  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -lopenal
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_battle_state,_battle_set_paused
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"

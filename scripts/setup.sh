@@ -5,8 +5,12 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           nlohmann-json3-dev libcli11-dev libglm-dev
           # the window, the display-less shot and the text of the UI
           libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb
+          # the window's sound
+          libopenal-dev
           # the phone build and its browser test
-          emscripten nodejs chromium)
+          emscripten nodejs chromium
+          # the gallery's contact sheets (montage) and colour-vision simulations
+          imagemagick)
 # A nodejs that is not Debian's ships npm itself and conflicts with Debian's npm package.
 command -v npm > /dev/null || packages+=(npm)
 missing=()

@@ -24,6 +24,7 @@
 #include "deploy/UIparticleHandler.h"
 #include "deploy/UpgradeReferanceScript.h"
 #include "feel/GameControls.h"
+#include "feel/LevelHint.h"
 #include "feel/Onboarding.h"
 #include "flow/AnalyticsBootstrap.h"
 #include "flow/GameController.h"
@@ -49,6 +50,7 @@ void RegisterGameTypes() {
   engine::RegisterPlatformTypes();
   using engine::TypeRegistry;
   TypeRegistry::Register<GameController>("GameController");
+  TypeRegistry::Register<LevelHint>("LevelHint");
   TypeRegistry::Register<GameManager>("GameManager");
   TypeRegistry::Register<FinishLine>("FinishLine");
   TypeRegistry::Register<PlayerForce>("PlayerForce");

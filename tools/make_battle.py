@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the battle scene, its templates and animation controllers as JSON under assets/.
 
-The battle content is data; this script is how we author it so that five levels, their armies
+The battle content is data; this script is how we author it so that twenty levels, their armies
 and every template stay consistent. Run it after changing the content, then commit its output:
     python3 tools/make_battle.py
 """
@@ -244,8 +244,10 @@ def enemy_templates():
     t = []
     t.append(enemy("EnemySoldier", "Meele_Enemy", 100, 1.3, [comp("EnemiesObjectRange", range=6)],
                    person(ORANGE, HORN, kit_sword(ORANGE_DARK), enemy=True)))
-    t.append(enemy("EnemyThrower", "Meele_Enemy", 90, 1.3, [comp("EnemiesObjectRange", range=6)],
-                   person(ORANGE, HORN, kit_stone(), enemy=True), thrower=True))
+    thrower = enemy("EnemyThrower", "Meele_Enemy", 90, 4.5, [comp("EnemiesObjectRange", range=6)],
+                    person(ORANGE, HORN, kit_stone(), enemy=True), thrower=True, controller="EnemyThrower")
+    thrower["components"][0]["BowArrowPrefab"] = {"template": "EnemyStone"}
+    t.append(thrower)
     t.append(enemy("EnemyHorseman", "Hourse_Enemy", 160, 1.6, [],
                    horse_model(DARK, ORANGE),
                    rider(ORANGE, HORN, kit_sword(ORANGE_DARK), comp("E_RiderTargetRange", range=7), "EnemyRider",
@@ -259,6 +261,23 @@ def enemy_templates():
     return t
 
 
+def boss_templates():
+    """The bosses of every fifth level: bigger and much tougher than the ranks, slower on their feet,
+    with the same behaviour as the soldier and the horseman they are made from."""
+    gold = [0.95, 0.75, 0.2, 1]
+    brute = enemy("EnemyBossBrute", "Meele_Enemy", 1400, 1.8, [comp("EnemiesObjectRange", range=7)],
+                  person(ORANGE_DARK, gold, kit_sword(gold)))
+    knight = enemy("EnemyBossKnight", "Hourse_Enemy", 1100, 2.0, [],
+                   horse_model(DARK, gold),
+                   rider(ORANGE_DARK, gold, kit_sword(gold), comp("E_RiderTargetRange", range=8), "EnemyRider"),
+                   controller="EnemyHorse", variants=False)
+    for boss, scale, speed in ((brute, 1.6, (2.2, 2.6)), (knight, 1.35, (2.6, 3.0))):
+        boss["scale"] = [scale, scale, scale]
+        ai = boss["components"][0]
+        ai["minimumRunSpeed"], ai["maximumRunSpeed"] = speed
+    return [brute, knight]
+
+
 def projectile_templates():
     arrow = lambda name, script, color: obj(name, [
         comp(script, arrowSpeed=22),
@@ -270,6 +289,7 @@ def projectile_templates():
     return [
         arrow("PlayerArrow", "BowArrowScript", BLUE),
         arrow("EnemyArrow", "BowAndArrowEnemy", ORANGE),
+        enemy_stone(),
         obj("Stone", [comp("StoneThrowScript", jumpDuration=1.1), comp("SphereCollider", isTrigger=True, radius=0.35),
                       comp("DestroyObject", DestroyTimeDelay=3), look("Sphere", (0.35, 0.35, 0.35), (0, 0, 0), STONE)]),
         obj("Bomb", [comp("BombThrowScript", jumpDuration=1.4), comp("SphereCollider", isTrigger=True, radius=0.9),
@@ -278,6 +298,13 @@ def projectile_templates():
                        comp("DestroyObject", DestroyTimeDelay=1.5),
                        look("Sphere", (0.14, 0.14, 0.14), (0, 0, 0), [1, 0.9, 0.3, 1], shadow=False)]),
     ]
+
+
+def enemy_stone():
+    """What an enemy thrower throws: aimed like an arrow, slower, a stone to look at."""
+    return obj("EnemyStone", [comp("BowAndArrowEnemy", arrowSpeed=14), comp("SphereCollider", isTrigger=True, radius=0.35),
+                              comp("DestroyObject", DestroyTimeDelay=2.5),
+                              look("Sphere", (0.3, 0.3, 0.3), (0, 0, 0), STONE, shadow=False)])
 
 
 def hurdle_templates():
@@ -353,13 +380,47 @@ def animators():
     a["Rider"] = rider_ctrl("HitTheTarget", 0.6)
     a["RiderArcher"] = rider_ctrl("ArrowShootSyncAnim", 0.9)
     a["EnemyRider"] = rider_ctrl("HitTheTarget", 0.7)
-    a["EnemyRiderArcher"] = rider_ctrl("ArrowShootSyncAnim", 1.0)
-    foot = [FOOT_TRANSITIONS[0], {"to": "Attack1", "when": {"attack1": True}}] + FOOT_TRANSITIONS[1:]
+    a["EnemyRiderArcher"] = enemy_rider_archer_ctrl(1.0)
+    # Idle waits for "attack1" too: a blow at a hurdle plays through instead of flickering with Idle.
+    foot = [FOOT_TRANSITIONS[0], {"to": "Attack1", "when": {"attack1": True}}] + FOOT_TRANSITIONS[1:3] + [
+        {"to": "Idle", "when": {"run": False, "attack": False, "attack1": False}}]
     for suffix, pace in zip("ABCD", (0.8, 0.85, 0.9, 0.95)):
         a["EnemyFoot" + suffix] = controller(
             [st("Idle", 1), st("Run", 0.6), st("Attack", pace, [(pace / 2, "HitTheTarget")]),
              st("Attack1", pace, [(pace / 2, "HitTheTarget")]), st("Win", 0.7)], foot)
-    return a
+        a["EnemyThrower" + suffix] = enemy_thrower_ctrl(pace, foot)
+    return celebrations_hold(a)
+
+
+def celebrations_hold(controllers):
+    """A unit told to "win" stays in its Win state: every other transition of a layer with a Win
+    state waits while "win" is set (without that, Idle took over the next frame, and back)."""
+    for c in controllers.values():
+        for layer in c["layers"]:
+            if not any(s["name"] == "Win" for s in layer["states"]):
+                continue
+            for t in layer["transitions"]:
+                if t["to"] != "Win":
+                    t["when"] = dict(t["when"], win=False)
+    return controllers
+
+
+def enemy_rider_archer_ctrl(length):
+    """The enemy's mounted archer draws in the one frame its fire rate allows, so the release plays
+    through on the base layer (a layer weighted only in that frame would drop it unreleased)."""
+    return controller([st("Idle", 1), st("Ride", 0.5), st("Win", 0.8),
+                       dict(st("Attack", length, [(length / 2, "ArrowShootSyncAnim")], loop=False), exitTo="Ride")],
+                      [{"to": "Win", "when": {"win": True}}, {"to": "Attack", "when": {"attack": True}},
+                       {"from": "Idle", "to": "Ride", "when": {"ride": True}},
+                       {"from": "Ride", "to": "Idle", "when": {"ride": False}}],
+                      layers_extra=[{"name": "Attack", "default": "Rest", "states": [st("Rest", 1)], "transitions": []}])
+
+
+def enemy_thrower_ctrl(pace, transitions):
+    """Foot throwers throw at troops (the release launches their stone) and beat at hurdles."""
+    return controller([st("Idle", 1), st("Run", 0.6), st("Attack", pace, [(pace / 2, "ArrowShootSyncAnim")]),
+                       st("Attack1", pace, [(pace / 2, "HitTheTarget")]), st("Win", 0.7)],
+                      [dict(t, when=dict(t["when"])) for t in transitions])
 
 
 # ---- levels ------------------------------------------------------------------------------------------
@@ -388,22 +449,101 @@ def formation(kind, count, z, width, x0=0.0):
     return units
 
 
-LEVELS = [
-    # name, army, scenery
-    ("Level1", formation("EnemySoldier", 5, ENEMY_Z0, 9),
-     [("tree", -13, 20), ("tree", 12, 26), ("rock", 9, 8, 3, 2)]),
-    ("Level2", formation("EnemySoldier", 7, ENEMY_Z0, 11) + formation("EnemyThrower", 2, ENEMY_Z0 + 6, 5),
-     [("rock", -6, 14, 4, 2), ("tree", 11, 20), ("tree", -12, 30)]),
-    ("Level3", formation("EnemySoldier", 8, ENEMY_Z0, 12) + formation("EnemyHorseman", 3, ENEMY_Z0 + 7, 7)
-     + formation("EnemyThrower", 2, ENEMY_Z0 + 11, 5),
-     [("rock", 0, 18, 6, 2), ("tree", -12, 10), ("tree", 12, 12)]),
-    ("Level4", formation("EnemySoldier", 10, ENEMY_Z0, 14) + formation("EnemyHorseman", 3, ENEMY_Z0 + 7, 8)
-     + formation("EnemyHorseArcher", 3, ENEMY_Z0 + 11, 8) + formation("EnemyThrower", 3, ENEMY_Z0 + 14, 6),
-     [("rock", -7, 16, 3, 3), ("rock", 7, 16, 3, 3), ("tree", 0, 28)]),
-    ("Level5", formation("EnemySoldier", 14, ENEMY_Z0, 16) + formation("EnemyHorseman", 4, ENEMY_Z0 + 8, 10)
-     + formation("EnemyHorseArcher", 4, ENEMY_Z0 + 12, 10) + formation("EnemyThrower", 3, ENEMY_Z0 + 15, 6),
-     [("rock", -9, 12, 4, 2), ("rock", 9, 12, 4, 2), ("rock", 0, 24, 5, 2), ("tree", -13, 30), ("tree", 13, 30)]),
-]
+# ---- the campaign ------------------------------------------------------------------------------------
+#
+# Twenty levels, played in order and then again from the first. Each has its own ground: where the
+# gate stands, where the alert zone and the finish line cross the field, what scenery the army has
+# to walk around and where the army waits. The army grows and changes: foot soldiers at first,
+# stone throwers from level 3, horsemen from level 5, mounted archers from level 7, mixed waves
+# after that, and a boss in every fifth level.
+
+LEVEL_COUNT = 20
+
+
+def wave(level):
+    """What the army of a level (1 to 20) holds, by enemy template: the difficulty curve."""
+    army = {"EnemySoldier": 5 + level // 2}
+    if level >= 3:
+        army["EnemyThrower"] = 1 + (level - 3) // 4
+    if level >= 5:
+        army["EnemyHorseman"] = 1 + (level - 5) // 3
+    if level >= 7:
+        army["EnemyHorseArcher"] = 1 + (level - 7) // 3
+    if level % 5 == 0:
+        # The bosses: a brute on foot at 5 and 15, a knight on horseback at 10, both at 20.
+        army["EnemyBossBrute" if level % 10 == 5 else "EnemyBossKnight"] = 1
+        if level == 20:
+            army["EnemyBossBrute"] = 1
+    return army
+
+
+def marching_order(level, army, z0):
+    """Rows from the front: foot soldiers, then riders and throwers; bosses lead or close the march."""
+    width = min(16, 8.5 + level * 0.5)
+    units, z = [], z0
+    order = ["EnemyBossBrute", "EnemySoldier", "EnemyHorseman", "EnemyThrower", "EnemyHorseArcher", "EnemyBossKnight"]
+    if level % 2 == 0:  # in even levels the riders come first
+        order = ["EnemyBossKnight", "EnemyHorseman", "EnemySoldier", "EnemyHorseArcher", "EnemyThrower", "EnemyBossBrute"]
+    for kind in order:
+        count = army.get(kind, 0)
+        if not count:
+            continue
+        group = formation(kind, count, z, width if "Boss" not in kind else 0)
+        units += group
+        rows = (len(group) - 1) // max(1, min(count, int(width // 2.2) + 1)) + 1
+        z += rows * 2.4 + (1.6 if "Boss" not in kind else 2.4)
+    return units
+
+
+def scenery_for(level):
+    """The obstacles of a level: one of five kinds of ground, mirrored and shifted from one round
+    of five levels to the next, so that no two levels are the same. Nothing stands in the gate's
+    approach or where the army waits, and every arrangement leaves the army a way round."""
+    kind, turn = (level - 1) % 5, (level - 1) // 5
+    flip = -1 if turn % 2 else 1
+    shift = [0, 1.5, -2, 2.5][turn]
+    if kind == 0:    # meadow: a few trees and a boulder
+        s = [("tree", -13, 20), ("tree", 12, 26), ("rock", 9, 8, 3, 2)]
+    elif kind == 1:  # a pass: two rock ridges with a gap off the middle
+        s = [("rock", -7, 17, 12, 1.6), ("rock", 13, 17, 12, 1.6), ("tree", -14, 28), ("tree", 14, 9)]
+    elif kind == 2:  # a grove: clumps of trees on both flanks
+        s = [("tree", -12, 12), ("tree", -14, 15), ("tree", -10, 18), ("tree", 11, 22), ("tree", 13, 25),
+             ("tree", 9, 28), ("rock", 0, 24, 3, 2)]
+    elif kind == 3:  # a broken wall: a line of rocks with two openings
+        s = [("rock", -14, 15, 6, 1.6), ("rock", 0, 15, 8, 1.6), ("rock", 14, 15, 6, 1.6), ("tree", -6, 26),
+             ("tree", 7, 29)]
+    else:            # boulders staggered across the field
+        s = [("rock", -9, 11, 4, 2), ("rock", 9, 12, 4, 2), ("rock", 0, 19, 5, 2), ("rock", -11, 25, 3, 3),
+             ("rock", 11, 27, 3, 3), ("tree", -15, 31), ("tree", 15, 31)]
+    if turn >= 2:  # later rounds have a tree more in the open
+        s.append(("tree", -3, 33))
+    out = []
+    for item in s:
+        x = max(-17.0, min(17.0, item[1] * flip + shift))
+        out.append((item[0], round(x, 2)) + tuple(item[2:]))
+    return out
+
+
+def campaign():
+    """Every level's layout and army, in play order."""
+    levels = []
+    for level in range(1, LEVEL_COUNT + 1):
+        # The gate wanders across the back of the field and nearer or further from the army.
+        gate_x = [0, 0, -3, 3, 0, -5, 4, -2, 5, 0, -4, 2, -6, 6, 0, 3, -3, 5, -5, 0][level - 1]
+        gate_z = [-10, -10, -9, -11, -10, -8, -12, -9, -11, -10, -8, -12, -10, -9, -11, -8, -12, -10, -9, -10][level - 1]
+        z0 = ENEMY_Z0 + [0, 0, 2, -2, 0, 3, -3, 1, 4, 0, -2, 2, 3, -1, 0, 4, 1, -3, 2, 0][level - 1]
+        levels.append({
+            "name": "Level%d" % level,
+            "army": marching_order(level, wave(level), z0),
+            "scenery": scenery_for(level),
+            "gate": (gate_x, gate_z),
+            "alert_z": gate_z + 14 + ((level - 1) % 3) * 2,
+            "finish_line_z": gate_z + 4,
+        })
+    return levels
+
+
+LEVELS = campaign()
 
 
 # ---- framing ---------------------------------------------------------------------------------------
@@ -426,17 +566,18 @@ def expected_clash_z(army, gate_z=GATE_Z):
     return min(front - 8.0, gate_z + MELEE_REACH + SENSOR_REACH - 10.0)
 
 
-def camera_mark(army, gate_z=GATE_Z):
+def camera_mark(army, gate_z=GATE_Z, gate_x=0.0):
     """The camera of a level as a function of its layout: from straight behind the gate it looks
     at the middle between the expected first clash and the ground in front of the gate, so the
     clash sits in the middle of a portrait screen with its units standing tall, and the ground
-    where troops are placed stays above the action row, under the player's thumb."""
+    where troops are placed stays above the action row, under the player's thumb. A gate off the
+    middle of the field draws the camera half way towards it."""
     aim = (expected_clash_z(army, gate_z) + gate_z + THUMB_ZONE) / 2
     pitch = math.radians(CAMERA_PITCH)
     # Aim at the middle of a unit's height rather than its feet.
     y = 1.2 + CAMERA_DISTANCE * math.sin(pitch)
     z = aim - CAMERA_DISTANCE * math.cos(pitch)
-    return [0, round(y, 2), round(z, 2)], [CAMERA_PITCH, 0, 0]
+    return [round(gate_x * 0.5, 2), round(y, 2), round(z, 2)], [CAMERA_PITCH, 0, 0]
 
 
 GATE_STONE = [0.66, 0.60, 0.52, 1]
@@ -459,9 +600,12 @@ def gate_looks(i):
     return wall
 
 
-def level_root(index, name, army, scenery):
-    ground_color = [GRASS, [0.42, 0.60, 0.30, 1], [0.50, 0.58, 0.32, 1], [0.58, 0.55, 0.35, 1],
-                    [0.52, 0.47, 0.36, 1]][index]
+def level_root(index, spec):
+    name, army, scenery = spec["name"], spec["army"], spec["scenery"]
+    gate_x, gate_z = spec["gate"]
+    # The ground dries from green to dust as the campaign goes on.
+    t = index / max(1, len(LEVELS) - 1)
+    ground_color = [round(GRASS[i] + (c - GRASS[i]) * t, 3) for i, c in enumerate([0.56, 0.50, 0.36])] + [1]
     sc = []
     for i, s in enumerate(scenery):
         if s[0] == "tree":
@@ -474,6 +618,7 @@ def level_root(index, name, army, scenery):
     gate_pieces = [obj("Piece%d" % (i + 1), [comp("FracturableBody", pieces=10, pieceSize=0.55, force=5,
                                                    color=[0.62, 0.55, 0.45, 1])] + gate_looks(i),
                        position=[(i - 1) * 4, 0, 0]) for i in range(3)]
+    cam_pos, cam_rot = camera_mark(army, gate_z, gate_x)
     return obj(name, [], [
         obj("Ground", [comp("BoxCollider", size=[40, 1, 100], center=[0, -0.5, 0]),
                        comp("NavSurface", size=[40, 100], cellSize=0.5, agentRadius=0.5),
@@ -481,20 +626,20 @@ def level_root(index, name, army, scenery):
                        # never ends in its edge; it fades into the sky at the horizon.
                        look("Box", (GROUND_DRAWN, 0.2, GROUND_DRAWN), (0, -0.1, 0), ground_color, shadow=False)],
             layer="GD", position=[0, 0, 20]),
-        obj("Finish", [comp("HealthSystem", Health=100000)], tag="Finish", position=[0, 0, -11]),
+        obj("Finish", [comp("HealthSystem", Health=100000)], tag="Finish", position=[gate_x, 0, gate_z - 1]),
         obj("Gate", [comp("BoxCollider", isTrigger=True, size=[14, 3, 3.4], center=[0, 1.5, 0]),
                      comp("BreakableDamage", g1=name + "/Gate/Piece1", g2=name + "/Gate/Piece2", g3=name + "/Gate/Piece3"),
                      comp("FracturableBody", pieces=0)],
-            gate_pieces, position=[0, 0, -10]),
+            gate_pieces, position=[gate_x, 0, gate_z]),
         obj("AlertZone", [comp("BoxCollider", isTrigger=True, size=[40, 3, 1], center=[0, 1.5, 0]),
-                          comp("AttackAlert", AttackAlertIcon="Canvas/AlertIcon")], position=[0, 0, 4]),
+                          comp("AttackAlert", AttackAlertIcon="Canvas/AlertIcon")], position=[0, 0, spec["alert_z"]]),
         obj("FinishLine", [comp("BoxCollider", isTrigger=True, size=[40, 3, 1], center=[0, 1.5, 0]),
-                           comp("FinishLine")], position=[0, 0, -6]),
+                           comp("FinishLine")], position=[0, 0, spec["finish_line_z"]]),
         obj("Scenery", [], sc),
         obj("EnemySpawner", [comp("EnemySpawnManager", enemySpawnContainer=name + "/Enemies")]),
         obj("Enemies", [], units, active=False),
-        obj("PlayerSpawn", position=[0, 0, -14]),
-        obj("CameraMark", position=camera_mark(army)[0], rotation=camera_mark(army)[1]),
+        obj("PlayerSpawn", position=[gate_x, 0, gate_z - 4]),
+        obj("CameraMark", position=cam_pos, rotation=cam_rot),
     ], active=False)
 
 
@@ -530,7 +675,7 @@ ACTION_WIDTH = 200
 ACTION_HEIGHT = 230
 ACTION_X = [-432, -216, 0, 216, 432]
 SLOT = [0.14, 0.18, 0.28, 0.94]
-SELECTED = [0.10, 0.42, 0.92, 1]  # white text stays readable on it (contrast above 4.5)
+SELECTED = [0.06, 0.30, 0.75, 1]  # white text stays readable on it (contrast above 4.5)
 COST = [1, 0.85, 0.3, 1]
 
 
@@ -580,9 +725,20 @@ def shop_button(x):
     ])
 
 
+# What the next unit level of each button gives (levels 2 to 6), as the shop says it.
+NEXT_TROOP = {
+    "melee": ["swordsman", "knight on horseback", "knight on horseback", "heavy knight", "heavy knight"],
+    "archer": ["stone thrower, gunner", "horse archer, bomb thrower", "horse archer, bomb thrower",
+               "horse archer, heavy bomber", "horse archer, heavy bomber"],
+    "hurdle": ["taller wooden wall", "stone wall", "taller stone wall", "iron wall", "steel wall"],
+}
+
+
 def upgrade_entry(name, y, target_button, title, prices, sprite):
+    """An entry of the shop in two columns: what it upgrades (title, what the next level gives,
+    the level pips and the level) on the left, the price on the right."""
     path = "Canvas/UpgradePanel/" + name
-    marks = [obj("L%d" % i, [centered((-260 + i * 40, -40), (30, 30)),
+    marks = [obj("L%d" % i, [centered((-390 + i * 44, -52), (30, 30)),
                              comp("Image", sprite="pip", color=[1, 0.85, 0.25, 1], raycastTarget=False)],
                  active=False) for i in range(1, 7)]
     fields = dict(referanceButton="Canvas/ActionButtonsPanel/" + target_button, LevelToUpgrade=1,
@@ -591,11 +747,14 @@ def upgrade_entry(name, y, target_button, title, prices, sprite):
         fields["level%d" % i] = path + "/L%d" % i
         fields["level%dPrice" % i] = prices[i - 1]
         fields["levelBtn%d" % i] = "%s%d" % (sprite, i)
+    hint = comp("LevelHint", label=path + "/Next", button="Canvas/ActionButtonsPanel/" + target_button,
+                hints="|".join(NEXT_TROOP[sprite]))
     return button(name, (0, y), (820, 200), path, "UpdateLevelStatus", [0.2, 0.25, 0.38, 0.95], "panel", [
-        label("Title", title, (-200, 40), (380, 60), 40),
-        label("LevelLabel", "Level 1", (-200, -10), (380, 50), 32, [0.8, 0.9, 1, 1]),
-        label("Price", "$0", (250, 0), (260, 70), 46, [1, 0.85, 0.25, 1]),
-    ] + marks, [comp("UpgradeReferanceScript", **fields)])
+        label("Title", title, (-150, 56), (480, 56), 42),
+        label("Next", "", (-150, 8), (480, 40), 28, [0.8, 0.9, 1, 1]),
+        label("LevelLabel", "Level 1", (10, -52), (170, 44), 30, [0.8, 0.9, 1, 1]),
+        label("Price", "$0", (280, 0), (220, 80), 46, [1, 0.85, 0.25, 1]),
+    ] + marks, [comp("UpgradeReferanceScript", **fields), hint])
 
 
 # Tap to play shows the action buttons by scaling their panel to (1.425, 2.87, 1); the panel's
@@ -618,19 +777,35 @@ def squeeze(o):
     return o
 
 
+def shop_prices():
+    """What each purchase costs, by the level it is bought at (1 to 5; the sixth is never charged).
+
+    A first run starts with 300000 and every death pays only 10 (a round of twenty levels brings
+    in about 5000), so the start money is the campaign's budget: it buys about five of the fifteen
+    purchases, and the player chooses which. The purchases that bring a new troop cost the most:
+    melee 2 -> 3 (the horse knight) and 4 -> 5 (the heavy knight), ranged 1 -> 2 (the stone
+    thrower), 2 -> 3 (the horse archer, and the bomb thrower for the gun) and 4 -> 5 (the heavy
+    bomb thrower); the steps between them are cheaper. Walls grow sturdier at every level and are
+    the cheapest way to spend. Both troop kinds to their second template cost 250000; one kind to
+    its top template 275000 (melee) or 300000 (ranged); walls to the top 270000."""
+    return {"melee": [30000, 80000, 45000, 120000, 75000, 0],
+            "ranged": [50000, 90000, 50000, 110000, 75000, 0],
+            "hurdle": [25000, 35000, 50000, 70000, 90000, 0]}
+
+
 def canvas():
     top = lambda pos, size: rect((0.5, 1), (0.5, 1), (0.5, 1), pos, size)
     bottom = lambda pos, size: rect((0, 0), (1, 0), (0.5, 0), pos, size)
     panel_bg = [0.05, 0.07, 0.12, 0.72]
-    # A first run starts with 300000 cash and every death pays only 10: the start money is a budget
-    # for a handful of upgrades, so the prices are set against it.
-    prices = {"melee": [60000, 90000, 120000, 160000, 200000, 0], "ranged": [70000, 100000, 130000, 170000, 210000, 0],
-              "hurdle": [40000, 60000, 90000, 120000, 150000, 0]}
+    prices = shop_prices()
     return obj("Canvas", [comp("Canvas", referenceResolution=[1080, 1920], expand=True)], [
         obj("HomePanel", [fill(), comp("Image", sprite="", color=[0.04, 0.06, 0.1, 0.55])], [
             label("Title", "BATTLE", (0, 420), (900, 200), 150, [1, 0.85, 0.25, 1]),
             label("Subtitle", "Choose a troop below, then hold a finger on the field", (0, 260), (1000, 80), 44),
-            button("TapToPlayButton", (0, -300), (620, 190), "UIManager", "TapToPlay", [0.80, 0.33, 0.02, 1], "button",
+            obj("NextLevel", [centered((0, 130), (700, 90)),
+                              comp("Text", text="", fontSize=60, color=[1, 0.85, 0.25, 1], raycastTarget=False),
+                              comp("LevelHint", label="Canvas/HomePanel/NextLevel")]),
+            button("TapToPlayButton", (0, -300), (620, 190), "UIManager", "TapToPlay", [0.72, 0.28, 0.02, 1], "button",
                    [label("Label", "TAP TO PLAY", (0, 0), (600, 120), 70)]),
         ] + home_controls()),
         obj("GameplayPanel", [fill()], [
@@ -662,12 +837,12 @@ def canvas():
                             comp("ParticleSystem", playOnAwake=False, destroyOnEnd=False, duration=0.6,
                                  color=[1, 0.85, 0.25, 1])]),
         ], active=False),
-        obj("CompletePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.12, 0.05, 0.6]), comp("SceneLoad")], [
+        obj("CompletePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.12, 0.05, 0.82]), comp("SceneLoad")], [
             label("Title", "VICTORY", (0, 300), (900, 200), 130, [0.55, 1, 0.55, 1]),
             button("NextLevelButton", (0, -250), (600, 180), "Canvas/CompletePanel", "ReloadScene", [0.08, 0.45, 0.18, 1],
                    "button", [label("Label", "NEXT LEVEL", (0, 0), (580, 120), 64)]),
         ], active=False),
-        obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.6]), comp("SceneLoad")], [
+        obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.82]), comp("SceneLoad")], [
             label("Title", "DEFEAT", (0, 300), (900, 200), 130, [1, 0.45, 0.4, 1]),
             button("RetryButton", (0, -250), (600, 180), "Canvas/FailPanel", "ReloadScene", [0.70, 0.18, 0.12, 1], "button",
                    [label("Label", "RETRY", (0, 0), (580, 120), 64)]),
@@ -735,7 +910,7 @@ def overlay_controls():
                          comp("Text", text="", fontSize=40, color=[0.7, 1, 0.7, 1], raycastTarget=False)], active=False),
         obj("PausePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.04, 0.08, 0.7]), comp("SceneLoad")], [
             label("Title", "PAUSED", (0, 380), (900, 180), 120, [1, 0.85, 0.25, 1]),
-            button("ResumeButton", (0, 120), (600, 170), "Canvas/Controls", "Resume", [0.2, 0.7, 0.3, 1], "button",
+            button("ResumeButton", (0, 120), (600, 170), "Canvas/Controls", "Resume", [0.08, 0.45, 0.18, 1], "button",
                    [label("Label", "RESUME", (0, 0), (580, 110), 64)]),
             button("RestartButton", (0, -90), (600, 170), "Canvas/PausePanel", "ReloadScene", [0.8, 0.3, 0.2, 1], "button",
                    [label("Label", "RESTART", (0, 0), (580, 110), 64)]),
@@ -771,8 +946,8 @@ def controls_objects():
 def battle_scene():
     objects = [
         obj("EventSystem", [comp("EventSystem")]),
-        obj("Main Camera", [comp("Camera", fieldOfView=60)], tag="MainCamera", position=camera_mark(LEVELS[0][1])[0],
-            rotation=camera_mark(LEVELS[0][1])[1]),
+        obj("Main Camera", [comp("Camera", fieldOfView=60)], tag="MainCamera", position=camera_mark(LEVELS[0]["army"])[0],
+            rotation=camera_mark(LEVELS[0]["army"])[1]),
         obj("PlayerRig", position=[0, 0, -14]),
         canvas(),
         # The screen panels come before the level rotation, so the completion report names the
@@ -803,10 +978,10 @@ def battle_scene():
                                                                           for i in range(1, 7)])]),
         obj("Force", tag="Force"),
     ]
-    levels = [level_root(i, *lv) for i, lv in enumerate(LEVELS)]
+    levels = [level_root(i, lv) for i, lv in enumerate(LEVELS)]
     objects += levels
     objects.append(obj("LevelManager", [comp("LevelManager", player="PlayerRig", camera="Main Camera", levels=[
-        {"levelData": lv[0], "playerSpawn": lv[0] + "/PlayerSpawn", "cameraPosition": lv[0] + "/CameraMark"}
+        {"levelData": lv["name"], "playerSpawn": lv["name"] + "/PlayerSpawn", "cameraPosition": lv["name"] + "/CameraMark"}
         for lv in LEVELS])]))
     return {"templates": ["templates/troops.json", "templates/enemies.json", "templates/projectiles.json",
                           "templates/hurdles.json", "templates/effects.json"],
@@ -824,7 +999,7 @@ def write(path, data):
 def main():
     enemies = enemy_templates()
     write("templates/troops.json", {"templates": player_templates()})
-    write("templates/enemies.json", {"templates": enemies})
+    write("templates/enemies.json", {"templates": enemies + boss_templates()})
     write("templates/projectiles.json", {"templates": projectile_templates()})
     write("templates/hurdles.json", {"templates": hurdle_templates()})
     write("templates/effects.json", {"templates": effect_templates()})

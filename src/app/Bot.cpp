@@ -19,13 +19,39 @@
 namespace app {
 
 namespace {
-constexpr float kGateZ = -10;         // where the defended gate stands in every level
-constexpr float kHoldSeconds = 0.12f; // a short press on the ground places one troop
-constexpr float kMeleeReach = 18;     // metres in front of the gate where melee troops still go
+constexpr float kHoldSeconds = 0.12f;    // a short press on the ground places one troop
+constexpr float kMeleeReach = 18;        // metres in front of the gate where melee troops still go
+constexpr double kNovicePause = 1.0;     // seconds a novice takes between two presses
+
+/// The expert's shopping list, in order: the horse knights and the horse archers with the bomb
+/// throwers first (the second template of each troop kind), then sturdier walls, then whatever
+/// the cash still reaches.
+struct Purchase {
+  const char* entry;
+  int32_t upTo;  // buy while the button's level is below this
+};
+constexpr Purchase kShoppingList[] = {{"MeleeUpgrade", 3}, {"RangedUpgrade", 3}, {"HurdleUpgrade", 6},
+                                      {"MeleeUpgrade", 6}, {"RangedUpgrade", 6}};
 }  // namespace
 
-Bot::Bot(engine::Engine& engine, uint64_t seed, bool plays)
-    : engine_(engine), random_(seed ^ 0xB07), plays_(plays), trace_(std::getenv("BATTLE_BOT_TRACE") != nullptr) {}
+std::optional<BotSkill> BotSkillNamed(std::string_view name) {
+  if (name == "expert") return BotSkill::Expert;
+  if (name == "novice") return BotSkill::Novice;
+  return std::nullopt;
+}
+
+Bot::Bot(engine::Engine& engine, uint64_t seed, bool plays, BotSkill skill)
+    : engine_(engine),
+      random_(seed ^ 0xB07),
+      plays_(plays),
+      skill_(skill),
+      trace_(std::getenv("BATTLE_BOT_TRACE") != nullptr) {}
+
+engine::Vec3 Bot::Gate() const {
+  // The goal of the attack stands just behind the gate.
+  engine::GameObject* goal = engine_.HasScene() ? engine_.ActiveScene().FindWithTag("Finish") : nullptr;
+  return goal ? goal->Position() + engine::Vec3{0, 0, 1} : engine::Vec3{0, 0, -10};
+}
 
 void Bot::Trace(const std::string& what) const {
   if (trace_) std::cerr << "bot t=" << engine_.Time() << ": " << what << "\n";
@@ -94,31 +120,37 @@ bool Bot::Select(bool selected, const std::string& button) {
 
 bool Bot::TryUpgrade() {
   game::GameManager* gm = game::GameManager::instance.Get();
-  if (!gm || engine_.Time() < nextUpgradeCheck_) return false;
+  if (!gm) return false;
+  if (engine_.Time() < nextUpgradeCheck_) return Visible("UpgradePanel");  // shopping: wait inside
   nextUpgradeCheck_ = engine_.Time() + 4;
-  // Melee first: they hold the line; then the ranged kinds; walls last.
-  for (const char* entry : {"MeleeUpgrade", "RangedUpgrade", "HurdleUpgrade"}) {
-    engine::GameObject* g = Find(entry);
+  for (const Purchase& want : kShoppingList) {
+    engine::GameObject* g = Find(want.entry);
     if (!g) continue;
     auto* shop = g->GetComponent<game::UpgradeReferanceScript>();
     if (!shop) continue;
     const game::RestoreButtonHealth* bar = game::BarOf(shop->referanceButton);
-    const int32_t* price = bar ? shop->PriceAt(bar->CurrentLevel) : nullptr;
-    if (!price || gm->currentCash < *price) continue;
+    if (!bar || bar->CurrentLevel < 1 || bar->CurrentLevel > 5 || bar->CurrentLevel >= want.upTo) continue;
+    const int32_t* price = shop->PriceAt(bar->CurrentLevel);
+    if (!price || gm->currentCash < *price) break;  // save up for it rather than buy something else
     if (!Visible("UpgradePanel")) {
       QueuePress("UpgradeButton");
-      nextUpgradeCheck_ = engine_.Time();  // buy on the next look, once the panel is open
+      nextUpgradeCheck_ = engine_.Time() + 0.3;  // buy on the next look, once the panel is open
       return true;
     }
-    QueuePress(entry);
+    QueuePress(want.entry);
     nextUpgradeCheck_ = engine_.Time() + 0.4;  // the entry is locked while it pulses
     return true;
   }
-  if (Visible("UpgradePanel")) QueuePress("CloseUpgradeButton");
-  return false;
+  if (!Visible("UpgradePanel")) return false;
+  QueuePress("CloseUpgradeButton");
+  return true;
 }
 
 void Bot::PlanBattle() {
+  if (skill_ == BotSkill::Novice) {
+    PlanNovice();
+    return;
+  }
   game::GameManager* gm = game::GameManager::instance.Get();
   if (!gm) return;
   if (TryUpgrade()) return;
@@ -137,6 +169,7 @@ void Bot::PlanBattle() {
     return;
   }
   const engine::Vec3 at = lead->Position();
+  const engine::Vec3 gate = Gate();
   game::RestoreButtonHealth* melee = game::BarOf(gm->MeeleButton);
   game::RestoreButtonHealth* ranged = game::BarOf(gm->ArrowsButton);
   game::RestoreButtonHealth* walls = game::BarOf(gm->ObstacleButton);
@@ -145,9 +178,10 @@ void Bot::PlanBattle() {
   // A wall across the path when the army comes close and the bar is full.
   if (walls && walls->value >= walls->totalValue - 0.01f && at.z < 26 && engine_.Time() >= nextHurdleWall_) {
     if (!Select(gm->HurdlesBool, "ObstacleButton")) return;
-    const float z = std::clamp(at.z - 7.0f, kGateZ + 6, 14.0f);
+    const float z = std::clamp(at.z - 7.0f, gate.z + 6, 14.0f);
     QueueDrag({at.x - 5.5f, 0, z}, {at.x + 5.5f, 0, z}, 0.6f);
     nextHurdleWall_ = engine_.Time() + 6;
+    lastWallZ_ = z;
     return;
   }
   // Ranged troops stand back, near the gate, where they reach the leaders.
@@ -156,7 +190,8 @@ void Bot::PlanBattle() {
     // Both kinds pulse the shared button; wait until it is back before choosing again.
     if (gm->ArrowsButton && !gm->ArrowsButton->IsEnabled()) return;
     if (!Select(gun ? gm->EquippedForceCharBool : gm->PanelForceCharBool, gun ? "EquippedButton" : "ArrowsButton")) return;
-    const engine::Vec3 spot{std::clamp(at.x * 0.5f + jitter, -12.0f, 12.0f), 0, kGateZ + random_.Range(4.0f, 7.0f)};
+    const engine::Vec3 spot{std::clamp((at.x + gate.x) * 0.5f + jitter, -12.0f, 12.0f), 0,
+                            gate.z + random_.Range(4.0f, 7.0f)};
     QueueDrag(spot, spot, kHoldSeconds);
     ++rangedTurn_;
     return;
@@ -165,7 +200,9 @@ void Bot::PlanBattle() {
   if (melee && melee->value >= melee->Capacity) {
     if (!Select(gm->MelleAttackCharBool, "MeeleButton")) return;
     // No further out than a thumb reaches on a portrait screen: the middle of the picture.
-    const float z = std::clamp(at.z - 8.0f, kGateZ + 4, kGateZ + kMeleeReach);
+    float z = std::clamp(at.z - 8.0f, gate.z + 4, gate.z + kMeleeReach);
+    // Placement keeps a gap around what stands: a spot next to the wall would place nothing.
+    if (lastWallZ_ && std::fabs(z - *lastWallZ_) < 2.0f) z = *lastWallZ_ - 2.5f;
     const engine::Vec3 spot{std::clamp(at.x + jitter, -14.0f, 14.0f), 0, z};
     QueueDrag(spot, spot, kHoldSeconds);
     ++rangedTurn_;
@@ -173,8 +210,30 @@ void Bot::PlanBattle() {
   }
 }
 
+void Bot::PlanNovice() {
+  game::GameManager* gm = game::GameManager::instance.Get();
+  if (!gm || engine_.Time() < nextPress_) return;
+  engine::GameObject* lead = nullptr;
+  for (const auto& r : gm->targetsForPlayer)
+    if (engine::GameObject* e = r.Get()) {
+      if (!lead || e->Position().z < lead->Position().z) lead = e;
+    }
+  if (!lead) return;
+  auto* melee = gm->MeeleButton ? gm->MeeleButton->Owner().GetComponent<game::RestoreButtonHealth>() : nullptr;
+  if (!melee || melee->value < melee->Capacity) return;
+  nextPress_ = engine_.Time() + kNovicePause;
+  if (!Select(gm->MelleAttackCharBool, "MeeleButton")) return;
+  // A novice puts its troops down in front of the gate, wherever the army happens to be heading.
+  const engine::Vec3 gate = Gate();
+  const engine::Vec3 at = lead->Position();
+  const engine::Vec3 spot{std::clamp(at.x + random_.Range(-3.0f, 3.0f), -14.0f, 14.0f), 0,
+                          std::clamp(at.z - 6.0f, gate.z + 4, gate.z + 12)};
+  QueueDrag(spot, spot, kHoldSeconds);
+}
+
 void Bot::Plan() {
   if (Visible("TapToPlayButton")) {
+    lastWallZ_.reset();  // a new attempt: no wall stands yet
     QueuePress("TapToPlayButton");
     return;
   }

@@ -1,12 +1,16 @@
 #pragma once
 // The automatic player. It uses only what a player has: it presses controls through the UI (a
 // finger down on the control's centre, up the next frame) and holds, drags and releases the
-// finger on the ground. It places troops where they meet the army, lays hurdle walls across the
-// enemies' path, buys upgrades when cash allows, and goes on after each result.
+// finger on the ground, and goes on after each result. It plays at one of two strengths:
+// - expert: places troops where they meet the army, lays hurdle walls across the enemies' path and
+//   spends the cash on a plan of upgrades (the second template of both troop kinds, then walls);
+// - novice: one kind (melee), no walls, no purchases, and a pause between its presses.
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Math.h"
 #include "platform/Random.h"
@@ -18,10 +22,15 @@ class GameObject;
 
 namespace app {
 
+enum class BotSkill { Expert, Novice };
+
+/// "expert" or "novice"; nothing for any other name.
+std::optional<BotSkill> BotSkillNamed(std::string_view name);
+
 class Bot {
  public:
   /// `plays`: false makes a bot that only taps to play and goes on after each result.
-  Bot(engine::Engine& engine, uint64_t seed, bool plays = true);
+  Bot(engine::Engine& engine, uint64_t seed, bool plays = true, BotSkill skill = BotSkill::Expert);
   /// Feeds the input of the coming frame. Call once before every Engine::Step().
   void BeforeFrame();
   /// UI presses made so far.
@@ -35,6 +44,9 @@ class Bot {
   };
   void Plan();
   void PlanBattle();
+  void PlanNovice();
+  /// Where the defended gate stands in this level (the goal the army marches on).
+  engine::Vec3 Gate() const;
   bool QueuePress(const std::string& objectName);
   void QueueDrag(engine::Vec3 from, engine::Vec3 to, float seconds);
   bool Visible(const std::string& name) const;
@@ -47,10 +59,13 @@ class Bot {
   engine::Engine& engine_;
   engine::Random random_;
   bool plays_;
+  BotSkill skill_;
+  double nextPress_ = 0;  // the novice presses no sooner than this
   std::deque<Action> queue_;
   int presses_ = 0;
   double nextUpgradeCheck_ = 0;
   double nextHurdleWall_ = 0;
+  std::optional<float> lastWallZ_;  // where the latest wall was laid across the field
   int rangedTurn_ = 0;
   bool trace_;  // BATTLE_BOT_TRACE set: every decision goes to standard error
 };

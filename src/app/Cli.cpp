@@ -242,10 +242,12 @@ Command AddRun(CLI::App& cli, const Common& common) {
 struct PlayArgs {
   PlayOptions play;
   bool headless = false, noBot = false;
+  std::string botSkill = "expert";
 };
 
 int RunPlayCommand(PlayArgs a, const Common& common) {
   a.play.bot = !a.noBot;
+  a.play.skill = *BotSkillNamed(a.botSkill);
   a.play.assetsFolder = common.Assets();
   a.play.prefsFolder = common.prefs;
 #ifdef BATTLE_DESKTOP
@@ -277,6 +279,11 @@ Command AddPlay(CLI::App& cli, const Common& common) {
   sub->add_option("--seed", a->play.seed, "random seed")->check(kSeed);
   sub->add_option("--dt", a->play.dt, "seconds per frame")->check(FrameTime(0.001, 0.1));
   sub->add_flag("--no-bot", a->noBot, "nobody plays: the army must break through");
+  sub->add_option("--bot", a->botSkill, "how the automatic player plays: expert or novice")->check([](const std::string& s) {
+    return BotSkillNamed(s) ? std::string() : std::string("not a player: expert or novice");
+  });
+  sub->add_flag("--next-after-loss", a->play.nextAfterLoss,
+                "go on to the next level after a loss too: each level is played once (the difficulty curve)");
   sub->add_flag("--json", a->play.json, "JSON lines for machines");
   sub->add_option("--scene", a->play.scene, "scene name")->check(kSceneName);
   return {sub, [a, &common] { return RunPlayCommand(*a, common); }};

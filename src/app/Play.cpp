@@ -172,6 +172,18 @@ void CountPlacements(Attempt& a) {
 }
 }  // namespace
 
+std::string CurveTable(const std::vector<LevelResult>& results) {
+  std::ostringstream o;
+  o << "level  counter  enemies  result  seconds\n";
+  for (const LevelResult& r : results) {
+    char line[120];
+    std::snprintf(line, sizeof line, "%-7s %7d  %7d  %-6s  %7.0f\n", r.level.c_str(), r.counter + 1, r.enemiesTotal,
+                  r.outcome.c_str(), r.seconds);
+    o << line;
+  }
+  return o.str();
+}
+
 std::vector<LevelResult> Play(const PlayOptions& options, const std::function<void(engine::Engine&)>& onFrame,
                               const std::function<void(const std::string&)>& print, const StoreWarning& storeWarning) {
   engine::EngineDef def;
@@ -182,7 +194,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   def.platform = "Android";
   engine::Engine eng(def);
   eng.LoadScene(options.scene);
-  Bot bot(eng, options.seed, options.bot);
+  Bot bot(eng, options.seed, options.bot, options.skill);
   std::vector<LevelResult> results;
   Attempt a;
   auto say = [&](const std::string& line) {
@@ -230,6 +242,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     }
     if (outcome.empty()) continue;
     a.finished = true;
+    if (outcome == "lost" && options.nextAfterLoss) eng.Prefs().SetInt("LevelNumber", a.counter + 1);
     results.push_back(Summarise(eng, a, outcome));
     say(Describe(results.back(), options.json));
   }
@@ -255,8 +268,10 @@ int RunPlay(const PlayOptions& options) {
     for (const auto& r : results) (r.outcome == "won" ? won : r.outcome == "lost" ? lost : stuck)++;
     if (options.json)
       std::cout << engine::Json{{"type", "total"}, {"won", won}, {"lost", lost}, {"stuck", stuck}}.dump() << std::endl;
-    else
+    else {
+      std::cout << CurveTable(results);
       std::cout << "played " << results.size() << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
+    }
     return stuck || nothingSaved ? 1 : 0;
   } catch (const engine::SceneError& e) {
     std::cerr << "battle: " << e.what() << "\n";

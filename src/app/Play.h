@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Bot.h"
+
 namespace engine {
 class Engine;
 }
@@ -19,6 +21,11 @@ struct PlayOptions {
   uint64_t seed = 1;
   double dt = 0.02;                     ///< seconds per frame
   bool bot = true;                      ///< false: nobody plays, the army must break through
+  BotSkill skill = BotSkill::Expert;    ///< how well the automatic player plays
+  /// After a lost level go on to the next one, as after a win (the runner moves the stored level
+  /// counter on before the retry reloads the scene): N levels are then N different levels, each
+  /// played once, which is how the difficulty curve is measured. Cash and unit levels carry on.
+  bool nextAfterLoss = false;
   bool json = false;                    ///< JSON lines instead of text
   bool progress = true;                 ///< the line per second of game time
   double levelTimeout = 300;            ///< seconds of game time before a level counts as stuck
@@ -49,6 +56,10 @@ using StoreWarning = std::function<void(const std::string& line, bool nothingSav
 std::vector<LevelResult> Play(const PlayOptions& options, const std::function<void(engine::Engine&)>& onFrame = {},
                               const std::function<void(const std::string&)>& print = {},
                               const StoreWarning& storeWarning = {});
+
+/// One line per level: its name, the level number shown to the player, the army's size, the
+/// outcome and the seconds from tap to play to the result.
+std::string CurveTable(const std::vector<LevelResult>& results);
 
 /// The command: prints progress and summaries; returns the exit status.
 int RunPlay(const PlayOptions& options);

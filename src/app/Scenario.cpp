@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/InputSteps.h"
+#include "feel/SoundFeel.h"
 #include "flow/GameController.h"
 #include "platform/Analytics.h"
 #include "platform/Engine.h"
@@ -350,6 +351,9 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
   const engine::LogEchoScope echo(options.echoLog);
   engine::Engine eng(def);
   for (const auto& [key, value] : scenario.prefs) eng.Prefs().SetInt(key, value);
+  // The run is heard through the null output; the report lists what started.
+  game::SoundFeel sound(eng);
+  sound.RecordStarts(true);
   try {
     eng.LoadScene(scenario.scene);
   } catch (const engine::SceneError& e) {
@@ -371,6 +375,9 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
     Json prefs = Json::object();
     for (const auto& [k, v] : eng.Prefs().All()) prefs[k] = v;
     r["prefs"] = std::move(prefs);
+    Json sounds = Json::array();
+    for (const auto& s : sound.StartedSounds()) sounds.push_back(Json{{"name", s.name}, {"frame", s.frame}});
+    r["sounds"] = std::move(sounds);
     return r;
   };
   for (const ScenarioStep& step : scenario.steps) {

@@ -6,6 +6,7 @@
 #include "deploy/CubeController.h"
 #include "deploy/RestoreButtonHealth.h"
 #include "feel/Settings.h"
+#include "feel/SoundFeel.h"
 #include "flow/GameController.h"
 #include "flow/UIManager.h"
 #include "platform/Camera.h"
@@ -28,6 +29,14 @@ std::string ResolveScene(const SessionOptions& o) {
 
 Session::Session(SessionOptions options) : options_(std::move(options)) {
   engine_ = std::make_unique<engine::Engine>(options_.engine);
+  sound_ = std::make_unique<game::SoundFeel>(*engine_);
+}
+
+bool Session::ToggleSound() {
+  engine::Preferences& prefs = engine_->Prefs();
+  const bool on = game::ReadSetting(prefs, game::settings::kSound) == 0;
+  prefs.SetInt(game::settings::kSound.key, on ? 1 : 0);
+  return on;
 }
 
 Session::~Session() = default;

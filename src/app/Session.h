@@ -16,6 +16,10 @@
 #include "platform/Engine.h"
 #include "platform/Math.h"
 
+namespace game {
+class SoundFeel;
+}
+
 namespace app {
 
 struct SessionOptions {
@@ -38,6 +42,10 @@ class Session {
   /// Loads the scene; false with the reason in `error` when the file is missing or bad.
   bool Load(std::string& error);
   engine::Engine& Engine() { return *engine_; }
+  /// The battle's sound, on the null output until the front end gives it a device.
+  game::SoundFeel& Sound() { return *sound_; }
+  /// Turns the stored sound setting over (the window's M key); returns whether sound is now on.
+  bool ToggleSound();
   /// What the renderer shows beside the battle (health bars, hits, falls), read after every frame.
   const feel::Feedback& Feedback() const { return feedback_; }
   const std::string& SceneName() const { return sceneName_; }
@@ -67,6 +75,7 @@ class Session {
  private:
   SessionOptions options_;
   std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<game::SoundFeel> sound_;  // after the engine: it goes first
   std::string sceneName_;
   feel::Feedback feedback_;
   double fpsSeconds_ = 0;  // real time and frames since the frame-rate display was last written

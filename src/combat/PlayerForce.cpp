@@ -111,8 +111,16 @@ void PlayerForce::Update() {
   }
 }
 
+// A fighter whose target fell stops where it stands: its agent would otherwise walk on to the
+// fallen enemy's spot in the idle pose. The next target sets a new destination.
+void PlayerForce::StopWhereItStands() {
+  if (!CanAttack) return;  // only on the frame the target is lost
+  if (engine::NavMeshAgent* a = agent.Get()) a->SetDestination(Owner().Position());
+}
+
 void PlayerForce::MeleeStep() {
   if (!enemy) {
+    StopWhereItStands();
     CanAttack = false;
     SetOwn("run", false);
     SetOwn("attack", false);
@@ -132,6 +140,7 @@ void PlayerForce::MeleeStep() {
 void PlayerForce::HorseStep() {
   engine::Animator* rider = RiderAnimator(HorseRider);
   if (!enemy) {
+    StopWhereItStands();
     CanAttack = false;
     SetOwn("Horserun", false);
     RiderRestPose(rider);

@@ -43,6 +43,7 @@ class PlayerForce : public engine::Component, public MountedUnit {
  private:
   void MeleeStep();
   void HorseStep();
+  void StopWhereItStands();
   bool Arrived() const;
   /// Fire-rate tick: at most once per frame, never making up missed intervals.
   static bool Tick(float& next, float rate);

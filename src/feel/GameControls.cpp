@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "battle/GameManager.h"
+#include "flow/GameController.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 
@@ -58,6 +60,7 @@ void GameControls::Awake() {
   eng.SetStepsPerFrame(Read(settings::kSpeed));
   eng.AddFrameHook(this);
   hooked_ = true;
+  FeelEvents::stateChange.Subscribe(*this, &GameControls::OnStateChange);
   Refresh();
 }
 
@@ -65,6 +68,7 @@ void GameControls::OnDestroy() {
   engine::Engine& eng = engine::Engine::Current();
   if (hooked_) eng.RemoveFrameHook(this);
   hooked_ = false;
+  FeelEvents::stateChange.Unsubscribe(*this, &GameControls::OnStateChange);
   // Whatever comes next starts at its own speed and unpaused (the next battle reads the setting).
   eng.SetStepsPerFrame(1);
   eng.SetPaused(false);
@@ -77,6 +81,12 @@ void GameControls::BeforeStart() {
   engine::GameObject* settings = settingsPanel.Get();
   if (settings && settings->ActiveSelf()) CloseSettings();
   else TogglePause();
+}
+
+void GameControls::OnStateChange(const StateChangeEvent& e) {
+  if (e.state != GameState::Complete && e.state != GameState::Fail) return;
+  const GameManager* manager = GameManager::instance.Get();
+  if (engine::GameObject* shop = manager ? manager->UpgradePanel.Get() : nullptr) shop->SetActive(false);
 }
 
 int32_t GameControls::Read(const SettingKey& key) const { return ReadSetting(engine::Engine::Current().Prefs(), key); }

@@ -5,9 +5,11 @@
 // never touch a rule of the battle: left alone, the battle is the same, step for step.
 //
 // The pause panel offers resume, restart (the scene's own reload) and the settings; a scene load
-// ends the pause. The keys answer in paused frames too, so they are read in the UI phase.
+// ends the pause. The keys answer in paused frames too, so they are read in the UI phase. When the
+// level ends, the shop closes, so nothing covers the end screens' controls.
 #include <cstdint>
 
+#include "feel/FeelEvents.h"
 #include "feel/Settings.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
@@ -40,6 +42,7 @@ class GameControls : public engine::Component, public engine::FrameHook {
   void Awake() override;
   void OnDestroy() override;
   void BeforeStart() override;
+  void OnStateChange(const StateChangeEvent& e);
 
   void Pause();  ///< only while the in-battle screen shows its pause button
   void Resume();

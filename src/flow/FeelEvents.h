@@ -104,6 +104,14 @@ struct FeelEvents {
   static inline engine::Slot<const engine::ButtonPressEvent&>& buttonPress = engine::Button::pressed;
 };
 
+/// Subscribes a listener's handler, or unsubscribes it: one list of a listener's handlers serves
+/// its start and its end.
+template <class S, class C, class M>
+void Wire(bool on, S& slot, C& listener, M handler) {
+  if (on) slot.Subscribe(listener, handler);
+  else slot.Unsubscribe(listener, handler);
+}
+
 /// The side a combatant's hit points say it is on.
 template <class Health>
 FeelSide SideOf(const Health& h) {

@@ -70,7 +70,7 @@ void Engine::LoadScene(const std::string& name) {
   if (!IsValidSceneName(name))
     throw SceneError("scene name \"" + name + "\" is not valid (letters, digits, '_' and '-' only)");
   const auto file = def_.assetsFolder / "scenes" / (name + ".json");
-  std::unique_ptr<Scene> next = Scene::Load(file, name, def_.assetsFolder);  // throws before anything changes
+  std::unique_ptr<Scene> next = Scene::Load(file, name, def_.assetsFolder, &documents_);  // throws before anything changes
   ReplaceScene(std::move(next));
 }
 

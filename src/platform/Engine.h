@@ -38,6 +38,7 @@
 #include "platform/Physics.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#include "platform/Scene.h"
 #include "platform/Scheduler.h"
 #include "platform/Tween.h"
 
@@ -165,6 +166,7 @@ class Engine {
   EngineDef def_;
   std::unique_ptr<Preferences> prefs_;
   std::unique_ptr<Scene> scene_;
+  DocumentCache documents_;  // scene and template files parsed by earlier loads
   std::string pendingScene_;
   bool hasPendingScene_ = false;
   // Awoken components, each list in creation order: those that have not started yet, and those

@@ -322,6 +322,10 @@ void NavigationSystem::PushOutOfObstacles(NavMeshAgent& a) {
   p.x = c.x;
   p.z = c.z;
   g.SetPosition(p);
+  // The path was pulled from where the agent stood when it was planned; from here its first leg
+  // may cut the obstacle again, and walking it would bring the agent back in every frame; a crowd
+  // pressing at a rock's corner does the same. Plan again from here.
+  a.corners.clear();
 }
 
 void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {

@@ -250,7 +250,8 @@ struct PendingFields {
 
 class Loader final : public RefResolver {
  public:
-  Loader(Scene& scene, std::filesystem::path assets) : scene_(scene), assets_(std::move(assets)) {}
+  Loader(Scene& scene, std::filesystem::path assets, const DocumentCache* cache = nullptr)
+      : scene_(scene), assets_(std::move(assets)), cache_(cache) {}
 
   void LoadDocument(const Json& doc, const std::string& fileName) {
     const std::string& origin = Origin(fileName);
@@ -320,7 +321,9 @@ class Loader final : public RefResolver {
   GameObject* ResolveTemplate(std::string_view name) override { return scene_.Template(name); }
 
   // Documents must outlive ResolveFields (pending entries point into them).
-  std::vector<std::unique_ptr<Json>> documents;
+  std::vector<std::shared_ptr<const Json>> documents;
+  // The template files read and parsed by this load (not taken from the cache).
+  std::vector<std::pair<std::filesystem::path, std::shared_ptr<const Json>>> read;
 
  private:
   [[noreturn]] static void Fail(const std::string& origin, const std::string& where, const std::string& what) {
@@ -376,18 +379,24 @@ class Loader final : public RefResolver {
       Fail(origin, where, "template file \"" + rel + "\" must be a path inside the assets folder");
     if (!loadedFiles_.insert(rel).second) return;  // shared files are read once
     const std::filesystem::path file = assets_ / p;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) Fail(origin, where, "cannot read template file " + file.string() + " (not a file)");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) Fail(origin, where, "cannot read template file " + file.string());
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    auto doc = std::make_unique<Json>();
-    try {
-      *doc = ParseJson(text);
-    } catch (const JsonSyntaxError& e) {
-      throw SceneError(file.string() + ": " + e.what());
+    std::shared_ptr<const Json> doc = cache_ ? cache_->Find(file) : nullptr;
+    if (!doc) {
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(file, ec))
+        Fail(origin, where, "cannot read template file " + file.string() + " (not a file)");
+      std::ifstream in(file, std::ios::binary);
+      if (!in) Fail(origin, where, "cannot read template file " + file.string());
+      std::stringstream ss;
+      ss << in.rdbuf();
+      const std::string text = ss.str();
+      auto parsed = std::make_shared<Json>();
+      try {
+        *parsed = ParseJson(text);
+      } catch (const JsonSyntaxError& e) {
+        throw SceneError(file.string() + ": " + e.what());
+      }
+      doc = std::move(parsed);
+      read.emplace_back(file, doc);
     }
     const Json& d = *doc;
     documents.push_back(std::move(doc));
@@ -515,41 +524,83 @@ class Loader final : public RefResolver {
   std::vector<PendingFields> pending_;
   std::vector<PendingInstance> instances_;
   std::unordered_set<std::string> loadedFiles_;
+  const DocumentCache* cache_ = nullptr;
   GameObject* templateRoot_ = nullptr;
 };
 
-}  // namespace
-
-std::unique_ptr<Scene> Scene::Parse(std::string_view text, std::string name, const std::string& origin,
-                                    const std::filesystem::path& assetsFolder) {
-  auto doc = std::make_unique<Json>();
+std::shared_ptr<const Json> ParseSceneText(std::string_view text, const std::string& origin) {
+  auto doc = std::make_shared<Json>();
   try {
     *doc = ParseJson(text);
   } catch (const JsonSyntaxError& e) {
     throw SceneError(origin + ": " + e.what());
   }
+  return doc;
+}
+
+std::unique_ptr<Scene> BuildScene(const Json& doc, std::string name, const std::string& origin,
+                                  const std::filesystem::path& assetsFolder, DocumentCache* cache) {
   auto scene = std::make_unique<Scene>(std::move(name));
   scene->building = true;
-  Loader loader(*scene, assetsFolder);
-  loader.LoadDocument(*doc, origin);
+  Loader loader(*scene, assetsFolder, cache);
+  loader.LoadDocument(doc, origin);
   loader.ResolveFields();
   loader.Instantiate();
+  if (cache)
+    for (auto& [file, parsed] : loader.read) cache->Keep(file, std::move(parsed));
   return scene;
 }
 
+}  // namespace
+
+std::unique_ptr<Scene> Scene::Parse(std::string_view text, std::string name, const std::string& origin,
+                                    const std::filesystem::path& assetsFolder) {
+  const std::shared_ptr<const Json> doc = ParseSceneText(text, origin);
+  return BuildScene(*doc, std::move(name), origin, assetsFolder, nullptr);
+}
+
 std::unique_ptr<Scene> Scene::Load(const std::filesystem::path& file, std::string name,
-                                   const std::filesystem::path& assetsFolder) {
+                                   const std::filesystem::path& assetsFolder, DocumentCache* cache) {
   // A folder opens as a stream on some systems and reads as nothing: say what it is instead of
   // reporting bad JSON.
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec))
     throw SceneError(file.string() + ": cannot read the scene file (it is a folder)");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw SceneError(file.string() + ": cannot read the scene file");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw SceneError(file.string() + ": cannot read the scene file");
-  return Parse(ss.str(), std::move(name), file.string(), assetsFolder);
+  std::shared_ptr<const Json> doc = cache ? cache->Find(file) : nullptr;
+  const bool fresh = !doc;
+  if (fresh) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SceneError(file.string() + ": cannot read the scene file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw SceneError(file.string() + ": cannot read the scene file");
+    doc = ParseSceneText(ss.str(), file.string());
+  }
+  std::unique_ptr<Scene> scene = BuildScene(*doc, std::move(name), file.string(), assetsFolder, cache);
+  if (cache && fresh) cache->Keep(file, std::move(doc));
+  return scene;
+}
+
+std::shared_ptr<const Json> DocumentCache::Find(const std::filesystem::path& file) const {
+  const auto it = entries_.find(file.string());
+  if (it == entries_.end()) return nullptr;
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec || size != it->second.size) return nullptr;
+  const auto written = std::filesystem::last_write_time(file, ec);
+  if (ec || written != it->second.written) return nullptr;
+  return it->second.doc;
+}
+
+void DocumentCache::Keep(const std::filesystem::path& file, std::shared_ptr<const Json> doc) {
+  std::error_code ec;
+  Entry e;
+  e.size = std::filesystem::file_size(file, ec);
+  if (ec) return;
+  e.written = std::filesystem::last_write_time(file, ec);
+  if (ec) return;
+  e.doc = std::move(doc);
+  entries_[file.string()] = std::move(e);
 }
 
 }  // namespace engine

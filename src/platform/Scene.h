@@ -4,6 +4,7 @@
 // message naming the file, the place in it and what is wrong, and nothing of it starts.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,11 +13,32 @@
 
 #include "platform/GameObject.h"
 #include "platform/Math.h"
+#include "platform/TypeInfo.h"
 
 namespace engine {
 
 struct SceneError : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+/// Parsed scene and template files kept between loads: every retry and every next level
+/// reloads the battle, and an unchanged file need not be read and parsed again. A file whose
+/// size or modification time changed since is read afresh. Only files of a scene that loaded
+/// whole are kept.
+class DocumentCache {
+ public:
+  /// The parsed file, or null when it was never kept or changed since.
+  std::shared_ptr<const Json> Find(const std::filesystem::path& file) const;
+  void Keep(const std::filesystem::path& file, std::shared_ptr<const Json> doc);
+  size_t Size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    std::shared_ptr<const Json> doc;
+  };
+  std::map<std::string, Entry, std::less<>> entries_;
 };
 
 class Scene {
@@ -64,8 +86,10 @@ class Scene {
   GameObject& Instantiate(const GameObject& original);
 
   /// Reads a scene file; templates named in it are read from `assetsFolder`. Throws SceneError.
+  /// With a cache, files parsed before and unchanged since are taken from it, and the files of a
+  /// scene that loaded are kept in it.
   static std::unique_ptr<Scene> Load(const std::filesystem::path& file, std::string name,
-                                     const std::filesystem::path& assetsFolder);
+                                     const std::filesystem::path& assetsFolder, DocumentCache* cache = nullptr);
   /// Reads a scene from JSON text (`origin` names it in messages).
   static std::unique_ptr<Scene> Parse(std::string_view text, std::string name, const std::string& origin,
                                       const std::filesystem::path& assetsFolder);

@@ -37,9 +37,16 @@ void E_RiderTargetRange::HitTheTarget() { EnemyBlow(closestTarget, Owner().GetCo
 void E_RiderTargetRange::ArrowShootSyncAnim() {
   auto* aim = Owner().GetComponentInParent<EShootTarget>();
   engine::GameObject* target = aim ? aim->closestTarget.Get() : nullptr;
-  if (!target) return;
   auto* unit = Owner().GetComponentInParent<EnemyAi>();
   if (!unit) return;
+  if (!target) {
+    // Held at a wall with no troop in reach: the volley lands on the wall, as a blow would, so a
+    // mounted archer shoots its way through instead of waiting in front of it for ever.
+    const engine::GameObject* heading = unit->enemy.Get();
+    engine::Ref<engine::GameObject> none;
+    if (heading && heading->tag == "Hurdle") EnemyBlow(none, unit, kBlow);
+    return;
+  }
   LaunchProjectile<BowAndArrowEnemy>(unit->BowArrowPrefab, unit->firePoint, *target, Owner());
 }
 

@@ -17,10 +17,12 @@ class BattleTest : public ::testing::Test {
   }
   ~BattleTest() override { engine::Log::SetEcho(true); }
 
-  std::vector<app::LevelResult> PlayLevels(int levels, bool bot = true, uint64_t seed = 1) {
+  std::vector<app::LevelResult> PlayLevels(int levels, bool bot = true, uint64_t seed = 1,
+                                           app::BotSkill skill = app::BotSkill::Expert) {
     app::PlayOptions o;
     o.levels = levels;
     o.bot = bot;
+    o.skill = skill;
     o.seed = seed;
     o.progress = false;
     o.assetsFolder = GameAssets();
@@ -111,17 +113,19 @@ TEST_F(BattleTest, WithNobodyPlayingTheArmyBreaksThroughAndTheLevelIsPlayedAgain
   EXPECT_EQ(report["prefs"]["PlayerCash"], 300010);
 }
 
-TEST_F(BattleTest, SixWinsWithFiveLevelsComeBackToTheFirst) {
-  const auto results = PlayLevels(6);
-  ASSERT_EQ(results.size(), 6u);
-  const std::vector<std::string> expected{"Level1", "Level2", "Level3", "Level4", "Level5", "Level1"};
+TEST_F(BattleTest, WinningTheLastLevelComesBackToTheFirst) {
+  // Twenty levels: the wins at counters 18 and 19 play the last two, the one at 20 the first again.
+  engine::Preferences(prefs_.path).SetInt("LevelNumber", 18);
+  const auto results = PlayLevels(3);
+  ASSERT_EQ(results.size(), 3u);
+  const std::vector<std::string> expected{"Level19", "Level20", "Level1"};
   for (size_t i = 0; i < results.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(results[i].level, expected[i]);
     EXPECT_EQ(results[i].outcome, "won");
-    EXPECT_EQ(results[i].counter, static_cast<int32_t>(i));
+    EXPECT_EQ(results[i].counter, static_cast<int32_t>(18 + i));
   }
-  EXPECT_EQ(Stored("LevelNumber"), 6);
+  EXPECT_EQ(Stored("LevelNumber"), 21);
 }
 
 TEST_F(BattleTest, CashAndUnitLevelsCarryOverReloads) {

@@ -18,31 +18,21 @@ struct Recorder : engine::Object {
   std::vector<game::GameState> states;
   int purchases = 0, refused = 0, shatters = 0, alerts = 0, presses = 0;
 
-  Recorder() {
+  Recorder() { Listen(true); }
+  ~Recorder() override { Listen(false); }
+  void Listen(bool on) {
+    const auto wire = [this, on](auto& slot, auto handler) { game::Wire(on, slot, *this, handler); };
     using F = game::FeelEvents;
-    F::placement.Subscribe(*this, &Recorder::OnPlacement);
-    F::projectileLaunch.Subscribe(*this, &Recorder::OnLaunch);
-    F::projectileLand.Subscribe(*this, &Recorder::OnLand);
-    F::hit.Subscribe(*this, &Recorder::OnHit);
-    F::death.Subscribe(*this, &Recorder::OnDeath);
-    F::stateChange.Subscribe(*this, &Recorder::OnState);
-    F::purchase.Subscribe(*this, &Recorder::OnPurchase);
-    F::gateShatter.Subscribe(*this, &Recorder::OnShatter);
-    F::approachAlert.Subscribe(*this, &Recorder::OnAlert);
-    F::buttonPress.Subscribe(*this, &Recorder::OnPress);
-  }
-  ~Recorder() override {
-    using F = game::FeelEvents;
-    F::placement.Unsubscribe(*this, &Recorder::OnPlacement);
-    F::projectileLaunch.Unsubscribe(*this, &Recorder::OnLaunch);
-    F::projectileLand.Unsubscribe(*this, &Recorder::OnLand);
-    F::hit.Unsubscribe(*this, &Recorder::OnHit);
-    F::death.Unsubscribe(*this, &Recorder::OnDeath);
-    F::stateChange.Unsubscribe(*this, &Recorder::OnState);
-    F::purchase.Unsubscribe(*this, &Recorder::OnPurchase);
-    F::gateShatter.Unsubscribe(*this, &Recorder::OnShatter);
-    F::approachAlert.Unsubscribe(*this, &Recorder::OnAlert);
-    F::buttonPress.Unsubscribe(*this, &Recorder::OnPress);
+    wire(F::placement, &Recorder::OnPlacement);
+    wire(F::projectileLaunch, &Recorder::OnLaunch);
+    wire(F::projectileLand, &Recorder::OnLand);
+    wire(F::hit, &Recorder::OnHit);
+    wire(F::death, &Recorder::OnDeath);
+    wire(F::stateChange, &Recorder::OnState);
+    wire(F::purchase, &Recorder::OnPurchase);
+    wire(F::gateShatter, &Recorder::OnShatter);
+    wire(F::approachAlert, &Recorder::OnAlert);
+    wire(F::buttonPress, &Recorder::OnPress);
   }
   void OnPlacement(const game::PlacementEvent& e) { placements.push_back(e); }
   void OnLaunch(const game::ProjectileLaunchEvent& e) { launches.push_back(e.kind); }

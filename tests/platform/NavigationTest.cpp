@@ -75,3 +75,20 @@ TEST_F(NavigationTest, TheSameInputsWalkTheSameWay) {
 }
 
 }  // namespace
+
+class NavigationPushOutTest : public EngineTest {};
+
+TEST_F(NavigationPushOutTest, AnAgentPutBackOutOfAnObstaclePlansAgainFromWhereItStands) {
+  // An agent shoved into a rock's margin (by a crowd) is put back on the nearest free cell. The
+  // path it planned from afar would lead it into the margin again at every step; it must go round.
+  LoadJson(R"({"objects": [
+    {"name": "Ground", "position": [0, 0, 20], "components": [{"type": "NavSurface", "size": [40, 100], "cellSize": 0.5, "agentRadius": 0.5}]},
+    {"name": "Rock", "position": [0, 0, 24], "components": [{"type": "NavObstacle", "size": [3, 2, 2]}]},
+    {"name": "A", "position": [0.18, 0, 30.4], "components": [{"type": "NavMeshAgent", "speed": 3.7, "stoppingDistance": 1}]}
+  ]})");
+  Comp<engine::NavMeshAgent>("A").SetDestination({-3, 0, -10});
+  Eng().Step();
+  Obj("A").SetPosition({-1.4f, 0, 25.4f});
+  Eng().RunFor(3);
+  EXPECT_LT(Obj("A").Position().z, 22.0f) << "still at " << Obj("A").Position().x << ", " << Obj("A").Position().z;
+}

@@ -1,4 +1,6 @@
 // Scene files: what a good file builds, how a bad one is refused, and scene switching.
+#include <fstream>
+
 #include "TestSupport.h"
 #include "flow/GameController.h"
 #include "platform/Physics.h"
@@ -158,6 +160,40 @@ TEST_F(SceneFileTest, ABadSceneNeverReplacesTheGoodOne) {
   // Names that would reach outside the scenes folder are refused outright.
   EXPECT_THROW(Eng().LoadScene("../scenes/Tiny"), engine::SceneError);
   EXPECT_THROW(Eng().LoadScene("Missing"), engine::SceneError);
+}
+
+TEST_F(SceneFileTest, AReloadReadsAChangedFileAfreshAndAnUnchangedOneFromWhatWasParsed) {
+  // Own assets: a scene naming a template file, both rewritten between loads.
+  TempDir assets;
+  std::filesystem::create_directories(assets.path / "scenes");
+  std::filesystem::create_directories(assets.path / "templates");
+  auto write = [&](const std::string& rel, const std::string& text) {
+    std::ofstream(assets.path / rel, std::ios::binary | std::ios::trunc) << text;
+  };
+  auto scene = [](const char* object) {
+    return std::string(R"({"templates": ["templates/t.json"], "objects": [{"name": ")") + object +
+           R"(", "children": [{"name": "Unit", "template": "Guard"}]}]})";
+  };
+  write("scenes/S.json", scene("First"));
+  write("templates/t.json", R"({"templates": [{"name": "Guard", "children": [{"name": "Shield"}]}]})");
+  engine::EngineDef def;
+  def.assetsFolder = assets.path;
+  engine::Engine& e = MakeEngine(def);
+  e.LoadScene("S");
+  EXPECT_NE(e.ActiveScene().Find("First/Unit/Shield"), nullptr);
+  e.LoadScene("S");  // unchanged: the same content again
+  EXPECT_NE(e.ActiveScene().Find("First/Unit/Shield"), nullptr);
+  // A changed scene file and a changed template file are read again (a different size, so the
+  // change shows whatever the clock's resolution).
+  write("scenes/S.json", scene("Second"));
+  write("templates/t.json", R"({"templates": [{"name": "Guard", "children": [{"name": "Flag"}]}]})");
+  e.LoadScene("S");
+  EXPECT_EQ(e.ActiveScene().Find("First"), nullptr);
+  EXPECT_NE(e.ActiveScene().Find("Second/Unit/Flag"), nullptr);
+  // A template file turned bad is refused even though the scene file is unchanged.
+  write("templates/t.json", R"({"templates": [ )");
+  EXPECT_THROW(e.LoadScene("S"), engine::SceneError);
+  EXPECT_NE(e.ActiveScene().Find("Second/Unit/Flag"), nullptr);
 }
 
 }  // namespace

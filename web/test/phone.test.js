@@ -1,5 +1,5 @@
 // The phone build in headless Chromium with a phone's touch screen: tap to play, pick a troop
-// kind, hold a finger on the field, hide the tab (it comes back paused), change a setting, resume,
+// kind, hold a finger on the field (and hear it), hide the tab (it comes back paused), change a setting, resume,
 // 2x, pause, buy an upgrade, reload, and check through the page's read-only state hook that troops
 // were placed, energy spent, and cash, levels and settings were kept.
 // Then the installable app: the manifest and its icons, the screen wake lock through a battle,
@@ -135,9 +135,13 @@ async function main() {
       document.documentElement.requestFullscreen = (o) => { window.fullscreenAsked++; return ask(o); };
     });
 
+    check(s.sound && s.sound.started === 0, "no sound before the first touch (" + JSON.stringify(s.sound) + ")");
     await tapButton(page, dpr, s.buttons.TapToPlayButton ? "TapToPlayButton" : "TapToPlay");
     s = await waitFor(page, (st) => st.state === "Gameplay", "the battle to start");
     check(true, "tap to play starts the battle");
+    s = await waitFor(page, (st) => st.sound.context === "running", "the audio context to run", 5000);
+    check(s.sound.output === "openal" && s.sound.started > 0,
+          "after the first tap the page's audio runs and sounds were started (" + JSON.stringify(s.sound) + ")");
     check(await page.evaluate(() => window.fullscreenAsked) === 1, "the tap on TAP TO PLAY asks for full screen");
     await waitForWakeLock(page, true, "once the battle runs");
     check(true, "a running battle holds a screen wake lock");
@@ -178,7 +182,9 @@ async function main() {
     }, hidden);
     await setHidden(true);
     await waitForWakeLock(page, false, "when the page is hidden");
-    const hiddenAt = (await waitFor(page, () => true, "state")).time;
+    const hiddenState = await waitFor(page, () => true, "state");
+    const hiddenAt = hiddenState.time;
+    check(hiddenState.sound.paused, "a hidden tab pauses the sound");
     await sleep(1500);
     const stillAt = (await waitFor(page, () => true, "state")).time;
     await setHidden(false);
@@ -198,6 +204,8 @@ async function main() {
     await tapButton(page, dpr, "ResumeButton");
     s = await waitFor(page, (st) => !st.paused, "the battle to resume", 5000);
     const resumedAt = s.time;
+    check(!s.sound.paused && s.sound.context === "running" && s.sound.on === false,
+          "the sound comes back with the battle, muted by the stored setting (" + JSON.stringify(s.sound) + ")");
     await sleep(500);
     s = await waitFor(page, () => true, "state");
     check(s.time - resumedAt > 0.2, "resume runs the battle again (" + (s.time - resumedAt).toFixed(2) + " s in 0.5 s)");

@@ -1,8 +1,5 @@
 #include "app/desktop/Shot.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -12,6 +9,7 @@
 #define STBIW_WINDOWS_UTF8
 #include <stb/stb_image_write.h>
 
+#include "app/desktop/HeadlessGl.h"
 #include "app/render/BoxList.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
@@ -19,78 +17,6 @@
 #include "platform/Engine.h"
 
 namespace app {
-namespace {
-
-// An ES 3 context with no surface at all; the picture goes to a framebuffer object.
-class HeadlessGl {
- public:
-  bool Open(std::string& error) {
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay) {
-      error = "EGL has no eglGetPlatformDisplayEXT";
-      return false;
-    }
-    display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) {
-      error = "no surfaceless EGL display (is Mesa's libgl1-mesa-dri installed?)";
-      display_ = EGL_NO_DISPLAY;
-      return false;
-    }
-    eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (!eglChooseConfig(display_, configAttribs, &config, 1, &count) || count < 1) {
-      error = "no EGL config for OpenGL ES 3";
-      return false;
-    }
-    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttribs);
-    if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
-      error = "cannot make an OpenGL ES 3 context current";
-      return false;
-    }
-    return true;
-  }
-  ~HeadlessGl() {
-    if (display_ == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-    eglTerminate(display_);
-  }
-
- private:
-  EGLDisplay display_ = EGL_NO_DISPLAY;
-  EGLContext context_ = EGL_NO_CONTEXT;
-};
-
-class Framebuffer {
- public:
-  Framebuffer(int w, int h) {
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glGenRenderbuffers(2, rb_);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb_[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb_[0]);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb_[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb_[1]);
-  }
-  bool Complete() const { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
-  ~Framebuffer() {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteRenderbuffers(2, rb_);
-    glDeleteFramebuffers(1, &fbo_);
-  }
-
- private:
-  GLuint fbo_ = 0;
-  GLuint rb_[2] = {0, 0};
-};
-
-}  // namespace
 
 int RunShot(const ShotOptions& o) {
   if (o.out.empty()) {
@@ -138,6 +64,7 @@ int RunShot(const ShotOptions& o) {
     return 1;
   }
   if (!error.empty()) std::cerr << "battle shot: " << error << "\n";
+  renderer.SetSamples(4);  // the picture is drawn once, so it can afford smooth edges
   renderer.Render(session.Engine(), {static_cast<float>(o.width), static_cast<float>(o.height)}, &session.Feedback());
   std::vector<unsigned char> pixels(static_cast<size_t>(o.width) * static_cast<size_t>(o.height) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -16,8 +16,12 @@
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
 #include "app/StoreNotice.h"
+#include "feel/SoundFeel.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#if BATTLE_OPENAL
+#include "platform/openal/OpenAlOutput.h"
+#endif
 
 namespace app {
 namespace {
@@ -61,12 +65,30 @@ void OnCursor(GLFWwindow* w, double, double) {
 void OnKey(GLFWwindow* w, int key, int, int action, int) {
   if (action != GLFW_PRESS) return;
   WindowState& s = StateOf(w);
+  if (key == GLFW_KEY_M) {  // the window's own key: sound on and off (stored), never the game's
+    std::cerr << "battle window: sound " << (s.session->ToggleSound() ? "on" : "off") << "\n";
+    return;
+  }
   if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z)
     s.session->Key('a' + (key - GLFW_KEY_A));  // the game's key codes are lower-case letters
   else if (key == GLFW_KEY_SPACE)
     s.session->Key(static_cast<int32_t>(engine::KeyCode::Space));
   else if (key == GLFW_KEY_ESCAPE)
     s.session->Key(static_cast<int32_t>(engine::KeyCode::Escape));
+}
+
+// The window plays through the default audio device when one opens; else it stays silent on the
+// null output, with one line saying why.
+void OpenSound(Session& session) {
+#if BATTLE_OPENAL
+  std::string why;
+  engine::AudioMixer& mixer = session.Sound().Mixer();
+  if (auto out = engine::OpenOpenAlOutput(mixer.VoiceCount(), why)) mixer.SetOutput(std::move(out));
+  else std::cerr << "battle window: no sound (" << why << ")\n";
+#else
+  (void)session;
+  std::cerr << "battle window: no sound (built without OpenAL)\n";
+#endif
 }
 
 // The window's own picture, read back before it is shown.
@@ -109,6 +131,7 @@ int RunWindow(const WindowOptions& o) {
   {
     Session session(o.session);
     session.everyFrame = o.everyFrame;
+    OpenSound(session);
     render::GlRenderer renderer;
     std::string error;
     int fw = 1, fh = 1;
@@ -122,6 +145,8 @@ int RunWindow(const WindowOptions& o) {
       status = 1;
     } else {
       if (!error.empty()) std::cerr << "battle window: " << error << "\n";
+      // Smooth edges where a graphics card draws; a renderer on the CPU keeps its frame rate.
+      if (!render::GlRenderer::SoftwareRenderer(render::GlRenderer::RendererName())) renderer.SetSamples(4);
       WindowState state{&session, false};
       StoreNotice notice;
       for (const std::string& line : notice.Fresh(session.Engine().Prefs())) std::cerr << "battle window: " << line << "\n";

@@ -8,6 +8,8 @@
 
 #include "battle/GameManager.h"
 #include "feel/Feedback.h"
+#include "flow/UIManager.h"
+#include "platform/Canvas.h"
 #include "platform/GameObject.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
@@ -75,6 +77,75 @@ void Puff(DrawList& world, Vec3 at, float t, uint32_t seed, int count, float spr
 }
 
 }  // namespace
+
+namespace {
+
+const engine::GameObject* FirstWith(const engine::GameObject& g, bool (*test)(const engine::GameObject&)) {
+  for (size_t i = 0; i < g.ChildCount(); ++i) {
+    const engine::GameObject* c = g.Child(i);
+    if (!c || !c->ActiveSelf()) continue;
+    if (test(*c)) return c;
+    if (const engine::GameObject* below = FirstWith(*c, test)) return below;
+  }
+  return nullptr;
+}
+
+std::string Clock(double seconds) {
+  const int s = static_cast<int>(std::max(0.0, seconds) + 0.5);
+  const std::string sec = std::to_string(s % 60);
+  return std::to_string(s / 60) + ":" + (sec.size() < 2 ? "0" : "") + sec;
+}
+
+}  // namespace
+
+void CollectEndNumbers(const feel::Feedback& feedback, const engine::Scene& scene, Vec2 screen, float now,
+                       std::vector<UiCommand>& ui) {
+  (void)scene;
+  const game::UIManager* manager = game::UIManager::instance.Get();
+  if (!manager) return;
+  const engine::GameObject* panel = nullptr;
+  for (const auto* ref : {&manager->competePanel, &manager->levelFailPanel})
+    if (const engine::GameObject* p = ref->Get(); p && p->ActiveInHierarchy()) panel = p;
+  if (!panel) return;
+  const engine::GameObject* title = FirstWith(*panel, [](const engine::GameObject& g) {
+    return g.GetComponent<engine::Text>() != nullptr && g.GetComponent<engine::Button>() == nullptr &&
+           (g.Parent() == nullptr || g.Parent()->GetComponent<engine::Button>() == nullptr);
+  });
+  const engine::GameObject* button = FirstWith(*panel, [](const engine::GameObject& g) {
+    return g.GetComponent<engine::Button>() != nullptr;
+  });
+  const auto titleRect = title ? engine::ScreenRectOf(*title) : std::nullopt;
+  const auto buttonRect = button ? engine::ScreenRectOf(*button) : std::nullopt;
+  const auto panelRect = engine::ScreenRectOf(*panel);
+  if (!panelRect || panelRect->IsEmpty()) return;
+  // The gap between the title and the button (origin bottom left: the title is above).
+  const float top = titleRect ? titleRect->min.y : panelRect->max.y * 0.7f;
+  const float bottom = buttonRect ? buttonRect->max.y : panelRect->min.y + panelRect->Size().y * 0.3f;
+  const float gap = top - bottom;
+  if (gap < 40) return;
+  const feel::Tally& t = feedback.GetTally();
+  const std::string lines[] = {"Enemies defeated  " + std::to_string(t.enemiesKilled),
+                               "Troops lost  " + std::to_string(t.troopsLost),
+                               "Cash earned  +" + std::to_string(t.cashEarned),
+                               "Time  " + Clock(t.Seconds(now))};
+  const float scale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
+  const float line = std::min(gap * 0.72f / 4.5f, 84.0f * std::max(scale, 0.3f));
+  const float width = std::min(panelRect->Size().x * 0.8f, line * 11.0f);
+  const float cx = panelRect->Center().x;
+  const float cy = (top + bottom) * 0.5f;
+  const float half = line * 2.0f + line * 0.25f;
+  Rect(ui, {cx - width * 0.5f, cy - half}, {cx + width * 0.5f, cy + half}, {0.02f, 0.03f, 0.06f, 0.78f}, line * 0.4f);
+  for (int i = 0; i < 4; ++i) {
+    UiCommand cmd;
+    cmd.kind = UiCommand::Kind::Text;
+    const float y = cy + half - line * (static_cast<float>(i) + 0.625f);
+    cmd.rect = {{cx - width * 0.47f, y - line * 0.45f}, {cx + width * 0.47f, y + line * 0.45f}};
+    cmd.color = i == 2 ? Color{1, 0.86f, 0.3f, 1} : Color{1, 1, 1, 1};
+    cmd.text = lines[i];
+    cmd.pixelSize = line * 0.62f;
+    ui.push_back(std::move(cmd));
+  }
+}
 
 Vec2 CashTarget(const engine::Scene& scene, Vec2 screen) {
   (void)scene;

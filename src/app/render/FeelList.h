@@ -30,6 +30,11 @@ inline constexpr engine::Color kEnemyBar{0.95f, 0.22f, 0.28f, 1};
 void CollectFeel(const feel::Feedback& feedback, const glm::mat4& viewProjection, engine::Vec2 screen, float uiScale,
                  engine::Vec2 cashTarget, float now, std::vector<UiCommand>& ui, DrawList& world);
 
+/// The numbers of the attempt on the end screen that shows (enemies defeated, troops lost, cash
+/// earned, time), between its title and its first button so they never cover a control.
+void CollectEndNumbers(const feel::Feedback& feedback, const engine::Scene& scene, engine::Vec2 screen, float now,
+                       std::vector<UiCommand>& ui);
+
 /// Where the cash label is on this screen (its centre), else the top right corner.
 engine::Vec2 CashTarget(const engine::Scene& scene, engine::Vec2 screen);
 

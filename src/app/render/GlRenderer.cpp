@@ -108,7 +108,7 @@ void main() {
   // Tiles of a slightly different shade each (a cheap hash: no transcendental per pixel).
   vec2 cell = floor(xz / 1.5);
   float h = fract((cell.x * 0.7548 + cell.y * 0.5698) * fract(cell.x * 0.1031 + cell.y * 0.1369 + 0.37) * 7.0);
-  vec3 base = vColor.rgb * (0.96 + 0.06 * h);
+  vec3 base = vColor.rgb * (0.97 + 0.045 * h);
   if (uRoad.w > 0.5 && xz.y > uRoad.y && xz.y < uRoad.z) {
     float edge = abs(xz.x) - uRoad.x;
     float k = 1.0 - smoothstep(-0.4, 0.4, edge);
@@ -412,6 +412,9 @@ struct Batch {
 }  // namespace
 
 struct GlRenderer::Impl {
+  int samples = 1;
+  GLuint msFbo = 0, msColor = 0, msDepth = 0;
+  int msWidth = 0, msHeight = 0;
   GLuint solid = 0, ground = 0, shadow = 0, ui = 0, text = 0;
   GLint sViewProj = -1, sLight = -1, sEye = -1, sSky = -1, sParticle = -1;
   GLint gViewProj = -1, gEye = -1, gSky = -1, gRoad = -1;
@@ -432,7 +435,40 @@ struct GlRenderer::Impl {
   std::vector<UiCommand> feelUi;
   std::string notice;  // the front end's, drawn over the UI
 
+  void FreeTarget() {
+    if (msFbo) glDeleteFramebuffers(1, &msFbo);
+    if (msColor) glDeleteRenderbuffers(1, &msColor);
+    if (msDepth) glDeleteRenderbuffers(1, &msDepth);
+    msFbo = msColor = msDepth = 0;
+    msWidth = msHeight = 0;
+  }
+
+  // The multisampled target for a framebuffer of this size; false when the context refuses it.
+  bool Target(int w, int h) {
+    if (msFbo && w == msWidth && h == msHeight) return true;
+    FreeTarget();
+    glGenFramebuffers(1, &msFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+    glGenRenderbuffers(1, &msColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+    glGenRenderbuffers(1, &msDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      FreeTarget();
+      samples = 1;  // not offered after all: draw straight from now on
+      return false;
+    }
+    msWidth = w;
+    msHeight = h;
+    return true;
+  }
+
   ~Impl() {
+    FreeTarget();
     for (auto& m : meshes) {
       glDeleteBuffers(1, &m.vbo);
       glDeleteVertexArrays(1, &m.vao);
@@ -590,10 +626,11 @@ struct GlRenderer::Impl {
   }
 
   // The UI in its own order, drawn in runs of rectangles and runs of text from one upload each.
-  void DrawUi(const engine::Scene& scene, engine::Vec2 screen) {
+  void DrawUi(const engine::Scene& scene, engine::Vec2 screen, const feel::Feedback* feedback, float now) {
     std::vector<UiCommand> commands = std::move(feelUi);
     std::vector<UiCommand> hud = CollectUi(scene, screen);
     commands.insert(commands.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
+    if (feedback) CollectEndNumbers(*feedback, scene, screen, now, commands);
     if (!notice.empty()) AddNotice(commands, notice, screen);
     struct Run {
       bool text;
@@ -694,10 +731,10 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
 
   glGenBuffers(1, &r.instanceVbo);
   r.Upload(Mesh::Box, BoxMesh());
-  r.Upload(Mesh::Sphere, SphereMesh(14, 9));
-  r.Upload(Mesh::Cylinder, RoundMesh(20, 0.5f));
-  r.Upload(Mesh::Cone, RoundMesh(20, 0.0f));
-  r.Upload(Mesh::Disc, DiscMesh(24));
+  r.Upload(Mesh::Sphere, SphereMesh(12, 7));
+  r.Upload(Mesh::Cylinder, RoundMesh(14, 0.5f));
+  r.Upload(Mesh::Cone, RoundMesh(14, 0.0f));
+  r.Upload(Mesh::Disc, DiscMesh(16));
 
   const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
   glGenVertexArrays(1, &r.quadVao);
@@ -743,9 +780,43 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   return true;
 }
 
+void GlRenderer::SetSamples(int samples) {
+  if (!impl_) return;
+  GLint most = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  impl_->samples = std::clamp(samples, 1, std::max(most, 1));
+  impl_->FreeTarget();
+}
+
+std::string GlRenderer::RendererName() {
+  const GLubyte* name = glGetString(GL_RENDERER);
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool GlRenderer::SoftwareRenderer(const std::string& name) {
+  for (const char* cpu : {"llvmpipe", "softpipe", "SwiftShader", "swiftshader", "Software"})
+    if (name.find(cpu) != std::string::npos) return true;
+  return false;
+}
+
 void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const feel::Feedback* feedback) {
   if (!impl_) return;
   const engine::Vec2 screen = glm::max(framebuffer, engine::Vec2(1, 1));
+  GLint out = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &out);
+  const int w = static_cast<int>(screen.x), h = static_cast<int>(screen.y);
+  const bool multisampled = impl_->samples > 1 && impl_->Target(w, h);
+  if (multisampled) glBindFramebuffer(GL_FRAMEBUFFER, impl_->msFbo);
+  RenderInto(engine, screen, feedback);
+  if (multisampled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(out));
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(out));
+  }
+}
+
+void GlRenderer::RenderInto(engine::Engine& engine, engine::Vec2 screen, const feel::Feedback* feedback) {
   glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
   glClearColor(kSky.r, kSky.g, kSky.b, 1);
   glClearStencil(0);
@@ -756,7 +827,7 @@ void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const 
   if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy())
     impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene, feedback);
   impl_->notice = notice;
-  impl_->DrawUi(scene, screen);
+  impl_->DrawUi(scene, screen, feedback, static_cast<float>(engine.Time()));
 }
 
 }  // namespace app::render

@@ -26,6 +26,13 @@ class GlRenderer {
   /// Builds shaders, meshes and the font atlas. False, with a message in `error`, on failure;
   /// a missing font only leaves text out (and says so in `error`, returning true).
   bool Init(const std::string& fontPath, std::string& error);
+  /// Draws every frame with `samples` samples a pixel (smooth edges) into a target of its own and
+  /// copies it out, where the context offers that many; 1 (the default) draws straight.
+  void SetSamples(int samples);
+  /// Whether this context's renderer runs on the CPU (Mesa's llvmpipe, SwiftShader): there
+  /// multisampling costs more than it gives.
+  static bool SoftwareRenderer(const std::string& rendererName);
+  static std::string RendererName();
   /// One frame into the bound framebuffer of `framebuffer` pixels. The engine's screen size
   /// should already be this size, so the UI is laid out as the game sees it.
   /// `feedback`, when given, adds what it noticed (hit flashes, health bars, numbers, puffs).
@@ -36,6 +43,7 @@ class GlRenderer {
   std::string notice;
 
  private:
+  void RenderInto(engine::Engine& engine, engine::Vec2 screen, const feel::Feedback* feedback);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -1,7 +1,8 @@
 // The phone front end: the game in a browser canvas with WebGL2. The first finger on the canvas
 // is the player's finger (a mouse works too), the canvas is sized by the device pixel ratio (at
 // most 2 canvas pixels per CSS pixel unless the page asks for more),
-// a hidden tab pauses the game (and shows the pause panel on return), the game's frame-rate
+// a hidden tab pauses the game and its sound (and shows the pause panel on return), the sound
+// starts on the first touch (browsers allow none before a gesture), the game's frame-rate
 // target holds on displays that run faster, preferences live in the browser's local storage
 // (copied there in the same frame as every change), and analytics go to the console. While a
 // battle runs the page holds a screen wake lock (web/index.html does the asking); a change of the
@@ -26,12 +27,15 @@
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
 #include "GameModule.h"
+#include "feel/Settings.h"
+#include "feel/SoundFeel.h"
 #include "flow/GameController.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
+#include "platform/openal/OpenAlOutput.h"
 
 namespace {
 
@@ -89,7 +93,45 @@ EM_JS(void, ShowNotice, (const char* text), {
   el.textContent = UTF8ToString(text);
   el.style.display = "block";
 });
+// The name of the GPU behind the canvas's context where the browser tells it (else empty).
+EM_JS(char*, UnmaskedRenderer, (), {
+  var name = "";
+  try {
+    var gl = document.querySelector("#canvas").getContext("webgl2");
+    var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    if (info) name = String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL) || "");
+  } catch (e) {}
+  var size = lengthBytesUTF8(name) + 1;
+  var out = _malloc(size);
+  stringToUTF8(name, out, size);
+  return out;
+});
 EM_JS(void, ConsoleLog, (const char* text), { console.log(UTF8ToString(text)); });
+// Sound settings from the page's address until a settings panel stores them: ?sound=0,
+// ?music=0, ?volume=50, ?vibration=0. -1 when the page does not say.
+EM_JS(int, SettingFromPage, (const char* name), {
+  var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
+  if (v === null) return -1;
+  var n = parseInt(v, 10);
+  return (n >= 0 && n <= 999 && String(n) === v) ? n : -1;
+});
+// The Web Audio context under emscripten's OpenAL, resumed inside the gesture that opened it.
+EM_JS(void, ResumeAudio, (), {
+  if (typeof AL !== "undefined" && AL.currentCtx && AL.currentCtx.audioCtx.state !== "running") AL.currentCtx.audioCtx.resume();
+});
+EM_JS(void, SuspendAudio, (), {
+  if (typeof AL !== "undefined" && AL.currentCtx) AL.currentCtx.audioCtx.suspend();
+});
+EM_JS(char*, AudioState, (), {
+  var s = (typeof AL !== "undefined" && AL.currentCtx) ? AL.currentCtx.audioCtx.state : "none";
+  var size = lengthBytesUTF8(s) + 1;
+  var out = _malloc(size);
+  stringToUTF8(s, out, size);
+  return out;
+});
+EM_JS(void, Vibrate, (int ms), {
+  if (navigator.vibrate) navigator.vibrate(ms);
+});
 // The page keeps the screen awake while the game asks for it (web/index.html).
 EM_JS(void, WantScreenAwake, (int awake), {
   if (window.battleWantAwake) window.battleWantAwake(awake !== 0);
@@ -114,6 +156,7 @@ struct Web {
   engine::Vec2 pixels{1, 1};
   double ratio = 1;
   double maxRatio = 2;
+  bool audioTried = false;
 };
 Web* web = nullptr;
 
@@ -180,12 +223,57 @@ void Resize() {
   web->session->SetScreen(web->pixels);
 }
 
+void ApplyPageSettings() {
+  engine::Preferences& prefs = web->session->Engine().Prefs();
+  const struct {
+    const char* param;
+    const game::SettingKey& key;
+  } settings[] = {{"sound", game::settings::kSound},
+                  {"music", game::settings::kMusic},
+                  {"volume", game::settings::kSoundVolume},
+                  {"vibration", game::settings::kVibration}};
+  for (const auto& s : settings) {
+    const int v = SettingFromPage(s.param);
+    if (v < 0) continue;
+    if (v < s.key.min || v > s.key.max) {
+      std::cerr << "battle: ?" << s.param << "=" << v << " is outside " << s.key.min << " to " << s.key.max << "; ignored\n";
+      continue;
+    }
+    if (!prefs.HasKey(s.key.key) || prefs.GetInt(s.key.key, v) != v) prefs.SetInt(s.key.key, v);
+  }
+}
+
+// The first touch (or click, or key) opens the sound: the browser lets a page start audio only
+// inside a gesture. One line says so when the browser has none to give.
+// Chromium counts the end of a touch as the gesture, not its start: every one resumes.
+void StartAudio() {
+  if (!web->audioTried) {
+    web->audioTried = true;
+    std::string why;
+    engine::AudioMixer& mixer = web->session->Sound().Mixer();
+    if (auto out = engine::OpenOpenAlOutput(mixer.VoiceCount(), why)) mixer.SetOutput(std::move(out));
+    else std::cerr << "battle: no sound (" << why << ")\n";
+  }
+  if (web->paused) SuspendAudio();
+  else ResumeAudio();
+}
+
+void SetPaused(bool paused) {
+  web->paused = paused;
+  web->lastTime = emscripten_get_now();  // no jump ahead when the game comes back
+  web->session->Sound().SetPaused(paused);
+  if (paused) SuspendAudio();
+  else ResumeAudio();
+  KeepScreenAwake();
+}
+
 engine::Vec2 ToScreen(double cssX, double cssY) {
   // Browser coordinates run down from the top; the game's run up from the bottom.
   return {static_cast<float>(cssX * web->ratio), static_cast<float>(web->pixels.y - cssY * web->ratio)};
 }
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
+  if (type == EMSCRIPTEN_EVENT_TOUCHSTART || type == EMSCRIPTEN_EVENT_TOUCHEND) StartAudio();
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
@@ -219,6 +307,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
     if (type == EMSCRIPTEN_EVENT_MOUSEUP) web->staleMouse = false;
     return EM_TRUE;
   }
+  if (type != EMSCRIPTEN_EVENT_MOUSEMOVE) StartAudio();
   const bool down = web->session->Engine().GetInputSource().IsPointerDown();
   if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
     web->lastPointer = p;
@@ -233,6 +322,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
 
 EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
   const std::string key = e->key;
+  StartAudio();
   if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') web->session->Key(key[0]);
   else if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') web->session->Key(key[0] - 'A' + 'a');
   else if (key == " ") web->session->Key(32);
@@ -241,12 +331,10 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-  web->paused = e->hidden;
   // The battle waits behind the pause panel, so the player comes back to it, not into it.
   if (e->hidden) web->session->Pause();
-  web->lastTime = emscripten_get_now();  // no jump ahead when the tab comes back
+  SetPaused(e->hidden);
   if (e->hidden) EndHoldForLayoutChange();  // a finger held as the page went away never comes back up
-  KeepScreenAwake();
   return EM_FALSE;
 }
 
@@ -295,15 +383,19 @@ extern "C" {
 /// The page's read-only state hook (window.battleState()).
 EMSCRIPTEN_KEEPALIVE const char* battle_state() {
   if (!web || !web->session) return "{}";
-  web->state = app::BattleState(web->session->Engine()).dump();
+  nlohmann::json state = app::BattleState(web->session->Engine());
+  char* audio = AudioState();
+  game::SoundFeel& sound = web->session->Sound();
+  state["sound"] = {{"context", audio}, {"output", std::string(sound.Mixer().Output().Name())},
+                    {"started", sound.StartCount()}, {"on", sound.Mixer().SoundOn()}, {"paused", sound.Mixer().Paused()}};
+  free(audio);
+  web->state = state.dump();
   return web->state.c_str();
 }
 /// Lets the page pause the game (the page's own pause control, tests).
 EMSCRIPTEN_KEEPALIVE void battle_set_paused(int paused) {
-  if (!web) return;
-  web->paused = paused != 0;
-  web->lastTime = emscripten_get_now();
-  KeepScreenAwake();
+  if (!web || !web->session) return;
+  SetPaused(paused != 0);
 }
 }
 
@@ -325,6 +417,8 @@ int main() {
     free(scene);
   }
   web->session = std::make_unique<app::Session>(o);
+  ApplyPageSettings();
+  web->session->Sound().vibrate = [](int32_t ms) { Vibrate(ms); };
 
   EmscriptenWebGLContextAttributes attrs;
   emscripten_webgl_init_context_attributes(&attrs);
@@ -332,7 +426,9 @@ int main() {
   attrs.minorVersion = 0;
   attrs.stencil = EM_TRUE;
   attrs.depth = EM_TRUE;
-  attrs.antialias = EM_FALSE;  // multisampling costs phones (and software GL) more than it gives at these pixel densities
+  // The canvas itself is never multisampled; the renderer multisamples into its own target where
+  // the GPU is a real one (a software rasteriser would lose more frame rate than it gains).
+  attrs.antialias = EM_FALSE;
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(kCanvas, &attrs);
   if (ctx <= 0 || emscripten_webgl_make_context_current(ctx) != EMSCRIPTEN_RESULT_SUCCESS) {
     std::cerr << "battle: this browser has no WebGL2\n";
@@ -352,6 +448,10 @@ int main() {
     return 1;
   }
   if (!error.empty()) std::cerr << "battle: " << error << "\n";
+  if (char* gpu = UnmaskedRenderer()) {
+    if (*gpu && !app::render::GlRenderer::SoftwareRenderer(gpu)) web->renderer.SetSamples(4);
+    free(gpu);
+  }
   emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);

@@ -3,6 +3,8 @@
 // enough to read, the whole army in view in landscape, and no two controls on top of each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sstream>
 
@@ -10,12 +12,15 @@
 #include "app/Bot.h"
 #include "app/Session.h"
 #include "app/render/BoxList.h"
+#include "app/render/UiList.h"
 #include "GameModule.h"
 #include "feel/Feedback.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
+#include "platform/RectTransform.h"
+#include "platform/UI.h"
 #include "platform/Scene.h"
 
 namespace {
@@ -134,6 +139,118 @@ TEST(Framing, NoTwoControlsOverlapOnAnySupportedScreen) {
     ASSERT_TRUE(app::PlayToMoment(*a.session, "end", 0.02)) << size;
     ExpectNoOverlaps(app::render::CollectBoxes(a.Scene(), screen, a.Now()), size + " on the end screen");
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Texts(engine::Scene& scene, engine::Vec2 screen) {
+  std::vector<std::string> out;
+  for (const auto& c : app::render::CollectUi(scene, screen))
+    if (c.kind == app::render::UiCommand::Kind::Text) out.push_back(c.text);
+  return out;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(Hud, TheHomeScreenNamesTheNextLevelAndTheShopWhatTheNextUnitLevelGives) {
+  engine::LogCapture quiet;
+  game::RegisterGameTypes();
+  testing_support::TempDir prefs;
+  app::SessionOptions o;
+  o.assetsFolder = ShippedAssets();
+  o.prefsFolder = prefs.path;
+  app::Session s(o);
+  s.Engine().Prefs().SetInt("LevelNumber", 2);
+  const engine::Vec2 screen{540, 960};
+  s.SetScreen(screen);
+  std::string error;
+  ASSERT_TRUE(s.Load(error)) << error;
+  s.Frame(0.02);
+  s.Frame(0.02);
+  EXPECT_TRUE(Has(Texts(s.Engine().ActiveScene(), screen), "Next: Level 3"));
+  s.TapToPlay();
+  s.Frame(0.02);
+  engine::GameObject* gm = s.Engine().ActiveScene().FindByName("GameManager");
+  ASSERT_NE(gm, nullptr);
+  gm->SendMessage("ActivaeUpgradeUI");
+  for (int i = 0; i < 30; ++i) s.Frame(0.02);
+  const auto texts = Texts(s.Engine().ActiveScene(), screen);
+  EXPECT_TRUE(Has(texts, "Next: swordsman"));
+  EXPECT_TRUE(Has(texts, "Next: stone thrower, gunner"));
+  EXPECT_TRUE(Has(texts, "Next: taller wooden wall"));
+  // Inside every shop entry, the title, the hint, the level, the price and the pips keep apart.
+  for (const char* entry : {"MeleeUpgrade", "RangedUpgrade", "HurdleUpgrade"}) {
+    const engine::GameObject* e = s.Engine().ActiveScene().Find(std::string("Canvas/UpgradePanel/") + entry);
+    ASSERT_NE(e, nullptr) << entry;
+    std::vector<std::pair<std::string, engine::ScreenRect>> parts;
+    for (size_t i = 0; i < e->ChildCount(); ++i)
+      if (const engine::GameObject* c = e->Child(i); c && c->ActiveInHierarchy())
+        if (const auto r = engine::ScreenRectOf(*c); r && !r->IsEmpty()) parts.emplace_back(c->name, *r);
+    ASSERT_GE(parts.size(), 4u) << entry;
+    for (size_t i = 0; i < parts.size(); ++i)
+      for (size_t j = i + 1; j < parts.size(); ++j) {
+        const auto& a = parts[i].second;
+        const auto& b = parts[j].second;
+        const bool overlap = a.min.x < b.max.x - 0.5f && b.min.x < a.max.x - 0.5f && a.min.y < b.max.y - 0.5f &&
+                             b.min.y < a.max.y - 0.5f;
+        EXPECT_FALSE(overlap) << entry << ": " << parts[i].first << " and " << parts[j].first;
+      }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+double Linear(float c) { return c <= 0.04045f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double Luminance(engine::Color c) { return 0.2126 * Linear(c.r) + 0.7152 * Linear(c.g) + 0.0722 * Linear(c.b); }
+double Contrast(engine::Color a, engine::Color b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void TextsBelow(const engine::GameObject& g, std::vector<const engine::GameObject*>& out) {
+  for (size_t i = 0; i < g.ChildCount(); ++i)
+    if (const engine::GameObject* c = g.Child(i)) {
+      if (c->GetComponent<engine::Text>()) out.push_back(c);
+      TextsBelow(*c, out);
+    }
+}
+
+TEST(Hud, EveryButtonsTextHasAContrastOfAtLeastFourAndAHalfOnItsFace) {
+  engine::LogCapture quiet;
+  game::RegisterGameTypes();
+  testing_support::TempDir prefs;
+  app::SessionOptions o;
+  o.assetsFolder = ShippedAssets();
+  o.prefsFolder = prefs.path;
+  app::Session s(o);
+  std::string error;
+  ASSERT_TRUE(s.Load(error)) << error;
+  int32_t checked = 0;
+  s.Engine().ActiveScene().ForEach([&](engine::GameObject& g) {
+    if (!g.GetComponent<engine::Button>()) return;
+    // The faces the button shows: its own picture when opaque, else its normal and selected faces.
+    std::vector<engine::Color> faces;
+    if (const auto* image = g.GetComponent<engine::Image>(); image && image->color.a > 0.5f) faces.push_back(image->color);
+    for (const char* face : {"Normal", "Selected"})
+      if (const engine::GameObject* f = g.Find(face))
+        if (const auto* image = f->GetComponent<engine::Image>(); image && image->color.a > 0.5f)
+          faces.push_back(image->color);
+    std::vector<const engine::GameObject*> texts;
+    TextsBelow(g, texts);
+    for (const engine::Color& face : faces)
+      for (const engine::GameObject* t : texts) {
+        const engine::Color c = t->GetComponent<engine::Text>()->color;
+        EXPECT_GE(Contrast(c, face), 4.5) << g.name << "/" << t->name;
+        ++checked;
+      }
+  });
+  EXPECT_GT(checked, 10);
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Writes a contact sheet of every level of the battle into build/gallery/: each level at its
+# start, its first clash and its end, portrait (540x960) and landscape (1280x720), and the clash
+# again as a player with deuteranopia and one with protanopia would see it. The pictures come from
+# `battle shot` (no display needed); ImageMagick's montage lays them out.
+#   bash scripts/gallery.sh            # every level
+#   bash scripts/gallery.sh 1 3        # levels 1 to 3
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh > /dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBATTLE_TESTS=OFF > /dev/null
+cmake --build build/release --target battle > /dev/null
+battle=./build/release/battle
+out=build/gallery
+mkdir -p "$out"
+levels=$(python3 -c 'import json; d=json.load(open("assets/scenes/Battle.json"))
+print(next(len(c["levels"]) for o in d["objects"] for c in o.get("components", []) if c["type"] == "LevelManager"))')
+first=${1:-1}
+last=${2:-$levels}
+# Colour-vision deficiencies as colour matrices on linear-ish RGB (Machado et al., severity 1).
+deuteranopia="0.367 0.861 -0.228 0.280 0.673 0.047 -0.012 0.043 0.969"
+protanopia="0.152 1.053 -0.205 0.115 0.786 0.099 -0.004 -0.048 1.052"
+shoot_level() {
+  local level=$1 d="$out/level$1" size w h
+  mkdir -p "$d"
+  for size in 540x960 1280x720; do
+    w=${size%x*}
+    h=${size#*x}
+    "$battle" shot --level "$level" --at 0.5 --width "$w" --height "$h" --out "$d/start-$size.png" > /dev/null
+    "$battle" shot --level "$level" --moment clash --width "$w" --height "$h" --out "$d/clash-$size.png" \
+      --boxes "$d/clash-$size.json" > /dev/null
+    "$battle" shot --level "$level" --moment end --width "$w" --height "$h" --out "$d/end-$size.png" > /dev/null
+  done
+  convert "$d/clash-540x960.png" -color-matrix "$deuteranopia" "$d/clash-deuteranopia.png"
+  convert "$d/clash-540x960.png" -color-matrix "$protanopia" "$d/clash-protanopia.png"
+  montage -font DejaVu-Sans -label '%t' -pointsize 14 \
+    "$d/start-540x960.png" "$d/clash-540x960.png" "$d/end-540x960.png" \
+    "$d/clash-deuteranopia.png" "$d/clash-protanopia.png" \
+    -tile 5x1 -geometry 270x480+6+6 -title "Level $level, portrait" "$d/portrait.png"
+  montage -font DejaVu-Sans -label '%t' -pointsize 14 \
+    "$d/start-1280x720.png" "$d/clash-1280x720.png" "$d/end-1280x720.png" \
+    -tile 3x1 -geometry 480x270+6+6 -title "Level $level, landscape" "$d/landscape.png"
+  echo "level $level: $d"
+}
+# A few levels at a time: every shot plays its battle from the start.
+sheets=()
+for ((level = first; level <= last; level++)); do
+  shoot_level "$level" &
+  sheets+=("$out/level$level/portrait.png" "$out/level$level/landscape.png")
+  if (((level - first) % 4 == 3)); then wait; fi
+done
+wait
+montage -font DejaVu-Sans "${sheets[@]}" -tile 2x -geometry +8+8 -background '#20242c' "$out/gallery.png"
+echo "wrote $out/gallery.png"

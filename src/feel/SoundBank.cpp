@@ -1,0 +1,171 @@
+#include "feel/SoundBank.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Synth.h"
+
+namespace game {
+
+namespace {
+using engine::SynthDef;
+using engine::Wave;
+
+// One synthesised part of a sound, placed at `at` seconds.
+struct Layer {
+  SynthDef def;
+  float at = 0;
+  float gain = 1;
+};
+
+engine::SoundData Render(const std::vector<Layer>& layers, float loopSeconds = 0) {
+  std::vector<std::vector<float>> parts;
+  size_t length = 0;
+  for (const Layer& l : layers) {
+    parts.push_back(engine::Synthesize(l.def, kSoundRate));
+    length = std::max(length, static_cast<size_t>(l.at * kSoundRate) + parts.back().size());
+  }
+  // A loop has its own length, and what rings past its end comes round at its start.
+  if (loopSeconds > 0) length = static_cast<size_t>(loopSeconds * kSoundRate);
+  std::vector<float> mix(length);
+  for (size_t i = 0; i < layers.size(); ++i)
+    engine::MixInto(mix, static_cast<size_t>(layers[i].at * kSoundRate), parts[i], layers[i].gain);
+  return engine::SoundData{engine::ToPcm16(mix), kSoundRate};
+}
+
+// Sets a few fields by a small builder so each sound reads as one line of numbers.
+struct D {
+  SynthDef d;
+  D(Wave w, float hz, float sustain, float decay, float volume) {
+    d.wave = w;
+    d.frequency = hz;
+    d.sustain = sustain;
+    d.decay = decay;
+    d.volume = volume;
+  }
+  D& Slide(float octavesPerSecond) { d.slide = octavesPerSecond; return *this; }
+  D& Duty(float v) { d.duty = v; return *this; }
+  D& Punch(float v) { d.punch = v; return *this; }
+  D& Low(float hz) { d.lowPass = hz; return *this; }
+  D& High(float hz) { d.highPass = hz; return *this; }
+  D& Noise(float mix) { d.noiseMix = mix; return *this; }
+  D& Vibrato(float semitones, float hz) { d.vibratoDepth = semitones; d.vibratoRate = hz; return *this; }
+  D& Attack(float s) { d.attack = s; return *this; }
+  D& Seed(uint32_t s) { d.seed = s; return *this; }
+  operator Layer() const { return Layer{d, 0, 1}; }  // NOLINT: a layer at the start
+  Layer At(float at, float gain = 1) const { return Layer{d, at, gain}; }
+};
+
+float Note(int semitonesFromA4) { return engine::NoteFrequency(semitonesFromA4); }
+
+// The home screen's loop: slow pads over a soft arpeggio, A minor, F, C, G.
+engine::SoundData HomeLoop() {
+  const float beat = 0.6f;
+  const int chords[4][3] = {{0, 3, 7}, {-4, 0, 3}, {3, 7, 10}, {-2, 2, 5}};  // Am F C G around A4
+  const int roots[4] = {-24, -28, -21, -26};
+  std::vector<Layer> layers;
+  for (int c = 0; c < 4; ++c) {
+    const float at = static_cast<float>(c) * 4 * beat;
+    for (int n : chords[c])
+      layers.push_back(D(Wave::Triangle, Note(n - 12), 1.6f, 0.9f, 0.13f).Attack(0.35f).Low(1400).At(at));
+    layers.push_back(D(Wave::Sine, Note(roots[c]), 1.0f, 1.2f, 0.28f).Attack(0.02f).At(at));
+    for (int k = 0; k < 8; ++k) {
+      const int n = chords[c][k % 3] + (k >= 4 ? 12 : 0);
+      layers.push_back(D(Wave::Sine, Note(n), 0.04f, 0.35f, 0.07f).At(at + static_cast<float>(k) * beat * 0.5f));
+    }
+  }
+  return Render(layers, 16 * beat);
+}
+
+// The battle's loop: a drum on every beat, a ticking hat between, a driving bass line and a call.
+engine::SoundData BattleLoop() {
+  const float beat = 60.0f / 132.0f;
+  const int roots[4] = {-24, -24, -28, -26};  // A A F G
+  std::vector<Layer> layers;
+  for (int b = 0; b < 16; ++b) {
+    const float at = static_cast<float>(b) * beat;
+    layers.push_back(D(Wave::Sine, 150, 0.02f, 0.16f, 0.55f).Slide(-5).At(at));
+    layers.push_back(D(Wave::Noise, 6000, 0.0f, 0.035f, 0.10f).High(4000).Seed(static_cast<uint32_t>(b + 7)).At(at + beat * 0.5f));
+    const int root = roots[b / 4];
+    for (int e = 0; e < 2; ++e)
+      layers.push_back(D(Wave::Square, Note(root + (e == 1 && b % 2 ? 7 : 0)), 0.08f, 0.1f, 0.16f).Duty(0.3f).Low(700)
+                           .At(at + static_cast<float>(e) * beat * 0.5f));
+  }
+  const int call[4] = {0, 3, 7, 5};
+  for (int k = 0; k < 4; ++k)
+    layers.push_back(D(Wave::Square, Note(call[k]), 0.12f, 0.2f, 0.07f).Duty(0.25f).Low(2500)
+                         .At(static_cast<float>(k * 4 + 2) * beat));
+  return Render(layers, 16 * beat);
+}
+
+engine::SoundSpec Spec(const char* name, int32_t priority, float gain = 1, bool ducks = false, bool vary = true) {
+  engine::SoundSpec s;
+  s.name = name;
+  s.priority = priority;
+  s.gain = gain;
+  s.ducksMusic = ducks;
+  s.vary = vary;
+  return s;
+}
+
+// Priorities: stings above the gate above the alert above the controls above placements above
+// deaths above shots above hits; the many small sounds give way to the few that matter.
+enum Priority : int32_t { kHit = 10, kShot = 20, kDeath = 30, kPlace = 40, kControl = 50, kAlert = 60, kGate = 70, kSting = 80 };
+}  // namespace
+
+std::vector<BankSound> RenderSoundBank() {
+  std::vector<BankSound> bank;
+  auto add = [&](engine::SoundSpec spec, engine::SoundData data) {
+    bank.push_back({std::move(spec), std::make_shared<const engine::SoundData>(std::move(data))});
+  };
+  auto one = [&](engine::SoundSpec spec, std::vector<Layer> layers) { add(std::move(spec), Render(layers)); };
+  one(Spec("place_melee", kPlace), {D(Wave::Square, 220, 0.04f, 0.1f, 0.35f).Slide(2.5f).Punch(0.4f).Low(3000)});
+  one(Spec("place_ranged", kPlace), {D(Wave::Triangle, 330, 0.04f, 0.12f, 0.45f).Slide(3).Punch(0.3f)});
+  one(Spec("place_equipped", kPlace), {D(Wave::Square, 180, 0.05f, 0.12f, 0.32f).Duty(0.3f).Slide(1.5f).Noise(0.1f).Low(2500)});
+  one(Spec("place_hurdle", kPlace), {D(Wave::Sine, 120, 0.03f, 0.16f, 0.6f).Slide(-2).Noise(0.35f).Low(1200)});
+  one(Spec("sword_hit", kHit, 0.7f), {D(Wave::Square, 900, 0.01f, 0.08f, 0.3f).Duty(0.2f).Slide(-4).Noise(0.5f).Punch(0.5f).High(600)});
+  one(Spec("arrow_release", kShot, 0.6f), {D(Wave::Noise, 3000, 0.02f, 0.12f, 0.3f).Slide(-3).High(1500)});
+  one(Spec("arrow_hit", kHit, 0.7f), {D(Wave::Square, 300, 0.01f, 0.06f, 0.3f).Slide(-6).Noise(0.3f).Low(2500)});
+  one(Spec("gun_shot", kShot, 0.7f), {D(Wave::Noise, 1500, 0.02f, 0.18f, 0.55f).Slide(-2).Punch(0.8f).Low(4000)});
+  one(Spec("stone_throw", kShot, 0.6f), {D(Wave::Noise, 600, 0.03f, 0.15f, 0.3f).Slide(1).Low(1200)});
+  one(Spec("stone_land", kHit, 0.8f), {D(Wave::Sine, 90, 0.02f, 0.2f, 0.6f).Slide(-3).Noise(0.5f).Low(900)});
+  one(Spec("bomb_launch", kShot, 0.7f), {D(Wave::Saw, 200, 0.04f, 0.2f, 0.35f).Slide(2).Low(1500)});
+  one(Spec("bomb_explode", kDeath, 0.9f), {D(Wave::Noise, 400, 0.1f, 0.6f, 0.8f).Slide(-1.5f).Punch(0.6f).Low(1500)});
+  one(Spec("death", kDeath, 0.7f), {D(Wave::Square, 440, 0.05f, 0.25f, 0.3f).Duty(0.3f).Slide(-3).Vibrato(0.5f, 12).Low(2500)});
+  one(Spec("hurdle_hit", kHit, 0.7f), {D(Wave::Sine, 160, 0.01f, 0.1f, 0.5f).Slide(-2).Noise(0.35f).Low(1400)});
+  one(Spec("gate_shatter", kGate), {D(Wave::Noise, 900, 0.2f, 0.8f, 0.9f).Slide(-1).Punch(0.8f).Low(3000),
+                                    D(Wave::Sine, 70, 0.1f, 0.6f, 0.6f).Slide(-1).At(0.0f)});
+  one(Spec("alert", kAlert, 0.8f, false, false), {D(Wave::Square, 660, 0.3f, 0.15f, 0.3f).Vibrato(1, 8).Low(3000)});
+  one(Spec("button", kControl, 0.6f), {D(Wave::Sine, 880, 0.01f, 0.05f, 0.4f).Slide(1).Attack(0.002f)});
+  one(Spec("purchase", kControl, 0.8f, false, false),
+      {D(Wave::Square, 988, 0.04f, 0.06f, 0.3f).Duty(0.4f).At(0), D(Wave::Square, 1319, 0.06f, 0.2f, 0.3f).Duty(0.4f).At(0.08f)});
+  one(Spec("no_coins", kControl, 0.8f, false, false),
+      {D(Wave::Square, 180, 0.06f, 0.05f, 0.3f).Duty(0.25f).Low(1500).At(0), D(Wave::Square, 140, 0.08f, 0.1f, 0.3f).Duty(0.25f).Low(1500).At(0.14f)});
+  std::vector<Layer> win;
+  const int up[4] = {3, 7, 10, 15};  // C E G C
+  for (int k = 0; k < 4; ++k) {
+    win.push_back(D(Wave::Triangle, Note(up[k]), 0.1f, k == 3 ? 0.7f : 0.12f, 0.4f).At(static_cast<float>(k) * 0.13f));
+    win.push_back(D(Wave::Square, Note(up[k]), 0.08f, k == 3 ? 0.5f : 0.1f, 0.12f).Duty(0.25f).Low(3000).At(static_cast<float>(k) * 0.13f));
+  }
+  one(Spec("victory", kSting, 1, true, false), win);
+  std::vector<Layer> lose;
+  const int down[3] = {-2, -6, -9};  // G Eb C, falling
+  for (int k = 0; k < 3; ++k)
+    lose.push_back(D(Wave::Saw, Note(down[k] - 12), 0.18f, k == 2 ? 0.8f : 0.15f, 0.35f).Low(1200).Vibrato(k == 2 ? 0.3f : 0, 5)
+                       .At(static_cast<float>(k) * 0.3f));
+  one(Spec("defeat", kSting, 1, true, false), lose);
+  add(Spec("music_home", 0, 0.8f, false, false), HomeLoop());
+  add(Spec("music_battle", 0, 0.7f, false, false), BattleLoop());
+  return bank;
+}
+
+const std::vector<BankSound>& SoundBank() {
+  static const std::vector<BankSound> bank = RenderSoundBank();
+  return bank;
+}
+
+void LoadSoundBank(engine::AudioMixer& mixer) {
+  for (const BankSound& s : SoundBank()) mixer.Add(s.spec, s.data);
+}
+
+}  // namespace game

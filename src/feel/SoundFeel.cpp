@@ -1,0 +1,177 @@
+#include "feel/SoundFeel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "feel/Settings.h"
+#include "feel/SoundBank.h"
+#include "flow/GameController.h"
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+
+namespace game {
+
+namespace {
+constexpr float kNearDistance = 12;  // world units from the camera heard at full level
+constexpr float kFarthestLevel = 0.3f;
+constexpr float kPanWidth = 0.75f;   // the screen's edges are heard this far to the side
+constexpr int32_t kPlacementBuzz = 15;
+constexpr int32_t kShatterBuzz = 120;
+}  // namespace
+
+SoundFeel::SoundFeel(engine::Engine& engine, std::unique_ptr<engine::AudioOutput> output)
+    : engine_(engine), mixer_(std::move(output)) {
+  LoadSoundBank(mixer_);
+  ids_ = Ids{SoundId("place_melee"), SoundId("place_ranged"), SoundId("place_equipped"), SoundId("place_hurdle"), SoundId("sword_hit"),
+             SoundId("arrow_release"), SoundId("arrow_hit"), SoundId("gun_shot"), SoundId("stone_throw"), SoundId("stone_land"),
+             SoundId("bomb_launch"), SoundId("bomb_explode"), SoundId("death"), SoundId("hurdle_hit"), SoundId("gate_shatter"), SoundId("alert"),
+             SoundId("button"), SoundId("purchase"), SoundId("no_coins"), SoundId("victory"), SoundId("defeat"), SoundId("music_home"),
+             SoundId("music_battle")};
+  Listen(true);
+  engine_.AddFrameHook(this);
+  ReadSettings();
+}
+
+SoundFeel::~SoundFeel() {
+  engine_.RemoveFrameHook(this);
+  Listen(false);
+}
+
+void SoundFeel::Listen(bool on) {
+  const auto wire = [this, on](auto& slot, auto handler) { game::Wire(on, slot, *this, handler); };
+  using F = FeelEvents;
+  wire(F::hit, &SoundFeel::OnHit);
+  wire(F::death, &SoundFeel::OnDeath);
+  wire(F::projectileLaunch, &SoundFeel::OnLaunch);
+  wire(F::projectileLand, &SoundFeel::OnLand);
+  wire(F::placement, &SoundFeel::OnPlacement);
+  wire(F::purchase, &SoundFeel::OnPurchase);
+  wire(F::gateShatter, &SoundFeel::OnShatter);
+  wire(F::approachAlert, &SoundFeel::OnAlert);
+  wire(F::stateChange, &SoundFeel::OnState);
+  wire(F::buttonPress, &SoundFeel::OnPress);
+}
+
+int32_t SoundFeel::SoundId(const char* name) const { return mixer_.Find(name); }
+
+void SoundFeel::ReadSettings() {
+  // Out-of-range values play as their defaults (the controls report them once).
+  const engine::Preferences& prefs = engine_.Prefs();
+  mixer_.SetVolumes(static_cast<float>(ReadSetting(prefs, settings::kSoundVolume)) / 100.0f, 1, 1);
+  mixer_.SetSoundOn(ReadSetting(prefs, settings::kSound) != 0);
+  mixer_.SetMusicOn(ReadSetting(prefs, settings::kMusic) != 0);
+  vibration_ = ReadSetting(prefs, settings::kVibration) != 0;
+}
+
+void SoundFeel::Play(int32_t sound, const engine::Vec3* at) {
+  float gain = 1, pan = 0;
+  if (at) {
+    if (const engine::Camera* cam = engine::Camera::main.Get()) {
+      const engine::Vec3 screen = cam->WorldToScreenPoint(*at);
+      const float width = std::max(engine_.screenSize.x, 1.0f);
+      if (screen.z > 0) pan = std::clamp(screen.x / width * 2 - 1, -1.0f, 1.0f) * kPanWidth;
+      const float d = glm::length(*at - cam->Owner().Position());
+      gain = std::clamp(kNearDistance / std::max(d, 1e-3f), kFarthestLevel, 1.0f);
+    }
+  }
+  if (!mixer_.Play(sound, engine_.Time(), gain, pan)) return;
+  ++starts_;
+  if (record_) started_.push_back(Started{mixer_.Spec(sound).name, engine_.FrameCount()});
+}
+
+void SoundFeel::Buzz(int32_t milliseconds) {
+  if (vibration_ && vibrate) vibrate(milliseconds);
+}
+
+void SoundFeel::OnHit(const HitEvent& e) {
+  if (e.killing) return;  // the death is heard instead
+  pendingHits_.push_back(PendingHit{e.victim.Id(), e.position, e.side == FeelSide::Hurdle});
+}
+
+void SoundFeel::OnDeath(const DeathEvent& e) {
+  if (e.side == FeelSide::Hurdle) Play(ids_.hurdleHit, &e.position);
+  else Play(ids_.death, &e.position);
+}
+
+void SoundFeel::OnLaunch(const ProjectileLaunchEvent& e) {
+  switch (e.kind) {
+    case ProjectileKind::Arrow: Play(ids_.arrowRelease, &e.position); break;
+    case ProjectileKind::Stone: Play(ids_.stoneThrow, &e.position); break;
+    case ProjectileKind::Bomb: Play(ids_.bombLaunch, &e.position); break;
+    case ProjectileKind::Bullet: Play(ids_.gunShot, &e.position); break;
+  }
+}
+
+void SoundFeel::OnLand(const ProjectileLandEvent& e) {
+  if (e.hit.IsSet()) struckByProjectile_.push_back(e.hit.Id());
+  switch (e.kind) {
+    case ProjectileKind::Arrow:
+    case ProjectileKind::Bullet:
+      if (e.hit.IsSet()) Play(ids_.arrowHit, &e.position);
+      break;
+    case ProjectileKind::Stone: Play(ids_.stoneLand, &e.position); break;
+    case ProjectileKind::Bomb:
+      if (!e.hit.IsSet()) Play(ids_.bombExplode, &e.position);  // on the way it only knocks units down
+      break;
+  }
+}
+
+void SoundFeel::OnPlacement(const PlacementEvent& e) {
+  switch (e.kind) {
+    case PlacedKind::Melee: Play(ids_.placeMelee, &e.position); break;
+    case PlacedKind::Ranged: Play(ids_.placeRanged, &e.position); break;
+    case PlacedKind::Equipped: Play(ids_.placeEquipped, &e.position); break;
+    case PlacedKind::Hurdle: Play(ids_.placeHurdle, &e.position); break;
+  }
+  Buzz(kPlacementBuzz);
+}
+
+void SoundFeel::OnPurchase(const PurchaseEvent& e) { Play(e.ok ? ids_.purchase : ids_.noCoins); }
+
+void SoundFeel::OnShatter(const GateShatterEvent& e) {
+  Play(ids_.gateShatter, &e.position);
+  Buzz(kShatterBuzz);
+}
+
+void SoundFeel::OnAlert(const ApproachAlertEvent&) { Play(ids_.alert); }
+
+void SoundFeel::OnState(const StateChangeEvent& e) {
+  switch (e.state) {
+    case GameState::Home: mixer_.SetMusic(ids_.musicHome); break;
+    case GameState::Gameplay: mixer_.SetMusic(ids_.musicBattle); break;
+    case GameState::Complete:
+      Play(ids_.victory);
+      mixer_.SetMusic(ids_.musicHome);
+      break;
+    case GameState::Fail:
+      Play(ids_.defeat);
+      mixer_.SetMusic(ids_.musicHome);
+      break;
+    default: break;
+  }
+}
+
+void SoundFeel::OnPress(const engine::ButtonPressEvent&) { Play(ids_.button); }
+
+void SoundFeel::SetPaused(bool paused) {
+  frontPaused_ = paused;
+  mixer_.SetPaused(frontPaused_ || engine_.Paused());
+}
+
+void SoundFeel::BeforeStart() {
+  ReadSettings();
+  mixer_.SetPaused(frontPaused_ || engine_.Paused());
+}
+
+void SoundFeel::Late(float) {
+  for (const PendingHit& h : pendingHits_) {
+    if (std::find(struckByProjectile_.begin(), struckByProjectile_.end(), h.victim) != struckByProjectile_.end())
+      continue;
+    Play(h.hurdle ? ids_.hurdleHit : ids_.swordHit, &h.at);
+  }
+  pendingHits_.clear();
+  struckByProjectile_.clear();
+  mixer_.Update(engine_.Time());
+}
+
+}  // namespace game

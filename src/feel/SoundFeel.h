@@ -1,0 +1,97 @@
+#pragma once
+// The battle's sound: listens to the feedback events and starts the sounds of the bank through
+// the mixer, with the stereo position of the event on the screen and a level that falls with its
+// distance from the camera; plays the home and battle loops by game state, the stings on victory
+// and defeat, and asks the phone for a buzz on placements and the gate's shatter.
+//
+// It lives beside the engine, outside every scene (nothing in the state of the battle knows it),
+// and runs on game time: a paused battle is a paused mix. Sound and music follow the stored
+// settings "Settings.Sound", "Settings.SoundVolume", "Settings.Music" and "Settings.Vibration",
+// read every frame, so a settings panel takes effect at once.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "feel/FeelEvents.h"
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "platform/Object.h"
+
+namespace game {
+
+class SoundFeel : public engine::Object, public engine::FrameHook {
+ public:
+  struct Started {
+    std::string name;
+    int64_t frame = 0;
+  };
+
+  /// Hooks into `engine`'s frame, which must outlive it; a null output when none is given.
+  explicit SoundFeel(engine::Engine& engine, std::unique_ptr<engine::AudioOutput> output = nullptr);
+  ~SoundFeel() override;
+  SoundFeel(const SoundFeel&) = delete;
+  SoundFeel& operator=(const SoundFeel&) = delete;
+
+  engine::AudioMixer& Mixer() { return mixer_; }
+  /// Keeps the name and frame of every sound started (scenario reports); off by default, so a
+  /// long session keeps nothing.
+  void RecordStarts(bool on) { record_ = on; }
+  const std::vector<Started>& StartedSounds() const { return started_; }
+  int64_t StartCount() const { return starts_; }
+  /// The front end's own pause (a hidden page): the mix stops and resumes in place. The player's
+  /// pause of the battle pauses it too, on its own.
+  void SetPaused(bool paused);
+  /// The phone's buzz for `milliseconds`, where it has one (set by the page).
+  std::function<void(int32_t milliseconds)> vibrate;
+
+  /// Every frame, paused or not: the settings and the pause.
+  void BeforeStart() override;
+  /// Frames that run: the hits of the frame, and the mixer's clock.
+  void Late(float dt) override;
+
+ private:
+  void OnHit(const HitEvent& e);
+  void OnDeath(const DeathEvent& e);
+  void OnLaunch(const ProjectileLaunchEvent& e);
+  void OnLand(const ProjectileLandEvent& e);
+  void OnPlacement(const PlacementEvent& e);
+  void OnPurchase(const PurchaseEvent& e);
+  void OnShatter(const GateShatterEvent& e);
+  void OnAlert(const ApproachAlertEvent& e);
+  void OnState(const StateChangeEvent& e);
+  void OnPress(const engine::ButtonPressEvent& e);
+
+  void Listen(bool on);  // subscribes to every event, or unsubscribes
+  /// Starts a sound heard from a world position (or, without one, from the middle at full level).
+  void Play(int32_t sound, const engine::Vec3* at = nullptr);
+  void Buzz(int32_t milliseconds);
+  void ReadSettings();
+  int32_t SoundId(const char* name) const;
+
+  engine::Engine& engine_;
+  engine::AudioMixer mixer_;
+  bool record_ = false;
+  std::vector<Started> started_;
+  int64_t starts_ = 0;
+  bool vibration_ = true;
+  bool frontPaused_ = false;
+  // Hits wait for the end of the frame: a projectile that made the hit says so right after it,
+  // and its own sound stands for the hit.
+  struct PendingHit {
+    engine::ObjectId victim;
+    engine::Vec3 at;
+    bool hurdle;
+  };
+  std::vector<PendingHit> pendingHits_;
+  std::vector<engine::ObjectId> struckByProjectile_;
+
+  struct Ids {
+    int32_t placeMelee, placeRanged, placeEquipped, placeHurdle, swordHit, arrowRelease, arrowHit, gunShot,
+        stoneThrow, stoneLand, bombLaunch, bombExplode, death, hurdleHit, gateShatter, alert, button, purchase,
+        noCoins, victory, defeat, musicHome, musicBattle;
+  } ids_{};
+};
+
+}  // namespace game

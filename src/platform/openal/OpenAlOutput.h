@@ -1,0 +1,15 @@
+#pragma once
+// The audio output over OpenAL: OpenAL Soft on the desktop, emscripten's OpenAL over Web Audio in
+// the browser. One source per voice and one for the music loop; stereo position by placing the
+// mono source around the listener. Built only into the window and the page.
+#include <memory>
+#include <string>
+
+#include "platform/Audio.h"
+
+namespace engine {
+
+/// The default device with `voices` voices, or nullptr with the reason in `error`.
+std::unique_ptr<AudioOutput> OpenOpenAlOutput(int voices, std::string& error);
+
+}  // namespace engine

@@ -1,0 +1,153 @@
+// The battle's sound on the null output: what starts when, what the settings silence, the mix's
+// rules in a crowd, and a battle that is the same heard or not.
+#include "feel/SoundFeel.h"
+
+#include <map>
+
+#include "BattleField.h"
+#include "app/Scenario.h"
+#include "feel/SoundBank.h"
+#include "flow/GameController.h"
+
+#include "TestSupport.h"
+
+namespace {
+using namespace testing_support;
+
+class SoundFeelTest : public ::testing::Test {
+ protected:
+  SoundFeelTest() {
+    game::RegisterGameTypes();
+    engine::Log::SetEcho(false);
+  }
+  ~SoundFeelTest() override { engine::Log::SetEcho(true); }
+
+  static engine::Json Run(const std::string& prefs, const std::string& until = "Complete") {
+    TempDir folder;
+    app::RunOptions o;
+    o.assetsFolder = BATTLE_DEFAULT_ASSETS;
+    o.prefsFolder = folder.path;
+    return app::RunScenario(app::ParseScenario(R"({"scene": "Battle", "prefs": )" + prefs + R"(, "steps": [
+      {"frames": 2}, {"press": "TapToPlayButton"},
+      {"press": "ArrowsButton"}, {"pointer": "down", "world": [0, 0, -5]}, {"pointer": "hold", "seconds": 0.05}, {"pointer": "up"},
+      {"until": ")" + until + R"(", "timeout": 90}, {"frames": 5}, {"dump": "end"}]})", "sound.json"), o);
+  }
+  static engine::Json OffCanvas(const engine::Json& report) {
+    engine::Json kept = engine::Json::array();
+    for (const auto& o : report["dumps"][0]["state"]["objects"])
+      if (o["path"].get<std::string>().rfind("Canvas", 0) != 0) kept.push_back(o);
+    return kept;
+  }
+  static std::vector<int64_t> FramesOf(const engine::Json& report, const std::string& name) {
+    std::vector<int64_t> frames;
+    for (const auto& s : report["sounds"])
+      if (s["name"] == name) frames.push_back(s["frame"].get<int64_t>());
+    return frames;
+  }
+};
+
+// Notes the frame of each event it hears.
+struct FrameNotes : engine::Object {
+  std::vector<int64_t> placements, deaths, states;
+  void Place(const game::PlacementEvent&) { placements.push_back(engine::Time::FrameCount()); }
+  void Death(const game::DeathEvent&) { deaths.push_back(engine::Time::FrameCount()); }
+  void State(const game::StateChangeEvent& e) {
+    if (e.state == game::GameState::Complete) states.push_back(engine::Time::FrameCount());
+  }
+  FrameNotes() {
+    game::FeelEvents::placement.Subscribe(*this, &FrameNotes::Place);
+    game::FeelEvents::death.Subscribe(*this, &FrameNotes::Death);
+    game::FeelEvents::stateChange.Subscribe(*this, &FrameNotes::State);
+  }
+  ~FrameNotes() override {
+    game::FeelEvents::placement.Unsubscribe(*this, &FrameNotes::Place);
+    game::FeelEvents::death.Unsubscribe(*this, &FrameNotes::Death);
+    game::FeelEvents::stateChange.Unsubscribe(*this, &FrameNotes::State);
+  }
+};
+
+TEST_F(SoundFeelTest, PlacementKillsAndVictoryEachStartTheirSoundInTheirFrame) {
+  FrameNotes notes;
+  const engine::Json report = Run("{}");
+  ASSERT_EQ(notes.placements.size(), 1u);
+  EXPECT_EQ(FramesOf(report, "place_ranged"), notes.placements);
+  // One death sound per kill, in the kill's frame (a handful of kills: no limit comes into it).
+  ASSERT_FALSE(notes.deaths.empty());
+  EXPECT_EQ(FramesOf(report, "death"), notes.deaths);
+  ASSERT_EQ(notes.states.size(), 1u);
+  EXPECT_EQ(FramesOf(report, "victory"), notes.states);
+  EXPECT_TRUE(FramesOf(report, "defeat").empty());
+  EXPECT_FALSE(FramesOf(report, "arrow_release").empty());
+  EXPECT_EQ(FramesOf(report, "button").size(), 2u);  // tap to play and the ranged button
+}
+
+TEST_F(SoundFeelTest, TheSettingSilencesEverythingAndTheBattleIsTheSameHeardOrNot) {
+  const engine::Json heard = Run(R"({"Settings.Sound": 1, "Settings.SoundVolume": 30})");
+  const engine::Json silent = Run(R"({"Settings.Sound": 0})");
+  EXPECT_FALSE(heard["sounds"].empty());
+  EXPECT_TRUE(silent["sounds"].empty());
+  // The settings panel shows the setting; everything off the screen's canvas is the same.
+  EXPECT_EQ(OffCanvas(heard), OffCanvas(silent));
+  EXPECT_EQ(heard["log"], silent["log"]);
+  EXPECT_EQ(heard["frames"], silent["frames"]);
+}
+
+TEST_F(SoundFeelTest, AStoredVolumeOutOfRangePlaysAtTheDefaultAndStaysStored) {
+  const engine::Json report = Run(R"({"Settings.SoundVolume": 250})");
+  EXPECT_FALSE(report["sounds"].empty());
+  EXPECT_EQ(report["prefs"]["Settings.SoundVolume"], 250);
+}
+
+// Counts what reaches the output and how many voices are busy at each start.
+struct CountingOutput : engine::NullAudioOutput {
+  std::map<int32_t, int32_t> playing;  // voice -> sound
+  void Start(int32_t voice, int32_t sound, const engine::VoiceParams& p) override {
+    NullAudioOutput::Start(voice, sound, p);
+    playing[voice] = sound;
+  }
+};
+
+TEST_F(SoundFeelTest, InAThousandUnitBattleTheRateLimitAndTheVoiceCapHold) {
+  bench_support::BattleFixture field(1000);
+  game::SoundFeel sound(*field.engine);
+  sound.RecordStarts(true);
+  engine::AudioMixer& mixer = sound.Mixer();
+  int32_t mostBusy = 0;
+  for (int f = 0; f < 300; ++f) {
+    field.engine->Step();
+    mostBusy = std::max(mostBusy, mixer.BusyVoices(field.engine->Time()));
+  }
+  EXPECT_EQ(mostBusy, 24);  // the crowd filled every voice, and no more
+  EXPECT_GT(mixer.Refused(), 0);  // the crowd asked for more than the mix lets through
+  // No sound started more than 4 times within any 0.1 s (5 frames of 0.02 s).
+  std::map<std::string, std::vector<int64_t>> starts;
+  for (const auto& s : sound.StartedSounds()) starts[s.name].push_back(s.frame);
+  ASSERT_FALSE(starts.empty());
+  for (const auto& [name, frames] : starts)
+    for (size_t i = 4; i < frames.size(); ++i)
+      EXPECT_GE(static_cast<double>(frames[i] - frames[i - 4]) * 0.02, 0.1 - 1e-9) << name << " at frame " << frames[i];
+}
+
+TEST(SoundBankTest, EverySoundIsThereAudibleAndTheSameOnEveryRender) {
+  const auto& bank = game::SoundBank();
+  const auto again = game::RenderSoundBank();
+  ASSERT_EQ(bank.size(), again.size());
+  for (size_t i = 0; i < bank.size(); ++i) {
+    SCOPED_TRACE(bank[i].spec.name);
+    EXPECT_EQ(bank[i].data->pcm, again[i].data->pcm);
+    EXPECT_GT(bank[i].data->Seconds(), 0.02);
+    int16_t peak = 0;
+    for (int16_t v : bank[i].data->pcm) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(v)));
+    EXPECT_GT(peak, 1000);
+  }
+  for (const char* name : {"place_melee", "place_ranged", "place_equipped", "place_hurdle", "sword_hit", "arrow_release",
+                           "arrow_hit", "gun_shot", "stone_throw", "stone_land", "bomb_launch", "bomb_explode", "death",
+                           "hurdle_hit", "gate_shatter", "alert", "button", "purchase", "no_coins", "victory", "defeat",
+                           "music_home", "music_battle"}) {
+    bool found = false;
+    for (const auto& s : bank) found |= s.spec.name == name;
+    EXPECT_TRUE(found) << name;
+  }
+}
+
+}  // namespace
