@@ -161,8 +161,8 @@ TEST(Hud, TheHomeScreenNamesTheNextLevelAndTheShopWhatTheNextUnitLevelGives) {
   game::RegisterGameTypes();
   testing_support::TempDir prefs;
   app::SessionOptions o;
-  o.assetsFolder = ShippedAssets();
-  o.prefsFolder = prefs.path;
+  o.engine.assetsFolder = ShippedAssets();
+  o.engine.prefsFolder = prefs.path;
   app::Session s(o);
   s.Engine().Prefs().SetInt("LevelNumber", 2);
   const engine::Vec2 screen{540, 960};
@@ -226,8 +226,8 @@ TEST(Hud, EveryButtonsTextHasAContrastOfAtLeastFourAndAHalfOnItsFace) {
   game::RegisterGameTypes();
   testing_support::TempDir prefs;
   app::SessionOptions o;
-  o.assetsFolder = ShippedAssets();
-  o.prefsFolder = prefs.path;
+  o.engine.assetsFolder = ShippedAssets();
+  o.engine.prefsFolder = prefs.path;
   app::Session s(o);
   std::string error;
   ASSERT_TRUE(s.Load(error)) << error;
