@@ -8,6 +8,9 @@
 //                     "alive" units still standing after the last frame, "digest" a hash of
 //                     the world position of every object off the screen's canvas (the same
 //                     battle gives the same digest, whatever the controls and labels do).
+//   PlainScans/N      the yardstick of BattleFrame/N: as many plain closest-target scans, over as
+//                     many entries, as the sensors of each of its frames made (counters "scans"
+//                     and "entries" per frame, in both)
 //   NavigationStep/N  the navigation step alone over the same battle (agents, separation, paths)
 //   TriggerStep/N     the physics step alone over the same battle (bodies, broad phase, triggers)
 //   SceneLoad         reading and waking the battle scene from its file (parsed files cached)
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,10 +56,58 @@ void Counters(benchmark::State& state, const BattleFixture& b) {
   state.counters["digest"] = b.Digest();
 }
 
+// Closest-target queries and the entries they went through, both registries together.
+struct ScanCount {
+  uint64_t queries = 0, entries = 0;
+  static ScanCount Of(const game::GameManager& gm) {
+    return {gm.targetsForPlayer.Queries() + gm.targetsForEnemy.Queries(),
+            gm.targetsForPlayer.ScannedEntries() + gm.targetsForEnemy.ScannedEntries()};
+  }
+};
+
 void BattleFrame(benchmark::State& state) {
   BattleFixture b(static_cast<size_t>(state.range(0)));
+  const game::GameManager* gm = game::GameManager::instance.Get();
+  const ScanCount before = ScanCount::Of(*gm);
   for (auto _ : state) b.engine->Step();
   Counters(state, b);
+  const ScanCount after = ScanCount::Of(*gm);
+  state.counters["scans"] = benchmark::Counter(static_cast<double>(after.queries - before.queries), benchmark::Counter::kAvgIterations);
+  state.counters["entries"] = benchmark::Counter(static_cast<double>(after.entries - before.entries), benchmark::Counter::kAvgIterations);
+}
+
+// The yardstick of BattleFrame/N: the same frames run untimed, and after each the same number of
+// closest-target scans over the same number of entries as its sensors made, timed, written the
+// plain way (one entry at a time through its handle, distance, compare). Sensors stand where the
+// other side's units are.
+void PlainScans(benchmark::State& state) {
+  BattleFixture b(static_cast<size_t>(state.range(0)));
+  const game::GameManager* gm = game::GameManager::instance.Get();
+  uint64_t hits = 0, scans = 0, entries = 0;
+  auto replay = [&](const game::TargetRegistry& list, const game::TargetRegistry& sensors, uint64_t queries, uint64_t scanned) {
+    if (queries == 0 || list.empty()) return;
+    const size_t length = std::min<size_t>(list.size(), static_cast<size_t>(scanned / queries));
+    const std::span<const game::TargetRegistry::Entry> part(list.Entries().data(), length);
+    for (uint64_t q = 0; q < queries; ++q) {
+      const engine::GameObject* at = sensors.empty() ? nullptr : sensors[q % sensors.size()].Get();
+      hits += static_cast<uint64_t>(game::ClosestTargetPlain(part, at ? at->Position() : engine::Vec3(0), 5) + 1);
+    }
+    scans += queries;
+    entries += queries * length;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    const uint64_t qp = gm->targetsForPlayer.Queries(), ep = gm->targetsForPlayer.ScannedEntries();
+    const uint64_t qe = gm->targetsForEnemy.Queries(), ee = gm->targetsForEnemy.ScannedEntries();
+    b.engine->Step();
+    state.ResumeTiming();
+    replay(gm->targetsForPlayer, gm->targetsForEnemy, gm->targetsForPlayer.Queries() - qp, gm->targetsForPlayer.ScannedEntries() - ep);
+    replay(gm->targetsForEnemy, gm->targetsForPlayer, gm->targetsForEnemy.Queries() - qe, gm->targetsForEnemy.ScannedEntries() - ee);
+  }
+  benchmark::DoNotOptimize(hits);
+  Counters(state, b);
+  state.counters["scans"] = benchmark::Counter(static_cast<double>(scans), benchmark::Counter::kAvgIterations);
+  state.counters["entries"] = benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kAvgIterations);
 }
 
 void NavigationStep(benchmark::State& state) {
@@ -166,6 +218,8 @@ void CloneTemplate(benchmark::State& state) {
 BENCHMARK(BattleFrame)->Arg(100)->Iterations(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BattleFrame)->Arg(1000)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BattleFrame)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainScans)->Arg(1000)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainScans)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(NavigationStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TriggerStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneLoad)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 # The phone build: the game, the renderer and a browser front end, emitted as JavaScript and
 # WebAssembly next to web/index.html. Assets and the font are packaged with --preload-file.
-add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/StoreNotice.cpp src/app/render/DrawList.cpp
+add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/StoreNotice.cpp src/app/Replay.cpp
+  src/app/Scenario.cpp src/app/InputSteps.cpp src/app/render/DrawList.cpp
   src/app/render/UiList.cpp src/app/render/FeelList.cpp src/app/render/GlRenderer.cpp src/app/render/Font.cpp
   src/platform/openal/OpenAlOutput.cpp)
 target_include_directories(battle_web PRIVATE src)
@@ -9,7 +10,7 @@ set(BATTLE_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 target_link_options(battle_web PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=1
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -lopenal
-  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_battle_state,_battle_set_paused
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_battle_state,_battle_set_paused,_battle_replay
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${BATTLE_WEB_FONT}@/fonts/DejaVuSans-Bold.ttf")
@@ -34,3 +35,22 @@ add_custom_command(TARGET battle_web POST_BUILD
 file(GLOB_RECURSE BATTLE_WEB_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 set_property(TARGET battle_web APPEND PROPERTY LINK_DEPENDS ${BATTLE_WEB_ASSETS} ${CMAKE_SOURCE_DIR}/web/index.html
   ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_SOURCE_DIR}/web/sw.js)
+
+# The command line as WebAssembly under node, reading and writing the real files: the test
+# command replays a native recording through it, so both builds must give the same battle.
+file(GLOB BATTLE_NODE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
+add_executable(battle_node ${BATTLE_NODE_SOURCES})
+target_include_directories(battle_node PRIVATE src)
+target_link_libraries(battle_node PRIVATE battle_game battle_warnings CLI11::CLI11)
+target_compile_definitions(battle_node PRIVATE BATTLE_DEFAULT_ASSETS="${CMAKE_SOURCE_DIR}/assets")
+target_link_options(battle_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+set_target_properties(battle_node PROPERTIES SUFFIX ".js")
+
+# The battle frame timer under node (bench/FrameTimer.cpp), beside the native one of the benchmark
+# build: scripts/bench-web.sh runs both. It reads the assets where they lie (NODERAWFS).
+add_executable(battle_frame_timer bench/FrameTimer.cpp)
+target_include_directories(battle_frame_timer PRIVATE src bench)
+target_compile_definitions(battle_frame_timer PRIVATE BATTLE_DEFAULT_ASSETS="${CMAKE_SOURCE_DIR}/assets")
+target_link_libraries(battle_frame_timer PRIVATE battle_game battle_warnings)
+target_link_options(battle_frame_timer PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(battle_frame_timer PROPERTIES SUFFIX ".js")

@@ -16,4 +16,5 @@ cmake --build build/sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 BATTLE_FUZZ_BUILD=build/sanitize bash scripts/fuzz.sh "${BATTLE_FUZZ_SECONDS:-15}"
+bash scripts/wasm-replay.sh
 bash scripts/browser-test.sh

@@ -317,9 +317,13 @@ def hurdle_templates():
             comp("hurdlesDetector"),
             comp("HealthSystem", Health=health, isHurdle=True),
             comp("DestroyGo"),
-            comp("BoxCollider", isTrigger=True, size=[2.2, 1.6, 0.9], center=[0, 0.8, 0]),
-            look("Box", (2.0, height, 0.5), (0, height / 2, 0), color),
-            look("Box", (2.1, 0.12, 0.6), (0, height, 0), [c * 0.8 for c in color[:3]] + [1]),
+            # Long along the forward axis: a chain turns each hurdle to face the next one, so the
+            # planks line up into one wall, and the first hurdle's quarter turn sets it across the field.
+            # Placement keeps the finger 1.1 clear of the last hurdle's box, so a hurdle 2.8 long
+            # reaches the next one on a drag of up to 0.3 per frame.
+            comp("BoxCollider", isTrigger=True, size=[0.9, 1.6, 2.8], center=[0, 0.8, 0]),
+            look("Box", (0.5, height, 2.8), (0, height / 2, 0), color),
+            look("Box", (0.6, 0.12, 2.9), (0, height, 0), [c * 0.8 for c in color[:3]] + [1]),
         ], tag="Hurdle", layer="Obstacle"))
     return t
 
@@ -454,7 +458,7 @@ def formation(kind, count, z, width, x0=0.0):
 # Twenty levels, played in order and then again from the first. Each has its own ground: where the
 # gate stands, where the alert zone and the finish line cross the field, what scenery the army has
 # to walk around and where the army waits. The army grows and changes: foot soldiers at first,
-# stone throwers from level 3, horsemen from level 5, mounted archers from level 7, mixed waves
+# stone throwers from level 4, horsemen from level 5, mounted archers from level 7, mixed waves
 # after that, and a boss in every fifth level.
 
 LEVEL_COUNT = 20
@@ -462,13 +466,13 @@ LEVEL_COUNT = 20
 
 def wave(level):
     """What the army of a level (1 to 20) holds, by enemy template: the difficulty curve."""
-    army = {"EnemySoldier": 5 + level // 2}
-    if level >= 3:
-        army["EnemyThrower"] = 1 + (level - 3) // 4
+    army = {"EnemySoldier": 5 + level // 2 if level <= 10 else 10 + (level - 10) // 3}
+    if level >= 4:
+        army["EnemyThrower"] = 1 + (level - 4) // 5
     if level >= 5:
-        army["EnemyHorseman"] = 1 + (level - 5) // 3
+        army["EnemyHorseman"] = 1 + (level - 5) // 4
     if level >= 7:
-        army["EnemyHorseArcher"] = 1 + (level - 7) // 3
+        army["EnemyHorseArcher"] = 1 + (level - 7) // 4
     if level % 5 == 0:
         # The bosses: a brute on foot at 5 and 15, a knight on horseback at 10, both at 20.
         army["EnemyBossBrute" if level % 10 == 5 else "EnemyBossKnight"] = 1
@@ -506,9 +510,10 @@ def scenery_for(level):
         s = [("tree", -13, 20), ("tree", 12, 26), ("rock", 9, 8, 3, 2)]
     elif kind == 1:  # a pass: two rock ridges with a gap off the middle
         s = [("rock", -7, 17, 12, 1.6), ("rock", 13, 17, 12, 1.6), ("tree", -14, 28), ("tree", 14, 9)]
-    elif kind == 2:  # a grove: clumps of trees on both flanks
+    elif kind == 2:  # a grove: clumps of trees on both flanks, the middle open (a crowd marching
+        # on the gate jammed at a lone rock there)
         s = [("tree", -12, 12), ("tree", -14, 15), ("tree", -10, 18), ("tree", 11, 22), ("tree", 13, 25),
-             ("tree", 9, 28), ("rock", 0, 24, 3, 2)]
+             ("tree", 9, 28)]
     elif kind == 3:  # a broken wall: a line of rocks with two openings
         s = [("rock", -14, 15, 6, 1.6), ("rock", 0, 15, 8, 1.6), ("rock", 14, 15, 6, 1.6), ("tree", -6, 26),
              ("tree", 7, 29)]
@@ -600,6 +605,11 @@ def gate_looks(i):
     return wall
 
 
+# A level stands on a ground whose top is this high: the height at which placement settles the
+# hurdles of a chain, so every hurdle, first or settled, stands on the ground.
+GROUND_TOP = 0.5
+
+
 def level_root(index, spec):
     name, army, scenery = spec["name"], spec["army"], spec["scenery"]
     gate_x, gate_z = spec["gate"]
@@ -640,7 +650,7 @@ def level_root(index, spec):
         obj("Enemies", [], units, active=False),
         obj("PlayerSpawn", position=[gate_x, 0, gate_z - 4]),
         obj("CameraMark", position=cam_pos, rotation=cam_rot),
-    ], active=False)
+    ], active=False, position=[0, GROUND_TOP, 0])
 
 
 # ---- the UI ----------------------------------------------------------------------------------------
@@ -781,7 +791,7 @@ def shop_prices():
     """What each purchase costs, by the level it is bought at (1 to 5; the sixth is never charged).
 
     A first run starts with 300000 and every death pays only 10 (a round of twenty levels brings
-    in about 5000), so the start money is the campaign's budget: it buys about five of the fifteen
+    in about 4000), so the start money is the campaign's budget: it buys about five of the fifteen
     purchases, and the player chooses which. The purchases that bring a new troop cost the most:
     melee 2 -> 3 (the horse knight) and 4 -> 5 (the heavy knight), ranged 1 -> 2 (the stone
     thrower), 2 -> 3 (the horse archer, and the bomb thrower for the gun) and 4 -> 5 (the heavy
@@ -939,7 +949,8 @@ def controls_objects():
                               showFpsText=s + "ShowFpsToggle/ShowFpsLabel", speedText=s + "SpeedToggle/SpeedLabel",
                               hintsText=s + "HintsToggle/HintsLabel"),
                          comp("Onboarding", hand="Canvas/OnboardingHand", gameplayPanel="Canvas/GameplayPanel",
-                              buttonsPoint=[-390, 400], fieldPoint=[0, 900])]),
+                              buttonsMark="Canvas/ActionButtonsPanel/MeeleButton", buttonsPoint=[-390, 400],
+                              fieldPoint=[0, 900])]),
     ]
 
 

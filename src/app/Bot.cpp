@@ -21,6 +21,7 @@ namespace app {
 namespace {
 constexpr float kHoldSeconds = 0.12f;    // a short press on the ground places one troop
 constexpr float kMeleeReach = 18;        // metres in front of the gate where melee troops still go
+constexpr float kNearGate = 5.5f;        // the nearest to the gate a finger reaches above the action row
 constexpr double kNovicePause = 1.0;     // seconds a novice takes between two presses
 
 /// The expert's shopping list, in order: the horse knights and the horse archers with the bomb
@@ -93,6 +94,8 @@ bool Bot::QueuePress(const std::string& objectName) {
 void Bot::QueueDrag(engine::Vec3 from, engine::Vec3 to, float seconds) {
   engine::Camera* camera = engine::Camera::main.Get();
   if (!camera) return;
+  // The finger goes where these points are seen on the ground, which stands as high as the goal.
+  from.y = to.y = Gate().y;
   Trace("drag (" + std::to_string(from.x) + ", " + std::to_string(from.z) + ") to (" + std::to_string(to.x) + ", " +
         std::to_string(to.z) + ")");
   const int frames = std::max(1, static_cast<int>(std::lround(seconds / engine_.Def().fixedDeltaTime)));
@@ -191,7 +194,7 @@ void Bot::PlanBattle() {
     if (gm->ArrowsButton && !gm->ArrowsButton->IsEnabled()) return;
     if (!Select(gun ? gm->EquippedForceCharBool : gm->PanelForceCharBool, gun ? "EquippedButton" : "ArrowsButton")) return;
     const engine::Vec3 spot{std::clamp((at.x + gate.x) * 0.5f + jitter, -12.0f, 12.0f), 0,
-                            gate.z + random_.Range(4.0f, 7.0f)};
+                            gate.z + random_.Range(kNearGate, kNearGate + 3)};
     QueueDrag(spot, spot, kHoldSeconds);
     ++rangedTurn_;
     return;
@@ -200,7 +203,7 @@ void Bot::PlanBattle() {
   if (melee && melee->value >= melee->Capacity) {
     if (!Select(gm->MelleAttackCharBool, "MeeleButton")) return;
     // No further out than a thumb reaches on a portrait screen: the middle of the picture.
-    float z = std::clamp(at.z - 8.0f, gate.z + 4, gate.z + kMeleeReach);
+    float z = std::clamp(at.z - 8.0f, gate.z + kNearGate, gate.z + kMeleeReach);
     // Placement keeps a gap around what stands: a spot next to the wall would place nothing.
     if (lastWallZ_ && std::fabs(z - *lastWallZ_) < 2.0f) z = *lastWallZ_ - 2.5f;
     const engine::Vec3 spot{std::clamp(at.x + jitter, -14.0f, 14.0f), 0, z};
@@ -227,7 +230,7 @@ void Bot::PlanNovice() {
   const engine::Vec3 gate = Gate();
   const engine::Vec3 at = lead->Position();
   const engine::Vec3 spot{std::clamp(at.x + random_.Range(-3.0f, 3.0f), -14.0f, 14.0f), 0,
-                          std::clamp(at.z - 6.0f, gate.z + 4, gate.z + 12)};
+                          std::clamp(at.z - 6.0f, gate.z + kNearGate, gate.z + 12)};
   QueueDrag(spot, spot, kHoldSeconds);
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/Bot.h"
 #include "app/Play.h"
+#include "app/Replay.h"
 #include "app/Scenario.h"
 #include "app/Session.h"
 #ifdef BATTLE_DESKTOP
@@ -155,6 +156,9 @@ int RunScenarioCommand(const ScenarioArgs& a, const Common& common) {
     o.echoLog = true;  // warnings and errors; plain lines with --echo or --verbose
     if (a.echo) engine::Log::SetEchoPlain(true);
     report = RunScenario(s, o);
+  } catch (const ScenarioMismatch& e) {
+    std::cerr << "battle: " << e.what() << "\n";
+    return 1;  // the replay ran but went another way than its recording
   } catch (const ScenarioFailed& e) {
     // The run got as far as the failing step: its report still goes out, with the error in it.
     report = e.report;
@@ -243,11 +247,13 @@ struct PlayArgs {
   PlayOptions play;
   bool headless = false, noBot = false;
   std::string botSkill = "expert";
+  std::string record;
 };
 
 int RunPlayCommand(PlayArgs a, const Common& common) {
   a.play.bot = !a.noBot;
   a.play.skill = *BotSkillNamed(a.botSkill);
+  a.play.record = a.record;
   a.play.assetsFolder = common.Assets();
   a.play.prefsFolder = common.prefs;
 #ifdef BATTLE_DESKTOP
@@ -257,6 +263,7 @@ int RunPlayCommand(PlayArgs a, const Common& common) {
     w.session.engine.assetsFolder = a.play.assetsFolder;
     w.session.engine.prefsFolder = common.prefs;
     w.session.scene = a.play.scene;
+    w.record = a.record;
     // Status 1 means no window could be opened: play headless instead.
     if (const int status = RunWindow(w); status != 1) return status;
     std::cerr << "battle: no window could be opened; playing headless\n";
@@ -285,6 +292,7 @@ Command AddPlay(CLI::App& cli, const Common& common) {
   sub->add_flag("--next-after-loss", a->play.nextAfterLoss,
                 "go on to the next level after a loss too: each level is played once (the difficulty curve)");
   sub->add_flag("--json", a->play.json, "JSON lines for machines");
+  sub->add_option("--record", a->record, "write the battle's replay (a scenario) to this file");
   sub->add_option("--scene", a->play.scene, "scene name")->check(kSceneName);
   return {sub, [a, &common] { return RunPlayCommand(*a, common); }};
 }
@@ -304,9 +312,9 @@ int NoDesktop() { return Fail("this build has no window or GL renderer (configur
 #endif
 
 struct WindowArgs {
-  std::string scene = "Battle", screenshot;
+  std::string scene = "Battle", screenshot, record, replay;
   int64_t frames = -1;
-  bool tap = false, stats = false;
+  bool tap = false, stats = false, bot = false;
   int32_t width = 540, height = 960;
 };
 
@@ -320,6 +328,15 @@ int RunWindowCommand(const WindowArgs& a, const Common& common) {
   w.screenshot = a.screenshot;
   w.width = a.width;
   w.height = a.height;
+  w.record = a.record;
+  w.replay = a.replay;
+  if (a.bot) {
+    auto bot = std::make_shared<std::unique_ptr<Bot>>();
+    w.everyFrame = [bot](engine::Engine& e) {
+      if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed);
+      (*bot)->BeforeFrame();
+    };
+  }
   return RunWindow(w);
 #else
   (void)a;
@@ -335,6 +352,9 @@ Command AddWindow(CLI::App& cli, const Common& common) {
   sub->add_option("--frames", a->frames, "close after this many frames")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
   sub->add_flag("--tap", a->tap, "start the battle at once (tap to play)");
   sub->add_flag("--stats", a->stats, "print frame-rate figures at the end");
+  sub->add_option("--record", a->record, "write the battle's replay (a scenario) to this file when the window closes");
+  sub->add_option("--replay", a->replay, "show a recorded replay (a scenario file) at real speed");
+  sub->add_flag("--bot", a->bot, "the automatic player plays in the window");
   sub->add_option("--screenshot", a->screenshot, "with --frames: write the last frame to this PNG");
   sub->add_option("--width", a->width, "window width")->check(CLI::Range(64, 8192));
   sub->add_option("--height", a->height, "window height")->check(CLI::Range(64, 8192));

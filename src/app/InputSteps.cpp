@@ -113,7 +113,7 @@ void RunPointer(StepContext& ctx) {
     const engine::Vec2 from = input.PointerPosition();
     for (int64_t i = 1; i <= frames; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(frames);
-      input.PointerMove(from + (target - from) * t);
+      input.PointerMove(i == frames ? target : from + (target - from) * t);  // the last frame lands on the point itself
       ctx.engine.PresentFrame();
     }
   }

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <sstream>
 
 #include "app/Bot.h"
+#include "app/Replay.h"
 #include "app/StoreNotice.h"
 #include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
@@ -193,6 +196,8 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   def.seed = options.seed;
   def.platform = "Android";
   engine::Engine eng(def);
+  std::optional<Recorder> recorder;  // from before the load: the preferences as the scene found them
+  if (!options.record.empty()) recorder.emplace(eng, StartOf(eng, options.scene));
   eng.LoadScene(options.scene);
   Bot bot(eng, options.seed, options.bot, options.skill);
   std::vector<LevelResult> results;
@@ -217,7 +222,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
       a.enemiesTotal = EnemiesIn(root);
     }
     bot.BeforeFrame();
-    eng.Step();
+    eng.PresentFrame();  // at the stored speed, as a front end plays (and a replay runs) it
     tellStore();
     if (onFrame) onFrame(eng);
     if (a.sceneLoad != eng.SceneLoads()) continue;  // reloaded at the end of that frame
@@ -250,6 +255,12 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   tellStore();
   if (storeWarning)
     if (const std::string line = StoreNotice::NothingSavedLine(eng.Prefs()); !line.empty()) storeWarning(line, true);
+  if (recorder) {
+    std::string error;
+    if (!recorder->Write(options.record, error)) throw std::runtime_error(error);
+    say(options.json ? engine::Json{{"type", "replay"}, {"file", options.record.string()}, {"frames", recorder->Frames()}}.dump()
+                     : "replay of " + std::to_string(recorder->Frames()) + " frames written to " + options.record.string());
+  }
   return results;
 }
 
@@ -273,7 +284,7 @@ int RunPlay(const PlayOptions& options) {
       std::cout << "played " << results.size() << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
     }
     return stuck || nothingSaved ? 1 : 0;
-  } catch (const engine::SceneError& e) {
+  } catch (const std::runtime_error& e) {  // a scene that cannot load, a replay that cannot be written
     std::cerr << "battle: " << e.what() << "\n";
     return 2;
   }

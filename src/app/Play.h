@@ -32,6 +32,7 @@ struct PlayOptions {
   std::string scene = "Battle";
   std::filesystem::path assetsFolder;
   std::filesystem::path prefsFolder;    ///< empty: the default per-user folder
+  std::filesystem::path record;         ///< not empty: write the battle's replay here at the end
 };
 
 /// What one finished level came to.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/InputSteps.h"
+#include "app/Replay.h"
 #include "feel/SoundFeel.h"
 #include "flow/GameController.h"
 #include "platform/Analytics.h"
@@ -17,6 +18,9 @@
 
 namespace app {
 namespace {
+
+// Listed frame times are kept one by one: the cap bounds the memory a file can ask for (16 MB).
+constexpr int64_t kMaxFrameTimes = 2000000;
 
 void Require(bool ok, const std::string& problem) {
   if (!ok) throw engine::FieldError(problem);
@@ -213,6 +217,8 @@ constexpr StepKind kStepKinds[] = {
     {"press", CheckPress, RunPress},
     {"pointer", CheckPointer, RunPointer, true},
     {"key", CheckKey, RunKey},
+    {"screen", CheckScreen, RunScreen},
+    {"expect", CheckExpect, RunExpect},
 };
 
 const StepKind* FindKind(std::string_view name) {
@@ -287,10 +293,25 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
         Require(v.is_string() && engine::TrackingStatusFromName(v.get<std::string>()),
                 "expected one of \"notDetermined\", \"restricted\", \"denied\", \"authorized\"");
         trackingAnswer = v.get<std::string>();
+      } else if (k == "frameTimes") {
+        // Each entry is one frame's seconds, or [seconds, frames] for a run of equal frames.
+        Require(v.is_array(), "expected a list of frame times in seconds (or [seconds, frames] pairs)");
+        for (size_t i = 0; i < v.size(); ++i) {
+          const Json& e = v[i];
+          const bool pair = e.is_array() && e.size() == 2 && e[1].is_number_integer();
+          const Json& seconds = pair ? e[0] : e;
+          Require(seconds.is_number() && seconds.get<double>() >= 1e-6 && seconds.get<double>() <= 1,
+                  "[" + std::to_string(i) + "]: a frame time is a number of seconds from 0.000001 to 1");
+          const int64_t n = pair ? e[1].get<int64_t>() : 1;
+          Require(n >= 1 && n <= kMaxFrameTimes && s.frameTimes.size() + static_cast<size_t>(n) <= kMaxFrameTimes,
+                  "[" + std::to_string(i) + "]: a run holds 1 frame or more, and all runs together at most " +
+                      std::to_string(kMaxFrameTimes) + " (a few hours of real time)");
+          s.frameTimes.insert(s.frameTimes.end(), static_cast<size_t>(n), seconds.get<double>());
+        }
       } else if (k == "steps") {
         Require(v.is_array(), "expected a list of steps");
       } else {
-        Require(false, "unknown key (a scenario has scene, seed, dt, platform, trackingAnswer, prefs, settings, steps)");
+        Require(false, "unknown key (a scenario has scene, seed, dt, frameTimes, platform, trackingAnswer, prefs, settings, steps)");
       }
     } catch (const engine::FieldError& e) {
       fail("\"" + k + "\"", e.what());
@@ -359,6 +380,18 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
   } catch (const engine::SceneError& e) {
     throw ScenarioError(scenario.origin + ": \"scene\": " + e.what());
   }
+  eng.QueueFrameTimes(scenario.frameTimes);
+  std::optional<DigestWatch> watch;
+  if (auto checkpoints = CheckpointsOf(scenario); !checkpoints.empty()) watch.emplace(eng, std::move(checkpoints));
+  struct Observer final : engine::FrameHook {
+    engine::Engine& eng;
+    const std::function<void(engine::Engine&)>& call;
+    Observer(engine::Engine& e, const std::function<void(engine::Engine&)>& c) : eng(e), call(c) { eng.AddFrameHook(this); }
+    ~Observer() override { eng.RemoveFrameHook(this); }
+    void AfterPresent() override { call(eng); }
+  };
+  std::optional<Observer> afterFrame;
+  if (options.afterFrame) afterFrame.emplace(eng, options.afterFrame);
   Json dumps = Json::array();
   // What the run came to, whole or up to a failing step.
   auto report = [&] {
@@ -381,12 +414,16 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
     return r;
   };
   for (const ScenarioStep& step : scenario.steps) {
-    StepContext ctx{eng, dumps, scenario, step};
+    StepContext ctx{eng, dumps, scenario, step, watch ? &*watch : nullptr};
     try {
       const StepKind* kind = FindKind(step.kind);
       if (!kind) ctx.Fail("unknown step kind");
       kind->run(ctx);
+    } catch (const ScenarioMismatch&) {
+      throw;
     } catch (const ScenarioError& e) {
+      // A replay that left its recording's road fails where the road forks, not where it ends.
+      if (watch && watch->FirstMismatch()) throw ScenarioMismatch(std::string(e.what()) + "; before that, " + DescribeMismatch(*watch));
       Json partial = report();
       partial["error"] = e.what();
       partial["failedStep"] = step.where;

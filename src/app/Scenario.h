@@ -6,6 +6,7 @@
 // JSON report with every dump, every log line, the analytics events and the preferences at the end.
 #include <filesystem>
 #include <map>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -23,6 +24,7 @@ class GameObject;
 namespace app {
 
 using engine::Json;
+class DigestWatch;
 
 /// A scenario that cannot run; the message names the file, the place and the problem.
 struct ScenarioError : std::runtime_error {
@@ -50,6 +52,9 @@ struct Scenario {
   std::string platform = "Android";
   std::map<std::string, int32_t> prefs;
   Json settings = Json::object();  ///< other engine settings by name
+  /// The times of the first frames, one each (a recording of a front end that runs on real
+  /// time); the frames after them run `dt`.
+  std::vector<double> frameTimes;
   std::vector<ScenarioStep> steps;
 };
 
@@ -59,6 +64,7 @@ struct StepContext {
   Json& dumps;  ///< append {"label": ..., "state": ...}
   const Scenario& scenario;
   const ScenarioStep& step;
+  const DigestWatch* watch = nullptr;  ///< the recording's checkpoints, when the file holds any
   [[noreturn]] void Fail(const std::string& problem) const;
   /// The object at a path, or else the first one with that name; a failing step when neither exists.
   engine::GameObject& Object(const std::string& pathOrName) const;
@@ -86,6 +92,8 @@ struct RunOptions {
   std::filesystem::path assetsFolder;
   std::filesystem::path prefsFolder;  ///< empty: a fresh temporary folder, removed afterwards
   bool echoLog = false;
+  /// Called after every frame (the window shows a replay through it); may be empty.
+  std::function<void(engine::Engine&)> afterFrame;
 };
 
 /// Runs the scenario and returns its report. Throws ScenarioFailed (with the report so far) for a

@@ -1,6 +1,7 @@
 #include "app/Session.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "battle/GameManager.h"
 #include "deploy/CubeController.h"
@@ -61,7 +62,13 @@ void Session::SetScreen(engine::Vec2 pixels) {
 }
 
 void Session::Frame(double seconds) {
-  engine_->PresentFrame(std::clamp(seconds, 1e-4, kMaxFrameSeconds));
+  lag_ += std::clamp(seconds, 1e-4, kMaxFrameSeconds);
+  double dt = step_;
+  if (!(dt > 0) || std::abs(lag_ - dt) > kDriftSeconds) dt = std::clamp(std::round(lag_ * 1e4) / 1e4, 1e-4, kMaxFrameSeconds);
+  lag_ = std::clamp(lag_ - dt, -kMaxFrameSeconds, kMaxFrameSeconds);
+  step_ = dt;
+  ApplyInput();
+  engine_->PresentFrame(dt);
   feedback_.Observe(*engine_);
   if (everyFrame) everyFrame(*engine_);
   // The frame-rate display counts presented frames in real time, twice a second.
@@ -75,12 +82,48 @@ void Session::Frame(double seconds) {
   fpsFrames_ = 0;
 }
 
+bool Session::FrameDue(double elapsed) const {
+  const int target = engine_->targetFrameRate;
+  return target <= 0 || elapsed >= 0.75 / target;
+}
+
 bool Session::Pause() {
   if (!engine_->HasScene()) return false;
   engine::GameObject* controls = engine_->ActiveScene().Find("Canvas/Controls");
   if (!controls) return false;
-  controls->SendMessage("Pause");
+  if (controls->SendMessage("Pause") > 0 && called) called("Canvas/Controls", "Pause");
   return engine_->Paused();
+}
+
+void Session::ApplyInput() {
+  engine::InputSource& in = engine_->GetInputSource();
+  bool pointer = false, key = false, pressed = false;
+  while (!pending_.empty()) {
+    const RawEvent& e = pending_.front();
+    if (e.kind == RawEvent::Kind::Key) {
+      if (pointer || key || in.ReleasePending()) return;
+      in.KeyDown(e.key);
+      key = true;
+    } else {
+      if (key) return;
+      if (e.kind == RawEvent::Kind::Down) {
+        if (in.ReleasePending()) return;
+        in.PointerDown(e.at);
+        pressed = true;
+      } else if (!in.IsPointerDown()) {
+        // a move or release of a finger that is not down says nothing to the game
+      } else if (e.kind == RawEvent::Kind::Move) {
+        in.PointerMove(e.at);
+      } else {
+        // A tap inside one frame lifts in the next: at 2x the release would otherwise reach the
+        // frame's second step, where no scenario step can put it.
+        if (pressed) return;
+        in.PointerUp(e.at);
+      }
+      pointer = true;
+    }
+    pending_.pop_front();
+  }
 }
 
 bool PlayToMoment(Session& session, const std::string& moment, double dt) {
@@ -102,13 +145,30 @@ bool PlayToMoment(Session& session, const std::string& moment, double dt) {
 bool Session::TapToPlay() {
   if (!engine_->HasScene()) return false;
   engine::GameObject* ui = engine_->ActiveScene().FindByName("UIManager");
-  return ui && ui->SendMessage("TapToPlay") > 0;
+  if (!ui || ui->SendMessage("TapToPlay") == 0) return false;
+  if (called) called(ui->Path(), "TapToPlay");
+  return true;
 }
 
-void Session::PointerDown(engine::Vec2 p) { engine_->GetInputSource().PointerDown(p); }
-void Session::PointerMove(engine::Vec2 p) { engine_->GetInputSource().PointerMove(p); }
-void Session::PointerUp(engine::Vec2 p) { engine_->GetInputSource().PointerUp(p); }
-void Session::Key(int32_t code) { engine_->GetInputSource().KeyDown(code); }
+void Session::PointerDown(engine::Vec2 p) { pending_.push_back({RawEvent::Kind::Down, p}); }
+void Session::PointerMove(engine::Vec2 p) {
+  // Only the latest position of a drag matters: a move right after a move replaces it.
+  if (!pending_.empty() && pending_.back().kind == RawEvent::Kind::Move)
+    pending_.back().at = p;
+  else
+    pending_.push_back({RawEvent::Kind::Move, p});
+}
+void Session::PointerUp(engine::Vec2 p) { pending_.push_back({RawEvent::Kind::Up, p}); }
+bool Session::FingerDown() const {
+  bool down = engine_->GetInputSource().IsPointerDown();
+  for (const RawEvent& e : pending_) {
+    if (e.kind == RawEvent::Kind::Down) down = true;
+    if (e.kind == RawEvent::Kind::Up) down = false;
+  }
+  return down;
+}
+
+void Session::Key(int32_t code) { pending_.push_back({RawEvent::Kind::Key, {0, 0}, code}); }
 
 nlohmann::json BattleState(engine::Engine& eng) {
   nlohmann::json j;

@@ -4,6 +4,7 @@
 // drive the game through this, so none of them reaches into game code, and the game never
 // learns which front end runs it.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -54,25 +55,49 @@ class Session {
   void SetScreen(engine::Vec2 pixels);
   /// One presented frame of `seconds` of real time (at most 0.1 s, so a stall never jumps the
   /// battle ahead): one step, two at the player's 2x speed, none of game time while paused.
+  /// The frame time is held steady while game time stays within kDriftSeconds of real time, and
+  /// otherwise taken on a 0.1 ms grid: a display's jitter does not show, and a recording of the
+  /// frame times stays small.
   void Frame(double seconds);
+  /// Whether a display frame that comes `elapsed` seconds after the last one shown should be shown,
+  /// honouring the game's frame-rate target where the display runs faster: a frame is due once
+  /// most of its share of a second has passed (a display at the target's own rate skips none).
+  bool FrameDue(double elapsed) const;
   /// Pauses the battle and shows the pause panel, as the pause button does (the page does this
   /// when it is hidden); false when nothing was paused (no battle on screen).
   bool Pause();
   /// Presses the home screen's tap-to-play, as a player would; false when the scene has no UIManager.
   bool TapToPlay();
 
-  // Raw input, screen pixels with the origin at the bottom left.
+  // Raw input, screen pixels with the origin at the bottom left. Events wait for the frame that
+  // can show them as one scenario step (a press after an unseen release, a key beside a finger
+  // event, a second key go to the next frame), so every frame can be replayed as it was played.
   void PointerDown(engine::Vec2 p);
   void PointerMove(engine::Vec2 p);
   void PointerUp(engine::Vec2 p);
   void Key(int32_t code);
+  /// Whether the finger is down once every waiting event has reached the game.
+  bool FingerDown() const;
 
   /// Called after every frame (an automatic player hooks in here).
   std::function<void(engine::Engine&)> everyFrame;
+  /// Told of every operation the session calls between frames (tap to play, pause), with the
+  /// object's path: a replay recorder writes them as `call` steps.
+  std::function<void(const std::string& object, const std::string& op)> called;
 
   static constexpr double kMaxFrameSeconds = 0.1;
+  static constexpr double kDriftSeconds = 0.004;
 
  private:
+  struct RawEvent {
+    enum class Kind { Down, Move, Up, Key } kind;
+    engine::Vec2 at{0, 0};
+    int32_t key = 0;
+  };
+  void ApplyInput();  // feeds this frame's share of the waiting events to the engine
+  std::deque<RawEvent> pending_;
+  double lag_ = 0;   // real time not yet played
+  double step_ = 0;  // the previous frame's step
   SessionOptions options_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<game::SoundFeel> sound_;  // after the engine: it goes first

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/GameObject.h"
 #include "platform/Math.h"
@@ -25,7 +26,19 @@ inline constexpr size_t kScanBlock = 8;
 
 /// The scan over packed positions. Entries that are not candidates hold NaN. `count` entries are
 /// read, and the arrays must be readable up to `count` rounded up to a multiple of kScanBlock.
+/// Runs the widest path of this machine (ChosenScanPath).
 int32_t ClosestInPacked(const float* xs, const float* ys, const float* zs, size_t count, engine::Vec3 from,
                         float range);
+
+/// The forms of the packed scan; every one gives the same answer, to the entry.
+enum class ScanPath { Scalar, Sse2, Avx2, Simd128 };
+/// The paths this build has and this machine runs (AVX2 is asked of the processor at run time).
+std::vector<ScanPath> AvailableScanPaths();
+/// The one ClosestInPacked runs: the widest available.
+ScanPath ChosenScanPath();
+const char* ScanPathName(ScanPath path);
+/// The packed scan on a given path (one not available runs the scalar form).
+int32_t ClosestInPackedWith(ScanPath path, const float* xs, const float* ys, const float* zs, size_t count,
+                            engine::Vec3 from, float range);
 
 }  // namespace game

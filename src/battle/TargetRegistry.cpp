@@ -81,6 +81,8 @@ void TargetRegistry::Gather() const {
 
 int32_t TargetRegistry::ClosestIndex(engine::Vec3 from, float range) const {
   if (!Fresh()) Gather();
+  ++scan_.queries;
+  scan_.entries += entries_.size();
   return ClosestInPacked(scan_.xs.data(), scan_.ys.data(), scan_.zs.data(), entries_.size(), from, range);
 }
 

@@ -65,6 +65,9 @@ class TargetRegistry {
   uint64_t Version() const { return version_; }
   /// How many times positions were gathered (tests and benchmarks look at it).
   uint64_t Gathers() const { return scan_.gathers; }
+  /// Closest-target queries answered, and the entries they went through (benchmarks look at it).
+  uint64_t Queries() const { return scan_.queries; }
+  uint64_t ScannedEntries() const { return scan_.entries; }
   /// Forgets the gathered positions (the next query gathers them again).
   void Invalidate() const { scan_.valid = false; }
 
@@ -82,6 +85,7 @@ class TargetRegistry {
     uint64_t transformEpoch = 0;
     uint64_t destroyed = 0;
     uint64_t gathers = 0;
+    uint64_t queries = 0, entries = 0;
     bool valid = false;
   };
   mutable Scan scan_;

@@ -1,4 +1,5 @@
 #include "combat/AddForceAtAngle.h"
+#include "platform/Trig.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ void AddForceAtAngle::Describe(engine::TypeBuilder<AddForceAtAngle>& t) {
 
 engine::Vec3 AddForceAtAngle::PushForce() const {
   const float a = glm::radians(angle);
-  return {0, force * std::sin(a), force * std::cos(a)};
+  return {0, force * engine::Sin(a), force * engine::Cos(a)};
 }
 
 void AddForceAtAngle::Update() {

@@ -13,7 +13,8 @@ class Onboarding : public engine::Component {
  public:
   engine::Ref<engine::GameObject> hand;          ///< a UI element of the canvas; never a touch target
   engine::Ref<engine::GameObject> gameplayPanel;  ///< the hint shows only while the battle is on screen
-  engine::Vec2 buttonsPoint{0, 0};  ///< the hand's anchored position over the action buttons, reference pixels
+  engine::Ref<engine::GameObject> buttonsMark;  ///< the action button the hand points at first, from just above it
+  engine::Vec2 buttonsPoint{0, 0};  ///< the hand's anchored position over the buttons when there is no mark, reference pixels
   engine::Vec2 fieldPoint{0, 0};    ///< ... and over the field
   float bob = 14;                   ///< reference pixels up and down
 
@@ -23,6 +24,7 @@ class Onboarding : public engine::Component {
 
  private:
   void Show(bool shown);
+  engine::Vec2 ButtonsPoint(const engine::GameObject& hand) const;
 };
 
 }  // namespace game

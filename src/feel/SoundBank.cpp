@@ -98,13 +98,15 @@ engine::SoundData BattleLoop() {
   return Render(layers, 16 * beat);
 }
 
-engine::SoundSpec Spec(const char* name, int32_t priority, float gain = 1, bool ducks = false, bool vary = true) {
+engine::SoundSpec Spec(const char* name, int32_t priority, float gain = 1, bool ducks = false, bool vary = true,
+                       bool heardInPause = false) {
   engine::SoundSpec s;
   s.name = name;
   s.priority = priority;
   s.gain = gain;
   s.ducksMusic = ducks;
   s.vary = vary;
+  s.heardInPause = heardInPause;
   return s;
 }
 
@@ -133,10 +135,10 @@ std::vector<BankSound> RenderSoundBank() {
   one(Spec("bomb_explode", kDeath, 0.9f), {D(Wave::Noise, 400, 0.1f, 0.6f, 0.8f).Slide(-1.5f).Punch(0.6f).Low(1500)});
   one(Spec("death", kDeath, 0.7f), {D(Wave::Square, 440, 0.05f, 0.25f, 0.3f).Duty(0.3f).Slide(-3).Vibrato(0.5f, 12).Low(2500)});
   one(Spec("hurdle_hit", kHit, 0.7f), {D(Wave::Sine, 160, 0.01f, 0.1f, 0.5f).Slide(-2).Noise(0.35f).Low(1400)});
-  one(Spec("gate_shatter", kGate), {D(Wave::Noise, 900, 0.2f, 0.8f, 0.9f).Slide(-1).Punch(0.8f).Low(3000),
-                                    D(Wave::Sine, 70, 0.1f, 0.6f, 0.6f).Slide(-1).At(0.0f)});
+  one(Spec("gate_shatter", kGate), {D(Wave::Noise, 900, 0.2f, 0.8f, 0.6f).Slide(-1).Punch(0.8f).Low(3000),
+                                    D(Wave::Sine, 70, 0.1f, 0.6f, 0.35f).Slide(-1).At(0.0f)});
   one(Spec("alert", kAlert, 0.8f, false, false), {D(Wave::Square, 660, 0.3f, 0.15f, 0.3f).Vibrato(1, 8).Low(3000)});
-  one(Spec("button", kControl, 0.6f), {D(Wave::Sine, 880, 0.01f, 0.05f, 0.4f).Slide(1).Attack(0.002f)});
+  one(Spec("button", kControl, 0.6f, false, true, true), {D(Wave::Sine, 880, 0.01f, 0.05f, 0.4f).Slide(1).Attack(0.002f)});
   one(Spec("purchase", kControl, 0.8f, false, false),
       {D(Wave::Square, 988, 0.04f, 0.06f, 0.3f).Duty(0.4f).At(0), D(Wave::Square, 1319, 0.06f, 0.2f, 0.3f).Duty(0.4f).At(0.08f)});
   one(Spec("no_coins", kControl, 0.8f, false, false),

@@ -42,8 +42,9 @@ float AudioMixer::NextVariation() {
 }
 
 bool AudioMixer::Play(int32_t sound, double now, float gain, float pan) {
-  if (!soundOn_ || paused_ || sound < 0 || sound >= SoundCount()) return false;
+  if (!soundOn_ || sound < 0 || sound >= SoundCount()) return false;
   Sound& s = sounds_[static_cast<size_t>(sound)];
+  if (paused_ && !s.spec.heardInPause) return false;
   // The rate limit: the start that many starts ago must lie a whole window back (a hair's
   // tolerance: frame times summed in floating point land a whole window back a little short).
   if (static_cast<int32_t>(s.recent.size()) >= def_.startsPerWindow && now - s.recent.front() < def_.window - 1e-9) {

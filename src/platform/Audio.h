@@ -35,7 +35,8 @@ class AudioOutput {
   virtual std::string_view Name() const = 0;
   /// Takes a sound under the id the mixer gave it (ids count up from 0).
   virtual void Load(int32_t sound, const SoundData& data) = 0;
-  /// Starts `sound` on `voice` (in [0, voices)), cutting off what that voice played.
+  /// Starts `sound` on `voice` (in [0, voices)), cutting off what that voice played; it plays even
+  /// while the output is paused (the mixer starts only what a pause lets through).
   virtual void Start(int32_t voice, int32_t sound, const VoiceParams& params) = 0;
   virtual void Stop(int32_t voice) = 0;
   /// The looping music: a sound id, or -1 for none. The same id again only changes the gain.
@@ -82,6 +83,7 @@ struct SoundSpec {
   float gain = 1;          ///< its own level. [0, 1]
   bool ducksMusic = false; ///< the music steps back while it plays (stings)
   bool vary = true;        ///< pitch and level variation on each start
+  bool heardInPause = false; ///< starts while the mix is paused (the controls of a pause panel)
 };
 
 class AudioMixer {
@@ -97,7 +99,8 @@ class AudioMixer {
   int32_t SoundCount() const { return static_cast<int32_t>(sounds_.size()); }
 
   /// Starts a sound at time `now` (seconds) with a level and a stereo position; false when it is
-  /// not heard: sound off, unknown id, over its rate, or every voice busy with one as important.
+  /// not heard: sound off, paused (unless the sound is heard in a pause), unknown id, over its
+  /// rate, or every voice busy with one as important.
   bool Play(int32_t sound, double now, float gain = 1, float pan = 0);
   /// The music loop to play (-1: none); it starts over only when it changes.
   void SetMusic(int32_t sound);

@@ -1,4 +1,5 @@
 #include "platform/Camera.h"
+#include "platform/Trig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,7 @@ void Camera::ViewportPixels(Vec2& origin, Vec2& size) const {
 namespace {
 float TanHalfFov(float degrees) {
   const float fov = std::clamp(degrees, 0.01f, 179.0f);
-  return std::tan(glm::radians(fov) * 0.5f);
+  return Tan(glm::radians(fov) * 0.5f);
 }
 }  // namespace
 

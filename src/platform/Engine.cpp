@@ -268,6 +268,20 @@ void Engine::DispatchTriggers() {
 
 void Engine::Step() { Step(def_.fixedDeltaTime); }
 
+void Engine::PresentFrame() {
+  double dt = def_.fixedDeltaTime;
+  if (nextQueuedFrame_ < queuedFrameTimes_.size()) {
+    const double queued = queuedFrameTimes_[nextQueuedFrame_++];
+    if (queued > 0 && std::isfinite(queued)) dt = queued;
+  }
+  PresentFrame(dt);
+}
+
+void Engine::QueueFrameTimes(std::vector<double> seconds) {
+  queuedFrameTimes_ = std::move(seconds);
+  nextQueuedFrame_ = 0;
+}
+
 void Engine::PausedStep() {
   input_ = inputSource_.Latch();
   if (!scene_) return;
@@ -279,14 +293,29 @@ void Engine::PausedStep() {
 
 void Engine::PresentFrame(double dt) {
   const int steps = paused_ ? 1 : stepsPerFrame_;
-  for (int i = 0; i < steps; ++i) Step(dt);
+  presenting_ = true;
+  for (int i = 0; i < steps; ++i) {
+    Step(dt);
+    if (i == 0) presentedInput_ = input_;
+  }
+  presenting_ = false;
+  presentedSeconds_ = dt;
+  for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->AfterPresent();
 }
 
 void Engine::Step(double dt) {
-  if (paused_) {
+  if (paused_)
     PausedStep();
-    return;
-  }
+  else
+    RunStep(dt);
+  if (presenting_) return;
+  // A step on its own is a presented frame of its own.
+  presentedInput_ = input_;
+  presentedSeconds_ = dt;
+  for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->AfterPresent();
+}
+
+void Engine::RunStep(double dt) {
   if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
   // 1. time
   ++frame_;
@@ -297,10 +326,13 @@ void Engine::Step(double dt) {
   scheduler_.SetNow(time_);
   // 2. input
   input_ = inputSource_.Latch();
-  if (!scene_) {
+  if (scene_)
+    RunFrame();
+  else
     prefs_->Flush();
-    return;
-  }
+}
+
+void Engine::RunFrame() {
   // 3. UI events
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
   // 4. Start (a clone made from here on starts next frame)

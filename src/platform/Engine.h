@@ -18,6 +18,9 @@
 //      (one durable write), then a pending scene switch (the old scene is destroyed before the new
 //      scene's components are created).
 //
+// After each presented frame the after-present hooks look at it (the replay recorder and its
+// checks); a Step called on its own (headless play, `battle run`) is a presented frame too.
+//
 // A paused frame (the player's pause) runs only 2, 3 and 9: game time and the frame count stand
 // still, and nothing starts, moves, updates, waits out or animates, while the controls still
 // answer. A presented frame (PresentFrame, what the front ends show) is one or two whole steps:
@@ -66,6 +69,7 @@ class FrameHook {
   virtual ~FrameHook() = default;
   virtual void BeforeStart() {}  ///< phase 3
   virtual void Late(float /*dt*/) {}  ///< phase 8
+  virtual void AfterPresent() {}  ///< after a presented frame (see the top): look, change nothing
   virtual void SceneUnloaded() {}
 };
 
@@ -101,6 +105,14 @@ class Engine {
   // ---- frames
   void Step();  ///< one frame of the fixed frame time
   void Step(double dt);
+  /// The times of the coming presented frames, one per PresentFrame() without an argument, then
+  /// the fixed time again (a replay of a window's real-time frames). Each is > 0 and finite, else
+  /// the fixed time.
+  void QueueFrameTimes(std::vector<double> seconds);
+  /// The previous presented frame: the time it was given (paused or not) and the input its first
+  /// step latched.
+  double PresentedSeconds() const { return presentedSeconds_; }
+  const InputState& PresentedInput() const { return presentedInput_; }
   void RunFrames(int64_t frames);
   /// Runs frames until at least `seconds` of game time have passed (or the game is paused).
   void RunFor(double seconds);
@@ -114,7 +126,7 @@ class Engine {
   int StepsPerFrame() const { return stepsPerFrame_; }
   /// One presented frame: StepsPerFrame() steps of `dt` each, or one paused frame.
   void PresentFrame(double dt);
-  void PresentFrame() { PresentFrame(def_.fixedDeltaTime); }
+  void PresentFrame();  ///< of the next queued frame time, else the fixed one
 
   double Time() const { return time_; }
   float DeltaTime() const { return deltaTime_; }
@@ -153,6 +165,8 @@ class Engine {
   void AwakeTree(GameObject& root);
 
  private:
+  void RunStep(double dt);  // one step that is not paused
+  void RunFrame();          // its phases 3 to 9
   void AwakeComponent(Component& c);
   void DestroyPending();
   void DestroyNow(GameObject& g);
@@ -192,6 +206,11 @@ class Engine {
   int64_t timeTicks_ = 0;  // game time in nanoseconds: sums of fixed steps stay exact
   double time_ = 0;
   float deltaTime_ = 0;
+  double presentedSeconds_ = 0;
+  InputState presentedInput_;
+  bool presenting_ = false;
+  std::vector<double> queuedFrameTimes_;
+  size_t nextQueuedFrame_ = 0;
   Engine* previous_ = nullptr;
   std::unique_ptr<Analytics> analytics_;
 };

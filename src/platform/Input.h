@@ -28,6 +28,8 @@ class InputSource {
   void KeyDown(KeyCode key) { pendingKeys_.insert(static_cast<int32_t>(key)); }
   void KeyDown(int32_t key) { pendingKeys_.insert(key); }
   bool IsPointerDown() const { return down_; }
+  /// A release the game has not seen yet (it shows in the next frame): a new press must wait.
+  bool ReleasePending() const { return releasedSinceLatch_; }
   Vec2 PointerPosition() const { return position_; }
   /// The state for the frame that starts now.
   InputState Latch();

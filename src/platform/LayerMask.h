@@ -2,8 +2,10 @@
 // A set of physics layers as scene data: a list of layer names (["GD", "Enemy"]) or a raw bit
 // mask. Names are turned into layer indices when the file is read, so a typo names a new layer
 // rather than silently matching nothing; the dump writes the names back.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Physics.h"
 #include "platform/TypeInfo.h"
@@ -18,13 +20,23 @@ struct LayerMask {
 template <>
 struct FieldCodec<LayerMask> {
   static Json ToJson(const LayerMask& m) {
+    // Names in alphabetical order: layer indices follow the order in which the process first met
+    // each name, and a dump (and a replay's digest) must not depend on what ran before.
+    std::vector<std::string> names;
     Json out = Json::array();
     for (int i = 0; i < 32; ++i)
       if (m.Contains(i)) {
-        const std::string name = Layers::LayerToName(i);
-        out.push_back(name.empty() ? Json(i) : Json(name));
+        std::string name = Layers::LayerToName(i);
+        if (name.empty())
+          out.push_back(i);
+        else
+          names.push_back(std::move(name));
       }
-    return out;
+    std::sort(names.begin(), names.end());
+    Json named = Json::array();
+    for (auto& n : names) named.push_back(std::move(n));
+    for (auto& e : out) named.push_back(std::move(e));
+    return named;
   }
   static void FromJson(LayerMask& m, const Json& j, LoadContext&) {
     if (j.is_number_integer() && j.get<int64_t>() >= 0 && j.get<int64_t>() <= 0xffffffffLL) {

@@ -1,4 +1,5 @@
 #include "platform/Math.h"
+#include "platform/Trig.h"
 
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
@@ -7,7 +8,7 @@ namespace engine {
 
 Quat FromEuler(Vec3 d) {
   const Vec3 r = glm::radians(d);
-  return glm::angleAxis(r.y, kUp) * glm::angleAxis(r.x, kRight) * glm::angleAxis(r.z, kForward);
+  return AngleAxis(r.y, kUp) * AngleAxis(r.x, kRight) * AngleAxis(r.z, kForward);
 }
 
 namespace {
@@ -27,12 +28,12 @@ Vec3 ToEuler(Quat q) {
   const float sx = -m[2][1];
   float x, y, z;
   if (std::fabs(sx) < 0.99999f) {
-    x = std::asin(sx);
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
+    x = Asin(sx);
+    y = Atan2(m[2][0], m[2][2]);
+    z = Atan2(m[0][1], m[1][1]);
   } else {  // gimbal lock: fold Z into Y
     x = sx > 0 ? glm::half_pi<float>() : -glm::half_pi<float>();
-    y = std::atan2(-m[0][2], m[0][0]);
+    y = Atan2(-m[0][2], m[0][0]);
     z = 0;
   }
   return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};

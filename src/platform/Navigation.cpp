@@ -1,4 +1,5 @@
 #include "platform/Navigation.h"
+#include "platform/Trig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -407,8 +408,24 @@ void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {
         }
       }
   }
-  for (size_t i = 0; i < agents.size(); ++i)
-    if (push[i] != Vec3(0)) agents[i]->Owner().SetPosition(pos[i] + push[i]);
+  // A shove never puts an agent inside an obstacle: it would be put back out on a cell of its
+  // own and, in a crowd at a rock's corner, shoved in again every frame. What of the shove keeps
+  // it on free ground stays.
+  auto freeAt = [&](Vec3 p) {
+    if (!grid_.valid) return true;
+    int x, z;
+    CellOf(p, x, z);
+    return !Blocked(x, z);
+  };
+  for (size_t i = 0; i < agents.size(); ++i) {
+    if (push[i] == Vec3(0)) continue;
+    Vec3 to = pos[i] + push[i];
+    if (!freeAt(to) && freeAt(pos[i])) {
+      const Vec3 alongX = pos[i] + Vec3(push[i].x, 0, 0), alongZ = pos[i] + Vec3(0, 0, push[i].z);
+      to = freeAt(alongX) ? alongX : freeAt(alongZ) ? alongZ : pos[i];
+    }
+    if (to != pos[i]) agents[i]->Owner().SetPosition(to);
+  }
 }
 
 void NavigationSystem::Step(float dt) {
@@ -498,9 +515,9 @@ void NavigationSystem::Step(float dt) {
     if (glm::length(moveDir) > 0.5f && a->angularSpeed > 0) {
       const Quat want = LookRotation(moveDir);
       const Quat now = g.Rotation();
-      const float angle = glm::degrees(std::acos(std::clamp(std::fabs(glm::dot(now, want)), 0.0f, 1.0f)) * 2);
+      const float angle = glm::degrees(Acos(std::clamp(std::fabs(glm::dot(now, want)), 0.0f, 1.0f)) * 2);
       const float t = angle <= 1e-3f ? 1.0f : std::min(1.0f, a->angularSpeed * dt / angle);
-      g.SetRotation(glm::slerp(now, want, t));
+      g.SetRotation(Slerp(now, want, t));
     }
   }
   Separate(active);

@@ -37,6 +37,8 @@ std::vector<float> Synthesize(const SynthDef& def, int sampleRate) {
   const float minHz = std::max(def.minFrequency, 1.0f);
   const float duty = std::clamp(def.duty, 0.01f, 0.99f);
   const float noiseMix = std::clamp(def.noiseMix, 0.0f, 1.0f);
+  // The punch rises above the sustain; the peak, not the sustain, is at `volume`.
+  const float peakScale = def.volume / (1 + std::clamp(def.punch, 0.0f, 1.0f));
   // The slide multiplies the pitch by the same factor every sample (no exp per sample).
   const double slideStep = std::exp2(static_cast<double>(def.slide) / rate);
   double slid = def.frequency;
@@ -68,9 +70,9 @@ std::vector<float> Synthesize(const SynthDef& def, int sampleRate) {
     }
     float env;
     if (t < attack) env = attack > 0 ? t / attack : 1;
-    else if (t < attack + sustain) env = 1 + def.punch * (1 - (t - attack) / std::max(sustain, 1e-6f));
+    else if (t < attack + sustain) env = 1 + std::clamp(def.punch, 0.0f, 1.0f) * (1 - (t - attack) / std::max(sustain, 1e-6f));
     else env = decay > 0 ? std::max(0.0f, 1 - (t - attack - sustain) / decay) : 0;
-    out[i] = std::clamp(v * env * def.volume, -1.0f, 1.0f);
+    out[i] = std::clamp(v * env * peakScale, -1.0f, 1.0f);
   }
   return out;
 }

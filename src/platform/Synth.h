@@ -23,7 +23,7 @@ struct SynthDef {
   float attack = 0.005f;       ///< seconds. [>= 0]
   float sustain = 0.05f;       ///< seconds at full level. [>= 0]
   float decay = 0.15f;         ///< seconds of the fall to silence. [>= 0]
-  float punch = 0;             ///< extra level at the start of the sustain, falling over it. [0, 1]
+  float punch = 0;             ///< extra level at the start of the sustain, falling over it (the sustain steps back under the peak). [0, 1]
   float lowPass = 0;           ///< cutoff in Hz; 0 leaves the sound open
   float highPass = 0;          ///< cutoff in Hz; 0 keeps the lows
   float noiseMix = 0;          ///< share of noise laid over a tone. [0, 1]

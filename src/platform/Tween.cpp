@@ -1,4 +1,5 @@
 #include "platform/Tween.h"
+#include "platform/Trig.h"
 
 #include <algorithm>
 
@@ -109,7 +110,7 @@ void Tweens::AdvanceTurn(Running& r, float dt) {
   }
   if (!r.overwritten) {
     const Quat to = LookRotation(r.look.point - g.Position());
-    g.SetRotation(glm::slerp(r.look.from, to, e));
+    g.SetRotation(Slerp(r.look.from, to, e));
   }
 }
 

@@ -35,6 +35,28 @@ TEST(Session, MissingBattleFallsBackToTheShowcaseButOtherNamesDoNot) {
   EXPECT_NE(error.find("not a scene name"), std::string::npos);
 }
 
+// The battle caps its frame rate at 60 on its first frame: a display twice as fast shows every
+// other frame, one at 60 or slower shows them all.
+TEST(Session, TheBattlesFrameRateTargetHoldsOnAFasterDisplay) {
+  game::RegisterGameTypes();
+  engine::LogCapture quiet;
+  testing_support::TempDir prefs;
+  app::SessionOptions o;
+  o.engine.assetsFolder = ShippedAssets();
+  o.engine.prefsFolder = prefs.path;
+  app::Session s(o);
+  std::string error;
+  ASSERT_TRUE(s.Load(error)) << error;
+  EXPECT_TRUE(s.FrameDue(1.0 / 240)) << "no target before the first frame";
+  s.Frame(1.0 / 60);
+  ASSERT_EQ(s.Engine().targetFrameRate, 60);
+  EXPECT_FALSE(s.FrameDue(1.0 / 120));
+  EXPECT_TRUE(s.FrameDue(2.0 / 120));
+  EXPECT_TRUE(s.FrameDue(1.0 / 60));
+  EXPECT_TRUE(s.FrameDue(1.0 / 64));  // a display at 60 whose frame comes a little early skips nothing
+  EXPECT_TRUE(s.FrameDue(1.0 / 30));
+}
+
 TEST(Session, TapToPlayThenAHeldFingerPlacesTroopsAndSpendsEnergy) {
   game::RegisterGameTypes();
   engine::LogCapture quiet;

@@ -17,6 +17,26 @@ using engine::Vec3;
 using game::ClosestTargetPlain;
 using game::TargetRegistry;
 
+// Packed positions as the registry keeps them (NaN for a dead entry and for the padding).
+struct Packed {
+  std::vector<float> xs, ys, zs;
+  size_t count;
+  explicit Packed(const TargetRegistry& r) : count(r.size()) {
+    const size_t padded = (count + game::kScanBlock - 1) / game::kScanBlock * game::kScanBlock;
+    xs.assign(padded, std::nanf(""));
+    ys = zs = xs;
+    for (size_t i = 0; i < count; ++i)
+      if (const GameObject* g = r[i].Get()) {
+        xs[i] = g->Position().x;
+        ys[i] = g->Position().y;
+        zs[i] = g->Position().z;
+      }
+  }
+  int32_t Closest(game::ScanPath path, Vec3 from, float range) const {
+    return game::ClosestInPackedWith(path, xs.data(), ys.data(), zs.data(), count, from, range);
+  }
+};
+
 class TargetRegistryTest : public EngineTest {
  protected:
   void SetUp() override { LoadJson(R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager"}]}]})"); }
@@ -231,6 +251,9 @@ TEST_F(TargetRegistryTest, PackedScanMatchesTheDefinitionOnRandomRegistries) {
       }
     const int32_t expected = ClosestTargetPlain(r.Entries(), from, range);
     ASSERT_EQ(r.ClosestIndex(from, range), expected) << "round " << round;
+    const Packed packed(r);
+    for (const game::ScanPath path : game::AvailableScanPaths())
+      ASSERT_EQ(packed.Closest(path, from, range), expected) << "round " << round << ", " << game::ScanPathName(path);
     if (expected >= 0) {
       ++found;
       auto distance = [&](size_t i) {
@@ -253,6 +276,14 @@ TEST_F(TargetRegistryTest, InfiniteReachFindsEvenAnOverflowingDistance) {
   EXPECT_EQ(ClosestTargetPlain(r.Entries(), {0, 0, 0}, inf), 1);
   EXPECT_EQ(r.ClosestIndex({0, 0, 0}, inf), 1);
   EXPECT_EQ(r.ClosestIndex({0, 0, 0}, std::nanf("")), -1);
+  const Packed packed(r);
+  for (const game::ScanPath path : game::AvailableScanPaths()) {
+    SCOPED_TRACE(game::ScanPathName(path));
+    EXPECT_EQ(packed.Closest(path, {0, 0, 0}, inf), 1);
+    EXPECT_EQ(packed.Closest(path, {0, 0, 0}, std::nanf("")), -1);
+    EXPECT_EQ(packed.Closest(path, {0, 0, 0}, -1), -1);
+    EXPECT_EQ(packed.Closest(path, {3e19f, 0, 0}, 0), 1);  // a reach of 0 finds what stands on the spot
+  }
 }
 
 }  // namespace

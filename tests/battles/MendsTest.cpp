@@ -11,7 +11,9 @@
 #include "flow/FeelEvents.h"
 #include "flow/LevelManager.h"
 #include "platform/Animation.h"
+#include "platform/Camera.h"
 #include "platform/Navigation.h"
+#include "platform/Physics.h"
 #include "ranged/PlayerTargetRange.h"
 
 #include "TestSupport.h"
@@ -156,6 +158,45 @@ TEST_F(MendsTest, AFighterWhoseTargetFallsStopsWhereItStands) {
   EXPECT_LT(glm::length(agent->destination - stopped), 0.3f);
   auto* anim = troop.GetComponent<engine::Animator>();
   for (int frame = 0; frame < 30; ++frame, Eng().Step()) ASSERT_EQ(anim->currentStates[0], "Win") << frame;
+}
+
+// A drag with walls selected lays one wall across the field, facing the enemy, and every hurdle
+// of it stands on the ground (the planks used to stand edge-on in a comb, the middle ones floating).
+TEST_F(MendsTest, ADragLaysAWallOfHurdlesOnTheGround) {
+  engine::Scene& scene = Battle();
+  TapToPlay();
+  game::GameManager::instance.Get()->HurdleButton();
+  const float ground = game::LevelManager::Instance.Get()->currentLevel.levelData.Get()->Find("Ground")->Position().y;
+  const engine::Camera& camera = *engine::Camera::main.Get();
+  auto screen = [&](float x) {
+    const engine::Vec3 s = camera.WorldToScreenPoint({x, ground, 2});
+    return engine::Vec2(s.x, s.y);
+  };
+  engine::InputSource& input = Eng().GetInputSource();
+  input.PointerDown(screen(-6));
+  Eng().Step();
+  for (int i = 1; i <= 60; ++i) {
+    input.PointerMove(screen(-6 + 12.0f * static_cast<float>(i) / 60));
+    Eng().Step();
+  }
+  input.PointerUp(screen(6));
+  Eng().RunFrames(10);
+  std::vector<engine::GameObject*> wall;
+  scene.ForEach([&](engine::GameObject& g) {
+    if (g.tag == "Hurdle" && g.ActiveInHierarchy()) wall.push_back(&g);
+  });
+  ASSERT_GE(wall.size(), 4u);
+  std::sort(wall.begin(), wall.end(), [](auto* a, auto* b) { return a->Position().x < b->Position().x; });
+  for (size_t i = 0; i < wall.size(); ++i) {
+    SCOPED_TRACE(i);
+    const engine::GameObject& h = *wall[i];
+    EXPECT_NEAR(h.Position().y, ground, 1e-3f) << "off the ground";
+    // The hurdle's length runs along its forward axis: across the field, so its face meets the enemy.
+    const engine::Vec3 along = h.Rotation() * engine::Vec3(0, 0, 1);
+    EXPECT_GT(std::fabs(along.x), 0.9f) << "edge-on to the enemy";
+    const float length = h.GetComponent<engine::BoxCollider>()->size.z;
+    if (i > 0) EXPECT_LE(h.Position().x - wall[i - 1]->Position().x, length) << "a gap in the wall";
+  }
 }
 
 // The shop open when the level ends closes, so the end screen's button can be pressed.

@@ -15,10 +15,11 @@ class ControlsTest : public ::testing::Test {
   }
   ~ControlsTest() override { engine::Log::SetEcho(true); }
 
-  engine::Json Run(const std::string& text) {
+  /// Runs a scenario on the real battle scene with its preferences in `prefs` (the test's own by default).
+  engine::Json Run(const std::string& text, const std::filesystem::path& prefs = {}) {
     app::RunOptions o;
     o.assetsFolder = BATTLE_DEFAULT_ASSETS;
-    o.prefsFolder = prefs_.path;
+    o.prefsFolder = prefs.empty() ? prefs_.path : prefs;
     return app::RunScenario(app::ParseScenario(text, "controls-test.json"), o);
   }
   std::string Failure(const std::string& text) {
@@ -100,13 +101,8 @@ TEST_F(ControlsTest, ABattleAtTwiceTheSpeedIsTheSameBattle) {
     const std::string speed = fast ? R"({"call": {"object": "Canvas/Controls", "op": "ToggleSpeed"}}, {"frames": 600})"
                                    : R"({"frames": 1200})";
     TempDir fresh;
-    app::RunOptions o;
-    o.assetsFolder = BATTLE_DEFAULT_ASSETS;
-    o.prefsFolder = fresh.path;
-    return app::RunScenario(app::ParseScenario(std::string(R"({"scene": "Battle", "seed": 5, "steps": [)") + kStart +
-                                                   ", " + speed + R"(, {"dump": "end"}]})",
-                                               "speed.json"),
-                            o);
+    return Run(std::string(R"({"scene": "Battle", "seed": 5, "steps": [)") + kStart + ", " + speed + R"(, {"dump": "end"}]})",
+               fresh.path);
   };
   engine::Json slow = battle(false), fast = battle(true);
   auto& a = slow["dumps"][0]["state"];
@@ -151,14 +147,9 @@ TEST_F(ControlsTest, EverySettingIsWrittenAtOnceAndKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.press);
     TempDir fresh;
-    app::RunOptions o;
-    o.assetsFolder = BATTLE_DEFAULT_ASSETS;
-    o.prefsFolder = fresh.path;
-    const engine::Json r = app::RunScenario(
-        app::ParseScenario(std::string(R"({"scene": "Battle", "steps": [{"frames": 2}, {"press": "HomeSettingsButton"},
+    const engine::Json r = Run(std::string(R"({"scene": "Battle", "steps": [{"frames": 2}, {"press": "HomeSettingsButton"},
           {"press": ")") + c.press + R"("}, {"dump": {"label": "set", "paths": [")" + c.label + R"("]}}]})",
-                           "settings.json"),
-        o);
+                               fresh.path);
     engine::Preferences stored(fresh.path);
     EXPECT_EQ(stored.GetInt(c.key, -1), c.stored);
     EXPECT_EQ(r["dumps"][0]["state"]["objects"][0]["components"][1]["text"], c.text);

@@ -66,7 +66,7 @@ class FeelEventsTest : public ::testing::Test {
       {"press": "MeleeUpgrade"}, {"wait": 0.5},
       {"set": {"object": "GameManager", "component": "GameManager", "field": "currentCash", "value": 0}},
       {"press": "RangedUpgrade"}, {"press": "CloseUpgradeButton"},
-      {"press": ")" + button + R"("}, {"pointer": "down", "world": [0, 0, -5]}, {"pointer": "hold", "seconds": 0.05}, {"pointer": "up"},
+      {"press": ")" + button + R"("}, {"pointer": "down", "world": [0, 0.5, -5]}, {"pointer": "hold", "seconds": 0.05}, {"pointer": "up"},
       {"until": ")" + until + R"(", "timeout": 90}, {"frames": 5}, {"dump": "end"}]})", "feel.json"), o);
   }
 };

@@ -92,6 +92,19 @@ TEST_F(SoundFeelTest, TheSettingSilencesEverythingAndTheBattleIsTheSameHeardOrNo
   EXPECT_EQ(heard["frames"], silent["frames"]);
 }
 
+TEST_F(SoundFeelTest, ThePlayersPauseHoldsTheBattlesSoundButNotThePanelsClicks) {
+  TempDir folder;
+  app::RunOptions o;
+  o.assetsFolder = BATTLE_DEFAULT_ASSETS;
+  o.prefsFolder = folder.path;
+  const engine::Json report = app::RunScenario(app::ParseScenario(R"({"scene": "Battle", "steps": [
+    {"frames": 2}, {"press": "TapToPlayButton"}, {"press": "PauseButton"}, {"frames": 10},
+    {"press": "ResumeButton"}, {"frames": 2}]})", "pause.json"), o);
+  std::vector<std::string> names;
+  for (const auto& s : report["sounds"]) names.push_back(s["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"button", "button", "button"}));
+}
+
 TEST_F(SoundFeelTest, AStoredVolumeOutOfRangePlaysAtTheDefaultAndStaysStored) {
   const engine::Json report = Run(R"({"Settings.SoundVolume": 250})");
   EXPECT_FALSE(report["sounds"].empty());
@@ -139,6 +152,7 @@ TEST(SoundBankTest, EverySoundIsThereAudibleAndTheSameOnEveryRender) {
     int16_t peak = 0;
     for (int16_t v : bank[i].data->pcm) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(v)));
     EXPECT_GT(peak, 1000);
+    EXPECT_LT(peak, 32767);  // never clipped
   }
   for (const char* name : {"place_melee", "place_ranged", "place_equipped", "place_hurdle", "sword_hit", "arrow_release",
                            "arrow_hit", "gun_shot", "stone_throw", "stone_land", "bomb_launch", "bomb_explode", "death",

@@ -102,18 +102,22 @@ TEST_F(MixerTest, MusicStepsBackUnderAStingAndTheSettingsSilenceItOrEverything) 
   EXPECT_FLOAT_EQ(out->musicGain, 0.4f);
 }
 
-TEST_F(MixerTest, APausedMixStartsNothingAndANewOutputGetsEverySoundAndTheMusic) {
+TEST_F(MixerTest, APausedMixStartsOnlyThePanelsClicksAndANewOutputGetsEverySoundAndTheMusic) {
   const int32_t loop = mixer.Add(Named("loop", 0), Lasting(8));
   const int32_t hit = mixer.Add(Named("hit", 10), Lasting(0.1));
+  engine::SoundSpec clickSpec = Named("click", 50);
+  clickSpec.heardInPause = true;
+  const int32_t click = mixer.Add(clickSpec, Lasting(0.05));
   mixer.SetMusic(loop);
   mixer.SetPaused(true);
   EXPECT_TRUE(out->paused);
   EXPECT_FALSE(mixer.Play(hit, 0.0));
+  EXPECT_TRUE(mixer.Play(click, 0.0));
   auto next = std::make_unique<engine::NullAudioOutput>();
   engine::NullAudioOutput* fresh = next.get();
   mixer.SetOutput(std::move(next));
   out = fresh;
-  EXPECT_EQ(fresh->loaded, 2);
+  EXPECT_EQ(fresh->loaded, 3);
   EXPECT_EQ(fresh->music, loop);
   EXPECT_TRUE(fresh->paused);
   mixer.SetPaused(false);

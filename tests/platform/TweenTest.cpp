@@ -5,6 +5,7 @@
 #include <random>
 
 #include "TestSupport.h"
+#include "platform/Trig.h"
 
 namespace {
 using namespace testing_support;
@@ -118,7 +119,7 @@ TEST_F(TweenTest, SkippedTurnWritesLeaveEveryRotationAsIfAllRan) {
     s.duration = duration;
     s.begin = [t, from] { *from = t->Rotation(); };
     s.apply = [t, from, point](float e, float) {
-      t->SetRotation(glm::slerp(*from, engine::LookRotation(point - t->Position()), e));
+      t->SetRotation(engine::Slerp(*from, engine::LookRotation(point - t->Position()), e));
     };
     return tw.Play(engine::TweenDef{t, nullptr, {std::move(s)}, {}});
   };

@@ -116,7 +116,8 @@ async function main() {
   const logs = [];
   try {
     const dpr = 3;
-    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: dpr, hasTouch: true, isMobile: true });
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: dpr, hasTouch: true, isMobile: true,
+                                                acceptDownloads: true });
     const page = await context.newPage();
     page.on("console", (m) => logs.push(m.text()));
     page.on("pageerror", (e) => logs.push("page error: " + e.message));
@@ -218,6 +219,20 @@ async function main() {
     await sleep(500);
     s = await waitFor(page, () => true, "state");
     check(s.time === pausedAt, "the pause button stops game time");
+    // Save replay shows with the pause panel; what it saves replays natively to the same digest.
+    await page.waitForSelector("#saveReplay", { state: "visible", timeout: 5000 });
+    const [download] = await Promise.all([page.waitForEvent("download"), page.tap("#saveReplay")]);
+    const replayFile = path.join(root, "phone-replay.json");
+    await download.saveAs(replayFile);
+    const replay = JSON.parse(fs.readFileSync(replayFile, "utf8"));
+    const expect = replay.steps[replay.steps.length - 1].expect;
+    check(replay.platform === "Web" && expect && /^[0-9a-f]{16}$/.test(expect.digest) && expect.state === "Gameplay" &&
+          replay.steps.some((st) => st.pointer === "down"), "Save replay in the pause panel downloads the battle so far as a scenario");
+    const native = process.env.BATTLE_NATIVE || path.join(__dirname, "..", "..", "build", "test", "battle");
+    if (fs.existsSync(native)) {
+      execFileSync(native, ["scenario", replayFile, "--out", path.join(root, "phone-replay-report.json")], { stdio: "inherit" });
+      check(true, "the phone's replay replays natively to the same digest (" + expect.digest + ")");
+    }
     await tapButton(page, dpr, "ResumeButton");
     await waitFor(page, (st) => !st.paused, "the battle to resume", 5000);
     await tapButton(page, dpr, "SpeedButton");  // back to 1x, so the battle lasts for the rest of the test

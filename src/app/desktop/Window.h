@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string>
 
 #include "app/Session.h"
 
@@ -19,6 +18,8 @@ struct WindowOptions {
   bool tapToPlay = false;  ///< start the battle at once instead of showing the home screen
   bool printStats = false; ///< print frame-time figures when the window closes
   std::string screenshot;  ///< with `frames`: write the last frame to this PNG
+  std::string record;      ///< write the replay here when the window closes (or the game fails)
+  std::string replay;      ///< show this recorded replay instead of playing (P or Escape pause, S 2x)
   /// Called after every frame, e.g. by an automatic player.
   std::function<void(engine::Engine&)> everyFrame;
 };
@@ -26,7 +27,9 @@ struct WindowOptions {
 /// Whether a display to open a window on is present ($DISPLAY or $WAYLAND_DISPLAY).
 bool DisplayAvailable();
 
-/// Opens the window and plays until it closes; returns the process exit status (1 without a window).
+/// Opens the window and plays until it closes; returns the process exit status (1 without a window,
+/// or a replay that went another way than its recording). The window always records: an error
+/// or a crash writes the replay so far (to `record`, else beside the preferences store) and says where.
 int RunWindow(const WindowOptions& options);
 
 }  // namespace app

@@ -24,17 +24,20 @@ namespace {
 
 constexpr engine::Color kSky{0.62f, 0.80f, 0.95f, 1};
 
+// Every world shader reads the same instance: a model matrix in four columns and a colour.
+#define BATTLE_INSTANCE_INPUTS \
+  "layout(location = 2) in vec4 iM0;\n" \
+  "layout(location = 3) in vec4 iM1;\n" \
+  "layout(location = 4) in vec4 iM2;\n" \
+  "layout(location = 5) in vec4 iM3;\n" \
+  "layout(location = 6) in vec4 iColor;\n"
+
 // Lit solids and particles: the light, the sky's rim and the fog are worked out per vertex, so
 // each pixel only interpolates a colour (software rasterisers spend their time per pixel).
 const char* kSolidVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 iM0;
-layout(location = 3) in vec4 iM1;
-layout(location = 4) in vec4 iM2;
-layout(location = 5) in vec4 iM3;
-layout(location = 6) in vec4 iColor;
-uniform mat4 uViewProj;
+)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
 uniform vec3 uLightDir;  // towards the sun
 uniform vec3 uEye;
 uniform vec3 uSky;
@@ -76,12 +79,7 @@ void main() { outColor = vColor; }
 // field, and fog into the sky at the horizon so the ground never ends against it.
 const char* kGroundVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
-layout(location = 2) in vec4 iM0;
-layout(location = 3) in vec4 iM1;
-layout(location = 4) in vec4 iM2;
-layout(location = 5) in vec4 iM3;
-layout(location = 6) in vec4 iColor;
-uniform mat4 uViewProj;
+)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
 uniform vec3 uEye;
 out vec3 vWorld;
 out vec4 vColor;
@@ -122,12 +120,7 @@ void main() {
 // Blob shadows: a soft round darkening on the ground.
 const char* kShadowVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
-layout(location = 2) in vec4 iM0;
-layout(location = 3) in vec4 iM1;
-layout(location = 4) in vec4 iM2;
-layout(location = 5) in vec4 iM3;
-layout(location = 6) in vec4 iColor;
-uniform mat4 uViewProj;
+)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
 out vec2 vLocal;
 out float vAlpha;
 void main() {

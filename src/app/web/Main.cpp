@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/Replay.h"
 #include "app/Session.h"
 #include "app/StoreNotice.h"
 #include "app/render/Font.h"
@@ -93,6 +94,9 @@ EM_JS(void, ShowNotice, (const char* text), {
   el.textContent = UTF8ToString(text);
   el.style.display = "block";
 });
+EM_JS(void, GameFailed, (const char* what, const char* replay), {
+  if (window.battleFailed) window.battleFailed(UTF8ToString(what), UTF8ToString(replay));
+});
 // The name of the GPU behind the canvas's context where the browser tells it (else empty).
 EM_JS(char*, UnmaskedRenderer, (), {
   var name = "";
@@ -139,6 +143,8 @@ EM_JS(void, WantScreenAwake, (int awake), {
 
 struct Web {
   std::unique_ptr<app::Session> session;
+  std::unique_ptr<app::Recorder> recorder;  // every battle on the page can be saved as a replay
+  std::string replay;
   app::render::GlRenderer renderer;
   engine::Preferences::Values savedPrefs;
   app::StoreNotice notice;
@@ -200,7 +206,7 @@ void ShowAnalytics() {
 // The finger's hold ends where it last was, before the new layout applies: pointer positions
 // after the change are in the new layout's pixels, and the old frame's point means another place.
 void EndHoldForLayoutChange() {
-  if (!web->session->Engine().GetInputSource().IsPointerDown()) return;
+  if (!web->session->FingerDown()) return;
   web->session->PointerUp(web->lastPointer);
   if (web->finger >= 0) web->staleFinger = web->finger;
   else web->staleMouse = true;
@@ -308,7 +314,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
     return EM_TRUE;
   }
   if (type != EMSCRIPTEN_EVENT_MOUSEMOVE) StartAudio();
-  const bool down = web->session->Engine().GetInputSource().IsPointerDown();
+  const bool down = web->session->FingerDown();
   if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
     web->lastPointer = p;
     web->session->PointerDown(p);
@@ -361,16 +367,22 @@ void KeepScreenAwake() {
 void Frame() {
   const double now = emscripten_get_now();
   const double elapsed = now - web->lastTime;
-  // The game's frame-rate target, where the display runs faster: a frame comes once its share of
-  // time has nearly passed (a quarter early, so a display at the target's own rate skips none).
-  const int target = web->session->Engine().targetFrameRate;
-  if (target > 0 && elapsed < 0.75 * 1000.0 / target && !web->paused) return;
+  // The game's frame-rate target, where the display runs faster.
+  if (!web->paused && !web->session->FrameDue(elapsed / 1000.0)) return;
   const double dt = elapsed / 1000.0;
   web->lastTime = now;
   KeepScreenAwake();
   if (web->paused) return;
   Resize();
-  web->session->Frame(dt);  // the store writes this frame's changes at its end
+  try {
+    web->session->Frame(dt);  // the store writes this frame's changes at its end
+  } catch (const std::exception& e) {
+    // The game cannot go on; the replay so far is what a bug report needs.
+    emscripten_cancel_main_loop();
+    web->replay = web->recorder->Text(false);
+    GameFailed(e.what(), web->replay.c_str());
+    return;
+  }
   CopyPrefsIfChanged();     // then local storage, once per frame
   ShowStoreProblems();
   ShowAnalytics();
@@ -391,6 +403,13 @@ EMSCRIPTEN_KEEPALIVE const char* battle_state() {
   free(audio);
   web->state = state.dump();
   return web->state.c_str();
+}
+/// The replay of everything played since the page opened, as scenario text ("Save replay", bug
+/// reports). `final` 0: a frame may have stopped half-way, so no digest of the state now.
+EMSCRIPTEN_KEEPALIVE const char* battle_replay(int final) {
+  if (!web || !web->recorder) return "";
+  web->replay = web->recorder->Text(final != 0);
+  return web->replay.c_str();
 }
 /// Lets the page pause the game (the page's own pause control, tests).
 EMSCRIPTEN_KEEPALIVE void battle_set_paused(int paused) {
@@ -435,6 +454,8 @@ int main() {
     return 1;
   }
   Resize();
+  web->recorder = std::make_unique<app::Recorder>(web->session->Engine(), app::StartOf(web->session->Engine(), app::ResolveScene(o)));
+  web->session->called = [](const std::string& object, const std::string& op) { web->recorder->Call(object, op); };
   std::string error;
   if (!web->session->Load(error)) {
     std::cerr << "battle: " << error << "\n";

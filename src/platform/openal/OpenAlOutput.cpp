@@ -62,7 +62,6 @@ class OpenAlOutput : public AudioOutput {
     const float pan = std::clamp(p.pan, -1.0f, 1.0f);
     alSource3f(s, AL_POSITION, pan, 0, -std::sqrt(1 - pan * pan));
     alSourcePlay(s);
-    if (paused_) alSourcePause(s);
   }
 
   void Stop(int32_t voice) override {

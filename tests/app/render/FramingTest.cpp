@@ -29,6 +29,19 @@ using app::render::PixelRect;
 
 std::filesystem::path ShippedAssets() { return std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets"; }
 
+// The shipped battle at a level (1 and up), loaded on a scratch store.
+std::unique_ptr<app::Session> ShippedSession(const testing_support::TempDir& prefs, int32_t level) {
+  game::RegisterGameTypes();
+  app::SessionOptions o;
+  o.engine.assetsFolder = ShippedAssets();
+  o.engine.prefsFolder = prefs.path;
+  auto session = std::make_unique<app::Session>(o);
+  session->Engine().Prefs().SetInt("LevelNumber", level - 1);
+  std::string error;
+  if (!session->Load(error)) throw std::runtime_error(error);
+  return session;
+}
+
 // One attempt at a level with the automatic player, on a screen of a given size.
 struct Attempt {
   testing_support::TempDir prefs;
@@ -36,15 +49,8 @@ struct Attempt {
   std::unique_ptr<app::Bot> bot;
 
   Attempt(int32_t level, engine::Vec2 screen) {
-    game::RegisterGameTypes();
-    app::SessionOptions o;
-    o.engine.assetsFolder = ShippedAssets();
-    o.engine.prefsFolder = prefs.path;
-    session = std::make_unique<app::Session>(o);
-    session->Engine().Prefs().SetInt("LevelNumber", level - 1);
+    session = ShippedSession(prefs, level);
     session->SetScreen(screen);
-    std::string error;
-    if (!session->Load(error)) throw std::runtime_error(error);
     session->everyFrame = [this](engine::Engine& e) {
       if (!bot) bot = std::make_unique<app::Bot>(e, e.Def().seed);
       bot->BeforeFrame();
@@ -158,17 +164,11 @@ bool Has(const std::vector<std::string>& texts, const std::string& text) {
 
 TEST(Hud, TheHomeScreenNamesTheNextLevelAndTheShopWhatTheNextUnitLevelGives) {
   engine::LogCapture quiet;
-  game::RegisterGameTypes();
   testing_support::TempDir prefs;
-  app::SessionOptions o;
-  o.engine.assetsFolder = ShippedAssets();
-  o.engine.prefsFolder = prefs.path;
-  app::Session s(o);
-  s.Engine().Prefs().SetInt("LevelNumber", 2);
+  auto session = ShippedSession(prefs, 3);
+  app::Session& s = *session;
   const engine::Vec2 screen{540, 960};
   s.SetScreen(screen);
-  std::string error;
-  ASSERT_TRUE(s.Load(error)) << error;
   s.Frame(0.02);
   s.Frame(0.02);
   EXPECT_TRUE(Has(Texts(s.Engine().ActiveScene(), screen), "Next: Level 3"));
@@ -223,14 +223,9 @@ void TextsBelow(const engine::GameObject& g, std::vector<const engine::GameObjec
 
 TEST(Hud, EveryButtonsTextHasAContrastOfAtLeastFourAndAHalfOnItsFace) {
   engine::LogCapture quiet;
-  game::RegisterGameTypes();
   testing_support::TempDir prefs;
-  app::SessionOptions o;
-  o.engine.assetsFolder = ShippedAssets();
-  o.engine.prefsFolder = prefs.path;
-  app::Session s(o);
-  std::string error;
-  ASSERT_TRUE(s.Load(error)) << error;
+  auto session = ShippedSession(prefs, 1);
+  app::Session& s = *session;
   int32_t checked = 0;
   s.Engine().ActiveScene().ForEach([&](engine::GameObject& g) {
     if (!g.GetComponent<engine::Button>()) return;

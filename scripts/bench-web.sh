@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The battle frame in WebAssembly under node beside the same frame natively: builds the frame
+# timer both ways (build/bench and build/web), runs each ROUNDS times in turn, prints the best
+# milliseconds per frame of each (processor time of the process, and wall clock), their ratios,
+# and whether the two battles were the same (digest).
+#   bash scripts/bench-web.sh [UNITS] [FRAMES] [ROUNDS]     (defaults 1000 200 5)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+units=${1:-1000}; frames=${2:-200}; rounds=${3:-5}
+export NODE_PATH=/usr/share/nodejs
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBATTLE_BENCH=ON -DBATTLE_TESTS=OFF > /dev/null
+cmake --build build/bench --target battle_frame_timer > /dev/null
+emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build/web --target battle_frame_timer > /dev/null
+pin=()
+if command -v taskset > /dev/null; then pin=(taskset -c 0); fi
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+for _ in $(seq "$rounds"); do
+  echo "native $("${pin[@]}" ./build/bench/bench/battle_frame_timer "$units" "$frames")" >> "$out"
+  echo "wasm $(cd build/web && "${pin[@]}" node --no-experimental-fetch battle_frame_timer.js "$units" "$frames")" >> "$out"
+done
+python3 - "$out" <<'PY'
+import json, sys
+best, wall, digests, scans = {}, {}, {}, {}
+for line in open(sys.argv[1]):
+    kind, text = line.split(" ", 1)
+    r = json.loads(text)
+    best[kind] = min(best.get(kind, float("inf")), r["cpuMsPerFrame"])
+    wall[kind] = min(wall.get(kind, float("inf")), r["msPerFrame"])
+    digests.setdefault(kind, set()).add(r["digest"])
+    scans[kind] = r["scan"]
+for kind in ("native", "wasm"):
+    print(f"{kind:7} {best[kind]:.3f} ms per frame processor, {wall[kind]:.3f} wall (best of each), scan {scans[kind]}, "
+          f"digest {' '.join(f'{d:.0f}' for d in digests[kind])}")
+print(f"wasm / native: {best['wasm'] / best['native']:.2f} processor, {wall['wasm'] / wall['native']:.2f} wall")
+same = digests["native"] == digests["wasm"] and len(digests["native"]) == 1
+print("same battle: " + ("yes" if same else "NO"))
+sys.exit(0 if same else 1)
+PY

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The desktop and the browser build play the same battle: a whole level recorded by the native
+# command line replays in the WebAssembly build under node to the same digest, and a level
+# recorded there replays natively. Needs the native build (build/test, or $BATTLE_NATIVE) and
+# builds the browser one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native=${BATTLE_NATIVE:-build/test/battle}
+if [ ! -x "$native" ]; then
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  cmake --build build/test --target battle
+fi
+bash scripts/web.sh > /dev/null
+wasm="node --no-experimental-fetch build/web/battle_node.js"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$native" play --headless --levels 1 --seed 7 --record "$work/native.json" --prefs "$work/p1" > /dev/null
+$wasm scenario "$work/native.json" --out "$work/native-in-wasm.json" --prefs "$work/p2"
+$wasm play --headless --levels 1 --seed 11 --record "$work/wasm.json" --prefs "$work/p3" > /dev/null
+"$native" scenario "$work/wasm.json" --out "$work/wasm-in-native.json" --prefs "$work/p4"
+echo "native and WebAssembly replays agree ($(grep -o '"digest":"[0-9a-f]*"' "$work/native.json" | tail -1), $(grep -o '"digest":"[0-9a-f]*"' "$work/wasm.json" | tail -1))"

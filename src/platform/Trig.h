@@ -1,0 +1,30 @@
+#pragma once
+// Trigonometry that gives the same bits on every platform. The C libraries of the desktop and of
+// the browser build each round sin, cos, tan, asin, acos and atan2 their own way (a last-bit
+// difference at times), and one such bit in a placement ray or a turn makes another battle, so a
+// replay would not replay. These use only + - * / and sqrt, which IEEE rounds the same
+// everywhere, in double precision and a fixed order; results match the library's to within
+// an ulp of float, and are the correctly rounded float in nearly every case.
+#include "platform/Math.h"
+
+namespace engine {
+
+double SinD(double x);
+double CosD(double x);
+double AtanD(double x);
+double Atan2D(double y, double x);
+
+inline float Sin(float x) { return static_cast<float>(SinD(x)); }
+inline float Cos(float x) { return static_cast<float>(CosD(x)); }
+inline float Tan(float x) { return static_cast<float>(SinD(x) / CosD(x)); }
+inline float Atan2(float y, float x) { return static_cast<float>(Atan2D(y, x)); }
+/// [Limit: x in [-1, 1]; outside it, the nearest end]
+float Asin(float x);
+float Acos(float x);
+
+/// The rotation by `radians` about the unit `axis` (as glm::angleAxis).
+Quat AngleAxis(float radians, Vec3 axis);
+/// Spherical interpolation along the shorter arc (as glm::slerp of two quaternions).
+Quat Slerp(Quat from, Quat to, float t);
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+// The platform-independent trigonometry: within an ulp of float of the C library over the angles
+// a battle meets, exact at the points that matter, and the rotations built on it as glm's.
+#include "platform/Trig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+namespace {
+
+float Ulps(float a, float b) { return std::fabs(a - b) / std::max(std::numeric_limits<float>::min(), std::nextafter(std::fabs(b), INFINITY) - std::fabs(b)); }
+
+TEST(Trig, AgreesWithTheLibraryToAnUlpOverTheAnglesOfABattle) {
+  float worst = 0;
+  for (float x = -720.0f; x <= 720.0f; x += 0.37f) {
+    const float r = glm::radians(x);
+    worst = std::max({worst, Ulps(engine::Sin(r), std::sin(r)), Ulps(engine::Cos(r), std::cos(r))});
+    if (std::fabs(std::cos(r)) > 1e-3f) worst = std::max(worst, Ulps(engine::Tan(r), std::tan(r)));
+  }
+  for (float v = -1.0f; v <= 1.0f; v += 0.0013f)
+    worst = std::max({worst, Ulps(engine::Asin(v), std::asin(v)), Ulps(engine::Acos(v), std::acos(v))});
+  for (float y = -50; y <= 50; y += 1.7f)
+    for (float x = -50; x <= 50; x += 2.3f) worst = std::max(worst, Ulps(engine::Atan2(y, x), std::atan2(y, x)));
+  EXPECT_LE(worst, 1.0f);
+}
+
+TEST(Trig, EdgesAndSpecialValues) {
+  EXPECT_EQ(engine::Sin(0.0f), 0.0f);
+  EXPECT_EQ(engine::Cos(0.0f), 1.0f);
+  EXPECT_EQ(engine::Acos(1.0f), 0.0f);
+  EXPECT_EQ(engine::Acos(2.0f), 0.0f);  // outside [-1, 1]: the nearest end
+  EXPECT_FLOAT_EQ(engine::Asin(-3.0f), -glm::half_pi<float>());
+  EXPECT_EQ(engine::Atan2(0.0f, 1.0f), 0.0f);
+  EXPECT_FLOAT_EQ(engine::Atan2(0.0f, -1.0f), glm::pi<float>());
+  EXPECT_FLOAT_EQ(engine::Atan2(-0.0f, -1.0f), -glm::pi<float>());
+  EXPECT_FLOAT_EQ(engine::Atan2(1.0f, 0.0f), glm::half_pi<float>());
+  EXPECT_TRUE(std::isnan(engine::Sin(INFINITY)));
+  EXPECT_TRUE(std::isnan(engine::Atan2(NAN, 1.0f)));
+}
+
+TEST(Trig, RotationsMatchGlm) {
+  const engine::Vec3 axis = glm::normalize(engine::Vec3(0.3f, 1, -0.2f));
+  for (float deg : {0.0f, 12.5f, 90.0f, 179.0f, 270.0f, -45.0f}) {
+    const engine::Quat a = engine::AngleAxis(glm::radians(deg), axis), b = glm::angleAxis(glm::radians(deg), axis);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-6f) << deg;
+  }
+  const engine::Quat from = glm::angleAxis(0.2f, axis), to = glm::angleAxis(2.9f, engine::Vec3(0, 1, 0));
+  for (float t : {0.0f, 0.25f, 0.5f, 1.0f}) {
+    const engine::Quat a = engine::Slerp(from, to, t), b = glm::slerp(from, to, t);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-6f) << t;
+  }
+  const engine::Quat same = engine::Slerp(from, from, 0.5f);  // nearly equal: the linear path
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(same[i], from[i], 1e-7f);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The phone page's frame rate, for comparing builds side by side on one machine: each build dir
+// given is served in turn, the battle is started with a tap, and requestAnimationFrame callbacks
+// are counted over five seconds in the middle of it (headless Chromium, 390x844 CSS pixels at a
+// device pixel ratio of 2: a 780x1688 canvas). Rounds alternate between the builds.
+// Usage: node fps.test.js ROUNDS BUILD_DIR [BUILD_DIR...]
+"use strict";
+const { chromium } = require("playwright-core");
+const { execFileSync } = require("child_process");
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function serve(root) {
+  const server = http.createServer((req, res) => {
+    const name = path.basename(decodeURIComponent(new URL(req.url, "http://x").pathname)) || "index.html";
+    const file = path.join(root, name);
+    if (!fs.existsSync(file) || !fs.statSync(file).isFile()) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+async function measure(browser, root) {
+  const server = await serve(root);
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+  try {
+    const page = await context.newPage();
+    await page.goto("http://127.0.0.1:" + server.address().port + "/index.html");
+    let s = null;
+    for (let i = 0; i < 300 && !(s && s.state === "Home" && s.buttons.TapToPlayButton); i++) {
+      await sleep(100);
+      s = await page.evaluate(() => window.battleState && window.battleState());
+    }
+    const b = s.buttons.TapToPlayButton;
+    const ratio = s.screen[0] / 390;
+    await page.touchscreen.tap(b.x / ratio, (s.screen[1] - b.y) / ratio);
+    await sleep(3000);
+    return await page.evaluate(() => new Promise((resolve) => {
+      let n = 0; const t0 = performance.now();
+      function tick() { n++; if (performance.now() - t0 < 5000) requestAnimationFrame(tick); else resolve(n / ((performance.now() - t0) / 1000)); }
+      requestAnimationFrame(tick);
+    }));
+  } finally {
+    await context.close();
+    server.close();
+  }
+}
+
+async function main() {
+  const rounds = parseInt(process.argv[2], 10) || 3;
+  const roots = process.argv.slice(3).map((d) => path.resolve(d));
+  const executablePath = execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
+  const browser = await chromium.launch({ executablePath, headless: true });
+  try {
+    for (let r = 0; r < rounds; r++)
+      for (const root of roots) console.log(root + ": " + (await measure(browser, root)).toFixed(1) + " frames per second");
+  } finally {
+    await browser.close();
+  }
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
