@@ -307,7 +307,16 @@ SessionOptions SessionFor(const Common& common, const std::string& scene) {
   return s;
 }
 
-#ifndef BATTLE_DESKTOP
+#ifdef BATTLE_DESKTOP
+/// The automatic player as a front end's per-frame hook; it starts on the first frame it sees.
+std::function<void(engine::Engine&)> BotEveryFrame() {
+  auto bot = std::make_shared<std::unique_ptr<Bot>>();
+  return [bot](engine::Engine& e) {
+    if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed);
+    (*bot)->BeforeFrame();
+  };
+}
+#else
 int NoDesktop() { return Fail("this build has no window or GL renderer (configure with -DBATTLE_DESKTOP=ON)"); }
 #endif
 
@@ -330,13 +339,7 @@ int RunWindowCommand(const WindowArgs& a, const Common& common) {
   w.height = a.height;
   w.record = a.record;
   w.replay = a.replay;
-  if (a.bot) {
-    auto bot = std::make_shared<std::unique_ptr<Bot>>();
-    w.everyFrame = [bot](engine::Engine& e) {
-      if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed);
-      (*bot)->BeforeFrame();
-    };
-  }
+  if (a.bot) w.everyFrame = BotEveryFrame();
   return RunWindow(w);
 #else
   (void)a;
@@ -378,12 +381,7 @@ int RunShotCommand(const ShotArgs& a, const Common& common) {
     o.session.engine.prefsFolder = scratch->path;
   }
   o.out = a.out;
-  // The battle in the picture is played by the automatic player.
-  auto bot = std::make_shared<std::unique_ptr<Bot>>();
-  o.everyFrame = [bot](engine::Engine& e) {
-    if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed);
-    (*bot)->BeforeFrame();
-  };
+  o.everyFrame = BotEveryFrame();  // the battle in the picture is played by the automatic player
   o.level = a.level;
   o.at = a.at;
   o.moment = a.moment;
