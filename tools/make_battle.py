@@ -517,8 +517,9 @@ def scenery_for(level):
     elif kind == 3:  # a broken wall: a line of rocks with two openings
         s = [("rock", -14, 15, 6, 1.6), ("rock", 0, 15, 8, 1.6), ("rock", 14, 15, 6, 1.6), ("tree", -6, 26),
              ("tree", 7, 29)]
-    else:            # boulders staggered across the field
-        s = [("rock", -9, 11, 4, 2), ("rock", 9, 12, 4, 2), ("rock", 0, 19, 5, 2), ("rock", -11, 25, 3, 3),
+    else:            # boulders staggered down both sides of the field (not in the middle: a crowd
+        # marching on the gate jams at the corner of a rock on its way)
+        s = [("rock", -9, 11, 4, 2), ("rock", 9, 12, 4, 2), ("rock", -11, 25, 3, 3),
              ("rock", 11, 27, 3, 3), ("tree", -15, 31), ("tree", 15, 31)]
     if turn >= 2:  # later rounds have a tree more in the open
         s.append(("tree", -3, 33))
@@ -554,7 +555,7 @@ LEVELS = campaign()
 # ---- framing ---------------------------------------------------------------------------------------
 
 GATE_Z = -10.0
-GROUND_DRAWN = 600.0  # metres of ground drawn around a level's field
+GROUND_DRAWN = 440.0  # metres of ground drawn around a level's field: its edges are past the fog
 # Troops meet the army no further out than this in front of the gate (the automatic player keeps
 # its melee troops within it too, and they run out at enemies in sensor reach).
 MELEE_REACH = 18.0

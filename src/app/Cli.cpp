@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/Bot.h"
+#include "app/OutputFile.h"
 #include "app/Play.h"
 #include "app/Replay.h"
 #include "app/Scenario.h"
@@ -47,14 +48,13 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-bool WriteJson(const Json& j, const std::string& out) {
+// "" or what went wrong; standard output is checked too (a closed or full pipe).
+std::string WriteJson(const Json& j, const std::string& out) {
   if (out.empty() || out == "-") {
-    std::cout << j.dump(2) << "\n";
-    return true;
+    std::cout << j.dump(2) << "\n" << std::flush;
+    return std::cout ? std::string() : std::string("cannot write to standard output");
   }
-  std::ofstream f(out, std::ios::binary | std::ios::trunc);
-  f << j.dump(2) << "\n";
-  return static_cast<bool>(f);
+  return WriteOutputFile(out, j.dump(2) + "\n");
 }
 
 /// A report for a person: what was logged, then each dump as one line per component.
@@ -146,6 +146,8 @@ struct ScenarioArgs {
 };
 
 int RunScenarioCommand(const ScenarioArgs& a, const Common& common) {
+  if (!a.out.empty() && a.out != "-")
+    if (const std::string problem = RefuseInputAsOutput(a.out, a.file); !problem.empty()) return Fail("--out: " + problem);
   Json report;
   std::string failure;
   try {
@@ -167,7 +169,8 @@ int RunScenarioCommand(const ScenarioArgs& a, const Common& common) {
     return Fail(e.what());
   }
   if (a.summary) PrintSummary(report);
-  if ((!a.summary || !a.out.empty()) && !WriteJson(report, a.out)) return Fail("cannot write the report to " + a.out);
+  if (!a.summary || !a.out.empty())
+    if (const std::string problem = WriteJson(report, a.out); !problem.empty()) return Fail("the report: " + problem);
   if (!failure.empty()) return Fail(failure);
   return 0;
 }
@@ -225,7 +228,8 @@ int RunSceneCommand(const RunArgs& a, const Common& common) {
   std::cout << "scene " << eng.ActiveSceneName() << ": " << eng.FrameCount() << " frames, " << eng.Time()
             << " s of game time, " << objects << " objects\n";
   if (!a.tap && OnHomeScreen(eng.ActiveScene())) std::cout << "still on the home screen (--tap starts the battle)\n";
-  if (!a.dumpFile.empty() && !WriteJson(engine::DumpState(eng), a.dumpFile)) return Fail("cannot write " + a.dumpFile);
+  if (!a.dumpFile.empty())
+    if (const std::string problem = WriteJson(engine::DumpState(eng), a.dumpFile); !problem.empty()) return Fail(problem);
   return 0;
 }
 

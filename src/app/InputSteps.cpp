@@ -22,8 +22,11 @@ void Require(bool ok, const std::string& problem) {
   if (!ok) throw engine::FieldError(problem);
 }
 
+// Numbers a float holds (a double beyond it would not convert to one).
 bool IsNumberList(const Json& j, size_t n) {
-  return j.is_array() && j.size() == n && std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_number(); });
+  return j.is_array() && j.size() == n && std::all_of(j.begin(), j.end(), [](const Json& e) {
+           return e.is_number() && std::isfinite(e.get<double>()) && std::fabs(e.get<double>()) <= 1e30;
+         });
 }
 
 
@@ -67,8 +70,8 @@ void CheckPointer(const Json& v) {
   const std::string phase = v["pointer"].get<std::string>();
   Require(phase == "down" || phase == "hold" || phase == "up", "\"pointer\" must be \"down\", \"hold\" or \"up\", got \"" + phase + "\"");
   Require(!(v.contains("world") && v.contains("screen")), "give either \"world\" or \"screen\", not both");
-  if (v.contains("world")) Require(IsNumberList(v["world"], 3), "\"world\" must be [x, y, z]");
-  if (v.contains("screen")) Require(IsNumberList(v["screen"], 2), "\"screen\" must be [x, y] in pixels");
+  if (v.contains("world")) Require(IsNumberList(v["world"], 3), "\"world\" must be [x, y, z], each at most 1e30 across");
+  if (v.contains("screen")) Require(IsNumberList(v["screen"], 2), "\"screen\" must be [x, y] in pixels, each at most 1e30 across");
   if (phase == "down") Require(v.contains("world") || v.contains("screen"), "a pointer down needs \"world\" or \"screen\"");
   if (v.contains("seconds")) {
     Require(phase == "hold", "\"seconds\" belongs to a hold");

@@ -175,16 +175,19 @@ void CountPlacements(Attempt& a) {
 }
 }  // namespace
 
+constexpr const char* kCurveHeader = "level  counter  enemies  result  seconds\n";
+
+std::string CurveRow(const LevelResult& r) {
+  char line[120];
+  std::snprintf(line, sizeof line, "%-7s %7d  %7d  %-6s  %7.0f\n", r.level.c_str(), r.counter + 1, r.enemiesTotal,
+                r.outcome.c_str(), r.seconds);
+  return line;
+}
+
 std::string CurveTable(const std::vector<LevelResult>& results) {
-  std::ostringstream o;
-  o << "level  counter  enemies  result  seconds\n";
-  for (const LevelResult& r : results) {
-    char line[120];
-    std::snprintf(line, sizeof line, "%-7s %7d  %7d  %-6s  %7.0f\n", r.level.c_str(), r.counter + 1, r.enemiesTotal,
-                  r.outcome.c_str(), r.seconds);
-    o << line;
-  }
-  return o.str();
+  std::string o = kCurveHeader;
+  for (const LevelResult& r : results) o += CurveRow(r);
+  return o;
 }
 
 std::vector<LevelResult> Play(const PlayOptions& options, const std::function<void(engine::Engine&)>& onFrame,
@@ -201,6 +204,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   eng.LoadScene(options.scene);
   Bot bot(eng, options.seed, options.bot, options.skill);
   std::vector<LevelResult> results;
+  int finished = 0;
   Attempt a;
   auto say = [&](const std::string& line) {
     if (print) print(line);
@@ -211,7 +215,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
       for (const std::string& line : notice.Fresh(eng.Prefs())) storeWarning(line, false);
   };
   tellStore();  // a damaged or unreadable store is known before the first frame
-  while (static_cast<int>(results.size()) < options.levels) {
+  while (finished < options.levels) {
     if (a.sceneLoad != eng.SceneLoads()) {
       a = Attempt{};
       a.sceneLoad = eng.SceneLoads();
@@ -248,8 +252,11 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     if (outcome.empty()) continue;
     a.finished = true;
     if (outcome == "lost" && options.nextAfterLoss) eng.Prefs().SetInt("LevelNumber", a.counter + 1);
+    if (options.onLevel) results.clear();  // told, not kept: a long run must not grow
     results.push_back(Summarise(eng, a, outcome));
+    ++finished;
     say(Describe(results.back(), options.json));
+    if (options.onLevel) options.onLevel(results.back());
   }
   eng.Prefs().Flush();
   tellStore();
@@ -274,14 +281,22 @@ int RunPlay(const PlayOptions& options) {
       std::cerr << "battle: " << line << std::endl;
       nothingSaved = nothingSaved || lost;
     };
-    const auto results = Play(options, {}, [](const std::string& line) { std::cout << line << std::endl; }, warn);
-    int won = 0, lost = 0, stuck = 0;
-    for (const auto& r : results) (r.outcome == "won" ? won : r.outcome == "lost" ? lost : stuck)++;
+    int won = 0, lost = 0, stuck = 0, levels = 0;
+    // The closing table of levels, for runs short enough to read it; a long run keeps no rows.
+    constexpr int kCurveLevels = 1000;
+    std::string curve = options.levels <= kCurveLevels ? kCurveHeader : "";
+    PlayOptions counted = options;
+    counted.onLevel = [&](const LevelResult& r) {
+      ++levels;
+      (r.outcome == "won" ? won : r.outcome == "lost" ? lost : stuck)++;
+      if (options.levels <= kCurveLevels) curve += CurveRow(r);
+    };
+    Play(counted, {}, [](const std::string& line) { std::cout << line << std::endl; }, warn);
     if (options.json)
       std::cout << engine::Json{{"type", "total"}, {"won", won}, {"lost", lost}, {"stuck", stuck}}.dump() << std::endl;
     else {
-      std::cout << CurveTable(results);
-      std::cout << "played " << results.size() << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
+      std::cout << curve;
+      std::cout << "played " << levels << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
     }
     return stuck || nothingSaved ? 1 : 0;
   } catch (const std::runtime_error& e) {  // a scene that cannot load, a replay that cannot be written

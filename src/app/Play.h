@@ -16,6 +16,19 @@ class Engine;
 
 namespace app {
 
+/// What one finished level came to.
+struct LevelResult {
+  std::string level;    ///< the level's root object
+  int32_t counter = 0;  ///< the stored level counter when it started
+  std::string outcome;  ///< "won", "lost" or "stuck"
+  double seconds = 0;   ///< game time from tap to play to the result
+  int enemiesKilled = 0, enemiesTotal = 0;
+  int troopsLost = 0, troopsPlaced = 0;
+  std::map<std::string, int> placements;  ///< by template
+  int32_t cash = 0;
+  std::vector<std::string> holdouts;  ///< for a stuck level: who was still standing, and where
+};
+
 struct PlayOptions {
   int levels = 3;                       ///< levels to finish (won or lost) before stopping [>= 1]
   uint64_t seed = 1;
@@ -33,27 +46,19 @@ struct PlayOptions {
   std::filesystem::path assetsFolder;
   std::filesystem::path prefsFolder;    ///< empty: the default per-user folder
   std::filesystem::path record;         ///< not empty: write the battle's replay here at the end
+  /// Called with each finished level; with it set, Play keeps only the latest result, so a run of
+  /// any number of levels holds the same memory.
+  std::function<void(const LevelResult&)> onLevel;
 };
 
-/// What one finished level came to.
-struct LevelResult {
-  std::string level;    ///< the level's root object
-  int32_t counter = 0;  ///< the stored level counter when it started
-  std::string outcome;  ///< "won", "lost" or "stuck"
-  double seconds = 0;   ///< game time from tap to play to the result
-  int enemiesKilled = 0, enemiesTotal = 0;
-  int troopsLost = 0, troopsPlaced = 0;
-  std::map<std::string, int> placements;  ///< by template
-  int32_t cash = 0;
-  std::vector<std::string> holdouts;  ///< for a stuck level: who was still standing, and where
-};
 
 /// A problem of the preferences store, told once as it happens; `nothingSaved` marks the closing
 /// line of a run whose changes could not be saved at all.
 using StoreWarning = std::function<void(const std::string& line, bool nothingSaved)>;
 
 /// Plays; `onFrame` (may be empty) runs after every frame, e.g. for a renderer. Returns the
-/// results of the finished levels. Throws SceneError when the scene cannot be loaded.
+/// results of the finished levels (only the last one when `options.onLevel` is set). Throws
+/// SceneError when the scene cannot be loaded.
 std::vector<LevelResult> Play(const PlayOptions& options, const std::function<void(engine::Engine&)>& onFrame = {},
                               const std::function<void(const std::string&)>& print = {},
                               const StoreWarning& storeWarning = {});

@@ -101,6 +101,21 @@ std::string StateDigest(engine::Engine& eng) {
   return Hex(f.h);
 }
 
+std::string CheckpointDigest(engine::Engine& eng) {
+  Fnv f;
+  f.Add(std::to_string(eng.FrameCount()) + " " + eng.ActiveSceneName());
+  if (eng.HasScene())
+    eng.ActiveScene().ForEach([&](engine::GameObject& g) {
+      f.Add(g.name);
+      const unsigned char flags = static_cast<unsigned char>((g.ActiveSelf() ? 1 : 0) | (g.ActiveInHierarchy() ? 2 : 0));
+      f.Add(&flags, 1);
+      const engine::Vec3 p = g.Position();
+      const engine::Quat q = g.Rotation();
+      for (float c : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) f.Add(c);
+    });
+  return Hex(f.h);
+}
+
 std::string GameStateName(engine::Engine& eng) {
   if (!eng.HasScene()) return "";
   game::GameController* c = nullptr;
@@ -193,7 +208,7 @@ void Recorder::AfterPresent() {
   }
 
   if (engine_.Time() + 1e-9 >= nextCheckpoint_) {
-    checkpoints_.emplace_back(engine_.FrameCount(), StateDigest(engine_));
+    checkpoints_.emplace_back(engine_.FrameCount(), CheckpointDigest(engine_));
     nextCheckpoint_ = std::floor(engine_.Time() + 1e-9) + 1;
   }
 }
@@ -272,7 +287,7 @@ void DigestWatch::AfterPresent() {
   const int64_t frame = engine_.FrameCount();
   while (next_ < checkpoints_.size() && checkpoints_[next_].first < frame) ++next_;
   if (next_ >= checkpoints_.size() || checkpoints_[next_].first != frame || mismatch_) return;
-  if (StateDigest(engine_) == checkpoints_[next_].second)
+  if (CheckpointDigest(engine_) == checkpoints_[next_].second)
     lastMatch_ = frame;
   else
     mismatch_ = std::make_pair(frame, engine_.Time());

@@ -26,6 +26,10 @@ struct ScenarioMismatch : ScenarioError {
 /// A digest of the whole scene: every object's path, flags, world position and rotation and every
 /// component's fields. Equal digests mean the same battle, to the bit. 16 hexadecimal digits.
 std::string StateDigest(engine::Engine& engine);
+/// The per-second checkpoints' digest: every object's name, active flags, world position and
+/// rotation. Far cheaper than the whole state (a front end takes one every second while the
+/// player plays), and a battle that goes another way moves something within a frame or two.
+std::string CheckpointDigest(engine::Engine& engine);
 
 /// The game state's name ("Home", "Gameplay", "Complete", "Fail"), or "" without a controller.
 std::string GameStateName(engine::Engine& engine);

@@ -244,8 +244,20 @@ std::span<const StepKind> StepKinds() { return kStepKinds; }
 
 Scenario ParseScenario(const std::string& text, const std::string& origin) {
   Json doc;
+  // "prefs" may hold very many keys, and an ordered object finds every new key by a linear search:
+  // it is read apart into a sorted object, and left empty in the ordered document.
+  nlohmann::json prefsDoc;
+  bool inPrefs = false;
+  const Json::parser_callback_t skipPrefs = [&inPrefs](int depth, Json::parse_event_t event, Json& parsed) {
+    if (depth == 1 && event == Json::parse_event_t::key) inPrefs = parsed == "prefs";
+    return !(inPrefs && depth >= 2);
+  };
   try {
-    doc = engine::ParseJson(text);
+    doc = engine::ParseJson(text, skipPrefs);
+    if (doc.is_object() && doc.contains("prefs")) {
+      const nlohmann::json whole = nlohmann::json::parse(text);
+      prefsDoc = whole["prefs"];
+    }
   } catch (const engine::JsonSyntaxError& e) {
     throw ScenarioError(origin + ": " + e.what());
   }
@@ -274,12 +286,12 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
         Require(v.is_string() && !v.get<std::string>().empty(), "expected a platform name such as \"Android\" or \"iOS\"");
         s.platform = v.get<std::string>();
       } else if (k == "prefs") {
-        Require(v.is_object(), "expected an object of integer values");
-        for (auto p = v.begin(); p != v.end(); ++p) {
+        Require(v.is_object() && prefsDoc.is_object(), "expected an object of integer values");
+        for (auto p = prefsDoc.begin(); p != prefsDoc.end(); ++p) {
           int32_t value = 0;
           engine::LoadContext none{};
           try {
-            engine::FieldCodec<int32_t>::FromJson(value, p.value(), none);
+            engine::FieldCodec<int32_t>::FromJson(value, Json(p.value()), none);
           } catch (const engine::FieldError& e) {
             throw engine::FieldError("\"" + p.key() + "\": " + e.what());
           }
@@ -406,7 +418,9 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
     r["log"] = std::move(log);
     r["analytics"] = eng.GetAnalytics().Delivered();
     Json prefs = Json::object();
-    for (const auto& [k, v] : eng.Prefs().All()) prefs[k] = v;
+    // The store's keys come sorted and unique: appended in order, not looked up one by one.
+    auto& stored = prefs.get_ref<Json::object_t&>();
+    for (const auto& [k, v] : eng.Prefs().All()) stored.emplace_back(k, v);
     r["prefs"] = std::move(prefs);
     Json sounds = Json::array();
     for (const auto& s : sound.StartedSounds()) sounds.push_back(Json{{"name", s.name}, {"frame", s.frame}});

@@ -18,8 +18,9 @@ namespace {
 std::string WholePart(float v) {
   if (!std::isfinite(v)) return "0";
   const double t = std::trunc(static_cast<double>(v));
-  const double lim = static_cast<double>(std::numeric_limits<int64_t>::max());
-  return std::to_string(static_cast<int64_t>(std::clamp(t, -lim, lim)));
+  // INT64_MAX itself rounds up to 2^63 as a double, one past what converts: stay below it.
+  constexpr double kLim = 9.2e18;
+  return std::to_string(static_cast<int64_t>(std::clamp(t, -kLim, kLim)));
 }
 
 // The plain text form of a float: shortest digits that read back to the same value ("4.5", "0").

@@ -13,6 +13,4 @@ void Component::SetEnabled(bool enabled) {
   if (Engine* e = Engine::TryCurrent()) e->EnabledChanged(*this);
 }
 
-bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }
-
 }  // namespace engine

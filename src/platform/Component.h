@@ -21,6 +21,8 @@ class Component : public Object {
   bool IsEnabled() const { return enabled_; }
   /// Enables or disables the component; OnEnable / OnDisable follow when its object is active.
   void SetEnabled(bool enabled);
+  /// Enabled, and its object active in the hierarchy (inline, with GameObject: the physics, the
+  /// animation and the navigation ask it of every component they hold, every frame).
   bool IsActiveAndEnabled() const;
 
   virtual void Awake() {}

@@ -163,6 +163,8 @@ class GameObject final : public Object {
   mutable uint8_t watch_ = 0;  // kWatchSelf: a cache reads my position; kWatchBelow: a descendant's
 };
 
+inline bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }
+
 /// Requests destruction of the object (and everything under it) at the end of this frame.
 /// A second request in the same frame is harmless.
 void Destroy(GameObject* object);

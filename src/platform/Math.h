@@ -1,6 +1,8 @@
 #pragma once
 // Vectors, rotations and colours of the engine. Y is up, Z is forward, X is right; Euler angles are
 // in degrees and applied Z, then X, then Y. `Forward` is the rotation applied to (0, 0, 1).
+#include <cmath>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -28,5 +30,14 @@ Vec3 ToEuler(Quat q);
 /// Rotation whose forward axis points along `direction`, with `up` as up. Identity for a zero direction.
 Quat LookRotation(Vec3 direction, Vec3 up = kUp);
 inline Vec3 Forward(Quat q) { return q * kForward; }
+
+/// floor(v) as an int for grid cells, saturated to [-2^30, 2^30] with NaN as 0: a position of any
+/// size has a cell, and a neighbour (+-1) of it still fits an int.
+inline int FloorToCell(double v) {
+  constexpr double kLim = 1073741824.0;
+  if (!(v > -kLim)) return v != v ? 0 : -static_cast<int>(kLim);
+  if (!(v < kLim)) return static_cast<int>(kLim);
+  return static_cast<int>(std::floor(v));
+}
 
 }  // namespace engine

@@ -135,8 +135,9 @@ void NavigationSystem::Rebuild() {
   if (!surface || surface->cellSize <= 0 || surface->size.x <= 0 || surface->size.y <= 0) return;
   const Vec3 c = surface->Owner().Position();
   grid_.cell = surface->cellSize;
-  grid_.w = std::clamp(static_cast<int>(std::ceil(surface->size.x / grid_.cell)), 1, 2048);
-  grid_.h = std::clamp(static_cast<int>(std::ceil(surface->size.y / grid_.cell)), 1, 2048);
+  // Clamped before the conversion: a huge surface or a tiny cell must not overflow the int.
+  grid_.w = static_cast<int>(std::clamp(std::ceil(static_cast<double>(surface->size.x) / grid_.cell), 1.0, 2048.0));
+  grid_.h = static_cast<int>(std::clamp(std::ceil(static_cast<double>(surface->size.y) / grid_.cell), 1.0, 2048.0));
   grid_.origin = Vec3(c.x - surface->size.x * 0.5f, c.y, c.z - surface->size.y * 0.5f);
   grid_.height = c.y;
   grid_.blocked.assign(static_cast<size_t>(grid_.w) * static_cast<size_t>(grid_.h), 0);
@@ -167,8 +168,9 @@ void NavigationSystem::Rebuild() {
 }
 
 bool NavigationSystem::CellOf(Vec3 p, int& x, int& z) const {
-  x = static_cast<int>(std::floor((p.x - grid_.origin.x) / grid_.cell));
-  z = static_cast<int>(std::floor((p.z - grid_.origin.z) / grid_.cell));
+  // The quotient stays a float, as before; only its conversion saturates.
+  x = FloorToCell((p.x - grid_.origin.x) / grid_.cell);
+  z = FloorToCell((p.z - grid_.origin.z) / grid_.cell);
   return x >= 0 && z >= 0 && x < grid_.w && z < grid_.h;
 }
 
@@ -197,7 +199,10 @@ bool NavigationSystem::IsBlocked(Vec3 p) {
 bool NavigationSystem::LineClear(Vec3 a, Vec3 b) const {
   if (!grid_.valid) return true;
   const float len = glm::length(Vec2(b.x - a.x, b.z - a.z));
-  const int steps = std::max(1, static_cast<int>(std::ceil(len / (grid_.cell * 0.5f))));
+  if (!std::isfinite(len)) return false;
+  // A line longer than the grid's edges has an end off the walkable area, which is sampled anyway.
+  const double most = 2.0 * (grid_.w + grid_.h) + 2;
+  const int steps = static_cast<int>(std::clamp(std::ceil(static_cast<double>(len) / (grid_.cell * 0.5)), 1.0, most));
   for (int i = 0; i <= steps; ++i) {
     const Vec3 p = glm::mix(a, b, static_cast<float>(i) / static_cast<float>(steps));
     int x, z;
@@ -343,8 +348,8 @@ void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {
   int minX = INT32_MAX, maxX = INT32_MIN, minZ = INT32_MAX, maxZ = INT32_MIN;
   for (size_t i = 0; i < n; ++i) {
     pos[i] = agents[i]->Owner().Position();
-    cxs[i] = static_cast<int>(std::floor(pos[i].x / cell));
-    czs[i] = static_cast<int>(std::floor(pos[i].z / cell));
+    cxs[i] = FloorToCell(pos[i].x / cell);
+    czs[i] = FloorToCell(pos[i].z / cell);
     minX = std::min(minX, cxs[i]);
     maxX = std::max(maxX, cxs[i]);
     minZ = std::min(minZ, czs[i]);

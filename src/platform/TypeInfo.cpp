@@ -44,9 +44,9 @@ std::string LineColumn(std::string_view text, size_t byte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
-Json ParseJson(std::string_view text) {
+Json ParseJson(std::string_view text, const Json::parser_callback_t& filter) {
   try {
-    return Json::parse(text);
+    return Json::parse(text, filter);
   } catch (const Json::parse_error& e) {
     // Keep the library's reason but not its prefix ("[json.exception...] parse error at line..."),
     // which means nothing to a reader; the place is counted here, the same way for every file.

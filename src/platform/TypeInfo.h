@@ -61,7 +61,8 @@ struct JsonSyntaxError : std::runtime_error {
 
 /// Parses a JSON document (scene and template files, scenarios, animation controllers, the
 /// preferences store). Throws JsonSyntaxError.
-Json ParseJson(std::string_view text);
+/// `filter` is the parser's callback, for a caller that reads part of the document apart.
+Json ParseJson(std::string_view text, const Json::parser_callback_t& filter = nullptr);
 
 /// A value as it reads in a message: compact, invalid UTF-8 replaced, long values cut short.
 std::string Show(const Json& j);

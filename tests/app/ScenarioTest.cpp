@@ -200,3 +200,30 @@ TEST_F(ScenarioTest, PreferencesFolderIsKeptWhenGiven) {
 }
 
 }  // namespace
+
+// What a command writes is checked to the end: a full device is an error with its reason, and the
+// report never replaces the scenario it came from.
+TEST(ScenarioOutput, FailedOrForbiddenWritesExitWithStatusTwo) {
+  TempDir dir;
+  const std::string scenario = (dir.path / "s.json").string();
+  const std::string text = R"({"scene": "Manager", "steps": [{"frames": 1}]})";
+  std::ofstream(scenario) << text;
+  const std::string assets = " --assets " + TestAssets().string();
+  struct Case {
+    std::string args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"scenario " + scenario + assets + " --out " + scenario, "is the input file"},
+      {"scenario " + scenario + assets + " --out /dev/full", "cannot write /dev/full: No space left on device"},
+      {"run --scene Manager --frames 1" + assets + " --dump /dev/full", "cannot write /dev/full"},
+  };
+  for (const Case& c : cases) {
+    const CommandResult r = Battle(c.args);
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
+  std::ifstream in(scenario);
+  const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(after, text);
+}

@@ -1,5 +1,7 @@
 #include "platform/Navigation.h"
 
+#include <functional>
+
 #include "TestSupport.h"
 
 namespace {
@@ -74,6 +76,41 @@ TEST_F(NavigationTest, TheSameInputsWalkTheSameWay) {
   }
 }
 
+}  // namespace
+
+namespace {
+// Values no content should hold but a file or a scenario can: an agent radius near the float
+// limit, positions past 2^31 cells, destinations at infinity. Every conversion to a grid cell
+// saturates, so the steps run (the sanitizer build would stop at an overflow) and nothing hangs.
+TEST_F(NavigationTest, HugeRadiiAndFarPositionsStepWithoutOverflow) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"a huge agent radius on the surface", [this] {
+         Comp<engine::NavSurface>("Ground").agentRadius = 3.4e38f;
+         Agent("A").SetDestination({0, 0, 8});
+       }},
+      {"huge agent radii", [this] {
+         Agent("A").radius = 3.4e38f;
+         Agent("B").radius = 3.4e38f;
+         Agent("A").SetDestination({0, 0, 8});
+       }},
+      {"an agent 2^31 cells away", [this] {
+         Obj("B").SetPosition({2147483648.0f, 0, -2147483648.0f});
+         Agent("A").SetDestination({0, 0, 8});
+         Agent("B").SetDestination({0, 0, 8});
+       }},
+      {"a destination at the float limit", [this] { Agent("A").SetDestination({3.4e38f, 0, -3.4e38f}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    c.spoil();
+    for (int i = 0; i < 5; ++i) Eng().Step();
+  }
+}
 }  // namespace
 
 class NavigationPushOutTest : public EngineTest {};

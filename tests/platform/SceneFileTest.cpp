@@ -10,6 +10,20 @@ using namespace testing_support;
 
 class SceneFileTest : public EngineTest {};
 
+// The file is refused with every piece in the message, and nothing of it is left behind.
+void ExpectRefused(const std::string& json, const std::vector<const char*>& expected) {
+  SCOPED_TRACE(json.substr(0, 80));
+  const size_t liveBefore = engine::Object::LiveCount();
+  try {
+    engine::Scene::Parse(json, "Bad", "bad.json", TestAssets());
+    ADD_FAILURE() << "accepted";
+  } catch (const engine::SceneError& e) {
+    const std::string msg = e.what();
+    for (const char* piece : expected) EXPECT_NE(msg.find(piece), std::string::npos) << msg.substr(0, 300);
+  }
+  EXPECT_EQ(engine::Object::LiveCount(), liveBefore);
+}
+
 TEST_F(SceneFileTest, BadFilesAreRefusedWithFilePlaceAndProblem) {
   struct Case {
     const char* json;
@@ -41,18 +55,7 @@ TEST_F(SceneFileTest, BadFilesAreRefusedWithFilePlaceAndProblem) {
       {R"({"objects": [{"name": "A", "components": [{"type": "PlayerForce", "enemyType": "Dragon"}]}]})",
        {"field \"enemyType\"", "expected one of Meele_Force"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.json);
-    const size_t liveBefore = engine::Object::LiveCount();
-    try {
-      engine::Scene::Parse(c.json, "Bad", "bad.json", TestAssets());
-      ADD_FAILURE() << "accepted";
-    } catch (const engine::SceneError& e) {
-      const std::string msg = e.what();
-      for (const char* piece : c.expected) EXPECT_NE(msg.find(piece), std::string::npos) << msg;
-    }
-    EXPECT_EQ(engine::Object::LiveCount(), liveBefore);  // nothing of a refused file is left behind
-  }
+  for (const Case& c : cases) ExpectRefused(c.json, c.expected);
 }
 
 // Files that parse but are built to hurt: each is refused in a moment with the file, the place and
@@ -80,18 +83,7 @@ TEST_F(SceneFileTest, HostileFilesAreRefusedAtTheirLimit) {
       {std::string(R"({"templates": ["templates/units.json\u0000.txt"]})"), {"templates[0]", "NUL"}},
       {R"({"templates": ["scenes"]})", {"templates[0]", "not a file"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.json.substr(0, 60));
-    const size_t liveBefore = engine::Object::LiveCount();
-    try {
-      engine::Scene::Parse(c.json, "Bad", "bad.json", TestAssets());
-      ADD_FAILURE() << "accepted";
-    } catch (const engine::SceneError& e) {
-      const std::string msg = e.what();
-      for (const char* piece : c.expected) EXPECT_NE(msg.find(piece), std::string::npos) << msg.substr(0, 300);
-    }
-    EXPECT_EQ(engine::Object::LiveCount(), liveBefore);
-  }
+  for (const Case& c : cases) ExpectRefused(c.json, c.expected);
   // At the limit the file is good.
   EXPECT_NO_THROW(engine::Scene::Parse(nested(256, "objects"), "Deep", "deep.json", TestAssets()));
 }

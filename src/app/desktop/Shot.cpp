@@ -9,6 +9,7 @@
 #define STBIW_WINDOWS_UTF8
 #include <stb/stb_image_write.h>
 
+#include "app/OutputFile.h"
 #include "app/desktop/HeadlessGl.h"
 #include "app/render/BoxList.h"
 #include "app/render/Font.h"
@@ -70,20 +71,17 @@ int RunShot(const ShotOptions& o) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, o.width, o.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the picture is opaque whatever blending left
-  stbi_flip_vertically_on_write(1);
   if (!o.boxes.empty()) {
     const render::ScreenBoxes boxes = render::CollectBoxes(
         session.Engine().ActiveScene(), {static_cast<float>(o.width), static_cast<float>(o.height)},
         static_cast<float>(session.Engine().Time()));
-    std::ofstream f(o.boxes);
-    f << boxes.ToJson().dump(1) << "\n";
-    if (!f) {
-      std::cerr << "battle shot: cannot write " << o.boxes.string() << "\n";
+    if (const std::string problem = WriteOutputFile(o.boxes, boxes.ToJson().dump(1) + "\n"); !problem.empty()) {
+      std::cerr << "battle shot: " << problem << "\n";
       return 2;
     }
   }
-  if (!stbi_write_png(o.out.string().c_str(), o.width, o.height, 4, pixels.data(), o.width * 4)) {
-    std::cerr << "battle shot: cannot write " << o.out.string() << "\n";
+  if (const std::string problem = WritePng(o.out, o.width, o.height, pixels.data(), true); !problem.empty()) {
+    std::cerr << "battle shot: " << problem << "\n";
     return 2;
   }
   std::cout << "wrote " << o.out.string() << " (" << o.width << "x" << o.height << ", scene "

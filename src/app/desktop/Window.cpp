@@ -22,6 +22,7 @@
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
+#include "app/OutputFile.h"
 #include "app/StoreNotice.h"
 #include "feel/SoundFeel.h"
 #include "platform/Engine.h"
@@ -162,8 +163,8 @@ void SaveFrame(const std::string& file, int w, int h) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-  stbi_flip_vertically_on_write(1);
-  if (!stbi_write_png(file.c_str(), w, h, 4, pixels.data(), w * 4)) std::cerr << "battle window: cannot write " << file << "\n";
+  if (const std::string problem = WritePng(file, w, h, pixels.data(), true); !problem.empty())
+    std::cerr << "battle window: " << problem << "\n";
 }
 
 }  // namespace

@@ -680,11 +680,13 @@ struct GlRenderer::Impl {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
 
-  // The front end's notice: a dark red band along the top of the screen with one line of text.
+  // The front end's notice: a dark red band across the screen below the HUD's top row, one line of text.
   static void AddNotice(std::vector<UiCommand>& commands, const std::string& words, engine::Vec2 screen) {
     const float band = std::max(24.0f, screen.y * 0.045f);
+    // Just under the top row of the HUD (pause, speed, level, cash), so it covers none of them.
+    const float top = screen.y * (1.0f - 0.085f);
     UiCommand back;
-    back.rect = {{0, screen.y - band}, {screen.x, screen.y}};
+    back.rect = {{0, top - band}, {screen.x, top}};
     back.color = {0.45f, 0.05f, 0.05f, 0.85f};
     commands.push_back(back);
     UiCommand line = back;
