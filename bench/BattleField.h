@@ -69,6 +69,8 @@ struct BattleFixture {
 
   void Populate() {
     engine::Scene& scene = engine->ActiveScene();
+    // Far larger than any level on purpose: tens of thousands of units of a dozen objects each.
+    scene.SetObjectLimit(std::max(scene.ObjectLimit(), size_t{64} * units + scene.ObjectCount()));
     game::GameManager* gm = game::GameManager::instance.Get();
     game::LevelManager* levels = game::LevelManager::Instance.Get();
     engine::GameObject* level = levels ? levels->currentLevel.levelData.Get() : nullptr;

@@ -251,7 +251,10 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     }
     if (outcome.empty()) continue;
     a.finished = true;
-    if (outcome == "lost" && options.nextAfterLoss) eng.Prefs().SetInt("LevelNumber", a.counter + 1);
+    if (outcome == "lost" && options.nextAfterLoss) {
+      eng.Prefs().SetInt("LevelNumber", a.counter + 1);
+      if (recorder) recorder->Store("LevelNumber", a.counter + 1);
+    }
     if (options.onLevel) results.clear();  // told, not kept: a long run must not grow
     results.push_back(Summarise(eng, a, outcome));
     ++finished;

@@ -160,6 +160,11 @@ void Recorder::Call(const std::string& object, const std::string& op) {
   Add(Json{{"call", {{"object", object}, {"op", op}}}});
 }
 
+void Recorder::Store(const std::string& key, int32_t value) {
+  Flush();
+  Add(Json{{"prefs", {{key, value}}}});
+}
+
 void Recorder::AfterPresent() {
   ++frames_;
   lastFrameCount_ = engine_.FrameCount();
@@ -320,6 +325,24 @@ void CheckScreen(const Json& v) {
 
 void RunScreen(StepContext& ctx) {
   ctx.engine.screenSize = {ctx.step.args[0].get<float>(), ctx.step.args[1].get<float>()};
+}
+
+void CheckPrefs(const Json& v) {
+  Require(v.is_object() && !v.empty(), "\"prefs\" takes an object of keys and whole numbers");
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    int32_t value = 0;
+    engine::LoadContext none{};
+    try {
+      engine::FieldCodec<int32_t>::FromJson(value, it.value(), none);
+    } catch (const engine::FieldError& e) {
+      throw engine::FieldError("\"" + it.key() + "\": " + e.what());
+    }
+  }
+}
+
+void RunPrefs(StepContext& ctx) {
+  for (auto it = ctx.step.args.begin(); it != ctx.step.args.end(); ++it)
+    ctx.engine.Prefs().SetInt(it.key(), it.value().get<int32_t>());
 }
 
 void CheckExpect(const Json& v) {

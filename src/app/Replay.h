@@ -56,6 +56,8 @@ class Recorder final : public engine::FrameHook {
 
   /// An operation called by name between frames (the window's tap to play).
   void Call(const std::string& object, const std::string& op);
+  /// A preference written between frames by the front end itself (the window's sound key).
+  void Store(const std::string& key, int32_t value);
   /// The recording so far, ending with an `expect` of the state now, as scenario text. Without
   /// `final` (a bug report from a frame that never finished) the `expect` holds only the frame
   /// count and the checkpoints: the state now is half a frame and says nothing.
@@ -116,9 +118,12 @@ std::vector<std::pair<int64_t, std::string>> CheckpointsOf(const Scenario& scena
 std::string DescribeMismatch(const DigestWatch& watch);
 
 // The step kinds of replays, as check and run pairs for the runner's table of steps: `screen`
-// (the screen's pixel size from the next frame on) and `expect` (the end of a recording).
+// (the screen's pixel size from the next frame on), `prefs` (preferences a front end wrote
+// between frames) and `expect` (the end of a recording).
 void CheckScreen(const Json& value);
 void RunScreen(StepContext& ctx);
+void CheckPrefs(const Json& value);
+void RunPrefs(StepContext& ctx);
 void CheckExpect(const Json& value);
 void RunExpect(StepContext& ctx);
 

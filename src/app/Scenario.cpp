@@ -218,6 +218,7 @@ constexpr StepKind kStepKinds[] = {
     {"pointer", CheckPointer, RunPointer, true},
     {"key", CheckKey, RunKey},
     {"screen", CheckScreen, RunScreen},
+    {"prefs", CheckPrefs, RunPrefs},
     {"expect", CheckExpect, RunExpect},
 };
 

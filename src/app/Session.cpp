@@ -37,6 +37,7 @@ bool Session::ToggleSound() {
   engine::Preferences& prefs = engine_->Prefs();
   const bool on = game::ReadSetting(prefs, game::settings::kSound) == 0;
   prefs.SetInt(game::settings::kSound.key, on ? 1 : 0);
+  if (stored) stored(game::settings::kSound.key, on ? 1 : 0);
   return on;
 }
 

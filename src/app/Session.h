@@ -84,6 +84,8 @@ class Session {
   /// Told of every operation the session calls between frames (tap to play, pause), with the
   /// object's path: a replay recorder writes them as `call` steps.
   std::function<void(const std::string& object, const std::string& op)> called;
+  /// Told of every preference the session writes between frames (the sound key), for the same.
+  std::function<void(const std::string& key, int32_t value)> stored;
 
   static constexpr double kMaxFrameSeconds = 0.1;
   static constexpr double kDriftSeconds = 0.004;

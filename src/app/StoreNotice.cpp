@@ -9,7 +9,13 @@ std::vector<std::string> StoreNotice::Fresh(const engine::Preferences& prefs) {
   if (told_ >= all.size()) return {};
   std::vector<std::string> out(all.begin() + static_cast<std::ptrdiff_t>(told_), all.end());
   told_ = all.size();
-  shown_ = "Progress: " + out.back();
+  detail_ = out.back();
+  if (detail_.find("is damaged") != std::string::npos)
+    shown_ = "Saved progress was damaged: kept aside, starting afresh";
+  else if (detail_.rfind("Cannot read", 0) == 0)
+    shown_ = "Saved progress cannot be read: nothing will be saved";
+  else
+    shown_ = "Progress cannot be saved";
   return out;
 }
 

@@ -16,14 +16,17 @@ class StoreNotice {
  public:
   /// The problems the store reported since the last call.
   std::vector<std::string> Fresh(const engine::Preferences& prefs);
-  /// The text a screen shows (empty while all is well).
+  /// One short line a screen shows (empty while all is well): what happened to the progress.
   const std::string& Shown() const { return shown_; }
+  /// The latest problem as the store told it (file, reason), for a screen with room for it.
+  const std::string& Detail() const { return detail_; }
   /// The closing line when nothing of the run could be saved ("" otherwise); call after the last flush.
   static std::string NothingSavedLine(const engine::Preferences& prefs);
 
  private:
   size_t told_ = 0;
   std::string shown_;
+  std::string detail_;
 };
 
 }  // namespace app

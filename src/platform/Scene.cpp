@@ -179,16 +179,16 @@ void CloneInto(const GameObject& original, GameObject& target) {
 GameObject* Scene::TryInstantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent) {
   size_t size = 0;
   std::vector<const GameObject*> stack{&original};
-  while (!stack.empty() && objects_ + size <= kMaxObjects) {
+  while (!stack.empty() && objects_ + size <= objectLimit_) {
     const GameObject* at = stack.back();
     stack.pop_back();
     ++size;
     for (size_t i = 0; i < at->ChildCount(); ++i) stack.push_back(at->Child(i));
   }
-  if (objects_ + size > kMaxObjects) {
+  if (objects_ + size > objectLimit_) {
     if (!toldFull_)
       Log::Warning("scene \"" + name_ + "\" holds " + std::to_string(objects_) + " objects, the most it may hold is " +
-                   std::to_string(kMaxObjects) + ": clones of \"" + original.name + "\" and any other are refused");
+                   std::to_string(objectLimit_) + ": clones of \"" + original.name + "\" and any other are refused");
     toldFull_ = true;
     return nullptr;
   }

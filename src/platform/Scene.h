@@ -65,8 +65,9 @@ class Scene {
   GameObject* Template(std::string_view name) const;
   const std::vector<std::unique_ptr<GameObject>>& Templates() const { return templates_; }
 
-  /// The most objects (templates and everything under them included) one scene holds. A clone
-  /// that would pass it is refused, so content that clones itself cannot exhaust memory.
+  /// The most objects (templates and everything under them included) one scene holds unless a
+  /// tool raises it (SetObjectLimit). A clone that would pass it is refused, so content that
+  /// clones itself cannot exhaust memory.
   static constexpr size_t kMaxObjects = 100000;
   /// The most clones one call of a spawning component makes.
   static constexpr int32_t kMaxClonesPerCall = 10000;
@@ -74,10 +75,14 @@ class Scene {
   static constexpr int kMaxDepth = 256;
   /// Live objects of the scene, templates included.
   size_t ObjectCount() const { return objects_; }
+  /// The most objects this scene holds: kMaxObjects, unless a tool that builds far larger
+  /// battles on purpose (the benchmarks) raises it. [Limit: >= 1]
+  size_t ObjectLimit() const { return objectLimit_; }
+  void SetObjectLimit(size_t limit) { objectLimit_ = limit > 0 ? limit : 1; }
 
   /// Clones an object tree (a template or a scene object) at a world position and rotation:
   /// every component's fields are copied and references inside the tree point into the clone.
-  /// nullptr when the clone would take the scene past kMaxObjects (said once per scene in a
+  /// nullptr when the clone would take the scene past its object limit (said once per scene in a
   /// warning line); the game goes on without it.
   GameObject* TryInstantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent = nullptr);
   GameObject* TryInstantiate(const GameObject& original);
@@ -105,6 +110,7 @@ class Scene {
 
   std::string name_;
   size_t objects_ = 0;
+  size_t objectLimit_ = kMaxObjects;
   bool toldFull_ = false;
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<std::unique_ptr<GameObject>> templates_;

@@ -87,6 +87,7 @@ TEST_F(ReplayTest, ASessionsRealTimeFramesAndRawInputReplayExactly) {
   s.SetScreen({540, 960});
   app::Recorder recorder(s.Engine(), app::StartOf(s.Engine(), app::ResolveScene(o)));
   s.called = [&recorder](const std::string& object, const std::string& op) { recorder.Call(object, op); };
+  s.stored = [&recorder](const std::string& key, int32_t value) { recorder.Store(key, value); };
   std::string error;
   ASSERT_TRUE(s.Load(error)) << error;
   const double times[] = {0.016, 0.017, 0.0166, 0.033, 0.0171, 0.25, 0.0162};
@@ -144,12 +145,16 @@ TEST_F(ReplayTest, ASessionsRealTimeFramesAndRawInputReplayExactly) {
   s.PointerDown(field);
   s.PointerUp(field);
   frame();
-  for (int i = 0; i < 100; ++i) frame();
+  for (int i = 0; i < 50; ++i) frame();
+  const bool soundOn = s.ToggleSound();  // the window's own key writes the store between frames
+  for (int i = 0; i < 50; ++i) frame();
   EXPECT_EQ(recorder.Inexact(), 0);
   const std::string text = recorder.Text();
   EXPECT_NE(text.find("\"frameTimes\""), std::string::npos);
   EXPECT_NE(text.find("{\"key\":\"L\"}"), std::string::npos);
-  EXPECT_NO_THROW(Replay(text)) << text;
+  app::Json report;
+  EXPECT_NO_THROW(report = Replay(text)) << text;
+  EXPECT_EQ(report["prefs"]["Settings.Sound"], soundOn ? 1 : 0);
 }
 
 TEST_F(ReplayTest, BadReplayValuesAreRefusedWithThePlace) {
@@ -164,6 +169,7 @@ TEST_F(ReplayTest, BadReplayValuesAreRefusedWithThePlace) {
       {R"([{"expect": {"digests": [[5]]}}])", "", "must be [frame, digest]"},
       {R"([{"expect": {"frames": 3}}])", "", "unknown key \"frames\""},
       {R"([{"screen": [0, 100]}])", "", "each from 1 to 100000"},
+      {R"([{"prefs": {"Settings.Sound": "on"}}])", "", "\"Settings.Sound\""},
       {R"([])", R"("frameTimes": [0.02, -1],)", "\"frameTimes\": [1]"},
       {R"([])", R"("frameTimes": [[0.02, 3000000]],)", "at most 2000000"},
       {R"([])", R"("frameTimes": "fast",)", "a list of frame times"},

@@ -195,7 +195,9 @@ TEST_F(MendsTest, ADragLaysAWallOfHurdlesOnTheGround) {
     const engine::Vec3 along = h.Rotation() * engine::Vec3(0, 0, 1);
     EXPECT_GT(std::fabs(along.x), 0.9f) << "edge-on to the enemy";
     const float length = h.GetComponent<engine::BoxCollider>()->size.z;
-    if (i > 0) EXPECT_LE(h.Position().x - wall[i - 1]->Position().x, length) << "a gap in the wall";
+    if (i > 0) {
+      EXPECT_LE(h.Position().x - wall[i - 1]->Position().x, length) << "a gap in the wall";
+    }
   }
 }
 

@@ -270,9 +270,12 @@ async function main() {
     // Spend cash on an upgrade, so the stored values differ from a first run's.
     await tapButton(page, dpr, "UpgradeButton");
     await tapButton(page, dpr, "MeleeUpgrade");
-    s = await waitFor(page, (st) => st.storedCash !== before.storedCash, "the upgrade to be paid", 5000);
+    s = await waitFor(page, (st) => st.bars.find((b) => b.id === "Melee").level === 2, "the upgrade to be paid", 5000);
+    check(s.storedCash === s.cash, "the upgrade was paid and stored at once (cash " + s.cash + ", melee level 2)");
+    // No frame runs between what is kept and the reload: a kill would pay cash in between.
+    await page.evaluate(() => Module.ccall("battle_set_paused", null, ["number"], [1]));
+    s = await waitFor(page, () => true, "state");
     const kept = { cash: s.storedCash, level: s.level, melee: s.bars.find((b) => b.id === "Melee").level };
-    check(kept.cash === s.cash && kept.melee === 2, "the upgrade was paid and stored at once (cash " + kept.cash + ", melee level " + kept.melee + ")");
 
     await page.reload();
     s = await waitFor(page, (st) => st.state === "Home" && st.cash !== null, "the page to come back");

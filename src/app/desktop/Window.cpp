@@ -302,6 +302,7 @@ int RunWindow(const WindowOptions& o) {
     const std::string reportFile = o.record.empty() ? BugReportFile(session.Engine()) : o.record;
     const CrashReplay crashReplay(recorder, reportFile);
     session.called = [&recorder](const std::string& object, const std::string& op) { recorder.Call(object, op); };
+    session.stored = [&recorder](const std::string& key, int32_t value) { recorder.Store(key, value); };
     if (!session.Load(error)) {
       std::cerr << "battle window: " << error << "\n";
       status = 2;

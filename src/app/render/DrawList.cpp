@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "feel/Settings.h"
 #include "platform/Animation.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -57,6 +58,7 @@ struct Collector {
   DrawList& out;
   const FlashOf* flash = nullptr;
   bool shadows = true;
+  Palette palette = Palette::Standard;
   std::vector<std::pair<Mesh, glm::mat4>> parts;
   float glow = 0;  ///< the flash of the unit being visited
 
@@ -81,7 +83,7 @@ struct Collector {
     const glm::mat4 posed = glm::translate(world, look.offset) * PoseTransform(look.pose, pose, look.phase, look.size);
     parts.clear();
     ShapeParts(look, parts);
-    engine::Color color = look.color;
+    engine::Color color = InPalette(look.color, palette);
     if (glow > 0) {
       const float k = std::min(glow, 1.0f) * 0.75f;
       color = {color.r + (1 - color.r) * k, color.g + (1 - color.g) * k, color.b + (1 - color.b) * k, color.a};
@@ -163,7 +165,41 @@ void FindGround(const engine::GameObject& g, GroundInfo& info) {
     if (const engine::GameObject* child = g.Child(i)) FindGround(*child, info);
 }
 
+constexpr SideColours kStandard{
+    {0.16f, 0.47f, 1.0f, 1}, {0.08f, 0.24f, 0.66f, 1}, {0.70f, 0.07f, 0.13f, 1}, {0.36f, 0.03f, 0.07f, 1},
+    {0.22f, 0.62f, 1.0f, 1}, {0.95f, 0.22f, 0.28f, 1}, {1.0f, 0.55f, 0.5f, 1},  {1.0f, 0.93f, 0.35f, 1}};
+// A deep blue against a bright orange: blue against yellow for red-green vision, blue-green
+// against pink-red for blue-yellow vision, and a wide lightness gap for every eye. The dark
+// shades keep the models' two-tone look. Hurt troops' numbers are a pale blue, not salmon,
+// which red-green vision cannot tell from the enemies' yellow.
+constexpr SideColours kColourBlind{
+    {0.10f, 0.25f, 0.70f, 1}, {0.03f, 0.14f, 0.42f, 1}, {1.0f, 0.60f, 0.05f, 1}, {0.75f, 0.38f, 0.0f, 1},
+    {0.25f, 0.50f, 1.0f, 1},  {1.0f, 0.65f, 0.10f, 1},  {0.60f, 0.80f, 1.0f, 1}, {1.0f, 0.93f, 0.35f, 1}};
+
+bool SameColour(engine::Color a, engine::Color b) {
+  // The content's colours come through JSON; a little slack covers the float rounding.
+  return std::fabs(a.r - b.r) < 2e-3f && std::fabs(a.g - b.g) < 2e-3f && std::fabs(a.b - b.b) < 2e-3f;
+}
+
 }  // namespace
+
+Palette PaletteFor(const engine::Preferences& prefs) {
+  return game::ReadSetting(prefs, game::settings::kColourBlind) == 1 ? Palette::ColourBlind : Palette::Standard;
+}
+
+const SideColours& SideColoursOf(Palette palette) {
+  return palette == Palette::ColourBlind ? kColourBlind : kStandard;
+}
+
+engine::Color InPalette(engine::Color authored, Palette palette) {
+  if (palette == Palette::Standard) return authored;
+  const SideColours& to = SideColoursOf(palette);
+  const std::pair<engine::Color, engine::Color> map[] = {
+      {kStandard.troop, to.troop}, {kStandard.troopDark, to.troopDark}, {kStandard.enemy, to.enemy}, {kStandard.enemyDark, to.enemyDark}};
+  for (const auto& [from, into] : map)
+    if (SameColour(authored, from)) return {into.r, into.g, into.b, authored.a};
+  return authored;
+}
 
 size_t DrawList::SolidCount() const {
   size_t n = 0;
@@ -261,19 +297,19 @@ glm::mat4 WorldMatrix(const engine::GameObject& g) {
   return glm::scale(m, g.LossyScale());
 }
 
-void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash) {
+void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash, Palette palette) {
   out.Clear();
   GroundInfo ground;
   for (const auto& root : scene.Roots()) FindGround(*root, ground);
   out.groundY = ground.found ? ground.top : 0.0f;
-  Collector c{now, out, nullptr, true, {}, 0};
+  Collector c{now, out, nullptr, true, palette, {}, 0};
   c.flash = &flash;
   for (const auto& root : scene.Roots()) c.Visit(*root, false);
 }
 
-void CollectObject(const engine::GameObject& object, float now, DrawList& out) {
+void CollectObject(const engine::GameObject& object, float now, DrawList& out, Palette palette) {
   out.Clear();
-  Collector c{now, out, nullptr, true, {}, 0};
+  Collector c{now, out, nullptr, true, palette, {}, 0};
   c.shadows = false;
   c.Visit(object, false);
 }

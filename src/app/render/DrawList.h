@@ -17,10 +17,31 @@ namespace engine {
 class Animator;
 class Camera;
 class GameObject;
+class Preferences;
 class Scene;
 }  // namespace engine
 
 namespace app::render {
+
+/// The colours the two sides are drawn in. `Standard` is the content's own (bright blue troops,
+/// crimson enemies). `ColourBlind` (the player's "Settings.ColourBlind") draws the troops a deep
+/// blue and the enemies orange, far apart in lightness too, so the sides stay apart when red and
+/// green (or blue and yellow) look alike. Only drawing changes: the scene is read as it is.
+enum class Palette : int32_t { Standard = 0, ColourBlind };
+
+struct SideColours {
+  engine::Color troop, troopDark;  ///< the troops' bodies and trims (and their arrows)
+  engine::Color enemy, enemyDark;  ///< the enemies'
+  engine::Color troopBar, enemyBar;    ///< health bars
+  engine::Color troopHurt, enemyHurt;  ///< damage numbers over a hurt troop, a hurt enemy
+};
+/// The palette the player chose ("Settings.ColourBlind" 1), else the standard one.
+Palette PaletteFor(const engine::Preferences& prefs);
+/// Standard's troop and enemy colours are the ones tools/make_battle.py gives the models.
+const SideColours& SideColoursOf(Palette palette);
+/// A look's authored colour as `palette` draws it: the content's side colours become the
+/// palette's (alpha kept), every other colour stays as it is.
+engine::Color InPalette(engine::Color authored, Palette palette);
 
 /// Unit meshes: box and sphere fill [-0.5, 0.5]^3; cylinder and cone stand on the y axis from
 /// -0.5 to 0.5 with radius 0.5; the disc lies flat (y = 0) with radius 0.5.
@@ -65,9 +86,10 @@ glm::mat4 WorldMatrix(const engine::GameObject& g);
 using FlashOf = std::function<float(const engine::GameObject&)>;
 
 /// Collects every visible solid of the scene (objects under a canvas are UI, not world).
-void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash = {});
+void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash = {},
+                  Palette palette = Palette::Standard);
 /// Collects one object and everything under it (no ground, no shadows), as the scene would draw it.
-void CollectObject(const engine::GameObject& object, float now, DrawList& out);
+void CollectObject(const engine::GameObject& object, float now, DrawList& out, Palette palette = Palette::Standard);
 
 struct CameraView {
   glm::mat4 view{1.0f};

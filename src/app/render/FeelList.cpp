@@ -158,8 +158,9 @@ Vec2 CashTarget(const engine::Scene& scene, Vec2 screen) {
 }
 
 void CollectFeel(const feel::Feedback& feedback, const glm::mat4& vp, Vec2 screen, float uiScale, Vec2 cashTarget,
-                 float now, std::vector<UiCommand>& ui, DrawList& world) {
+                 float now, std::vector<UiCommand>& ui, DrawList& world, Palette palette) {
   const float k = std::max(uiScale, 0.2f);
+  const SideColours& sides = SideColoursOf(palette);
   // Health bars over every hurt unit, in its side's colour, on a dark track.
   for (const auto& [index, m] : feedback.Units()) {
     const float f = m.HealthFraction();
@@ -172,7 +173,7 @@ void CollectFeel(const feel::Feedback& feedback, const glm::mat4& vp, Vec2 scree
     const Vec2 half(44.0f * k, 7.0f * k);
     const float pad = std::max(1.5f, 2.5f * k);
     Rect(ui, at - half - Vec2(pad), at + half + Vec2(pad), {0.05f, 0.06f, 0.09f, 0.85f}, half.y + pad);
-    Color fill = m.enemy ? kEnemyBar : kTroopBar;
+    Color fill = m.enemy ? sides.enemyBar : sides.troopBar;
     if (feedback.Flash(g->Id(), now) > 0) fill = {1, 1, 1, 1};
     Rect(ui, at - half, {at.x - half.x + 2 * half.x * f, at.y + half.y}, fill, half.y);
   }
@@ -186,7 +187,8 @@ void CollectFeel(const feel::Feedback& feedback, const glm::mat4& vp, Vec2 scree
         Vec2 at;
         if (!ToScreen(vp, b.world + Vec3(0, 2.6f, 0), screen, at)) break;
         at += Vec2((Rand(b.seed, 7) - 0.5f) * 40.0f * k, (30.0f + 90.0f * (1.0f - (1.0f - t) * (1.0f - t))) * k);
-        const Color c = b.enemy ? Color{1.0f, 0.93f, 0.35f, 1.0f - t * t} : Color{1.0f, 0.55f, 0.5f, 1.0f - t * t};
+        Color c = b.enemy ? sides.enemyHurt : sides.troopHurt;
+        c.a = 1.0f - t * t;
         Text(ui, at, (34.0f + 12.0f * (1.0f - t)) * k, "-" + std::to_string(b.amount), c);
         break;
       }

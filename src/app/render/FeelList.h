@@ -20,15 +20,13 @@ class Feedback;
 
 namespace app::render {
 
-/// Side colours of the feedback, matching the units' own (blue troops, crimson enemies).
-inline constexpr engine::Color kTroopBar{0.22f, 0.62f, 1.0f, 1};
-inline constexpr engine::Color kEnemyBar{0.95f, 0.22f, 0.28f, 1};
-
 /// `viewProjection` is the camera's (world to clip), `screen` the viewport in pixels, `uiScale`
 /// the canvas's scale factor (so text and bars grow with the HUD), `cashTarget` where the "+10"
-/// fly to (the cash label's centre, pixels).
+/// fly to (the cash label's centre, pixels). Bars and damage numbers take the side colours of
+/// `palette`, matching the units' own.
 void CollectFeel(const feel::Feedback& feedback, const glm::mat4& viewProjection, engine::Vec2 screen, float uiScale,
-                 engine::Vec2 cashTarget, float now, std::vector<UiCommand>& ui, DrawList& world);
+                 engine::Vec2 cashTarget, float now, std::vector<UiCommand>& ui, DrawList& world,
+                 Palette palette = Palette::Standard);
 
 /// The numbers of the attempt on the end screen that shows (enemies defeated, troops lost, cash
 /// earned, time), between its title and its first button so they never cover a control.

@@ -519,16 +519,16 @@ struct GlRenderer::Impl {
   }
 
   void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene,
-                 const feel::Feedback* feedback) {
+                 const feel::Feedback* feedback, Palette palette) {
     FlashOf flash;
     if (feedback) flash = [feedback, now](const engine::GameObject& g) { return feedback->Flash(g.Id(), now); };
-    CollectScene(scene, now, list, flash);
+    CollectScene(scene, now, list, flash, palette);
     const CameraView v = ViewOf(camera, screen);
     const glm::mat4 vp = v.projection * v.view;
     feelUi.clear();
     if (feedback) {
       const float uiScale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
-      CollectFeel(*feedback, vp, v.viewportSize, uiScale, CashTarget(scene, screen), now, feelUi, list);
+      CollectFeel(*feedback, vp, v.viewportSize, uiScale, CashTarget(scene, screen), now, feelUi, list, palette);
     }
     // One upload of every instance of the frame; each draw reads its own stretch of it.
     staging.clear();
@@ -819,8 +819,10 @@ void GlRenderer::RenderInto(engine::Engine& engine, engine::Vec2 screen, const f
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   if (!engine.HasScene()) return;
   const engine::Scene& scene = engine.ActiveScene();
+  // The player's palette, read every frame so a toggle shows at once; the store is only read.
+  const Palette palette = PaletteFor(engine.Prefs());
   if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy())
-    impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene, feedback);
+    impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene, feedback, palette);
   impl_->notice = notice;
   impl_->DrawUi(scene, screen, feedback, static_cast<float>(engine.Time()));
 }

@@ -180,8 +180,9 @@ void LoadStoredPrefs() {
 
 void ShowStoreProblems() {
   for (const std::string& line : web->notice.Fresh(web->session->Engine().Prefs())) std::cerr << "battle: " << line << "\n";
-  if (!web->notice.Shown().empty() && web->notice.Shown() != web->noticeShown) {
-    web->noticeShown = web->notice.Shown();
+  const std::string text = web->notice.Shown().empty() ? "" : web->notice.Shown() + " (" + web->notice.Detail() + ")";
+  if (!text.empty() && text != web->noticeShown) {
+    web->noticeShown = text;
     ShowNotice(web->noticeShown.c_str());
   }
 }
