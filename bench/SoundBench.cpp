@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "BattleField.h"
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "feel/SoundBank.h"
 #include "feel/SoundFeel.h"
 

@@ -7,6 +7,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb
           # the window's sound
           libopenal-dev
+          # the sanitizer build of the tests and the fuzzers (libFuzzer comes with clang's runtime)
+          clang libclang-rt-14-dev
           # the phone build and its browser test
           emscripten nodejs chromium
           # the gallery's contact sheets (montage) and colour-vision simulations

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once in a normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the phone build's browser test.
+# UndefinedBehaviorSanitizer, then the fuzzers and the phone build's browser test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -8,10 +8,13 @@ jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build/test
 ctest --test-dir build/test --output-on-failure -j "$jobs"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBATTLE_SANITIZE=ON > /dev/null
-cmake --build build/asan
+# One sanitizer build serves the tests and the fuzzers: clang with ASan, UBSan and the fuzzers'
+# coverage hooks, so the game's sources are compiled twice in all (three with the phone build).
+CXX=clang++ CC=clang cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBATTLE_SANITIZE=ON \
+  -DBATTLE_FUZZ=ON > /dev/null
+cmake --build build/sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs"
-bash scripts/fuzz.sh "${BATTLE_FUZZ_SECONDS:-15}"
+  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+BATTLE_FUZZ_BUILD=build/sanitize bash scripts/fuzz.sh "${BATTLE_FUZZ_SECONDS:-15}"
 bash scripts/wasm-replay.sh
 bash scripts/browser-test.sh

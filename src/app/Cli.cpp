@@ -1,13 +1,15 @@
 #include "app/Cli.h"
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/Bot.h"
 #include "app/OutputFile.h"
@@ -20,6 +22,7 @@
 #include "app/desktop/Window.h"
 #endif
 #include "GameModule.h"
+#include "flow/GameController.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -38,25 +41,6 @@ std::filesystem::path DefaultAssets() {
 #else
   return "assets";
 #endif
-}
-
-// A frame time in seconds within [lo, hi]; NaN fails every comparison, so it is refused too.
-CLI::Validator FrameTime(double lo, double hi) {
-  return CLI::Validator(
-      [lo, hi](std::string& text) {
-        double v = 0;
-        try {
-          size_t used = 0;
-          v = std::stod(text, &used);
-          if (used != text.size()) v = std::nan("");
-        } catch (const std::exception&) {
-          v = std::nan("");
-        }
-        if (v >= lo && v <= hi) return std::string();
-        return "expected a frame time in seconds from " + CLI::detail::to_string(lo) + " to " + CLI::detail::to_string(hi) +
-               ", not " + text;
-      },
-      "SECONDS");
 }
 
 int Fail(const std::string& message) {
@@ -98,52 +82,337 @@ void PrintSummary(const Json& report) {
   std::cout << "stored:";
   for (auto it = report["prefs"].begin(); it != report["prefs"].end(); ++it) std::cout << " " << it.key() << "=" << it.value();
   std::cout << "\n";
+  if (report.contains("error")) std::cout << "failed at " << report["failedStep"].get<std::string>() << "\n";
 }
 
-int RunScenarioCommand(const std::string& file, const std::string& prefs, const std::string& assets,
-                       const std::string& out, bool echo, bool summary) {
-  if (!out.empty() && out != "-")
-    if (const std::string problem = RefuseInputAsOutput(out, file); !problem.empty()) return Fail("--out: " + problem);
+// ---- what every subcommand shares ---------------------------------------------------------------
+
+/// The options of the whole command line, given before or after the subcommand.
+struct Common {
+  std::string prefs, assets;
+  bool verbose = false;
+  std::filesystem::path Assets() const { return assets.empty() ? DefaultAssets() : std::filesystem::path(assets); }
+};
+
+/// The one check of a scene name given on the command line.
+const CLI::Validator kSceneName(
+    [](std::string& s) {
+      return engine::IsValidSceneName(s) ? std::string() : std::string("not a scene name: letters, digits, '_' and '-'");
+    },
+    "SCENE");
+
+/// A seed is a whole number from 0 to 2^64 - 1, written in decimal digits (no sign).
+const CLI::Validator kSeed(
+    [](std::string& s) {
+      uint64_t value = 0;
+      const char* end = s.data() + s.size();
+      const auto [ptr, ec] = std::from_chars(s.data(), end, value);
+      if (s.empty() || ec != std::errc() || ptr != end)
+        return std::string("a seed is a whole number from 0 to 18446744073709551615, got \"" + s + "\"");
+      return std::string();
+    },
+    "UINT64");
+
+/// A frame time in seconds within [lo, hi]; NaN fails every comparison, so it is refused too.
+CLI::Validator FrameTime(double lo, double hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& text) {
+        double v = 0;
+        try {
+          size_t used = 0;
+          v = std::stod(text, &used);
+          if (used != text.size()) v = std::nan("");
+        } catch (const std::exception&) {
+          v = std::nan("");
+        }
+        if (v >= lo && v <= hi) return std::string();
+        return "expected a frame time in seconds from " + CLI::detail::to_string(lo) + " to " + CLI::detail::to_string(hi) +
+               ", not " + text;
+      },
+      "SECONDS");
+}
+
+/// A subcommand as the dispatcher sees it: its parser, and what runs it once it has been parsed.
+struct Command {
+  CLI::App* parser;
+  std::function<int()> run;
+};
+
+// ---- battle scenario ----------------------------------------------------------------------------
+
+struct ScenarioArgs {
+  std::string file, out;
+  bool echo = false, summary = false;
+};
+
+int RunScenarioCommand(const ScenarioArgs& a, const Common& common) {
+  if (!a.out.empty() && a.out != "-")
+    if (const std::string problem = RefuseInputAsOutput(a.out, a.file); !problem.empty()) return Fail("--out: " + problem);
+  Json report;
+  std::string failure;
   try {
-    const Scenario s = LoadScenario(file);
+    const Scenario s = LoadScenario(a.file);
     RunOptions o;
-    o.assetsFolder = assets.empty() ? DefaultAssets() : std::filesystem::path(assets);
-    o.prefsFolder = prefs;
-    o.echoLog = echo;
-    const Json report = RunScenario(s, o);
-    if (summary) PrintSummary(report);
-    if (!summary || !out.empty())
-      if (const std::string problem = WriteJson(report, out); !problem.empty()) return Fail("the report: " + problem);
-    return 0;
+    o.assetsFolder = common.Assets();
+    o.prefsFolder = common.prefs;
+    o.echoLog = true;  // warnings and errors; plain lines with --echo or --verbose
+    if (a.echo) engine::Log::SetEchoPlain(true);
+    report = RunScenario(s, o);
   } catch (const ScenarioMismatch& e) {
     std::cerr << "battle: " << e.what() << "\n";
     return 1;  // the replay ran but went another way than its recording
+  } catch (const ScenarioFailed& e) {
+    // The run got as far as the failing step: its report still goes out, with the error in it.
+    report = e.report;
+    failure = e.what();
   } catch (const ScenarioError& e) {
     return Fail(e.what());
   }
+  if (a.summary) PrintSummary(report);
+  if (!a.summary || !a.out.empty())
+    if (const std::string problem = WriteJson(report, a.out); !problem.empty()) return Fail("the report: " + problem);
+  if (!failure.empty()) return Fail(failure);
+  return 0;
 }
 
-int RunSceneCommand(const std::string& scene, int64_t frames, double dt, const std::string& prefs,
-                    const std::string& assets, const std::string& dumpFile, uint64_t seed) {
+Command AddScenario(CLI::App& cli, const Common& common) {
+  auto* sub = cli.add_subcommand("scenario", "run a scenario file and print its JSON report");
+  auto a = std::make_shared<ScenarioArgs>();
+  sub->add_flag("--summary", a->summary, "print a short text summary (the JSON report only with --out)");
+  sub->add_option("file", a->file, "the scenario (JSON)")->required();
+  sub->add_option("--out", a->out, "write the report here instead of standard output");
+  sub->add_flag("--echo", a->echo, "also print the game's plain log lines to standard error while it runs");
+  return {sub, [a, &common] { return RunScenarioCommand(*a, common); }};
+}
+
+// ---- battle run ---------------------------------------------------------------------------------
+
+struct RunArgs {
+  std::string scene = "Battle", dumpFile;
+  int64_t frames = 100;
+  double dt = 0.02;
+  uint64_t seed = 1;
+  bool tap = false;
+};
+
+bool OnHomeScreen(engine::Scene& scene) {
+  bool home = false;
+  scene.ForEach([&](engine::GameObject& g) {
+    if (auto* c = g.GetComponent<game::GameController>()) home = home || c->State() == game::GameState::Home;
+  });
+  return home;
+}
+
+int RunSceneCommand(const RunArgs& a, const Common& common) {
   engine::EngineDef def;
-  def.assetsFolder = assets.empty() ? DefaultAssets() : std::filesystem::path(assets);
-  if (!prefs.empty()) def.prefsFolder = prefs;
-  def.fixedDeltaTime = dt;
-  def.seed = seed;
+  def.assetsFolder = common.Assets();
+  if (!common.prefs.empty()) def.prefsFolder = common.prefs;
+  def.fixedDeltaTime = a.dt;
+  def.seed = a.seed;
   engine::Engine eng(def);
   try {
-    eng.LoadScene(scene);
+    eng.LoadScene(a.scene);
   } catch (const engine::SceneError& e) {
     return Fail(e.what());
+  }
+  int64_t frames = a.frames;
+  if (a.tap) {
+    eng.Step();  // every component starts on the first frame; then the tap lands
+    frames = std::max<int64_t>(0, frames - 1);
+    engine::GameObject* ui = eng.ActiveScene().FindByName("UIManager");
+    if (!ui || ui->SendMessage("TapToPlay") == 0) return Fail("--tap: scene \"" + a.scene + "\" has no UIManager to tap");
   }
   eng.RunFrames(frames);
   size_t objects = 0;
   eng.ActiveScene().ForEach([&](engine::GameObject&) { ++objects; });
   std::cout << "scene " << eng.ActiveSceneName() << ": " << eng.FrameCount() << " frames, " << eng.Time()
             << " s of game time, " << objects << " objects\n";
-  if (!dumpFile.empty())
-    if (const std::string problem = WriteJson(engine::DumpState(eng), dumpFile); !problem.empty()) return Fail(problem);
+  if (!a.tap && OnHomeScreen(eng.ActiveScene())) std::cout << "still on the home screen (--tap starts the battle)\n";
+  if (!a.dumpFile.empty())
+    if (const std::string problem = WriteJson(engine::DumpState(eng), a.dumpFile); !problem.empty()) return Fail(problem);
   return 0;
+}
+
+Command AddRun(CLI::App& cli, const Common& common) {
+  auto* sub = cli.add_subcommand("run", "run a scene headless for a number of frames");
+  auto a = std::make_shared<RunArgs>();
+  sub->add_option("--scene", a->scene, "scene name")->check(kSceneName);
+  sub->add_option("--frames", a->frames, "frames to run")->check(CLI::Range(int64_t{0}, int64_t{100000000}));
+  sub->add_option("--dt", a->dt, "seconds per frame")->check(FrameTime(engine::Engine::kMinFrameTime, engine::Engine::kMaxFrameTime));
+  sub->add_option("--seed", a->seed, "random seed")->check(kSeed);
+  sub->add_flag("--tap", a->tap, "tap to play after the first frame (otherwise the battle waits on its home screen)");
+  sub->add_option("--dump", a->dumpFile, "write the final state dump (JSON) to this file");
+  return {sub, [a, &common] { return RunSceneCommand(*a, common); }};
+}
+
+// ---- battle play --------------------------------------------------------------------------------
+
+struct PlayArgs {
+  PlayOptions play;
+  bool headless = false, noBot = false;
+  std::string botSkill = "expert";
+  std::string record;
+};
+
+int RunPlayCommand(PlayArgs a, const Common& common) {
+  a.play.bot = !a.noBot;
+  a.play.skill = *BotSkillNamed(a.botSkill);
+  a.play.record = a.record;
+  a.play.assetsFolder = common.Assets();
+  a.play.prefsFolder = common.prefs;
+#ifdef BATTLE_DESKTOP
+  if (!a.headless && DisplayAvailable()) {
+    // A display: the person plays in the window, on the real store (the bot's options do not apply there).
+    WindowOptions w;
+    w.session.engine.assetsFolder = a.play.assetsFolder;
+    w.session.engine.prefsFolder = common.prefs;
+    w.session.scene = a.play.scene;
+    w.record = a.record;
+    // Status 1 means no window could be opened: play headless instead.
+    if (const int status = RunWindow(w); status != 1) return status;
+    std::cerr << "battle: no window could be opened; playing headless\n";
+  }
+#endif
+  // Automatic play never touches the player's own progress unless asked to: a scratch store.
+  std::optional<engine::ScratchFolder> scratch;
+  if (a.play.prefsFolder.empty()) {
+    scratch.emplace("battle-play");
+    a.play.prefsFolder = scratch->path;
+  }
+  return RunPlay(a.play);
+}
+
+Command AddPlay(CLI::App& cli, const Common& common) {
+  auto* sub = cli.add_subcommand("play", "play levels of the battle (headless with the automatic player)");
+  auto a = std::make_shared<PlayArgs>();
+  sub->add_flag("--headless", a->headless, "no window: play in the terminal");
+  sub->add_option("--levels", a->play.levels, "levels to finish before stopping")->check(CLI::Range(1, 100000));
+  sub->add_option("--seed", a->play.seed, "random seed")->check(kSeed);
+  sub->add_option("--dt", a->play.dt, "seconds per frame")->check(FrameTime(0.001, 0.1));
+  sub->add_flag("--no-bot", a->noBot, "nobody plays: the army must break through");
+  sub->add_option("--bot", a->botSkill, "how the automatic player plays: expert or novice")->check([](const std::string& s) {
+    return BotSkillNamed(s) ? std::string() : std::string("not a player: expert or novice");
+  });
+  sub->add_flag("--next-after-loss", a->play.nextAfterLoss,
+                "go on to the next level after a loss too: each level is played once (the difficulty curve)");
+  sub->add_flag("--json", a->play.json, "JSON lines for machines");
+  sub->add_option("--record", a->record, "write the battle's replay (a scenario) to this file");
+  sub->add_option("--scene", a->play.scene, "scene name")->check(kSceneName);
+  return {sub, [a, &common] { return RunPlayCommand(*a, common); }};
+}
+
+// ---- battle window and battle shot --------------------------------------------------------------
+
+SessionOptions SessionFor(const Common& common, const std::string& scene) {
+  SessionOptions s;
+  s.engine.assetsFolder = common.Assets();
+  s.engine.prefsFolder = common.prefs;
+  s.scene = scene;
+  return s;
+}
+
+#ifdef BATTLE_DESKTOP
+/// The automatic player as a front end's per-frame hook; it starts on the first frame it sees.
+std::function<void(engine::Engine&)> BotEveryFrame() {
+  auto bot = std::make_shared<std::unique_ptr<Bot>>();
+  return [bot](engine::Engine& e) {
+    if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed);
+    (*bot)->BeforeFrame();
+  };
+}
+#else
+int NoDesktop() { return Fail("this build has no window or GL renderer (configure with -DBATTLE_DESKTOP=ON)"); }
+#endif
+
+struct WindowArgs {
+  std::string scene = "Battle", screenshot, record, replay;
+  int64_t frames = -1;
+  bool tap = false, stats = false, bot = false;
+  int32_t width = 540, height = 960;
+};
+
+int RunWindowCommand(const WindowArgs& a, const Common& common) {
+#ifdef BATTLE_DESKTOP
+  WindowOptions w;
+  w.session = SessionFor(common, a.scene);
+  w.frames = a.frames;
+  w.tapToPlay = a.tap;
+  w.printStats = a.stats;
+  w.screenshot = a.screenshot;
+  w.width = a.width;
+  w.height = a.height;
+  w.record = a.record;
+  w.replay = a.replay;
+  if (a.bot) w.everyFrame = BotEveryFrame();
+  return RunWindow(w);
+#else
+  (void)a;
+  (void)common;
+  return NoDesktop();
+#endif
+}
+
+Command AddWindow(CLI::App& cli, const Common& common) {
+  auto* sub = cli.add_subcommand("window", "play in a window (the mouse is the finger)");
+  auto a = std::make_shared<WindowArgs>();
+  sub->add_option("--scene", a->scene, "scene name (a missing Battle falls back to Showcase)")->check(kSceneName);
+  sub->add_option("--frames", a->frames, "close after this many frames")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
+  sub->add_flag("--tap", a->tap, "start the battle at once (tap to play)");
+  sub->add_flag("--stats", a->stats, "print frame-rate figures at the end");
+  sub->add_option("--record", a->record, "write the battle's replay (a scenario) to this file when the window closes");
+  sub->add_option("--replay", a->replay, "show a recorded replay (a scenario file) at real speed");
+  sub->add_flag("--bot", a->bot, "the automatic player plays in the window");
+  sub->add_option("--screenshot", a->screenshot, "with --frames: write the last frame to this PNG");
+  sub->add_option("--width", a->width, "window width")->check(CLI::Range(64, 8192));
+  sub->add_option("--height", a->height, "window height")->check(CLI::Range(64, 8192));
+  return {sub, [a, &common] { return RunWindowCommand(*a, common); }};
+}
+
+struct ShotArgs {
+  std::string scene = "Battle", out, moment, boxes;
+  int32_t level = 0, width = 720, height = 1280;
+  double at = 3;
+};
+
+int RunShotCommand(const ShotArgs& a, const Common& common) {
+#ifdef BATTLE_DESKTOP
+  ShotOptions o;
+  o.session = SessionFor(common, a.scene);
+  std::optional<engine::ScratchFolder> scratch;
+  if (common.prefs.empty()) {
+    // A shot never touches the player's own progress: it plays on a scratch store.
+    scratch.emplace("battle-shot");
+    o.session.engine.prefsFolder = scratch->path;
+  }
+  o.out = a.out;
+  o.everyFrame = BotEveryFrame();  // the battle in the picture is played by the automatic player
+  o.level = a.level;
+  o.at = a.at;
+  o.moment = a.moment;
+  o.boxes = a.boxes;
+  o.width = a.width;
+  o.height = a.height;
+  return RunShot(o);
+#else
+  (void)a;
+  (void)common;
+  return NoDesktop();
+#endif
+}
+
+Command AddShot(CLI::App& cli, const Common& common) {
+  auto* sub = cli.add_subcommand("shot", "render one frame of a battle to a PNG, without a display");
+  auto a = std::make_shared<ShotArgs>();
+  sub->add_option("--out", a->out, "the PNG to write")->required();
+  sub->add_option("--scene", a->scene, "scene name (a missing Battle falls back to Showcase)")->check(kSceneName);
+  sub->add_option("--level", a->level, "play this level (1 and up)")->check(CLI::Range(1, 1000000));
+  sub->add_option("--at", a->at, "seconds after tap to play")->check(CLI::Range(0.0, 3600.0));
+  sub->add_option("--width", a->width, "pixels")->check(CLI::Range(16, 8192));
+  sub->add_option("--height", a->height, "pixels")->check(CLI::Range(16, 8192));
+  sub->add_option("--moment", a->moment, "instead of --at: 'clash' (the first hit) or 'end' (the end screen)")
+      ->check(CLI::IsMember({"clash", "end"}));
+  sub->add_option("--boxes", a->boxes, "also write where every unit and UI control is drawn, as JSON");
+  return {sub, [a, &common] { return RunShotCommand(*a, common); }};
 }
 
 }  // namespace
@@ -151,96 +420,18 @@ int RunSceneCommand(const std::string& scene, int64_t frames, double dt, const s
 int RunCli(int argc, char** argv) {
   game::RegisterGameTypes();
   CLI::App cli{"battle: a 3D battle game for touch screens, with a headless runner"};
-  cli.require_subcommand(1);
-  std::string prefs, assets;
-  cli.add_option("--prefs", prefs, "folder of the stored preferences (default: $BATTLE_PREFS_DIR or a per-user folder)");
-  cli.add_option("--assets", assets, "folder with scenes and templates");
+  // An option given twice takes its last value, so a script's defaults can be overridden by
+  // arguments passed on after them.
+  cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  Common common;
+  cli.add_option("--prefs", common.prefs, "folder of the stored preferences (default: $BATTLE_PREFS_DIR or a per-user folder)");
+  cli.add_option("--assets", common.assets, "folder with scenes and templates");
+  cli.add_flag("--verbose", common.verbose, "also print the game's plain log lines (warnings and errors always show)");
 
-  auto* scenario = cli.add_subcommand("scenario", "run a scenario file and print its JSON report");
-  std::string scenarioFile, out;
-  bool echo = false, summary = false;
-  scenario->add_flag("--summary", summary, "print a short text summary (the JSON report only with --out)");
-  scenario->add_option("file", scenarioFile, "the scenario (JSON)")->required();
-  scenario->add_option("--out", out, "write the report here instead of standard output");
-  scenario->add_flag("--echo", echo, "also print the game's log to standard error while it runs");
-
-  auto* run = cli.add_subcommand("run", "run a scene headless for a number of frames");
-  std::string scene = "Battle", dumpFile;
-  int64_t frames = 100;
-  double dt = 0.02;
-  uint64_t seed = 1;
-  run->add_option("--scene", scene, "scene name")->check([](const std::string& s) {
-    return engine::IsValidSceneName(s) ? std::string() : std::string("not a scene name: letters, digits, '_' and '-'");
-  });
-  run->add_option("--frames", frames, "frames to run")->check(CLI::Range(int64_t{0}, int64_t{100000000}));
-  run->add_option("--dt", dt, "seconds per frame")->check(FrameTime(engine::Engine::kMinFrameTime, engine::Engine::kMaxFrameTime));
-  run->add_option("--seed", seed, "random seed");
-  run->add_option("--dump", dumpFile, "write the final state dump (JSON) to this file");
-
-  auto* play = cli.add_subcommand("play", "play levels of the battle (headless with the automatic player)");
-  PlayOptions playOptions;
-  bool headless = false, noBot = false;
-  play->add_flag("--headless", headless, "no window: play in the terminal");
-  play->add_option("--levels", playOptions.levels, "levels to finish before stopping")->check(CLI::Range(1, 100000));
-  play->add_option("--seed", playOptions.seed, "random seed");
-  play->add_option("--dt", playOptions.dt, "seconds per frame")->check(FrameTime(0.001, 0.1));
-  play->add_flag("--no-bot", noBot, "nobody plays: the army must break through");
-  std::string botSkill = "expert";
-  play->add_option("--bot", botSkill, "how the automatic player plays: expert or novice")
-      ->check([](const std::string& s) {
-        return BotSkillNamed(s) ? std::string() : std::string("not a player: expert or novice");
-      });
-  play->add_flag("--next-after-loss", playOptions.nextAfterLoss,
-                 "go on to the next level after a loss too: each level is played once (the difficulty curve)");
-  play->add_flag("--json", playOptions.json, "JSON lines for machines");
-  std::string playRecord;
-  play->add_option("--record", playRecord, "write the battle's replay (a scenario) to this file");
-  play->add_option("--scene", playOptions.scene, "scene name")->check([](const std::string& s) {
-    return engine::IsValidSceneName(s) ? std::string() : std::string("not a scene name: letters, digits, '_' and '-'");
-  });
-  play->fallthrough();
-  const auto sceneName = [](const std::string& s) {
-    return engine::IsValidSceneName(s) ? std::string() : std::string("not a scene name: letters, digits, '_' and '-'");
-  };
-  auto* window = cli.add_subcommand("window", "play in a window (the mouse is the finger)");
-  std::string windowScene = "Battle";
-  int64_t windowFrames = -1;
-  bool windowTap = false, windowStats = false;
-  window->add_option("--scene", windowScene, "scene name (a missing Battle falls back to Showcase)")->check(sceneName);
-  window->add_option("--frames", windowFrames, "close after this many frames")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
-  window->add_flag("--tap", windowTap, "start the battle at once (tap to play)");
-  window->add_flag("--stats", windowStats, "print frame-rate figures at the end");
-  std::string windowRecord, windowReplay;
-  bool windowBot = false;
-  window->add_option("--record", windowRecord, "write the battle's replay (a scenario) to this file when the window closes");
-  window->add_option("--replay", windowReplay, "show a recorded replay (a scenario file) at real speed");
-  window->add_flag("--bot", windowBot, "the automatic player plays in the window");
-  int32_t windowWidth = 540, windowHeight = 960;
-  std::string windowShot;
-  window->add_option("--screenshot", windowShot, "with --frames: write the last frame to this PNG");
-  window->add_option("--width", windowWidth, "window width")->check(CLI::Range(64, 8192));
-  window->add_option("--height", windowHeight, "window height")->check(CLI::Range(64, 8192));
-
-  auto* shot = cli.add_subcommand("shot", "render one frame of a battle to a PNG, without a display");
-  std::string shotScene = "Battle", shotOut;
-  int32_t shotLevel = 0, shotWidth = 720, shotHeight = 1280;
-  double shotAt = 3;
-  shot->add_option("--out", shotOut, "the PNG to write")->required();
-  shot->add_option("--scene", shotScene, "scene name (a missing Battle falls back to Showcase)")->check(sceneName);
-  shot->add_option("--level", shotLevel, "play this level (1 and up)")->check(CLI::Range(1, 1000000));
-  shot->add_option("--at", shotAt, "seconds after tap to play")->check(CLI::Range(0.0, 3600.0));
-  shot->add_option("--width", shotWidth, "pixels")->check(CLI::Range(16, 8192));
-  shot->add_option("--height", shotHeight, "pixels")->check(CLI::Range(16, 8192));
-  std::string shotMoment, shotBoxes;
-  shot->add_option("--moment", shotMoment, "instead of --at: 'clash' (the first hit) or 'end' (the end screen)")
-      ->check(CLI::IsMember({"clash", "end"}));
-  shot->add_option("--boxes", shotBoxes, "also write where every unit and UI control is drawn, as JSON");
-
-  // Common options may come after the subcommand too.
-  scenario->fallthrough();
-  run->fallthrough();
-  window->fallthrough();
-  shot->fallthrough();
+  const Command commands[] = {AddScenario(cli, common), AddRun(cli, common), AddPlay(cli, common),
+                              AddWindow(cli, common), AddShot(cli, common)};
+  for (const Command& c : commands) c.parser->fallthrough();  // common options may come after the subcommand
+  cli.require_subcommand(0, 1);  // none is refused below, after an unknown argument has been named
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -248,90 +439,10 @@ int RunCli(int argc, char** argv) {
     std::cerr << "battle: " << e.what() << "\n" << "run 'battle --help' for the commands\n";
     return 2;
   }
-  // Options given before or after the subcommand both count.
-  if (scenario->parsed()) return RunScenarioCommand(scenarioFile, prefs, assets, out, echo, summary);
-  if (run->parsed()) return RunSceneCommand(scene, frames, dt, prefs, assets, dumpFile, seed);
-  if (play->parsed()) {
-    playOptions.bot = !noBot;
-    playOptions.skill = *BotSkillNamed(botSkill);
-    playOptions.assetsFolder = assets.empty() ? DefaultAssets() : std::filesystem::path(assets);
-    playOptions.prefsFolder = prefs;
-    playOptions.record = playRecord;
-#ifdef BATTLE_DESKTOP
-    if (!headless && DisplayAvailable()) {
-      // A display: the person plays in the window (the bot's options do not apply there).
-      WindowOptions w;
-      w.session.assetsFolder = playOptions.assetsFolder;
-      w.session.prefsFolder = prefs;
-      w.session.scene = playOptions.scene;
-      w.record = playRecord;
-      // Status 1 means no window could be opened: play headless instead.
-      if (const int status = RunWindow(w); status != 1) return status;
-      std::cerr << "battle: no window could be opened; playing headless\n";
-    }
-#endif
-    return RunPlay(playOptions);
-  }
-  if (window->parsed() || shot->parsed()) {
-    SessionOptions session;
-    session.assetsFolder = assets.empty() ? DefaultAssets() : std::filesystem::path(assets);
-    session.prefsFolder = prefs;
-#ifdef BATTLE_DESKTOP
-    if (window->parsed()) {
-      WindowOptions w;
-      w.session = session;
-      w.session.scene = windowScene;
-      w.frames = windowFrames;
-      w.tapToPlay = windowTap;
-      w.printStats = windowStats;
-      w.screenshot = windowShot;
-      w.width = windowWidth;
-      w.height = windowHeight;
-      w.record = windowRecord;
-      w.replay = windowReplay;
-      if (windowBot) {
-        auto bot = std::make_shared<std::unique_ptr<Bot>>();
-        w.everyFrame = [bot](engine::Engine& e) {
-          if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed);
-          (*bot)->BeforeFrame();
-        };
-      }
-      return RunWindow(w);
-    }
-    ShotOptions o;
-    o.session = session;
-    o.session.scene = shotScene;
-    std::optional<engine::ScratchFolder> scratch;
-    if (prefs.empty()) {
-      // A shot never touches the player's own progress: it plays on a scratch store.
-      scratch.emplace("battle-shot");
-      o.session.prefsFolder = scratch->path;
-    }
-    o.out = shotOut;
-    engine::Log::SetEcho(false);  // the game's own log lines say nothing about the picture
-    // The battle in the picture is played by the automatic player.
-    auto bot = std::make_shared<std::unique_ptr<Bot>>();
-    o.everyFrame = [bot](engine::Engine& e) {
-      if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed);
-      (*bot)->BeforeFrame();
-    };
-    o.level = shotLevel;
-    o.at = shotAt;
-    o.moment = shotMoment;
-    o.boxes = shotBoxes;
-    o.width = shotWidth;
-    o.height = shotHeight;
-    const int status = RunShot(o);
-    if (prefs.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(o.session.prefsFolder, ec);
-    }
-    return status;
-#else
-    return Fail("this build has no window or GL renderer (configure with -DBATTLE_DESKTOP=ON)");
-#endif
-  }
-  return 2;
+  engine::Log::SetEchoPlain(common.verbose);
+  for (const Command& c : commands)
+    if (c.parser->parsed()) return c.run();
+  return Fail("a subcommand is required: scenario, run, play, window or shot (run 'battle --help')");
 }
 
 }  // namespace app

@@ -32,6 +32,8 @@ bool IsNumberList(const Json& j, size_t n) {
 
 // ---- press ----------------------------------------------------------------------------------
 
+}  // namespace
+
 void CheckPress(const Json& v) { Require(v.is_string() && !v.get<std::string>().empty(), "\"press\" takes the name or path of an object with a button"); }
 
 void RunPress(StepContext& ctx) {
@@ -78,6 +80,7 @@ void CheckPointer(const Json& v) {
   }
 }
 
+namespace {
 engine::Vec2 ScreenPointOf(StepContext& ctx, const Json& v) {
   if (v.contains("screen")) return {v["screen"][0].get<float>(), v["screen"][1].get<float>()};
   if (v.contains("world")) {
@@ -90,6 +93,8 @@ engine::Vec2 ScreenPointOf(StepContext& ctx, const Json& v) {
   }
   return ctx.engine.GetInputSource().PointerPosition();
 }
+
+}  // namespace
 
 void RunPointer(StepContext& ctx) {
   const Json& v = ctx.step.args;
@@ -119,6 +124,7 @@ void RunPointer(StepContext& ctx) {
 
 // ---- key ------------------------------------------------------------------------------------
 
+namespace {
 // "L", "a", "Space", "Escape": letters and digits are their lower-case character codes.
 int32_t KeyCodeOf(const std::string& name) {
   if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
@@ -128,6 +134,8 @@ int32_t KeyCodeOf(const std::string& name) {
   return -1;
 }
 
+}  // namespace
+
 void CheckKey(const Json& v) {
   Require(v.is_string() && KeyCodeOf(v.get<std::string>()) >= 0, "\"key\" must be a letter, a digit, \"Space\" or \"Escape\"");
 }
@@ -135,16 +143,6 @@ void CheckKey(const Json& v) {
 void RunKey(StepContext& ctx) {
   ctx.engine.GetInputSource().KeyDown(KeyCodeOf(ctx.step.args.get<std::string>()));
   ctx.engine.PresentFrame();
-}
-
-}  // namespace
-
-void RegisterInputSteps() {
-  RegisterStepKind("press", {CheckPress, RunPress});
-  StepKind pointer{CheckPointer, RunPointer};
-  pointer.wholeStep = true;
-  RegisterStepKind("pointer", std::move(pointer));
-  RegisterStepKind("key", {CheckKey, RunKey});
 }
 
 }  // namespace app

@@ -275,7 +275,8 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
 }
 
 int RunPlay(const PlayOptions& options) {
-  const engine::LogEchoScope quiet(false);  // the game's own log lines would drown the progress lines
+  // The game's plain log lines would drown the progress lines: the command line echoes them only
+  // when asked to be verbose.
   try {
     bool nothingSaved = false;
     // The game's log is off, but what happens to the player's progress must be said.

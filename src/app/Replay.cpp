@@ -316,82 +316,85 @@ std::string DescribeMismatch(const DigestWatch& watch) {
          (watch.LastMatch() > 0 ? " (frame " + std::to_string(watch.LastMatch()) + " still matched)" : " (no earlier checkpoint matched)");
 }
 
-void RegisterReplaySteps() {
-  RegisterStepKind("screen", {[](const Json& v) {
-                                Require(v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number() &&
-                                            v[0].get<double>() >= 1 && v[0].get<double>() <= 100000 &&
-                                            v[1].get<double>() >= 1 && v[1].get<double>() <= 100000,
-                                        "\"screen\" must be [width, height] in pixels, each from 1 to 100000");
-                              },
-                              [](StepContext& ctx) {
-                                ctx.engine.screenSize = {ctx.step.args[0].get<float>(), ctx.step.args[1].get<float>()};
-                              }});
-  RegisterStepKind("prefs", {[](const Json& v) {
-                               Require(v.is_object() && !v.empty(), "\"prefs\" takes an object of keys and whole numbers");
-                               for (auto it = v.begin(); it != v.end(); ++it) {
-                                 int32_t value = 0;
-                                 engine::LoadContext none{};
-                                 try {
-                                   engine::FieldCodec<int32_t>::FromJson(value, it.value(), none);
-                                 } catch (const engine::FieldError& e) {
-                                   throw engine::FieldError("\"" + it.key() + "\": " + e.what());
-                                 }
-                               }
-                             },
-                             [](StepContext& ctx) {
-                               for (auto it = ctx.step.args.begin(); it != ctx.step.args.end(); ++it)
-                                 ctx.engine.Prefs().SetInt(it.key(), it.value().get<int32_t>());
-                             }});
-  RegisterStepKind("expect", {[](const Json& v) {
-                                Require(v.is_object(), "\"expect\" takes an object with \"frame\", \"state\" and \"digest\"");
-                                for (auto it = v.begin(); it != v.end(); ++it) {
-                                  const std::string& k = it.key();
-                                  Require(k == "frame" || k == "time" || k == "scene" || k == "state" || k == "digest" || k == "digests",
-                                          "unknown key \"" + k + "\" (expected frame, time, scene, state, digest, digests)");
-                                }
-                                if (v.contains("frame"))
-                                  Require(v["frame"].is_number_integer() && v["frame"].get<int64_t>() >= 0, "\"frame\" must be a whole number from 0 up");
-                                if (v.contains("time")) Require(v["time"].is_number(), "\"time\" must be a number of seconds");
-                                if (v.contains("scene")) Require(v["scene"].is_string(), "\"scene\" must be a scene name");
-                                if (v.contains("state")) Require(v["state"].is_string(), "\"state\" must be Home, Gameplay, Complete or Fail");
-                                if (v.contains("digest")) Require(IsDigest(v["digest"]), "\"digest\" must be 16 lower-case hexadecimal digits");
-                                if (v.contains("digests")) {
-                                  Require(v["digests"].is_array(), "\"digests\" must be a list of [frame, digest]");
-                                  int64_t last = -1;
-                                  for (size_t i = 0; i < v["digests"].size(); ++i) {
-                                    const Json& d = v["digests"][i];
-                                    const std::string where = "\"digests\"[" + std::to_string(i) + "]";
-                                    Require(d.is_array() && d.size() == 2 && d[0].is_number_integer() && IsDigest(d[1]),
-                                            where + " must be [frame, digest]");
-                                    Require(d[0].get<int64_t>() > last, where + ": frames must rise");
-                                    last = d[0].get<int64_t>();
-                                  }
-                                }
-                              },
-                              [](StepContext& ctx) {
-                                const Json& v = ctx.step.args;
-                                auto mismatch = [&](const std::string& problem) {
-                                  throw ScenarioMismatch(ctx.scenario.origin + ": " + ctx.step.where + " (expect): " + problem);
-                                };
-                                if (ctx.watch && ctx.watch->FirstMismatch()) mismatch(DescribeMismatch(*ctx.watch));
-                                const std::string where = v.contains("digests") && !v["digests"].empty()
-                                                              ? ""
-                                                              : " (the file holds no per-second digests to say where it began)";
-                                if (v.contains("frame") && v["frame"].get<int64_t>() != ctx.engine.FrameCount())
-                                  mismatch("the replay ran " + std::to_string(ctx.engine.FrameCount()) + " frames, the recording " +
-                                           std::to_string(v["frame"].get<int64_t>()));
-                                if (v.contains("scene") && v["scene"].get<std::string>() != ctx.engine.ActiveSceneName())
-                                  mismatch("the replay ended in scene \"" + ctx.engine.ActiveSceneName() + "\", the recording in \"" +
-                                           v["scene"].get<std::string>() + "\"" + where);
-                                if (v.contains("state") && v["state"].get<std::string>() != GameStateName(ctx.engine))
-                                  mismatch("the replay ended in state \"" + GameStateName(ctx.engine) + "\", the recording in \"" +
-                                           v["state"].get<std::string>() + "\"" + where);
-                                if (v.contains("digest")) {
-                                  const std::string now = StateDigest(ctx.engine);
-                                  if (now != v["digest"].get<std::string>())
-                                    mismatch("the final state differs: digest " + now + ", recorded " + v["digest"].get<std::string>() + where);
-                                }
-                              }});
+void CheckScreen(const Json& v) {
+  Require(v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number() &&
+              v[0].get<double>() >= 1 && v[0].get<double>() <= 100000 &&
+              v[1].get<double>() >= 1 && v[1].get<double>() <= 100000,
+          "\"screen\" must be [width, height] in pixels, each from 1 to 100000");
+}
+
+void RunScreen(StepContext& ctx) {
+  ctx.engine.screenSize = {ctx.step.args[0].get<float>(), ctx.step.args[1].get<float>()};
+}
+
+void CheckPrefs(const Json& v) {
+  Require(v.is_object() && !v.empty(), "\"prefs\" takes an object of keys and whole numbers");
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    int32_t value = 0;
+    engine::LoadContext none{};
+    try {
+      engine::FieldCodec<int32_t>::FromJson(value, it.value(), none);
+    } catch (const engine::FieldError& e) {
+      throw engine::FieldError("\"" + it.key() + "\": " + e.what());
+    }
+  }
+}
+
+void RunPrefs(StepContext& ctx) {
+  for (auto it = ctx.step.args.begin(); it != ctx.step.args.end(); ++it)
+    ctx.engine.Prefs().SetInt(it.key(), it.value().get<int32_t>());
+}
+
+void CheckExpect(const Json& v) {
+  Require(v.is_object(), "\"expect\" takes an object with \"frame\", \"state\" and \"digest\"");
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    const std::string& k = it.key();
+    Require(k == "frame" || k == "time" || k == "scene" || k == "state" || k == "digest" || k == "digests",
+            "unknown key \"" + k + "\" (expected frame, time, scene, state, digest, digests)");
+  }
+  if (v.contains("frame"))
+    Require(v["frame"].is_number_integer() && v["frame"].get<int64_t>() >= 0, "\"frame\" must be a whole number from 0 up");
+  if (v.contains("time")) Require(v["time"].is_number(), "\"time\" must be a number of seconds");
+  if (v.contains("scene")) Require(v["scene"].is_string(), "\"scene\" must be a scene name");
+  if (v.contains("state")) Require(v["state"].is_string(), "\"state\" must be Home, Gameplay, Complete or Fail");
+  if (v.contains("digest")) Require(IsDigest(v["digest"]), "\"digest\" must be 16 lower-case hexadecimal digits");
+  if (v.contains("digests")) {
+    Require(v["digests"].is_array(), "\"digests\" must be a list of [frame, digest]");
+    int64_t last = -1;
+    for (size_t i = 0; i < v["digests"].size(); ++i) {
+      const Json& d = v["digests"][i];
+      const std::string where = "\"digests\"[" + std::to_string(i) + "]";
+      Require(d.is_array() && d.size() == 2 && d[0].is_number_integer() && IsDigest(d[1]),
+              where + " must be [frame, digest]");
+      Require(d[0].get<int64_t>() > last, where + ": frames must rise");
+      last = d[0].get<int64_t>();
+    }
+  }
+}
+
+void RunExpect(StepContext& ctx) {
+  const Json& v = ctx.step.args;
+  auto mismatch = [&](const std::string& problem) {
+    throw ScenarioMismatch(ctx.scenario.origin + ": " + ctx.step.where + " (expect): " + problem);
+  };
+  if (ctx.watch && ctx.watch->FirstMismatch()) mismatch(DescribeMismatch(*ctx.watch));
+  const std::string where = v.contains("digests") && !v["digests"].empty()
+                                ? ""
+                                : " (the file holds no per-second digests to say where it began)";
+  if (v.contains("frame") && v["frame"].get<int64_t>() != ctx.engine.FrameCount())
+    mismatch("the replay ran " + std::to_string(ctx.engine.FrameCount()) + " frames, the recording " +
+             std::to_string(v["frame"].get<int64_t>()));
+  if (v.contains("scene") && v["scene"].get<std::string>() != ctx.engine.ActiveSceneName())
+    mismatch("the replay ended in scene \"" + ctx.engine.ActiveSceneName() + "\", the recording in \"" +
+             v["scene"].get<std::string>() + "\"" + where);
+  if (v.contains("state") && v["state"].get<std::string>() != GameStateName(ctx.engine))
+    mismatch("the replay ended in state \"" + GameStateName(ctx.engine) + "\", the recording in \"" +
+             v["state"].get<std::string>() + "\"" + where);
+  if (v.contains("digest")) {
+    const std::string now = StateDigest(ctx.engine);
+    if (now != v["digest"].get<std::string>())
+      mismatch("the final state differs: digest " + now + ", recorded " + v["digest"].get<std::string>() + where);
+  }
 }
 
 }  // namespace app

@@ -117,8 +117,14 @@ std::vector<std::pair<int64_t, std::string>> CheckpointsOf(const Scenario& scena
 /// "frame F (T s) is the first whose digest differs (frame G still matched)".
 std::string DescribeMismatch(const DigestWatch& watch);
 
-/// The step kinds of replays: `expect` (the end of a recording), `screen` (the screen's pixel
-/// size from the next frame on) and `prefs` (preferences a front end wrote between frames).
-void RegisterReplaySteps();
+// The step kinds of replays, as check and run pairs for the runner's table of steps: `screen`
+// (the screen's pixel size from the next frame on), `prefs` (preferences a front end wrote
+// between frames) and `expect` (the end of a recording).
+void CheckScreen(const Json& value);
+void RunScreen(StepContext& ctx);
+void CheckPrefs(const Json& value);
+void RunPrefs(StepContext& ctx);
+void CheckExpect(const Json& value);
+void RunExpect(StepContext& ctx);
 
 }  // namespace app

@@ -1,16 +1,14 @@
 #include "app/Scenario.h"
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
-#include <random>
 #include <sstream>
 
-#include "platform/Analytics.h"
 #include "app/InputSteps.h"
 #include "app/Replay.h"
 #include "feel/SoundFeel.h"
 #include "flow/GameController.h"
+#include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -20,16 +18,6 @@
 
 namespace app {
 namespace {
-
-std::map<std::string, StepKind>& Kinds() {
-  static std::map<std::string, StepKind> kinds;
-  return kinds;
-}
-
-std::function<Json()>& Collector() {
-  static std::function<Json()> collector;
-  return collector;
-}
 
 // Listed frame times are kept one by one: the cap bounds the memory a file can ask for (16 MB).
 constexpr int64_t kMaxFrameTimes = 2000000;
@@ -60,6 +48,8 @@ void OnlyKeys(const Json& j, std::initializer_list<const char*> keys) {
   }
 }
 
+// ---- the runner's own steps: time, names, states, dumps ---------------------------------------
+
 // Waits count game time, which stands still while the game is paused: they also count presented
 // frames, and fail once more frames ran than the wait could take at full speed.
 class FrameBudget {
@@ -81,134 +71,162 @@ class FrameBudget {
   mutable int64_t ran_ = 0;
 };
 
-void RegisterBuiltins() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RegisterInputSteps();
-  RegisterReplaySteps();
-  RegisterStepKind("frames", {[](const Json& v) { Require(v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 100000000, "\"frames\" must be a whole number from 0 up"); },
-                              [](StepContext& ctx) {
-                                const int64_t frames = ctx.step.args.get<int64_t>();
-                                for (int64_t i = 0; i < frames; ++i) ctx.engine.PresentFrame();
-                              }});
-  RegisterStepKind("wait", {[](const Json& v) { Require(v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1e6, "\"wait\" must be a number of seconds from 0 up"); },
-                            [](StepContext& ctx) {
-                              const double seconds = ctx.step.args.get<double>();
-                              const double end = ctx.engine.Time() + seconds - 1e-9;
-                              const FrameBudget budget(ctx, seconds);
-                              while (ctx.engine.Time() < end) {
-                                budget.Check("the wait of " + engine::Show(ctx.step.args) + " s could not end");
-                                ctx.engine.PresentFrame();
-                              }
-                            }});
-  RegisterStepKind("call", {[](const Json& v) {
-                              OnlyKeys(v, {"object", "op", "component"});
-                              TextMember(v, "object");
-                              TextMember(v, "op");
-                            },
-                            [](StepContext& ctx) {
-                              const Json& a = ctx.step.args;
-                              engine::GameObject& g = ctx.Object(a["object"].get<std::string>());
-                              const std::string op = a["op"].get<std::string>();
-                              if (a.contains("component")) {
-                                const std::string type = a["component"].get<std::string>();
-                                for (const auto& c : g.Components())
-                                  if (c->Type().name == type) {
-                                    const engine::OpInfo* info = c->Type().FindOp(op);
-                                    if (!info) ctx.Fail(type + " has no operation \"" + op + "\"");
-                                    info->call(*c);
-                                    return;
-                                  }
-                                ctx.Fail("object \"" + g.Path() + "\" carries no " + type);
-                              }
-                              if (g.SendMessage(op) == 0) ctx.Fail("no component of \"" + g.Path() + "\" has the operation \"" + op + "\"");
-                            }});
-  RegisterStepKind("set", {[](const Json& v) {
-                             OnlyKeys(v, {"object", "component", "field", "value"});
-                             TextMember(v, "object");
-                             TextMember(v, "component");
-                             TextMember(v, "field");
-                             Member(v, "value");
-                           },
-                           [](StepContext& ctx) {
-                             const Json& a = ctx.step.args;
-                             engine::GameObject& g = ctx.Object(a["object"].get<std::string>());
-                             const std::string type = a["component"].get<std::string>();
-                             const std::string field = a["field"].get<std::string>();
-                             for (const auto& c : g.Components()) {
-                               if (c->Type().name != type) continue;
-                               const engine::FieldInfo* f = c->Type().FindField(field);
-                               if (!f) ctx.Fail(type + " has no field \"" + field + "\"");
-                               struct Resolver final : engine::RefResolver {
-                                 engine::Scene& scene;
-                                 explicit Resolver(engine::Scene& s) : scene(s) {}
-                                 engine::GameObject* ResolvePath(std::string_view p) override { return scene.Find(p); }
-                                 engine::GameObject* ResolveTemplate(std::string_view n) override { return scene.Template(n); }
-                               } resolver(ctx.engine.ActiveScene());
-                               engine::LoadContext lc{&resolver};
-                               try {
-                                 f->set(*c, a["value"], lc);
-                               } catch (const engine::FieldError& e) {
-                                 ctx.Fail(type + "." + field + ": " + e.what());
-                               }
-                               return;
-                             }
-                             ctx.Fail("object \"" + g.Path() + "\" carries no " + type);
-                           }});
-  RegisterStepKind("until", {[](const Json& v) {
-                               OnlyKeys(v, {"until", "timeout"});
-                               const std::string state = TextMember(v, "until");
-                               Require(state == "Home" || state == "Gameplay" || state == "Complete" || state == "Fail",
-                                       "\"until\" waits for Home, Gameplay, Complete or Fail");
-                               Require(v.contains("timeout") && v["timeout"].is_number() && v["timeout"].get<double>() > 0 &&
-                                           v["timeout"].get<double>() <= 1e5,
-                                       "\"timeout\" must be a number of seconds above 0");
-                             },
-                             [](StepContext& ctx) {
-                               const Json& a = ctx.step.args;
-                               const std::string want = a["until"].get<std::string>();
-                               const double end = ctx.engine.Time() + a["timeout"].get<double>();
-                               const FrameBudget budget(ctx, a["timeout"].get<double>());
-                               auto reached = [&] {
-                                 game::GameController* c = nullptr;
-                                 ctx.engine.ActiveScene().ForEach([&](engine::GameObject& g) {
-                                   if (!c) c = g.GetComponent<game::GameController>();
-                                 });
-                                 return c && engine::FieldCodec<game::GameState>::ToJson(c->State()) == want;
-                               };
-                               while (!reached()) {
-                                 if (ctx.engine.Time() >= end - 1e-9)
-                                   ctx.Fail("the game did not reach " + want + " within " + engine::Show(a["timeout"]) + " s");
-                                 budget.Check("the game did not reach " + want + " within " + engine::Show(a["timeout"]) + " s");
-                                 ctx.engine.PresentFrame();
-                               }
-                             },
-                             true});
-  RegisterStepKind("dump", {[](const Json& v) {
-                              if (v.is_string()) return;
-                              OnlyKeys(v, {"label", "paths"});
-                              TextMember(v, "label");
-                              if (v.contains("paths")) {
-                                Require(v["paths"].is_array(), "\"paths\" must be a list of object paths");
-                                for (const auto& p : v["paths"]) Require(p.is_string(), "\"paths\" must be a list of object paths");
-                              }
-                            },
-                            [](StepContext& ctx) {
-                              const Json& a = ctx.step.args;
-                              std::vector<std::string> paths;
-                              std::string label;
-                              if (a.is_string()) {
-                                label = a.get<std::string>();
-                              } else {
-                                label = a["label"].get<std::string>();
-                                if (a.contains("paths"))
-                                  for (const auto& p : a["paths"]) paths.push_back(p.get<std::string>());
-                              }
-                              ctx.dumps.push_back(Json{{"label", label}, {"state", engine::DumpState(ctx.engine, paths)}});
-                            }});
+void CheckFrames(const Json& v) {
+  Require(v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 100000000, "\"frames\" must be a whole number from 0 up");
+}
+void RunFrames(StepContext& ctx) {
+  const int64_t frames = ctx.step.args.get<int64_t>();
+  for (int64_t i = 0; i < frames; ++i) ctx.engine.PresentFrame();
 }
 
+void CheckWait(const Json& v) {
+  Require(v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1e6, "\"wait\" must be a number of seconds from 0 up");
+}
+void RunWait(StepContext& ctx) {
+  const double seconds = ctx.step.args.get<double>();
+  const double end = ctx.engine.Time() + seconds - 1e-9;
+  const FrameBudget budget(ctx, seconds);
+  while (ctx.engine.Time() < end) {
+    budget.Check("the wait of " + engine::Show(ctx.step.args) + " s could not end");
+    ctx.engine.PresentFrame();
+  }
+}
+
+void CheckCall(const Json& v) {
+  OnlyKeys(v, {"object", "op", "component"});
+  TextMember(v, "object");
+  TextMember(v, "op");
+}
+
+void RunCall(StepContext& ctx) {
+  const Json& a = ctx.step.args;
+  engine::GameObject& g = ctx.Object(a["object"].get<std::string>());
+  const std::string op = a["op"].get<std::string>();
+  if (a.contains("component")) {
+    const std::string type = a["component"].get<std::string>();
+    for (const auto& c : g.Components())
+      if (c->Type().name == type) {
+        const engine::OpInfo* info = c->Type().FindOp(op);
+        if (!info) ctx.Fail(type + " has no operation \"" + op + "\"");
+        info->call(*c);
+        return;
+      }
+    ctx.Fail("object \"" + g.Path() + "\" carries no " + type);
+  }
+  if (g.SendMessage(op) == 0) ctx.Fail("no component of \"" + g.Path() + "\" has the operation \"" + op + "\"");
+}
+
+void CheckSet(const Json& v) {
+  OnlyKeys(v, {"object", "component", "field", "value"});
+  TextMember(v, "object");
+  TextMember(v, "component");
+  TextMember(v, "field");
+  Member(v, "value");
+}
+
+void RunSet(StepContext& ctx) {
+  const Json& a = ctx.step.args;
+  engine::GameObject& g = ctx.Object(a["object"].get<std::string>());
+  const std::string type = a["component"].get<std::string>();
+  const std::string field = a["field"].get<std::string>();
+  for (const auto& c : g.Components()) {
+    if (c->Type().name != type) continue;
+    const engine::FieldInfo* f = c->Type().FindField(field);
+    if (!f) ctx.Fail(type + " has no field \"" + field + "\"");
+    struct Resolver final : engine::RefResolver {
+      engine::Scene& scene;
+      explicit Resolver(engine::Scene& sc) : scene(sc) {}
+      engine::GameObject* ResolvePath(std::string_view p) override { return scene.Find(p); }
+      engine::GameObject* ResolveTemplate(std::string_view n) override { return scene.Template(n); }
+    } resolver(ctx.engine.ActiveScene());
+    engine::LoadContext lc{&resolver};
+    try {
+      f->set(*c, a["value"], lc);
+    } catch (const engine::FieldError& e) {
+      ctx.Fail(type + "." + field + ": " + e.what());
+    }
+    return;
+  }
+  ctx.Fail("object \"" + g.Path() + "\" carries no " + type);
+}
+
+/// The value is the whole step: {"until": "Complete", "timeout": 60}.
+void CheckUntil(const Json& v) {
+  OnlyKeys(v, {"until", "timeout"});
+  const std::string state = TextMember(v, "until");
+  Require(state == "Home" || state == "Gameplay" || state == "Complete" || state == "Fail",
+          "\"until\" waits for Home, Gameplay, Complete or Fail");
+  Require(v.contains("timeout") && v["timeout"].is_number() && v["timeout"].get<double>() > 0 &&
+              v["timeout"].get<double>() <= 1e5,
+          "\"timeout\" must be a number of seconds above 0");
+}
+
+void RunUntil(StepContext& ctx) {
+  const Json& a = ctx.step.args;
+  const std::string want = a["until"].get<std::string>();
+  const double end = ctx.engine.Time() + a["timeout"].get<double>();
+  const FrameBudget budget(ctx, a["timeout"].get<double>());
+  auto reached = [&] {
+    game::GameController* c = nullptr;
+    ctx.engine.ActiveScene().ForEach([&](engine::GameObject& g) {
+      if (!c) c = g.GetComponent<game::GameController>();
+    });
+    return c && engine::FieldCodec<game::GameState>::ToJson(c->State()) == want;
+  };
+  while (!reached()) {
+    if (ctx.engine.Time() >= end - 1e-9)
+      ctx.Fail("the game did not reach " + want + " within " + engine::Show(a["timeout"]) + " s");
+    budget.Check("the game did not reach " + want + " within " + engine::Show(a["timeout"]) + " s");
+    ctx.engine.PresentFrame();
+  }
+}
+
+void CheckDump(const Json& v) {
+  if (v.is_string()) return;
+  OnlyKeys(v, {"label", "paths"});
+  TextMember(v, "label");
+  if (v.contains("paths")) {
+    Require(v["paths"].is_array(), "\"paths\" must be a list of object paths");
+    for (const auto& p : v["paths"]) Require(p.is_string(), "\"paths\" must be a list of object paths");
+  }
+}
+
+void RunDump(StepContext& ctx) {
+  const Json& a = ctx.step.args;
+  std::vector<std::string> paths;
+  std::string label;
+  if (a.is_string()) {
+    label = a.get<std::string>();
+  } else {
+    label = a["label"].get<std::string>();
+    if (a.contains("paths"))
+      for (const auto& p : a["paths"]) paths.push_back(p.get<std::string>());
+  }
+  ctx.dumps.push_back(Json{{"label", label}, {"state", engine::DumpState(ctx.engine, paths)}});
+}
+
+// Every kind of step: a row names it and gives its check and its run. A new kind is one row here
+// and its two functions beside the others of its family.
+constexpr StepKind kStepKinds[] = {
+    {"frames", CheckFrames, RunFrames},
+    {"wait", CheckWait, RunWait},
+    {"call", CheckCall, RunCall},
+    {"set", CheckSet, RunSet},
+    {"until", CheckUntil, RunUntil, true},
+    {"dump", CheckDump, RunDump},
+    {"press", CheckPress, RunPress},
+    {"pointer", CheckPointer, RunPointer, true},
+    {"key", CheckKey, RunKey},
+    {"screen", CheckScreen, RunScreen},
+    {"prefs", CheckPrefs, RunPrefs},
+    {"expect", CheckExpect, RunExpect},
+};
+
+const StepKind* FindKind(std::string_view name) {
+  for (const StepKind& k : kStepKinds)
+    if (k.name == name) return &k;
+  return nullptr;
+}
 }  // namespace
 
 engine::GameObject& StepContext::Object(const std::string& path) const {
@@ -223,12 +241,9 @@ void StepContext::Fail(const std::string& problem) const {
   throw ScenarioError(scenario.origin + ": " + step.where + " (" + step.kind + "): " + problem);
 }
 
-void RegisterStepKind(const std::string& name, StepKind kind) { Kinds()[name] = std::move(kind); }
-
-void SetAnalyticsCollector(std::function<Json()> collector) { Collector() = std::move(collector); }
+std::span<const StepKind> StepKinds() { return kStepKinds; }
 
 Scenario ParseScenario(const std::string& text, const std::string& origin) {
-  RegisterBuiltins();
   Json doc;
   // "prefs" may hold very many keys, and an ordered object finds every new key by a linear search:
   // it is read apart into a sorted object, and left empty in the ordered document.
@@ -239,15 +254,13 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
     return !(inPrefs && depth >= 2);
   };
   try {
-    doc = Json::parse(text, skipPrefs);
+    doc = engine::ParseJson(text, skipPrefs);
     if (doc.is_object() && doc.contains("prefs")) {
       const nlohmann::json whole = nlohmann::json::parse(text);
       prefsDoc = whole["prefs"];
     }
-  } catch (const Json::parse_error& e) {
-    throw ScenarioError(origin + ": " + engine::LineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON: " + e.what());
-  } catch (const Json::exception& e) {
-    throw ScenarioError(origin + ": the file: not valid JSON: " + e.what());
+  } catch (const engine::JsonSyntaxError& e) {
+    throw ScenarioError(origin + ": " + e.what());
   }
   Scenario s;
   s.origin = origin;
@@ -327,21 +340,20 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
     if (!st.is_object() || st.empty()) fail(where, "a step is an object with one key, its kind, e.g. {\"frames\": 3}");
     std::string kind = st.begin().key();
     for (auto k = st.begin(); k != st.end(); ++k)  // a whole-step kind may come after its options
-      if (auto found = Kinds().find(k.key()); found != Kinds().end() && found->second.wholeStep) kind = k.key();
-    auto it = Kinds().find(kind);
-    if (it != Kinds().end() && st.size() != 1 && !it->second.wholeStep)
-      fail(where, "a step is an object with one key, its kind, e.g. {\"frames\": 3}");
-    if (it == Kinds().end()) {
+      if (const StepKind* found = FindKind(k.key()); found && found->wholeStep) kind = k.key();
+    const StepKind* it = FindKind(kind);
+    if (!it) {
       std::string known;
-      for (const auto& [name, _] : Kinds()) known += (known.empty() ? "" : ", ") + name;
+      for (const StepKind& k : kStepKinds) known += (known.empty() ? "" : ", ") + std::string(k.name);
       fail(where, "unknown step kind \"" + kind + "\" (known: " + known + ")");
     }
+    if (st.size() != 1 && !it->wholeStep) fail(where, "a step is an object with one key, its kind, e.g. {\"frames\": 3}");
     try {
-      it->second.check(it->second.wholeStep ? st : st[kind]);
+      it->check(it->wholeStep ? st : st[kind]);
     } catch (const engine::FieldError& e) {
       fail(where + " (" + kind + ")", e.what());
     }
-    s.steps.push_back(ScenarioStep{kind, it->second.wholeStep ? st : st[kind], where});
+    s.steps.push_back(ScenarioStep{kind, it->wholeStep ? st : st[kind], where});
   }
   return s;
 }
@@ -355,7 +367,6 @@ Scenario LoadScenario(const std::filesystem::path& file) {
 }
 
 Json RunScenario(const Scenario& scenario, const RunOptions& options) {
-  RegisterBuiltins();
   std::optional<engine::ScratchFolder> temp;
   engine::EngineDef def;
   def.assetsFolder = options.assetsFolder;
@@ -372,67 +383,69 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
 
   engine::LogCapture capture;
   const engine::LogEchoScope echo(options.echoLog);
+  engine::Engine eng(def);
+  for (const auto& [key, value] : scenario.prefs) eng.Prefs().SetInt(key, value);
+  // The run is heard through the null output; the report lists what started.
+  game::SoundFeel sound(eng);
+  sound.RecordStarts(true);
+  try {
+    eng.LoadScene(scenario.scene);
+  } catch (const engine::SceneError& e) {
+    throw ScenarioError(scenario.origin + ": \"scene\": " + e.what());
+  }
+  eng.QueueFrameTimes(scenario.frameTimes);
+  std::optional<DigestWatch> watch;
+  if (auto checkpoints = CheckpointsOf(scenario); !checkpoints.empty()) watch.emplace(eng, std::move(checkpoints));
+  struct Observer final : engine::FrameHook {
+    engine::Engine& eng;
+    const std::function<void(engine::Engine&)>& call;
+    Observer(engine::Engine& e, const std::function<void(engine::Engine&)>& c) : eng(e), call(c) { eng.AddFrameHook(this); }
+    ~Observer() override { eng.RemoveFrameHook(this); }
+    void AfterPresent() override { call(eng); }
+  };
+  std::optional<Observer> afterFrame;
+  if (options.afterFrame) afterFrame.emplace(eng, options.afterFrame);
   Json dumps = Json::array();
-  {
-    engine::Engine eng(def);
-    // The report lists what this run's analytics client delivered; the hook must not outlive it.
-    SetAnalyticsCollector([&eng] { return eng.GetAnalytics().Delivered(); });
-    struct CollectorReset {
-      ~CollectorReset() { SetAnalyticsCollector(nullptr); }
-    } collectorReset;
-    for (const auto& [key, value] : scenario.prefs) eng.Prefs().SetInt(key, value);
-    // The run is heard through the null output; the report lists what started.
-    game::SoundFeel sound(eng);
-    sound.RecordStarts(true);
-    try {
-      eng.LoadScene(scenario.scene);
-    } catch (const engine::SceneError& e) {
-      throw ScenarioError(scenario.origin + ": \"scene\": " + e.what());
-    }
-    eng.QueueFrameTimes(scenario.frameTimes);
-    std::optional<DigestWatch> watch;
-    if (auto checkpoints = CheckpointsOf(scenario); !checkpoints.empty()) watch.emplace(eng, std::move(checkpoints));
-    struct Observer final : engine::FrameHook {
-      engine::Engine& eng;
-      const std::function<void(engine::Engine&)>& call;
-      Observer(engine::Engine& e, const std::function<void(engine::Engine&)>& c) : eng(e), call(c) { eng.AddFrameHook(this); }
-      ~Observer() override { eng.RemoveFrameHook(this); }
-      void AfterPresent() override { call(eng); }
-    };
-    std::optional<Observer> afterFrame;
-    if (options.afterFrame) afterFrame.emplace(eng, options.afterFrame);
-    for (const ScenarioStep& step : scenario.steps) {
-      StepContext ctx{eng, dumps, scenario, step, watch ? &*watch : nullptr};
-      try {
-        Kinds().at(step.kind).run(ctx);
-      } catch (const ScenarioMismatch&) {
-        throw;
-      } catch (const ScenarioError& e) {
-        // A replay that left its recording's road fails where the road forks, not where it ends.
-        if (watch && watch->FirstMismatch()) throw ScenarioMismatch(std::string(e.what()) + "; before that, " + DescribeMismatch(*watch));
-        throw;
-      }
-    }
-    Json report = Json::object();
-    report["scenario"] = scenario.origin;
-    report["scene"] = eng.ActiveSceneName();
-    report["frames"] = eng.FrameCount();
-    report["time"] = eng.Time();
-    report["dumps"] = std::move(dumps);
+  // What the run came to, whole or up to a failing step.
+  auto report = [&] {
+    Json r = Json::object();
+    r["scenario"] = scenario.origin;
+    r["scene"] = eng.ActiveSceneName();
+    r["frames"] = eng.FrameCount();
+    r["time"] = eng.Time();
+    r["dumps"] = dumps;
     Json log = Json::array();
     for (const auto& l : capture.Lines()) log.push_back(Json{{"kind", engine::LogKindName(l.kind)}, {"text", l.text}, {"frame", l.frame}});
-    report["log"] = std::move(log);
-    report["analytics"] = Collector() ? Collector()() : Json::array();
+    r["log"] = std::move(log);
+    r["analytics"] = eng.GetAnalytics().Delivered();
     Json prefs = Json::object();
     // The store's keys come sorted and unique: appended in order, not looked up one by one.
     auto& stored = prefs.get_ref<Json::object_t&>();
     for (const auto& [k, v] : eng.Prefs().All()) stored.emplace_back(k, v);
-    report["prefs"] = std::move(prefs);
+    r["prefs"] = std::move(prefs);
     Json sounds = Json::array();
     for (const auto& s : sound.StartedSounds()) sounds.push_back(Json{{"name", s.name}, {"frame", s.frame}});
-    report["sounds"] = std::move(sounds);
-    return report;
+    r["sounds"] = std::move(sounds);
+    return r;
+  };
+  for (const ScenarioStep& step : scenario.steps) {
+    StepContext ctx{eng, dumps, scenario, step, watch ? &*watch : nullptr};
+    try {
+      const StepKind* kind = FindKind(step.kind);
+      if (!kind) ctx.Fail("unknown step kind");
+      kind->run(ctx);
+    } catch (const ScenarioMismatch&) {
+      throw;
+    } catch (const ScenarioError& e) {
+      // A replay that left its recording's road fails where the road forks, not where it ends.
+      if (watch && watch->FirstMismatch()) throw ScenarioMismatch(std::string(e.what()) + "; before that, " + DescribeMismatch(*watch));
+      Json partial = report();
+      partial["error"] = e.what();
+      partial["failedStep"] = step.where;
+      throw ScenarioFailed(e.what(), std::move(partial));
+    }
   }
+  return report();
 }
 
 }  // namespace app

@@ -5,11 +5,13 @@
 // operation by name, set a field, dump the state...). Running one gives a
 // JSON report with every dump, every log line, the analytics events and the preferences at the end.
 #include <filesystem>
-#include <functional>
 #include <map>
+#include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/TypeInfo.h"
@@ -27,6 +29,13 @@ class DigestWatch;
 /// A scenario that cannot run; the message names the file, the place and the problem.
 struct ScenarioError : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+/// A step that failed while the scenario ran (an `until` that timed out, a press on a hidden
+/// button...). `report` is the run's report up to the failure, with the message under "error".
+struct ScenarioFailed : ScenarioError {
+  ScenarioFailed(const std::string& message, Json partial) : ScenarioError(message), report(std::move(partial)) {}
+  Json report;
 };
 
 struct ScenarioStep {
@@ -61,18 +70,20 @@ struct StepContext {
   engine::GameObject& Object(const std::string& pathOrName) const;
 };
 
-/// One kind of step: `check` validates its value when the file is read (throw FieldError with the
-/// problem), `run` carries it out.
+/// One kind of step, a row of the runner's table: its key in the file, `check` validates its
+/// value when the file is read (throws FieldError with the problem), `run` carries it out (and
+/// fails through StepContext::Fail).
 struct StepKind {
-  std::function<void(const Json&)> check;
-  std::function<void(StepContext&)> run;
+  std::string_view name;
+  void (*check)(const Json& value);
+  void (*run)(StepContext& ctx);
   /// The step's value is the whole step object, which may hold further keys beside the kind
   /// ({"pointer": "down", "world": [0, 0, 5]}).
   bool wholeStep = false;
 };
 
-/// Adds a kind of step (front ends and later systems add input, waits for states, ...).
-void RegisterStepKind(const std::string& name, StepKind kind);
+/// Every kind of step the runner knows, in the order of its table.
+std::span<const StepKind> StepKinds();
 
 Scenario ParseScenario(const std::string& text, const std::string& origin);
 Scenario LoadScenario(const std::filesystem::path& file);
@@ -85,11 +96,8 @@ struct RunOptions {
   std::function<void(engine::Engine&)> afterFrame;
 };
 
-/// Runs the scenario and returns its report. Throws ScenarioError for a failing step.
+/// Runs the scenario and returns its report. Throws ScenarioFailed (with the report so far) for a
+/// failing step, ScenarioError when the scene cannot be loaded.
 Json RunScenario(const Scenario& scenario, const RunOptions& options);
-
-/// Where the analytics events of a run come from: RunScenario points it at the run's analytics
-/// client for the length of the run (empty otherwise).
-void SetAnalyticsCollector(std::function<Json()> collector);
 
 }  // namespace app

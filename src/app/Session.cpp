@@ -22,21 +22,14 @@ namespace app {
 std::string ResolveScene(const SessionOptions& o) {
   const auto exists = [&](const std::string& name) {
     std::error_code ec;
-    return engine::IsValidSceneName(name) && std::filesystem::exists(o.assetsFolder / "scenes" / (name + ".json"), ec);
+    return engine::IsValidSceneName(name) && std::filesystem::exists(o.engine.assetsFolder / "scenes" / (name + ".json"), ec);
   };
   if (exists(o.scene) || o.fallbackScene.empty() || !exists(o.fallbackScene)) return o.scene;
   return o.fallbackScene;
 }
 
 Session::Session(SessionOptions options) : options_(std::move(options)) {
-  engine::EngineDef def;
-  def.assetsFolder = options_.assetsFolder;
-  def.prefsFolder = options_.prefsFolder;
-  def.platform = options_.platform;
-  def.seed = options_.seed;
-  def.fixedDeltaTime = options_.fixedDeltaTime;
-  def.settings = options_.settings;
-  engine_ = std::make_unique<engine::Engine>(def);
+  engine_ = std::make_unique<engine::Engine>(options_.engine);
   sound_ = std::make_unique<game::SoundFeel>(*engine_);
 }
 

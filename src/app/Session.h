@@ -14,11 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "feel/Feedback.h"
+#include "platform/Engine.h"
 #include "platform/Math.h"
 
-namespace engine {
-class Engine;
-}
 namespace game {
 class SoundFeel;
 }
@@ -28,12 +26,7 @@ namespace app {
 struct SessionOptions {
   std::string scene = "Battle";
   std::string fallbackScene = "Showcase";  ///< played when `scene` has no file
-  std::filesystem::path assetsFolder = "assets";
-  std::filesystem::path prefsFolder;  ///< empty: the engine's default folder
-  std::string platform = "Linux";
-  uint64_t seed = 1;
-  double fixedDeltaTime = 0.02;
-  std::map<std::string, std::string> settings;
+  engine::EngineDef engine;                ///< folders, platform, seed, frame time, settings
 };
 
 /// The scene to play: `scene` when its file exists, else the fallback when that exists, else `scene`

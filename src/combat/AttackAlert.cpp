@@ -1,7 +1,7 @@
 #include "combat/AttackAlert.h"
 
 #include "combat/EnemyAi.h"
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 

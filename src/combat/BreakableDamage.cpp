@@ -3,7 +3,7 @@
 #include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
 #include "combat/HealthSystem.h"
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "flow/GameController.h"
 #include "platform/Animation.h"
 #include "platform/Engine.h"

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "battle/GameManager.h"
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"

@@ -6,7 +6,7 @@
 // The shooters are the unit records; the projectiles and the sensors that find their targets are
 // ranged combat, which builds on the records. So the records speak to both through the two small
 // faces below, which the ranged components carry.
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 

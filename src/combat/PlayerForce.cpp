@@ -1,7 +1,7 @@
 #include "combat/PlayerForce.h"
 
 #include "battle/GameManager.h"
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"

@@ -5,7 +5,7 @@
 #include "battle/GameManager.h"
 #include "deploy/HurdlesManager.h"
 #include "deploy/RestoreButtonHealth.h"
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/EventSystem.h"

@@ -6,7 +6,7 @@
 #include "battle/GameManager.h"
 #include "deploy/RestoreButtonHealth.h"
 #include "deploy/UIparticleHandler.h"
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 

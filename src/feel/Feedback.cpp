@@ -4,7 +4,7 @@
 
 #include "battle/GameManager.h"
 #include "combat/HealthSystem.h"
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 

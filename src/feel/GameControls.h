@@ -9,7 +9,7 @@
 // level ends, the shop closes, so nothing covers the end screens' controls.
 #include <cstdint>
 
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "feel/Settings.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"

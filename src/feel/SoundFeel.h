@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Object.h"

@@ -1,6 +1,6 @@
 #include "flow/GameController.h"
 
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 
 namespace game {
 

@@ -66,9 +66,9 @@ AnimControllerDef ParseAnimController(std::string_view text, const std::string& 
   };
   Json doc;
   try {
-    doc = Json::parse(text);
-  } catch (const Json::exception& e) {
-    fail("the file", std::string("not valid JSON: ") + e.what());
+    doc = ParseJson(text);
+  } catch (const JsonSyntaxError& e) {
+    throw std::runtime_error(origin + ": " + e.what());
   }
   AnimControllerDef def;
   def.name = name;

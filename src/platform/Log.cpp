@@ -7,6 +7,7 @@ namespace engine {
 namespace {
 struct LogState {
   bool echo = true;
+  bool echoPlain = true;
   int64_t frame = 0;
   std::vector<LogCapture*> captures;
 };
@@ -27,7 +28,7 @@ const char* LogKindName(LogKind kind) {
 
 void Log::Write(LogKind kind, std::string_view text) {
   LogState& s = State();
-  if (s.echo) {
+  if (s.echo && (kind != LogKind::Log || s.echoPlain)) {
     std::cerr << (kind == LogKind::Log ? "" : kind == LogKind::Warning ? "warning: " : "error: ") << text
               << '\n';
   }
@@ -36,6 +37,8 @@ void Log::Write(LogKind kind, std::string_view text) {
 
 void Log::SetEcho(bool echo) { State().echo = echo; }
 bool Log::Echo() { return State().echo; }
+void Log::SetEchoPlain(bool echo) { State().echoPlain = echo; }
+bool Log::EchoPlain() { return State().echoPlain; }
 void Log::SetFrame(int64_t frame) { State().frame = frame; }
 
 LogCapture::LogCapture() { State().captures.push_back(this); }

@@ -30,6 +30,10 @@ class Log {
   /// Whether lines are echoed to standard error (on by default).
   static void SetEcho(bool echo);
   static bool Echo();
+  /// Whether plain lines are echoed too (on by default); warnings and errors are whenever the
+  /// echo is on. The command line echoes plain lines only when asked to be verbose.
+  static void SetEchoPlain(bool echo);
+  static bool EchoPlain();
   /// The frame number stamped on new lines; the engine's frame loop keeps it current.
   static void SetFrame(int64_t frame);
 };

@@ -1,5 +1,7 @@
 #include "platform/Preferences.h"
 
+#include "platform/TypeInfo.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -187,14 +189,9 @@ std::string Shortened(std::string text) {
 std::string ParseStore(const std::string& text, Preferences::Values& out) {
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    // Keep the "line L, column C: ..." part; the library's prefix means nothing to a reader.
-    const std::string what = e.what();
-    const size_t at = what.find("line ");
-    return at == std::string::npos ? what : what.substr(at);
-  } catch (const nlohmann::json::exception& e) {
-    return e.what();  // a number too large for any type, and the like
+    doc = ParseJson(text);
+  } catch (const JsonSyntaxError& e) {
+    return e.what();
   }
   if (!doc.is_object()) return std::string("expected a JSON object, found ") + doc.type_name();
 

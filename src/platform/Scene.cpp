@@ -391,11 +391,9 @@ class Loader final : public RefResolver {
       const std::string text = ss.str();
       auto parsed = std::make_shared<Json>();
       try {
-        *parsed = Json::parse(text);
-      } catch (const Json::parse_error& e) {
-        Fail(file.string(), LineColumn(text, e.byte == 0 ? 0 : e.byte - 1), std::string("not valid JSON: ") + e.what());
-      } catch (const Json::exception& e) {
-        Fail(file.string(), "the file", std::string("not valid JSON: ") + e.what());
+        *parsed = ParseJson(text);
+      } catch (const JsonSyntaxError& e) {
+        throw SceneError(file.string() + ": " + e.what());
       }
       doc = std::move(parsed);
       read.emplace_back(file, doc);
@@ -533,11 +531,9 @@ class Loader final : public RefResolver {
 std::shared_ptr<const Json> ParseSceneText(std::string_view text, const std::string& origin) {
   auto doc = std::make_shared<Json>();
   try {
-    *doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw SceneError(origin + ": " + LineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON: " + e.what());
-  } catch (const Json::exception& e) {
-    throw SceneError(origin + ": the file: not valid JSON: " + e.what());
+    *doc = ParseJson(text);
+  } catch (const JsonSyntaxError& e) {
+    throw SceneError(origin + ": " + e.what());
   }
   return doc;
 }

@@ -7,7 +7,7 @@
 
 #include "battle/GameManager.h"
 #include "combat/Launch.h"
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Physics.h"

@@ -81,8 +81,8 @@ TEST_F(ReplayTest, ARecordedBattleReplaysToItsDigestAndAMovedPointerNamesTheFram
 // inside one frame, a release and a new press inside one frame, and a key beside a drag.
 TEST_F(ReplayTest, ASessionsRealTimeFramesAndRawInputReplayExactly) {
   app::SessionOptions o;
-  o.assetsFolder = ShippedAssets();
-  o.prefsFolder = dir_.path / "session";
+  o.engine.assetsFolder = ShippedAssets();
+  o.engine.prefsFolder = dir_.path / "session";
   app::Session s(o);
   s.SetScreen({540, 960});
   app::Recorder recorder(s.Engine(), app::StartOf(s.Engine(), app::ResolveScene(o)));

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "TestSupport.h"
+#include "platform/Preferences.h"
 
 namespace {
 using namespace testing_support;
@@ -14,8 +15,7 @@ struct CommandResult {
   std::string out;  // standard output and standard error together
 };
 
-CommandResult Battle(const std::string& args) {
-  const std::string cmd = std::string(BATTLE_BINARY) + " " + args + " 2>&1";
+CommandResult Shell(const std::string& cmd) {
   CommandResult r{0, {}};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return {-1, "popen failed"};
@@ -25,6 +25,11 @@ CommandResult Battle(const std::string& args) {
   const int raw = pclose(p);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
+}
+
+/// Runs the executable; `streams` picks what is read ("2>&1": both, "2>&1 >/dev/null": errors only).
+CommandResult Battle(const std::string& args, const std::string& streams = "2>&1") {
+  return Shell(std::string(BATTLE_BINARY) + " " + args + " " + streams);
 }
 
 class ScenarioTest : public EngineTest {
@@ -65,7 +70,26 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
     EXPECT_EQ(r.status, 2) << r.out;
     for (const char* piece : c.expected) EXPECT_NE(r.out.find(piece), std::string::npos) << r.out;
   }
-  // Arguments: NaN passes a plain range check, so the frame time checks it on its own.
+  // Arguments: each refused with status 2, naming what was wrong.
+  const std::vector<std::pair<const char*, const char*>> arguments = {
+      {"run --frames many", "--frames"},
+      {"--bogus", "--bogus"},
+      {"run --bogus --frames 1", "--bogus"},
+      {"", "a subcommand is required"},
+      {"run --seed -1 --frames 1", "a seed is a whole number"},
+      {"run --seed 18446744073709551616 --frames 1", "a seed is a whole number"},
+      {"run --seed 12abc --frames 1", "a seed is a whole number"},
+      {"run --scene ../x --frames 1", "not a scene name"},
+      {"play --headless --scene ../x", "not a scene name"},
+  };
+  for (const auto& [args, expected] : arguments) {
+    SCOPED_TRACE(args);
+    const CommandResult r = Battle(std::string(args) + " --assets " + TestAssets().string());
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(Battle("run --scene Manager --frames 1 --seed 18446744073709551615 --assets " + TestAssets().string()).status, 0);
+  // NaN passes a plain range check, so the frame time checks it on its own.
   for (const char* args : {"run --frames many", "run --dt nan", "run --dt 1e-12", "play --headless --dt nan", "play --headless --dt 0.5"}) {
     const CommandResult r = Battle(args);
     EXPECT_EQ(r.status, 2) << args << ": " << r.out;
@@ -109,6 +133,61 @@ TEST_F(ScenarioTest, ReportHoldsDumpsLogAndPreferences) {
   EXPECT_EQ(report["prefs"]["LevelNumber"], 3);
   EXPECT_TRUE(report["log"].is_array());
   EXPECT_TRUE(report["analytics"].is_array());
+}
+
+TEST_F(ScenarioTest, FailingStepStillWritesTheReportUpToTheFailure) {
+  const std::string file = Write("late.json", R"({"scene": "Manager", "prefs": {"PlayerCash": 42}, "steps": [
+      {"frames": 2}, {"dump": {"label": "before", "paths": ["GameController"]}},
+      {"until": "Complete", "timeout": 0.5}, {"dump": "never"}]})");
+  const std::string out = (dir_.path / "report.json").string();
+  const CommandResult r = Battle("scenario " + file + " --assets " + TestAssets().string() + " --out " + out);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("steps[2] (until)"), std::string::npos) << r.out;
+  std::ifstream in(out);
+  ASSERT_TRUE(in) << "no report was written";
+  const app::Json report = app::Json::parse(in);
+  EXPECT_EQ(report["failedStep"], "steps[2]");
+  EXPECT_NE(report["error"].get<std::string>().find("did not reach Complete"), std::string::npos);
+  ASSERT_EQ(report["dumps"].size(), 1u);  // the dump before the failure, not the one after
+  EXPECT_EQ(report["dumps"][0]["label"], "before");
+  EXPECT_EQ(report["frames"], 27);  // 2, then 25 of 0.02 s before the timeout
+  EXPECT_EQ(report["prefs"]["PlayerCash"], 42);
+}
+
+TEST_F(ScenarioTest, TerminalShowsPlainLogLinesOnlyWhenVerbose) {
+  // With --tap the battle runs: the army crosses the finish line, which writes a plain line.
+  const std::string run = "run --scene Battle --tap --frames 1200 --prefs " + (dir_.path / "p").string();
+  const CommandResult quiet = Battle(run, "2>&1 >/dev/null");
+  EXPECT_EQ(quiet.status, 0) << quiet.out;
+  EXPECT_EQ(quiet.out, "");
+  const CommandResult verbose = Battle(run + " --verbose", "2>&1 >/dev/null");
+  EXPECT_NE(verbose.out.find(" YOU LOSE, TRY AGAIN"), std::string::npos) << verbose.out;
+  // Without --tap the battle never starts, and the command says so.
+  const CommandResult home = Battle("run --scene Battle --frames 2 --prefs " + (dir_.path / "p").string());
+  EXPECT_NE(home.out.find("--tap starts the battle"), std::string::npos) << home.out;
+}
+
+TEST_F(ScenarioTest, HeadlessPlayKeepsThePlayersStoreUnlessToldOtherwise) {
+  const auto own = dir_.path / "own", given = dir_.path / "given";
+  for (const auto& folder : {own, given}) {
+    engine::Preferences store(folder);
+    store.SetInt("LevelNumber", 0);
+    store.SetInt("PlayerCash", 1234);
+  }
+  const auto untouched = [](const std::filesystem::path& folder) {
+    engine::Preferences store(folder);
+    return store.GetInt("LevelNumber") == 0 && store.GetInt("PlayerCash") == 1234;
+  };
+  // The script's defaults come first and the user's arguments after them: the last one counts.
+  const std::string play = std::string(BATTLE_BINARY) + " play --headless --levels 5 --levels 1 --dt 0.05";
+  const CommandResult scratch = Shell("env BATTLE_PREFS_DIR=" + own.string() + " " + play + " 2>&1");
+  ASSERT_EQ(scratch.status, 0) << scratch.out;
+  EXPECT_NE(scratch.out.find("played 1 levels"), std::string::npos) << scratch.out;
+  EXPECT_TRUE(untouched(own));
+  // Given a store, it plays on it: kills pay cash, a won level moves the counter.
+  const CommandResult kept = Shell(play + " --prefs " + given.string() + " 2>&1");
+  ASSERT_EQ(kept.status, 0) << kept.out;
+  EXPECT_FALSE(untouched(given)) << kept.out;
 }
 
 TEST_F(ScenarioTest, PreferencesFolderIsKeptWhenGiven) {

@@ -19,7 +19,7 @@ std::filesystem::path ShippedAssets() { return std::filesystem::path(BATTLE_TEST
 
 TEST(Session, MissingBattleFallsBackToTheShowcaseButOtherNamesDoNot) {
   app::SessionOptions o;
-  o.assetsFolder = ShippedAssets();
+  o.engine.assetsFolder = ShippedAssets();
   o.scene = "NoSuchScene";
   EXPECT_EQ(app::ResolveScene(o), "Showcase");
   o.fallbackScene = "";
@@ -28,7 +28,7 @@ TEST(Session, MissingBattleFallsBackToTheShowcaseButOtherNamesDoNot) {
   o.fallbackScene = "Missing";
   EXPECT_EQ(app::ResolveScene(o), "../etc/passwd");
   testing_support::TempDir prefs;
-  o.prefsFolder = prefs.path;
+  o.engine.prefsFolder = prefs.path;
   app::Session s(o);
   std::string error;
   EXPECT_FALSE(s.Load(error));
@@ -42,8 +42,8 @@ TEST(Session, TheBattlesFrameRateTargetHoldsOnAFasterDisplay) {
   engine::LogCapture quiet;
   testing_support::TempDir prefs;
   app::SessionOptions o;
-  o.assetsFolder = ShippedAssets();
-  o.prefsFolder = prefs.path;
+  o.engine.assetsFolder = ShippedAssets();
+  o.engine.prefsFolder = prefs.path;
   app::Session s(o);
   std::string error;
   ASSERT_TRUE(s.Load(error)) << error;
@@ -62,8 +62,8 @@ TEST(Session, TapToPlayThenAHeldFingerPlacesTroopsAndSpendsEnergy) {
   engine::LogCapture quiet;
   testing_support::TempDir prefs;
   app::SessionOptions o;
-  o.assetsFolder = ShippedAssets();
-  o.prefsFolder = prefs.path;
+  o.engine.assetsFolder = ShippedAssets();
+  o.engine.prefsFolder = prefs.path;
   app::Session s(o);
   std::string error;
   ASSERT_TRUE(s.Load(error)) << error;

@@ -8,7 +8,7 @@
 #include "battle/GameManager.h"
 #include "combat/HealthSystem.h"
 #include "combat/PlayerForce.h"
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
 #include "platform/Animation.h"

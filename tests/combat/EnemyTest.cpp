@@ -82,13 +82,38 @@ TEST_F(EnemyTest, ArrivalLooksAtDistanceOnly) {
   EXPECT_NEAR(Obj("Army/Idle1/Model").LocalEulerAngles().y, 68, 1e-3);
 }
 
+TEST_F(EnemyTest, TheMountedArcherShootsOnTickFramesOnlyAndRidesBetween) {
+  auto& ai = Comp<EnemyAi>("Army/Archer1");
+  Release();
+  ai.enemy = &Obj("Troops/T1");
+  ai.fireRate = 0.1f;  // a tick every fifth frame
+  ai.nextFireTimeForArcher = 0;
+  Obj("Army/Archer1").SetPosition(Obj("Troops/T1").Position());  // arrived
+  auto& rider = Anim("Army/Archer1/Rider");
+  int ticks = 0;
+  for (int frame = 0; frame < 20; ++frame) {
+    const float before = ai.nextFireTimeForArcher;
+    Eng().Step();
+    const bool ticked = ai.nextFireTimeForArcher != before;
+    ticks += ticked;
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(rider.GetBool("attack"), ticked);
+    EXPECT_EQ(rider.GetBool("ride"), !ticked);
+    EXPECT_EQ(rider.GetLayerWeight(1), ticked ? 1.0f : 0.0f);
+  }
+  EXPECT_GE(ticks, 3);
+  EXPECT_LE(ticks, 5);
+}
+
 TEST_F(EnemyTest, AlertIconShowsForTheFirstEnemyOnly) {
   Release();
   Obj("Army/Rider1").SetPosition({0, 0, 10});
   Eng().Step();
   EXPECT_TRUE(Obj("Canvas/AlertIcon").ActiveSelf());
   EXPECT_FALSE(Comp<engine::BoxCollider>("Alert").IsEnabled());
-  Eng().RunFor(1.5);
+  Eng().RunFor(1.44);
+  EXPECT_TRUE(Obj("Canvas/AlertIcon").ActiveSelf()) << "shown for 1.5 s";
+  Eng().RunFor(0.08);
   EXPECT_FALSE(Obj("Canvas/AlertIcon").ActiveSelf());
   Obj("Army/Archer1").SetPosition({2, 0, 10});
   Eng().Step();

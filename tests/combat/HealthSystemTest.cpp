@@ -39,6 +39,13 @@ class HealthSystemTest : public EngineTest {
       if (r->name == name + "(Clone)" && !r->IsDestroyPending()) ++n;
     return n;
   }
+  /// Where the live clones of an effect stand.
+  std::vector<engine::Vec3> EffectPositions(const std::string& name) {
+    std::vector<engine::Vec3> at;
+    for (const auto& r : Eng().ActiveScene().Roots())
+      if (r->name == name + "(Clone)" && !r->IsDestroyPending()) at.push_back(r->Position());
+    return at;
+  }
   GameManager& Gm() { return Comp<GameManager>("GameManager"); }
 };
 
@@ -63,8 +70,12 @@ TEST_F(HealthSystemTest, TenBlowsLeaveZeroAndTheEleventhKills) {
   EXPECT_TRUE(enemy);
   Eng().Step();
   EXPECT_FALSE(enemy);
-  // The death effect sits one unit above the combatant.
   EXPECT_EQ(log_.Count("bulletHittedd0"), 1);
+  // Both effects sit one unit above the combatant, which stood at (1, 0, 0).
+  const std::vector<engine::Vec3> hits = EffectPositions("Hit");
+  ASSERT_EQ(hits.size(), 10u);
+  for (const engine::Vec3& p : hits) EXPECT_EQ(p, engine::Vec3(1, 1, 0));
+  EXPECT_EQ(EffectPositions("Death"), std::vector<engine::Vec3>{engine::Vec3(1, 1, 0)});
 }
 
 TEST_F(HealthSystemTest, KillLogLinesDependOnTheRegistry) {

@@ -31,7 +31,10 @@ const char* kField = R"({
      "PanzerBombPrefab": {"template": "Bomb"}, "firePoint": "Bomber"}, {"type": "Animator"}, {"type": "ShootTarget", "range": 100}],
    "children": [{"name": "Model"}]},
   {"name": "Archer", "position": [-5, 0, 0], "components": [{"type": "PlayerForce", "enemyType": "Archer_Force", "fireRate": 1},
-     {"type": "Animator"}], "children": [{"name": "Model"}]}
+     {"type": "Animator"}], "children": [{"name": "Model"}]},
+  {"name": "HorseArcher", "position": [-20, 0, 0], "components": [{"type": "PlayerForce", "enemyType": "Horse_Archer_Force",
+     "fireRate": 1, "HorseRider": "HorseArcher/Rider"}, {"type": "Animator"}],
+   "children": [{"name": "Model"}, {"name": "Rider", "components": [{"type": "Animator"}]}]}
 ]})";
 
 class PlayerForceTest : public EngineTest {
@@ -66,6 +69,19 @@ TEST_F(PlayerForceTest, PopsInAndCompletesTheLevelOnceWhenNoEnemyIsListed) {
   EXPECT_EQ(completes, 1);
   EXPECT_TRUE(Gm().levelComplete);
   EXPECT_TRUE(Anim("Knight").GetBool("win"));
+}
+
+TEST_F(PlayerForceTest, AMeleeTargetThatDiesMidRunStopsTheRun) {
+  Eng().Step();
+  Eng().Step();
+  ASSERT_TRUE(Anim("Knight").GetBool("run"));
+  ASSERT_FALSE(Anim("Knight").GetBool("attack"));
+  engine::Destroy(&Obj("Foe"));
+  Gm().targetsForPlayer.Add(&Obj("Keeper"));  // far away: keeps the level from completing
+  Eng().Step();
+  Eng().Step();
+  EXPECT_FALSE(Anim("Knight").GetBool("run"));
+  EXPECT_FALSE(Comp<PlayerForce>("Knight").CanAttack);
 }
 
 TEST_F(PlayerForceTest, MeleeRunsAttacksOnArrivalAndStopsWhenTheTargetDies) {
@@ -127,6 +143,34 @@ TEST_F(PlayerForceTest, FireTimersTickOncePerFrameAndNeverCatchUp) {
   Eng().RunFor(due - Eng().Time() + 0.01);
   EXPECT_EQ(Bullets(), 1);
   EXPECT_NEAR(Comp<PlayerForce>("Gunner").nextFireTime, due + 1, 0.021);
+
+  // A timer that fell far behind (its time long past) ticks once and starts over from now: the
+  // missed intervals are not made up on the following frames.
+  auto& archer = Comp<PlayerForce>("Archer");
+  archer.nextFireTimeForArcher = 0;
+  Anim("Archer").SetBool("attack", false);
+  Eng().Step();
+  EXPECT_TRUE(Anim("Archer").GetBool("attack"));
+  EXPECT_NEAR(archer.nextFireTimeForArcher, Eng().Time() + 1, 0.021);
+  for (int frame = 0; frame < 10; ++frame) {
+    Anim("Archer").SetBool("attack", false);
+    Eng().Step();
+    EXPECT_FALSE(Anim("Archer").GetBool("attack")) << "frame " << frame << " made up a missed tick";
+  }
+}
+
+TEST_F(PlayerForceTest, TheHorseArcherTakesItsShootingPoseOnEveryTickWithoutATarget) {
+  // Nobody is in reach of it (it has no sensor at all): the pose comes on the tick regardless.
+  Eng().RunFor(1.98);
+  auto& rider = Anim("HorseArcher/Rider");
+  EXPECT_FALSE(rider.GetBool("attack"));
+  Anim("HorseArcher").SetBool("Horserun", true);
+  rider.SetBool("ride", true);
+  Eng().Step();
+  EXPECT_TRUE(rider.GetBool("attack"));
+  EXPECT_FALSE(rider.GetBool("ride"));
+  EXPECT_EQ(rider.GetLayerWeight(1), 1.0f);
+  EXPECT_FALSE(Anim("HorseArcher").GetBool("Horserun"));
 }
 
 TEST_F(PlayerForceTest, TheFirstBombWaitsFourSecondsAfterLaunch) {

@@ -113,4 +113,22 @@ TEST_F(TimedEffectsTest, KeyAPushesForThreeSecondsAndIgnoresPressesMeanwhile) {
   EXPECT_TRUE(push.Isforce);  // idle again, a new press starts a new push
 }
 
+TEST_F(TimedEffectsTest, AnEarlierWaitEndsThePushThatRunsWhenItEnds) {
+  // AddForce by name only starts the 3 s wait; a push started by the key a second later is cut
+  // short when that earlier wait ends, not 3 s after the key.
+  auto& push = Comp<game::AddForceAtAngle>("Crate");
+  push.AddForce();
+  EXPECT_FALSE(push.Isforce);
+  Eng().RunFor(1);
+  PressA();
+  Eng().Step();
+  EXPECT_TRUE(push.Isforce);
+  Eng().RunFor(1.9);
+  EXPECT_TRUE(push.Isforce);
+  Eng().RunFor(0.12);
+  EXPECT_FALSE(push.Isforce) << "the first wait ended it";
+  Eng().RunFor(1.2);
+  EXPECT_FALSE(push.Isforce);
+}
+
 }  // namespace

@@ -155,9 +155,10 @@ TEST_F(TouchPlacement, HurdlesOfOnePressFormAChain) {
 
   // A held finger with an empty bar still turns the newest hurdle toward it.
   Bar("ObstacleButton").value = 0;
-  MoveTo(ScreenOf({5, 0, 12}));
+  MoveTo(ScreenOf({8, 0, 12}));
   EXPECT_EQ(Placed(), 3u);
-  EXPECT_NEAR(Yaw(*h3), 0, 0.05f);
+  const float towardFinger = glm::degrees(std::atan2(3.0f, 4.0f));
+  EXPECT_NEAR(Yaw(*h3), towardFinger, 0.05f);
 
   // A new press starts a new chain: across again, and no earlier hurdle moves.
   Up();
@@ -165,7 +166,9 @@ TEST_F(TouchPlacement, HurdlesOfOnePressFormAChain) {
   const engine::Quat before = h3->Rotation();
   Down(ScreenOf({-8, 0, 10}));
   ASSERT_EQ(Placed(), 4u);
-  EXPECT_NEAR(Yaw(*Last()), 90 + Yaw(*h3), 0.05f) << "copies the stale second-last heading, then turns 90";
+  // The release cleared the newest hurdle, so the new one has no predecessor to copy: it stands
+  // across, not at 90 degrees plus the old chain's last heading.
+  EXPECT_NEAR(Yaw(*Last()), 90, 0.05f);
   EXPECT_EQ(h3->Rotation(), before);
   Up();
 
@@ -177,6 +180,42 @@ TEST_F(TouchPlacement, HurdlesOfOnePressFormAChain) {
   EXPECT_EQ(Placed(), 4u);
   EXPECT_EQ(Bar("ObstacleButton").value, 0.0f);
   EXPECT_EQ(cc.lastSpawnedObject.Get(), last);
+}
+
+TEST_F(TouchPlacement, AHurdleLevelWithoutATemplateLeavesTheChainCountAlone) {
+  Manager().HurdleButton();
+  RestoreButtonHealth& bar = Bar("ObstacleButton");
+  bar.value = 10;
+  Down(ScreenOf({0, 0, 5}));
+  ASSERT_EQ(Placed(), 1u);
+  engine::GameObject* h1 = Last();
+  bar.CurrentLevel = 7;  // no template: paid, nothing placed, the chain still holds one hurdle
+  MoveTo(ScreenOf({3, 0, 5}));
+  EXPECT_EQ(Placed(), 1u);
+  bar.CurrentLevel = 1;
+  MoveTo(ScreenOf({6, 0, 8}));
+  ASSERT_EQ(Placed(), 2u);
+  E().RunFor(0.1);
+  // The second of the chain: it copies the first's heading and re-aims nothing.
+  EXPECT_NEAR(Yaw(*h1), 90, 1e-3f);
+  EXPECT_NEAR(h1->Position().y, 0.0f, 1e-4f);
+  EXPECT_NEAR(Yaw(*Last()), 90, 1e-3f);
+  Up();
+}
+
+TEST_F(TouchPlacement, TheGapRadiusFollowsTheSelectedKind) {
+  // A melee troop (a sphere of radius 0.5) at (0, 0, 5); presses 1.75 from its centre.
+  Manager().MelleSelectedCharacterButton();
+  TapGround({0, 0, 5});
+  ASSERT_EQ(Placed(), 1u);
+  E().RunFor(0.4);  // the selection pulse ends
+  Manager().HurdleButton();
+  TapGround({1.75f, 0, 5});
+  EXPECT_EQ(Placed(), 1u) << "hurdles keep 1.5 from anything placed";
+  E().RunFor(0.4);
+  Manager().MelleSelectedCharacterButton();
+  TapGround({1.75f, 0, 5});
+  EXPECT_EQ(Placed(), 2u) << "troops keep 1";
 }
 
 TEST_F(TouchPlacement, APressThatStartsOnTheUIPlacesOnceItLeavesIt) {

@@ -128,10 +128,18 @@ TEST_F(EnergyBar, TheDrainKeyTakesTenDownToZero) {
   bar.totalValue = 30;
   bar.speed = 25;  // 0.5 a frame keeps the numbers exact
   bar.value = 12;
+  auto& slider = Comp<engine::Slider>("Canvas/ActionButtonsPanel/MeeleButton/Bar");
+  slider.maxValue = 30;  // set from totalValue on the first frame only
   E().GetInputSource().KeyDown(engine::KeyCode::L);
   E().Step();  // refill to 12.5, then the key
   EXPECT_EQ(bar.value, 2.5f);
   EXPECT_EQ(Label("MeeleButton", "Energy").text, "2.5");
+  // The number follows at once; the slider and the colour only with the next refill.
+  EXPECT_FLOAT_EQ(slider.value, 12.5f);
+  ExpectColor(Fill("MeeleButton"), RestoreButtonHealth::ReadyColor());
+  E().Step();
+  EXPECT_FLOAT_EQ(slider.value, 3.0f);
+  ExpectColor(Fill("MeeleButton"), RestoreButtonHealth::kRed);
   bar.value = 4;
   E().GetInputSource().KeyDown(engine::KeyCode::L);
   E().Step();  // 4.5, then the key: not below 0

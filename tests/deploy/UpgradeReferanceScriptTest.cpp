@@ -120,6 +120,31 @@ TEST_F(Shop, TwoLevelsAPurchasePassesSix) {
   EXPECT_EQ(Manager().currentCash, 10000 - 3200);
 }
 
+TEST_F(Shop, TheEntryShowsItsLevelAFifthOfASecondAfterItsFirstFrame) {
+  Start({{"PlayerCash", 500}, {kLevelKey, 3}});
+  E().Step();
+  Tap("Canvas/UpgradeButton");  // the hidden panel shows: the entry's first frame is the tap's second
+  E().RunFor(0.14);
+  EXPECT_EQ(PriceLabel(), "$0") << "not yet: the scene's own text";
+  EXPECT_EQ(LevelLabel(), "Level");
+  E().RunFor(0.08);
+  EXPECT_EQ(PriceLabel(), "$800");
+  EXPECT_EQ(LevelLabel(), "Level 3");
+}
+
+TEST_F(Shop, BelowLevelOneThePreviousAttemptsPriceIsCharged) {
+  // An attempt at level 1 that cash cannot pay still leaves its price behind (200).
+  Open({{"PlayerCash", 100}});
+  Buy();
+  EXPECT_EQ(Manager().currentCash, 100);
+  E().RunFor(0.4);
+  Bar("MeeleButton").CurrentLevel = 0;
+  Manager().currentCash = 500;
+  Buy();
+  EXPECT_EQ(Manager().currentCash, 300) << "level 0 has no price: the last one is charged again";
+  EXPECT_EQ(E().Prefs().GetInt("PlayerCash"), 300);
+}
+
 TEST_F(Shop, AStoredZeroChargesTheLastPriceAndAddsALevel) {
   Open({{"PlayerCash", 500}, {kLevelKey, 0}});
   EXPECT_EQ(Bar("MeeleButton").CurrentLevel, 0);

@@ -46,8 +46,8 @@ struct Played {
   Played(int frames, bool observe) {
     game::RegisterGameTypes();
     app::SessionOptions o;
-    o.assetsFolder = ShippedAssets();
-    o.prefsFolder = prefs.path;
+    o.engine.assetsFolder = ShippedAssets();
+    o.engine.prefsFolder = prefs.path;
     session = std::make_unique<app::Session>(o);
     session->SetScreen({540, 960});
     std::string error;

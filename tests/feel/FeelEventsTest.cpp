@@ -1,6 +1,6 @@
 // The feedback events of a real battle: raised where the battle does the thing, and a battle
 // with a listener is the same battle as one without.
-#include "feel/FeelEvents.h"
+#include "flow/FeelEvents.h"
 
 #include "app/Scenario.h"
 #include "flow/GameController.h"

@@ -188,6 +188,20 @@ TEST_F(ProjectilesTest, ProjectilesWhoseTargetIsGoneEndAtLaunch) {
   EXPECT_EQ(Clones("Death"), 0);
 }
 
+TEST_F(ProjectilesTest, EnemyArchersReleaseNoArrowOnceTheBattleIsLost) {
+  Open();
+  auto& archer = Comp<game::EnemyAi>("EnemyArcher");
+  auto& anim = Comp<engine::Animator>("EnemyArcher");
+  archer.enemy = &Obj("Troop");
+  archer.ArrowShootSyncAnim();
+  EXPECT_EQ(Clones("EnemyArrow"), 1);
+  Gm().levelFail = true;
+  for (const char* p : {"run", "attack", "attack1"}) anim.SetBool(p, true);
+  archer.ArrowShootSyncAnim();
+  EXPECT_EQ(Clones("EnemyArrow"), 1) << "no arrow after the loss";
+  for (const char* p : {"run", "attack", "attack1"}) EXPECT_FALSE(anim.GetBool(p)) << p;
+}
+
 TEST_F(ProjectilesTest, BulletStopsAtTheFirstEnemyUnitItTouches) {
   for (double frameTime : {0.02, 0.2}) {
     SCOPED_TRACE(frameTime);

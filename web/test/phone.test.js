@@ -9,29 +9,10 @@
 const { chromium } = require("playwright-core");
 const { execFileSync } = require("child_process");
 const fs = require("fs");
-const http = require("http");
 const path = require("path");
+const { serve } = require("./serve");
 
 const root = path.resolve(process.argv[2] || path.join(__dirname, "..", "..", "build", "web"));
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
-                ".webmanifest": "application/manifest+json", ".png": "image/png" };
-
-function serve() {
-  // Serves only files directly in the build folder; anything else is refused.
-  const server = http.createServer((req, res) => {
-    const name = path.basename(decodeURIComponent(new URL(req.url, "http://x").pathname)) || "index.html";
-    const file = path.join(root, name);
-    if (!fs.existsSync(file) || !fs.statSync(file).isFile()) { res.writeHead(404); res.end(); return; }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
-    fs.createReadStream(file).pipe(res);
-  });
-  // Kept so that cutting the network really closes every connection.
-  const sockets = new Set();
-  server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });
-  server.cut = () => new Promise((resolve) => { server.close(resolve); for (const s of sockets) s.destroy(); });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
 function check(ok, what) {
   if (!ok) throw new Error("failed: " + what);
   console.log("ok - " + what);
@@ -110,7 +91,7 @@ async function checkManifest(page) {
 async function main() {
   check(fs.existsSync(path.join(root, "battle.js")), "the web build exists in " + root);
   const executablePath = execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-  const server = await serve();
+  const server = await serve(root);
   const url = "http://127.0.0.1:" + server.address().port + "/index.html";
   const browser = await chromium.launch({ executablePath, headless: true });
   const logs = [];

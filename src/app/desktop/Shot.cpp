@@ -37,10 +37,10 @@ int RunShot(const ShotOptions& o) {
     std::cerr << "battle shot: " << error << "\n";
     return 2;
   }
-  session.Frame(o.session.fixedDeltaTime);  // the first frame starts every component, then the tap lands
+  session.Frame(o.session.engine.fixedDeltaTime);  // the first frame starts every component, then the tap lands
   session.TapToPlay();
   // Fixed steps, as the headless runner plays: the picture depends only on the arguments.
-  const double dt = o.session.fixedDeltaTime;
+  const double dt = o.session.engine.fixedDeltaTime;
   const double start = session.Engine().Time();
   if (o.moment.empty()) {
     while (session.Engine().Time() - start < o.at - 1e-9) session.Frame(dt);

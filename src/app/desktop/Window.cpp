@@ -196,7 +196,7 @@ int ShowReplay(GLFWwindow* window, const Scenario& replay, const WindowOptions& 
     glfwSwapBuffers(window);
   };
   RunOptions run;
-  run.assetsFolder = o.session.assetsFolder;  // the preferences: a scratch store, as the recording's start says
+  run.assetsFolder = o.session.engine.assetsFolder;  // the preferences: a scratch store, as the recording's start says
   run.afterFrame = [&](engine::Engine& e) {
     glfwPollEvents();
     while (state.paused && !glfwWindowShouldClose(window)) {
@@ -327,7 +327,7 @@ int RunWindow(const WindowOptions& o) {
       auto begin = Clock::now();
       try {
         if (o.tapToPlay) {
-          session.Frame(o.session.fixedDeltaTime);  // components start on the first frame, then the tap lands
+          session.Frame(o.session.engine.fixedDeltaTime);  // components start on the first frame, then the tap lands
           session.TapToPlay();
         }
         auto last = Clock::now();

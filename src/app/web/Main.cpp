@@ -425,10 +425,10 @@ int main() {
   LoadStoredPrefs();
   web->maxRatio = MaxPixelRatio();
   app::SessionOptions o;
-  o.assetsFolder = "/assets";
-  o.prefsFolder = kPrefsFolder;
-  o.platform = "Web";
-  o.seed = static_cast<uint64_t>(emscripten_get_now());
+  o.engine.assetsFolder = "/assets";
+  o.engine.prefsFolder = kPrefsFolder;
+  o.engine.platform = "Web";
+  o.engine.seed = static_cast<uint64_t>(emscripten_get_now());
   // The page may name the scene: index.html?scene=Name (checked as a scene name by the session).
   char* scene = SceneFromPage();
   o.scene = "Battle";

@@ -33,8 +33,8 @@ std::filesystem::path ShippedAssets() { return std::filesystem::path(BATTLE_TEST
 std::unique_ptr<app::Session> ShippedSession(const testing_support::TempDir& prefs, int32_t level) {
   game::RegisterGameTypes();
   app::SessionOptions o;
-  o.assetsFolder = ShippedAssets();
-  o.prefsFolder = prefs.path;
+  o.engine.assetsFolder = ShippedAssets();
+  o.engine.prefsFolder = prefs.path;
   auto session = std::make_unique<app::Session>(o);
   session->Engine().Prefs().SetInt("LevelNumber", level - 1);
   std::string error;

@@ -73,8 +73,8 @@ TEST(Palette, TheSettingRecoloursOnlyTheSidesAndKeepsThemApartForEveryEye) {
   game::RegisterGameTypes();
   testing_support::TempDir prefs;
   app::SessionOptions o;
-  o.assetsFolder = std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets";
-  o.prefsFolder = prefs.path;
+  o.engine.assetsFolder = std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets";
+  o.engine.prefsFolder = prefs.path;
   app::Session session(o);
   std::string error;
   ASSERT_TRUE(session.Load(error)) << error;

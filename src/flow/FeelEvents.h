@@ -8,6 +8,9 @@
 // and keeps nothing but copies (the references may name an object that dies later this frame).
 // The slots are process-wide and never cleared by the game: a listener subscribes once and
 // unsubscribes when it goes (its subscriptions are skipped from then on anyway).
+//
+// Every game folder raises them, so they live with the lowest one (the flow); the listeners in
+// feel/ sit above the whole game and may read any of it.
 #include <cstdint>
 
 #include "platform/GameObject.h"
