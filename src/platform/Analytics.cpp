@@ -144,6 +144,7 @@ void Analytics::Deliver(Json event) {
     }
   }
   delivered_.push_back(std::move(line));
+  ++deliveredCount_;
   if (delivered_.size() > kKeptInMemory) delivered_.pop_front();
 }
 

@@ -75,9 +75,12 @@ class Analytics final : public FrameHook {
   void AddAdEvent(AdAction action, AdType type, std::string adNetwork, std::string placement);
 
   /// The delivered events, in delivery order (a JSON array of the lines written to the sink):
-  /// the last kKeptInMemory of them, so a long session's copy in memory stays bounded.
+  /// the last kKeptInMemory of them, so a long session's copy in memory stays bounded (a level
+  /// delivers about two; the sink file keeps them all).
   Json Delivered() const;
-  static constexpr size_t kKeptInMemory = 1000;
+  static constexpr size_t kKeptInMemory = 200;
+  /// How many events were delivered since the start, those no longer kept in memory included.
+  size_t DeliveredCount() const { return deliveredCount_; }
   size_t PendingCount() const { return held_.size(); }
   const std::string& SessionId() const { return session_; }
 
@@ -103,6 +106,7 @@ class Analytics final : public FrameHook {
   int64_t sequence_ = 0;
   std::vector<Json> held_;
   std::deque<Json> delivered_;
+  size_t deliveredCount_ = 0;
   std::vector<TrackingRequest> requests_;
   std::optional<TrackingStatus> lastAnswer_;
 };

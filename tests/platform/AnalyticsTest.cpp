@@ -125,6 +125,21 @@ TEST(AnalyticsTest, AnUnwritableSinkWarnsOnceAndKeepsEventsInMemory) {
   Log::SetEcho(true);
 }
 
+// A long session keeps only the latest events in memory, still counting every one, so a front
+// end that shows the new ones never stops once the copy is full.
+TEST(AnalyticsTest, TheCopyInMemoryKeepsTheLatestEventsAndCountsThemAll) {
+  TestEngine eng;
+  Analytics& a = eng->GetAnalytics();
+  a.Initialize();
+  const size_t sent = Analytics::kKeptInMemory + 50;
+  for (size_t i = 1; i < sent; ++i) a.AddProgressionEvent(ProgressionStatus::Start, "World1", "Level" + std::to_string(i));
+  const Json delivered = a.Delivered();
+  ASSERT_EQ(delivered.size(), Analytics::kKeptInMemory);
+  EXPECT_EQ(a.DeliveredCount(), sent);  // the start event and the progressions
+  EXPECT_EQ(delivered.back()["progression02"], "Level" + std::to_string(sent - 1));
+  EXPECT_EQ(delivered.front()["seq"].get<int64_t>(), static_cast<int64_t>(sent - Analytics::kKeptInMemory + 1));
+}
+
 TEST(AnalyticsTest, TrackingStatusNamesRoundTrip) {
   for (auto s : {TrackingStatus::NotDetermined, TrackingStatus::Restricted, TrackingStatus::Denied, TrackingStatus::Authorized})
     EXPECT_EQ(TrackingStatusFromName(TrackingStatusName(s)), s);

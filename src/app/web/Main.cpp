@@ -198,10 +198,15 @@ void CopyPrefsIfChanged() {
 }
 
 void ShowAnalytics() {
-  const engine::Json delivered = web->session->Engine().GetAnalytics().Delivered();
-  for (size_t i = web->analyticsShown; i < delivered.size(); ++i)
+  const engine::Analytics& analytics = web->session->Engine().GetAnalytics();
+  const size_t total = analytics.DeliveredCount();
+  if (total == web->analyticsShown) return;
+  // The copy in memory keeps only the latest events: the new ones are at its end.
+  const engine::Json delivered = analytics.Delivered();
+  const size_t fresh = std::min(total - web->analyticsShown, delivered.size());
+  for (size_t i = delivered.size() - fresh; i < delivered.size(); ++i)
     ConsoleLog(("analytics " + delivered[i].dump()).c_str());
-  web->analyticsShown = delivered.size();
+  web->analyticsShown = total;
 }
 
 // The finger's hold ends where it last was, before the new layout applies: pointer positions
