@@ -195,12 +195,9 @@ struct RunArgs {
   bool tap = false;
 };
 
-bool OnHomeScreen(engine::Scene& scene) {
-  bool home = false;
-  scene.ForEach([&](engine::GameObject& g) {
-    if (auto* c = g.GetComponent<game::GameController>()) home = home || c->State() == game::GameState::Home;
-  });
-  return home;
+bool OnHomeScreen() {
+  const game::GameController* c = game::GameController::instance.Get();
+  return c && c->State() == game::GameState::Home;
 }
 
 int RunSceneCommand(const RunArgs& a, const Common& common) {
@@ -227,7 +224,7 @@ int RunSceneCommand(const RunArgs& a, const Common& common) {
   eng.ActiveScene().ForEach([&](engine::GameObject&) { ++objects; });
   std::cout << "scene " << eng.ActiveSceneName() << ": " << eng.FrameCount() << " frames, " << eng.Time()
             << " s of game time, " << objects << " objects\n";
-  if (!a.tap && OnHomeScreen(eng.ActiveScene())) std::cout << "still on the home screen (--tap starts the battle)\n";
+  if (!a.tap && OnHomeScreen()) std::cout << "still on the home screen (--tap starts the battle)\n";
   if (!a.dumpFile.empty())
     if (const std::string problem = WriteJson(engine::DumpState(eng), a.dumpFile); !problem.empty()) return Fail(problem);
   return 0;
@@ -303,6 +300,7 @@ Command AddPlay(CLI::App& cli, const Common& common) {
 
 // ---- battle window and battle shot --------------------------------------------------------------
 
+#ifdef BATTLE_DESKTOP
 SessionOptions SessionFor(const Common& common, const std::string& scene) {
   SessionOptions s;
   s.engine.assetsFolder = common.Assets();
@@ -311,7 +309,6 @@ SessionOptions SessionFor(const Common& common, const std::string& scene) {
   return s;
 }
 
-#ifdef BATTLE_DESKTOP
 /// The automatic player as a front end's per-frame hook; it starts on the first frame it sees.
 std::function<void(engine::Engine&)> BotEveryFrame() {
   auto bot = std::make_shared<std::unique_ptr<Bot>>();

@@ -118,10 +118,7 @@ std::string CheckpointDigest(engine::Engine& eng) {
 
 std::string GameStateName(engine::Engine& eng) {
   if (!eng.HasScene()) return "";
-  game::GameController* c = nullptr;
-  eng.ActiveScene().ForEach([&](engine::GameObject& g) {
-    if (!c) c = g.GetComponent<game::GameController>();
-  });
+  const game::GameController* c = game::GameController::instance.Get();
   return c ? engine::FieldCodec<game::GameState>::ToJson(c->State()).get<std::string>() : std::string();
 }
 

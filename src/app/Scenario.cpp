@@ -167,10 +167,7 @@ void RunUntil(StepContext& ctx) {
   const double end = ctx.engine.Time() + a["timeout"].get<double>();
   const FrameBudget budget(ctx, a["timeout"].get<double>());
   auto reached = [&] {
-    game::GameController* c = nullptr;
-    ctx.engine.ActiveScene().ForEach([&](engine::GameObject& g) {
-      if (!c) c = g.GetComponent<game::GameController>();
-    });
+    const game::GameController* c = game::GameController::instance.Get();
     return c && engine::FieldCodec<game::GameState>::ToJson(c->State()) == want;
   };
   while (!reached()) {

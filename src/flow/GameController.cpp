@@ -5,6 +5,7 @@
 namespace game {
 
 engine::Slot<GameState> GameController::changeGameState;
+engine::Ref<GameController> GameController::instance;
 engine::Slot<> GameController::onHome_;
 engine::Slot<> GameController::onGameplay_;
 engine::Slot<> GameController::onLevelComplete_;
@@ -12,7 +13,10 @@ engine::Slot<> GameController::onLevelFail_;
 
 void GameController::Describe(engine::TypeBuilder<GameController>& t) { t.Field("gameState", &GameController::gameState); }
 
-void GameController::Awake() { changeGameState.Subscribe(*this, &GameController::ChangeGameState); }
+void GameController::Awake() {
+  instance = this;
+  changeGameState.Subscribe(*this, &GameController::ChangeGameState);
+}
 
 void GameController::Start() {
   if (!changeGameState.Empty()) changeGameState.Invoke(GameState::Home);

@@ -32,6 +32,9 @@ class GameController : public engine::Component {
  public:
   /// Any component invokes this to request a state; the controller's handler is on it.
   static engine::Slot<GameState> changeGameState;
+  /// The current scene's controller (none once it is destroyed): front ends and scenarios read
+  /// the game state through it instead of searching the scene.
+  static engine::Ref<GameController> instance;
 
   static StateEvent onHome() { return StateEvent(onHome_); }
   static StateEvent onGameplay() { return StateEvent(onGameplay_); }

@@ -156,7 +156,6 @@ struct Web {
   bool staleMouse = false;  // the same for a mouse button held through a layout change
   engine::Vec2 lastPointer{0, 0};
   bool awake = false;  // what the page was last told about the wake lock
-  engine::Ref<game::GameController> controller;
   size_t analyticsShown = 0;
   std::string state;
   engine::Vec2 pixels{1, 1};
@@ -354,12 +353,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 // the screen dim as usual.
 bool BattleRunning() {
   if (web->paused || web->session->Engine().Paused()) return false;
-  engine::Engine& e = web->session->Engine();
-  if (!web->controller && e.HasScene())
-    e.ActiveScene().ForEach([&](engine::GameObject& g) {
-      if (auto* gc = g.GetComponent<game::GameController>()) web->controller = gc;
-    });
-  const game::GameController* gc = web->controller.Get();
+  const game::GameController* gc = game::GameController::instance.Get();
   return gc && gc->State() == game::GameState::Gameplay;
 }
 
