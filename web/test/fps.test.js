@@ -10,6 +10,8 @@ const fs = require("fs");
 const path = require("path");
 const { serve } = require("./serve");
 
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
 async function measure(browser, root) {
   const server = await serve(root);
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
