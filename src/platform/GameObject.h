@@ -161,6 +161,7 @@ class GameObject final : public Object {
   mutable Vec3 worldScale_{1, 1, 1};
   mutable bool worldDirty_ = true;
   bool activeSelf_ = true;
+  friend class Component;  // PrefetchOwner
   bool activeInHierarchy_ = true;  // activeSelf_ of it and every ancestor, and not a template
   bool isTemplate_ = false;
   bool destroyPending_ = false;
@@ -168,6 +169,9 @@ class GameObject final : public Object {
 };
 
 inline bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }
+inline void Component::PrefetchOwner() const {
+  if (owner_) __builtin_prefetch(&owner_->activeInHierarchy_);
+}
 
 /// Requests destruction of the object (and everything under it) at the end of this frame.
 /// A second request in the same frame is harmless.
