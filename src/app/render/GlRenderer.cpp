@@ -118,7 +118,10 @@ void main() {
 }
 )";
 
-// Blob shadows: a soft round darkening on the ground.
+// Blob shadows: a soft round darkening on the ground. It fades to nothing at the rim; the disc
+// stops just inside, where it still darkens (by 1 % of its darkness or more), so the shader needs
+// no discard: every pixel it covers is one it darkens, and the depth and stencil tests run before
+// the shading (hidden pixels and pixels another blob already darkened cost nothing).
 const char* kShadowVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 )" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
@@ -126,9 +129,10 @@ out vec2 vLocal;
 out float vAlpha;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vLocal = aPos.xz * 2.0;
+  vec3 p = vec3(aPos.x * 0.975, aPos.y, aPos.z * 0.975);
+  vLocal = p.xz * 2.0;
   vAlpha = iColor.a;
-  gl_Position = uViewProj * (m * vec4(aPos, 1.0));
+  gl_Position = uViewProj * (m * vec4(p, 1.0));
 }
 )";
 
@@ -139,7 +143,6 @@ in float vAlpha;
 out vec4 outColor;
 void main() {
   float a = vAlpha * (1.0 - smoothstep(0.45, 1.0, length(vLocal)));
-  if (a <= 0.003) discard;
   outColor = vec4(0.05, 0.08, 0.05, a);
 }
 )";

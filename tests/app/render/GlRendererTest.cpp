@@ -11,7 +11,9 @@
 #include "app/Session.h"
 #include "app/desktop/HeadlessGl.h"
 #include "app/render/Font.h"
+#include "app/render/DrawList.h"
 #include "app/render/GlRenderer.h"
+#include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -55,6 +57,18 @@ struct Gl {
 
   bool Ready() const { return framebuffer && framebuffer->Complete() && error.empty(); }
 
+  /// The pixel (from the bottom left, as GL reads) where the main camera sees a world point.
+  static glm::ivec2 PixelOf(engine::Vec3 p, engine::Vec2 screen) {
+    const auto v = app::render::ViewOf(*engine::Camera::main.Get(), screen);
+    const glm::vec4 clip = v.projection * v.view * glm::vec4(p, 1);
+    const glm::vec2 at = v.viewportOrigin + (glm::vec2(clip) / clip.w + glm::vec2(1)) * 0.5f * v.viewportSize;
+    return glm::ivec2(at);
+  }
+  static glm::ivec3 At(const std::vector<unsigned char>& picture, int width, glm::ivec2 p) {
+    const size_t i = (static_cast<size_t>(p.y) * static_cast<size_t>(width) + static_cast<size_t>(p.x)) * 4;
+    return {picture[i], picture[i + 1], picture[i + 2]};
+  }
+
   std::vector<unsigned char> Picture(engine::Engine& engine, const feel::Feedback* feedback) {
     renderer.Render(engine, {static_cast<float>(width), static_cast<float>(height)}, feedback);
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
@@ -97,6 +111,33 @@ TEST_F(GlPictures, LeavingOutTheFarSidesOfSolidsChangesNoPixel) {
   // Not two empty pictures: without the solids a good part of it changes.
   for (const char* name : {"Box", "Ball", "Post", "Spike", "Pill", "Flat"}) Obj(name).SetActive(false);
   EXPECT_GT(DifferentPixels(near, gl.Picture(Eng(), nullptr)), 270u * 480u / 20u);
+}
+
+TEST_F(GlPictures, BlobShadowsDarkenTheGroundOnceWhereTheyOverlapAndFadeOutAtTheRim) {
+  Gl gl(240, 240);
+  if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
+  // Two flat plates high above the ground; the camera looks down past them at their blobs.
+  LoadJson(R"({"objects": [
+    {"name": "Camera", "tag": "MainCamera", "position": [0, 9, -9], "rotation": [45, 0, 0], "components": [{"type": "Camera"}]},
+    {"name": "Ground", "layer": "GD", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+    {"name": "A", "position": [-0.8, 5, 3], "components": [{"type": "Look", "shape": "Box", "size": [2, 0.05, 2]}]},
+    {"name": "B", "position": [0.8, 5, 3], "components": [{"type": "Look", "shape": "Box", "size": [2, 0.05, 2]}]}
+  ]})");
+  const engine::Vec2 screen{240, 240};
+  Eng().screenSize = screen;
+  Eng().Step();
+  const auto both = gl.Picture(Eng(), nullptr);
+  Obj("B").SetActive(false);
+  const auto onlyA = gl.Picture(Eng(), nullptr);
+  Obj("A").SetActive(false);
+  const auto none = gl.Picture(Eng(), nullptr);
+  const glm::ivec2 middle = Gl::PixelOf({0, 0, 3}, screen), centreOfA = Gl::PixelOf({-0.8f, 0, 3}, screen);
+  const glm::ivec2 outside = Gl::PixelOf({-0.8f - 1.3f * 1.25f, 0, 3}, screen);  // past the rim of A's blob
+  const auto darkness = [](glm::ivec3 c) { return c.r + c.g + c.b; };
+  EXPECT_LT(darkness(Gl::At(onlyA, 240, centreOfA)) + 30, darkness(Gl::At(none, 240, centreOfA))) << "a blob darkens";
+  EXPECT_LT(darkness(Gl::At(onlyA, 240, middle)), darkness(Gl::At(none, 240, middle))) << "its soft edge too";
+  EXPECT_EQ(Gl::At(both, 240, middle), Gl::At(onlyA, 240, middle)) << "two blobs darken a pixel once";
+  EXPECT_EQ(Gl::At(onlyA, 240, outside), Gl::At(none, 240, outside)) << "nothing past the rim";
 }
 
 TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {
