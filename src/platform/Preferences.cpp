@@ -26,6 +26,10 @@
 #include <optional>
 #include <thread>
 #endif
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#endif
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -238,6 +242,8 @@ struct Preferences::SaveOutcome {
 // outcomes until the frame takes them. It touches nothing of the store but what it was given.
 class Preferences::Writer {
  public:
+  static constexpr int kWriterNiceness = 19;
+
   Writer(std::shared_ptr<StoreFiles> files, fs::path file, fs::path target)
       : files_(std::move(files)), file_(std::move(file)), target_(std::move(target)), thread_([this] { Run(); }) {}
 
@@ -282,6 +288,11 @@ class Preferences::Writer {
   };
 
   void Run() {
+#ifdef __linux__
+    // The frame comes first: where both want the same core, the writer takes what the frame leaves
+    // (snapshots coalesce meanwhile). On Linux the niceness of a thread is its own.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kWriterNiceness);
+#endif
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return next_.has_value() || stop_; });
