@@ -19,7 +19,13 @@ option(BATTLE_WEB_SIMD "Build the browser version with WebAssembly SIMD" ON)
 if(BATTLE_WEB_SIMD)
   add_compile_options(-msimd128)
 endif()
-# Scene and file errors are exceptions; without this a throw aborts in the browser.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# Scene and file errors are exceptions; without this a throw aborts in the browser. WebAssembly's
+# own exceptions: the JavaScript form routes every call that may unwind through a JavaScript
+# wrapper, which cost about a tenth of the battle frame. Bulk memory makes copies and fills single
+# instructions; non-trapping conversions drop the range checks around float-to-integer casts (a value
+# in range converts as before; one out of range is undefined in C++ either way); link-time optimisation inlines across files.
+# Every current phone browser runs all four; the replay check in the test command proves the
+# battle is still the native one, step for step.
+add_compile_options(-fwasm-exceptions -mbulk-memory -mnontrapping-fptoint -flto)
+add_link_options(-fwasm-exceptions -flto)
 set(BATTLE_TESTS OFF CACHE BOOL "" FORCE)

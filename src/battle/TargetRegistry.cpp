@@ -1,6 +1,7 @@
 #include "battle/TargetRegistry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace game {
@@ -72,6 +73,7 @@ void TargetRegistry::Gather() const {
       scan_.zs[i] = p.z;
     }
   }
+  SortIntoStrips();
   scan_.version = version_;
   scan_.transformEpoch = engine::GameObject::PositionEpoch();
   scan_.destroyed = engine::Object::DestroyedCount();
@@ -79,9 +81,94 @@ void TargetRegistry::Gather() const {
   ++scan_.gathers;
 }
 
+size_t TargetRegistry::StripOf(double z) const {
+  const double at = std::floor((z - scan_.zMin) / scan_.depth);
+  const size_t last = scan_.stripCount.size() - 1;
+  return at <= 0 ? 0 : std::min(static_cast<size_t>(std::min(at, 1e9)), last);
+}
+
+void TargetRegistry::SortIntoStrips() const {
+  Scan& s = scan_;
+  s.stripStart.clear();
+  s.stripCount.clear();
+  const size_t n = entries_.size();
+  auto finite = [&](size_t i) { return std::isfinite(s.xs[i]) && std::isfinite(s.ys[i]) && std::isfinite(s.zs[i]); };
+  size_t live = 0;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (size_t i = 0; i < n; ++i)
+    if (finite(i)) {
+      ++live;
+      lo = std::min(lo, static_cast<double>(s.zs[i]));
+      hi = std::max(hi, static_cast<double>(s.zs[i]));
+    }
+  if (live < kStripMinEntries) return;
+  s.zMin = lo;
+  s.zMax = hi;
+  s.depth = std::max(kStripDepth, (hi - lo) / static_cast<double>(kMaxStrips - 1));
+  const size_t strips = std::min(kMaxStrips, static_cast<size_t>((hi - lo) / s.depth) + 1);
+  s.stripCount.assign(strips, 0);
+  for (size_t i = 0; i < n; ++i)
+    if (finite(i)) ++s.stripCount[StripOf(s.zs[i])];
+  s.stripStart.assign(strips + 1, 0);
+  for (size_t k = 0; k < strips; ++k)
+    s.stripStart[k + 1] = s.stripStart[k] + static_cast<uint32_t>((s.stripCount[k] + kScanBlock - 1) / kScanBlock * kScanBlock);
+  const size_t total = s.stripStart[strips];
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  s.sxs.assign(total, kNaN);
+  s.sys.assign(total, kNaN);
+  s.szs.assign(total, kNaN);
+  s.index.assign(total, -1);
+  std::vector<uint32_t> next(s.stripStart.begin(), s.stripStart.end() - 1);
+  for (size_t i = 0; i < n; ++i)
+    if (finite(i)) {
+      const uint32_t at = next[StripOf(s.zs[i])]++;
+      s.sxs[at] = s.xs[i];
+      s.sys[at] = s.ys[i];
+      s.szs[at] = s.zs[i];
+      s.index[at] = static_cast<int32_t>(i);
+    }
+}
+
+// Only called with a finite reach of at least 0 and a finite point. An entry within the reach
+// has |dz| <= its distance <= range (the rounded square root of a sum never falls below the
+// rounded square root of one of its non-negative terms, and sqrt(dz * dz) is |dz| exactly), so
+// with a margin for the rounding of dz every qualifying entry lies in a strip of the band.
+int32_t TargetRegistry::ClosestInStrips(engine::Vec3 from, float range) const {
+  const Scan& s = scan_;
+  const double reach = static_cast<double>(range) * (1 + 1e-6) + 1e-6;
+  const double lo = static_cast<double>(from.z) - reach, hi = static_cast<double>(from.z) + reach;
+  if (hi < s.zMin || lo > s.zMax) return -1;
+  int32_t best = -1;
+  float bestDistance = 0;
+  for (size_t k = StripOf(lo), last = StripOf(hi); k <= last; ++k) {
+    const size_t at = s.stripStart[k];
+    scan_.entries += s.stripCount[k];
+    const int32_t found = ClosestInPacked(s.sxs.data() + at, s.sys.data() + at, s.szs.data() + at, s.stripCount[k], from, range);
+    if (found < 0) continue;
+    const size_t e = at + static_cast<size_t>(found);
+    const float dx = s.sxs[e] - from.x, dy = s.sys[e] - from.y, dz = s.szs[e] - from.z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);  // the scan's own formula, so the same bits
+    const int32_t i = s.index[e];
+    if (best < 0 || d < bestDistance || (d == bestDistance && i < best)) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 int32_t TargetRegistry::ClosestIndex(engine::Vec3 from, float range) const {
   if (!Fresh()) Gather();
   ++scan_.queries;
+  if (!scan_.stripCount.empty() && range >= 0 && std::isfinite(range) && std::isfinite(from.x) &&
+      std::isfinite(from.y) && std::isfinite(from.z)) {
+    // Worth it when the band is a small part of the field; a reach over most of it scans once.
+    const double band = 2 * static_cast<double>(range) + 2 * scan_.depth;
+    if (band < 0.5 * (scan_.zMax - scan_.zMin)) {
+      ++scan_.stripQueries;
+      return ClosestInStrips(from, range);
+    }
+  }
   scan_.entries += entries_.size();
   return ClosestInPacked(scan_.xs.data(), scan_.ys.data(), scan_.zs.data(), entries_.size(), from, range);
 }

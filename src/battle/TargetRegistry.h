@@ -9,6 +9,11 @@
 // version counts every change), the world position of a listed object (its own position, an
 // ancestor's transform, its place in the hierarchy) or any object's life has changed.
 //
+// A crowd of thousands spreads over the field while a sensor reaches only a few metres, so the
+// gathered entries are also sorted into strips across the field (by z, in list order within a
+// strip): a query with a finite reach scans only the strips it can touch and keeps the smallest
+// distance, the earlier entry on a tie, as the plain definition does.
+//
 // In scene files, dumps and `set` steps the registry is a plain list of references.
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +73,13 @@ class TargetRegistry {
   /// Closest-target queries answered, and the entries they went through (benchmarks look at it).
   uint64_t Queries() const { return scan_.queries; }
   uint64_t ScannedEntries() const { return scan_.entries; }
+  /// Queries answered from the strips alone (tests look at it).
+  uint64_t StripQueries() const { return scan_.stripQueries; }
+  /// Depth of a strip in metres (deeper when the field is very long), and the fewest entries that
+  /// are sorted into strips (a short list is scanned whole).
+  static constexpr double kStripDepth = 2;
+  static constexpr size_t kMaxStrips = 512;
+  static constexpr size_t kStripMinEntries = 64;
   /// Forgets the gathered positions (the next query gathers them again).
   void Invalidate() const { scan_.valid = false; }
 
@@ -75,6 +87,9 @@ class TargetRegistry {
   void Changed() { ++version_; }
   bool Fresh() const;
   void Gather() const;
+  void SortIntoStrips() const;
+  size_t StripOf(double z) const;
+  int32_t ClosestInStrips(engine::Vec3 from, float range) const;
 
   std::vector<Entry> entries_;
   uint64_t version_ = 0;
@@ -85,7 +100,14 @@ class TargetRegistry {
     uint64_t transformEpoch = 0;
     uint64_t destroyed = 0;
     uint64_t gathers = 0;
-    uint64_t queries = 0, entries = 0;
+    uint64_t queries = 0, entries = 0, stripQueries = 0;
+    // The entries with a finite position, strip by strip; each strip starts on a block and is
+    // padded with NaN, so the packed scan runs over one strip at a time. `index` maps back to
+    // the list. No strips (a short list, or none finite): every query scans the whole list.
+    std::vector<float> sxs, sys, szs;
+    std::vector<int32_t> index;
+    std::vector<uint32_t> stripStart, stripCount;
+    double zMin = 0, zMax = 0, depth = kStripDepth;
     bool valid = false;
   };
   mutable Scan scan_;

@@ -209,7 +209,18 @@ void AnimationSystem::Step(float dt) {
   std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
   // A copy: clip events may create or destroy animated objects.
   const std::vector<Ref<Animator>> list = animators_;
-  for (const auto& r : list) {
+  // The animators lie all over memory, and a crowd's pass waits on them one by one: start the
+  // loads ahead, in the order the pass needs them (the slot, then the animator, then what it
+  // points at). Only loads are started; nothing is read early that the pass may change.
+  constexpr size_t kSlotAhead = 12, kAnimatorAhead = 6, kPartsAhead = 3;
+  const size_t count = list.size();
+  for (size_t at = 0; at < count; ++at) {
+    if (at + kSlotAhead < count) Object::PrefetchSlot(list[at + kSlotAhead].Id());
+    if (at + kAnimatorAhead < count)
+      if (const Animator* next = list[at + kAnimatorAhead].Get()) next->PrefetchSelf();
+    if (at + kPartsAhead < count)
+      if (const Animator* next = list[at + kPartsAhead].Get()) next->PrefetchParts();
+    const Ref<Animator>& r = list[at];
     Animator* a = r.Get();
     if (!a || !a->IsActiveAndEnabled() || a->controller.name.empty()) continue;
     const AnimControllerDef* def = Controller(a->controller.name);

@@ -57,6 +57,19 @@ class Animator : public Component {
   std::vector<std::string> currentStates;
   std::vector<float> stateTimes;  ///< seconds into the current state's clip
   int seenRestarts = -1;          ///< the system's bookkeeping: restarts already applied
+
+  // Start loading what the system's pass reads of this animator (no effect on any value).
+  void PrefetchSelf() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + 128);
+  }
+  void PrefetchParts() const {
+    PrefetchOwner();
+    __builtin_prefetch(currentStates.data());
+    __builtin_prefetch(stateTimes.data());
+    __builtin_prefetch(layerWeights.data());
+  }
 };
 
 /// An animation controller asset: layers of states with clips, transitions on bool parameters,

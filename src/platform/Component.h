@@ -24,6 +24,8 @@ class Component : public Object {
   /// Enabled, and its object active in the hierarchy (inline, with GameObject: the physics, the
   /// animation and the navigation ask it of every component they hold, every frame).
   bool IsActiveAndEnabled() const;
+  /// Starts loading what IsActiveAndEnabled reads of the owner (a hint; reads nothing early).
+  void PrefetchOwner() const;
 
   virtual void Awake() {}
   virtual void OnEnable() {}

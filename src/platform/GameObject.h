@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -143,6 +144,9 @@ class GameObject final : public Object {
   void CollectInChildren(std::vector<Component*>& out, const TypeInfo* type, bool includeInactive) const;
   template <class T>
   void CollectTyped(std::vector<T*>& out, bool includeInactive) const;
+  /// `dynamic_cast<T*>(c)`, asked once per component type and remembered.
+  template <class T>
+  static T* As(Component* c);
 
   Scene* scene_;
   GameObject* parent_ = nullptr;  // the parent owns this object and outlives it
@@ -157,6 +161,7 @@ class GameObject final : public Object {
   mutable Vec3 worldScale_{1, 1, 1};
   mutable bool worldDirty_ = true;
   bool activeSelf_ = true;
+  friend class Component;  // PrefetchOwner
   bool activeInHierarchy_ = true;  // activeSelf_ of it and every ancestor, and not a template
   bool isTemplate_ = false;
   bool destroyPending_ = false;
@@ -164,6 +169,9 @@ class GameObject final : public Object {
 };
 
 inline bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }
+inline void Component::PrefetchOwner() const {
+  if (owner_) __builtin_prefetch(&owner_->activeInHierarchy_);
+}
 
 /// Requests destruction of the object (and everything under it) at the end of this frame.
 /// A second request in the same frame is harmless.
@@ -172,7 +180,7 @@ void Destroy(GameObject* object);
 template <class T>
 T* GameObject::GetComponent() const {
   for (const auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (T* t = As<T>(c.get())) return t;
   return nullptr;
 }
 
@@ -187,7 +195,7 @@ template <class T>
 void GameObject::CollectTyped(std::vector<T*>& out, bool includeInactive) const {
   if (!includeInactive && !activeSelf_) return;
   for (const auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (T* t = As<T>(c.get())) out.push_back(t);
   for (const auto& child : children_) child->CollectTyped(out, includeInactive);
 }
 
@@ -207,6 +215,23 @@ namespace engine {
 template <class T>
 T* ComponentOf(GameObject* object) {
   return object ? object->GetComponent<T>() : nullptr;
+}
+template <class T>
+T* GameObject::As(Component* c) {
+  // The answer depends only on the component's registered type, so the hierarchy walk of the cast
+  // runs once per pair of types; GetComponent is asked of every unit every frame.
+  const TypeInfo* type = c->type_;
+  if (!type) return dynamic_cast<T*>(c);
+  thread_local std::vector<int8_t> known;  // by type index: 0 not asked yet, 1 a T, -1 not a T
+  if (type->index >= known.size()) known.resize(type->index + 1, 0);
+  int8_t& answer = known[type->index];
+  if (answer < 0) return nullptr;
+  if constexpr (std::is_base_of_v<Component, T>) {
+    if (answer > 0) return static_cast<T*>(c);
+  }
+  T* t = dynamic_cast<T*>(c);  // an interface beside Component is cast each time it is there
+  answer = t ? 1 : -1;
+  return t;
 }
 template <class T>
 T& GameObject::AddComponent() {

@@ -30,6 +30,11 @@ class Object {
     const Slot& s = slots_[id.index];
     return s.generation == id.generation ? s.object : nullptr;
   }
+  /// Asks the processor to start loading this id's slot; a long pass over references issues it
+  /// a few entries ahead so the loads overlap instead of waiting one after another.
+  static void PrefetchSlot(ObjectId id) {
+    if (id.index < slotCount_) __builtin_prefetch(&slots_[id.index]);
+  }
   /// Live objects in the registry (for leak checks in tests).
   static size_t LiveCount();
   /// How many objects were ever destroyed; a cache of live references compares it to know

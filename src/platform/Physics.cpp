@@ -468,8 +468,17 @@ std::span<const TriggerContact> Physics::Step(float dt) {
   items.reserve(colliders_.size());
   std::unordered_map<uint64_t, Vec3> positions;
   positions.reserve(colliders_.size());
-  for (const auto& r : colliders_) {
-    Collider* c = r.Get();
+  // Colliders lie all over memory: start loading the slot, the collider and its object a few
+  // entries ahead so a crowd's loads overlap (hints only; nothing is read early).
+  constexpr size_t kSlotAhead = 12, kColliderAhead = 6, kOwnerAhead = 3;
+  const size_t count = colliders_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kSlotAhead < count) Object::PrefetchSlot(colliders_[i + kSlotAhead].Id());
+    if (i + kColliderAhead < count)
+      if (const Collider* next = colliders_[i + kColliderAhead].Get()) __builtin_prefetch(next);
+    if (i + kOwnerAhead < count)
+      if (const Collider* next = colliders_[i + kOwnerAhead].Get()) next->PrefetchOwner();
+    Collider* c = colliders_[i].Get();
     if (!Usable(c)) continue;
     const Vec3 at = c->Owner().Position();
     const uint64_t id = IdKey(c->Id());
@@ -477,7 +486,8 @@ std::span<const TriggerContact> Physics::Step(float dt) {
     Item it{c, ShapeOf(*c), Vec3(0), {}, {}};
     // Only trigger volumes (projectiles, zones) are swept: solid bodies walk far slower than
     // one unit per frame, and a unit placed somewhere by a script must not sweep across the field.
-    if (auto last = lastPosition_.find(id); c->isTrigger && last != lastPosition_.end()) it.moved = at - last->second;
+    if (c->isTrigger)
+      if (auto last = lastPosition_.find(id); last != lastPosition_.end()) it.moved = at - last->second;
     c->Bounds(it.lo, it.hi);
     it.lo = glm::min(it.lo, it.lo - it.moved);
     it.hi = glm::max(it.hi, it.hi - it.moved);

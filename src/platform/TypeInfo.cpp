@@ -196,6 +196,7 @@ std::vector<std::string> TypeRegistry::Names() {
 const TypeInfo& TypeRegistry::Add(TypeInfo info) {
   auto& t = All();
   if (t.byName.count(info.name)) throw std::logic_error("two component types named " + info.name);
+  info.index = t.infos.size();
   t.infos.push_back(std::move(info));
   const TypeInfo* p = &t.infos.back();
   t.byName[p->name] = p;

@@ -304,6 +304,7 @@ struct OpInfo {
 
 struct TypeInfo {
   std::string name;
+  size_t index = 0;  ///< dense, in order of registration: a key for per-type tables
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string_view>
 
@@ -268,6 +269,43 @@ TEST_F(TargetRegistryTest, PackedScanMatchesTheDefinitionOnRandomRegistries) {
   EXPECT_GT(found, 1000);
   EXPECT_GT(ties, 10);
   EXPECT_GT(boundary, 500);
+}
+
+// A crowd spread along the field: queries with a short reach are answered from the strips, and
+// must give the definition's answer, ties, boundaries, dead entries and far-off points included.
+TEST_F(TargetRegistryTest, StripsGiveTheDefinitionsAnswerOverALongField) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> across(-8, 8), along(-160, 160), size(64, 400), pick(0, 9);
+  std::vector<engine::Ref<GameObject>> pool;
+  for (int i = 0; i < 900; ++i)
+    pool.emplace_back(&Make({static_cast<float>(across(rng)) * 0.5f, static_cast<float>(pick(rng) % 3) * 0.1f,
+                             static_cast<float>(along(rng)) * 0.25f}));
+  pool.emplace_back(&Make({0, 0, std::numeric_limits<float>::infinity()}));  // never within a finite reach
+  pool.emplace_back(&Make({std::nanf(""), 0, 3}));
+  for (int i = 0; i < 60; ++i) engine::Destroy(pool[static_cast<size_t>(i * 15)].Get());
+  Eng().Step();
+  std::uniform_int_distribution<size_t> any(0, pool.size() - 1);
+  const float ranges[] = {0, 0.25f, 1, 2, 2.5f, 3.5f, 6, 9, 12};
+  uint64_t fromStrips = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<TargetRegistry::Entry> entries;
+    const int n = size(rng);
+    for (int i = 0; i < n; ++i) entries.push_back(pool[any(rng)]);
+    const TargetRegistry r(entries);
+    // Points on the grid (equal distances ahead and behind, in different strips), off it, and
+    // beyond both ends of the field.
+    const float step = pick(rng) < 6 ? 0.25f : 0.3f;
+    const Vec3 from{static_cast<float>(across(rng)) * 0.5f, 0, static_cast<float>(along(rng)) * step};
+    float range = ranges[static_cast<size_t>(pick(rng)) % std::size(ranges)];
+    if (pick(rng) < 4)
+      if (GameObject* g = r[static_cast<size_t>(pick(rng)) % r.size()].Get(); g && std::isfinite(g->Position().x)) {
+        const Vec3 d = g->Position() - from;
+        range = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);  // exactly at the reach
+      }
+    ASSERT_EQ(r.ClosestIndex(from, range), ClosestTargetPlain(r.Entries(), from, range)) << "round " << round;
+    fromStrips += r.StripQueries();
+  }
+  EXPECT_GT(fromStrips, 1000u);
 }
 
 TEST_F(TargetRegistryTest, InfiniteReachFindsEvenAnOverflowingDistance) {
