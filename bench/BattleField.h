@@ -31,13 +31,15 @@ struct BattleFixture {
   std::unique_ptr<engine::Engine> engine;
   size_t units = 0;
 
-  explicit BattleFixture(size_t total) : units(total) {
+  /// `files`: where the store's file lives (empty: the disk, in the scratch folder).
+  explicit BattleFixture(size_t total, std::shared_ptr<engine::StoreFiles> files = nullptr) : units(total) {
     game::RegisterGameTypes();
     engine::Log::SetEcho(false);
     engine::EngineDef def;
     def.assetsFolder = BATTLE_DEFAULT_ASSETS;
     def.prefsFolder = prefs.path;
     def.platform = "Android";
+    def.prefsFiles = std::move(files);
     engine = std::make_unique<engine::Engine>(def);
     engine->LoadScene("Battle");
     engine->Step();  // the home screen's first frame: every component has started

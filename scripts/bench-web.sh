@@ -3,10 +3,12 @@
 # timer both ways (build/bench and build/web), runs each ROUNDS times in turn, prints the best
 # milliseconds per frame of each (processor time of the process, and wall clock), their ratios,
 # and whether the two battles were the same (digest).
-#   bash scripts/bench-web.sh [UNITS] [FRAMES] [ROUNDS]     (defaults 1000 200 5)
+#   bash scripts/bench-web.sh [UNITS] [FRAMES] [ROUNDS] [STORE]     (defaults 1000 200 5 disk)
+# STORE "memory" keeps the preferences file in memory in both builds, so the ratio is the
+# battle's alone (the phone page stores in the browser, not in files; see bench/FrameTimer.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-units=${1:-1000}; frames=${2:-200}; rounds=${3:-5}
+units=${1:-1000}; frames=${2:-200}; rounds=${3:-5}; store=${4:-disk}
 export NODE_PATH=/usr/share/nodejs
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBATTLE_BENCH=ON -DBATTLE_TESTS=OFF > /dev/null
 cmake --build build/bench --target battle_frame_timer > /dev/null
@@ -17,8 +19,8 @@ if command -v taskset > /dev/null; then pin=(taskset -c 0); fi
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 for _ in $(seq "$rounds"); do
-  echo "native $("${pin[@]}" ./build/bench/bench/battle_frame_timer "$units" "$frames")" >> "$out"
-  echo "wasm $(cd build/web && "${pin[@]}" node --no-experimental-fetch battle_frame_timer.js "$units" "$frames")" >> "$out"
+  echo "native $("${pin[@]}" ./build/bench/bench/battle_frame_timer "$units" "$frames" "$store")" >> "$out"
+  echo "wasm $(cd build/web && "${pin[@]}" node --no-experimental-fetch battle_frame_timer.js "$units" "$frames" "$store")" >> "$out"
 done
 python3 - "$out" <<'PY'
 import json, sys

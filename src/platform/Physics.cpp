@@ -494,8 +494,21 @@ std::span<const TriggerContact> Physics::Step(float dt) {
     items.push_back(it);
   }
   lastPosition_ = std::move(positions);
-  // Sweep and prune on X; ties keep registration order so results are deterministic.
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.lo.x < b.lo.x; });
+  // Sweep and prune on X; ties keep registration order so results are deterministic. The sort
+  // moves small keys, then the items once (the same stable order as sorting the items themselves).
+  {
+    struct Key {
+      float lo;
+      uint32_t at;
+    };
+    std::vector<Key> keys(items.size());
+    for (size_t k = 0; k < items.size(); ++k) keys[k] = Key{items[k].lo.x, static_cast<uint32_t>(k)};
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.lo < b.lo; });
+    std::vector<Item> sorted;
+    sorted.reserve(items.size());
+    for (const Key& k : keys) sorted.push_back(items[k.at]);
+    items.swap(sorted);
+  }
 
   struct Entry {
     float when;  // fraction of the step's movement at which the pair began to touch
