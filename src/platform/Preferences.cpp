@@ -237,13 +237,12 @@ struct Preferences::SaveOutcome {
 };
 
 #ifndef __EMSCRIPTEN__
-// The store's writer thread. The frame hands it snapshots; it writes them one at a time, the
-// latest first come (a snapshot not yet started is replaced by a later one), and keeps the
-// outcomes until the frame takes them. It touches nothing of the store but what it was given.
+// The store's writer thread. The frame hands it snapshots and it writes them one at a time; a
+// snapshot not yet started is replaced by a later one, so what it writes next is always the
+// latest content. It keeps the outcomes until the frame takes them, and touches nothing of the
+// store but what it was given.
 class Preferences::Writer {
  public:
-  static constexpr int kWriterNiceness = 19;
-
   Writer(std::shared_ptr<StoreFiles> files, fs::path file, fs::path target)
       : files_(std::move(files)), file_(std::move(file)), target_(std::move(target)), thread_([this] { Run(); }) {}
 
@@ -286,12 +285,13 @@ class Preferences::Writer {
     Values values;
     uint64_t change = 0;
   };
+  static constexpr int kNiceness = 19;  // the lowest priority there is
 
   void Run() {
 #ifdef __linux__
     // The frame comes first: where both want the same core, the writer takes what the frame leaves
     // (snapshots coalesce meanwhile). On Linux the niceness of a thread is its own.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kWriterNiceness);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kNiceness);
 #endif
     std::unique_lock lock(mutex_);
     for (;;) {
