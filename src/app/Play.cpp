@@ -262,6 +262,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     if (options.onLevel) options.onLevel(results.back());
   }
   eng.Prefs().Flush();
+  eng.Prefs().WaitForWrites();  // the last write's outcome is part of what is told
   tellStore();
   if (storeWarning)
     if (const std::string line = StoreNotice::NothingSavedLine(eng.Prefs()); !line.empty()) storeWarning(line, true);

@@ -405,6 +405,7 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
   Json dumps = Json::array();
   // What the run came to, whole or up to a failing step.
   auto report = [&] {
+    eng.Prefs().WaitForWrites();  // a write's problem is in the log it reports
     Json r = Json::object();
     r["scenario"] = scenario.origin;
     r["scene"] = eng.ActiveSceneName();

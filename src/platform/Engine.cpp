@@ -20,7 +20,7 @@ Engine::Engine(EngineDef def) : def_(std::move(def)), random_(def_.seed) {
   previous_ = g_current;
   g_current = this;
   prefs_ = std::make_unique<Preferences>(def_.prefsFolder.empty() ? DefaultPreferencesFolder() : def_.prefsFolder,
-                                         def_.prefsFiles ? def_.prefsFiles : SystemStoreFiles());
+                                         def_.prefsFiles ? def_.prefsFiles : SystemStoreFiles(), def_.prefsWrites);
   scheduler_.SetNow(0);
   analytics_ = std::make_unique<Analytics>(*this);
   AddFrameHook(analytics_.get());
@@ -97,6 +97,7 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     animation_.Clear();
     tweens_.Advance(0);  // drops tweens whose targets went with the scene
     prefs_->Flush();     // what the old scene changed is on disk before the next one starts
+    prefs_->WaitForWrites();
   }
   scene_ = std::move(next);
   paused_ = false;  // a new attempt starts running, whatever paused the old one

@@ -14,9 +14,10 @@
 //   8. navigation agents move, then animation state machines advance and fire clip events;
 //      then the late frame hooks run (tracking-authorization answers of the analytics client
 //      arrive there, on the frame after their request);
-//   9. end of frame: deferred destruction, then the preferences store writes this frame's changes
-//      (one durable write), then a pending scene switch (the old scene is destroyed before the new
-//      scene's components are created).
+//   9. end of frame: deferred destruction, then the preferences store hands this frame's changes
+//      to its writer thread (one durable write, off the frame), then a pending scene switch (the
+//      old scene is destroyed and its changes are on disk before the new scene's components are
+//      created).
 //
 // After each presented frame the after-present hooks look at it (the replay recorder and its
 // checks); a Step called on its own (headless play, `battle run`) is a presented frame too.
@@ -57,6 +58,9 @@ struct EngineDef {
   std::filesystem::path assetsFolder = "assets";  ///< scenes live in <assets>/scenes/<Name>.json
   std::filesystem::path prefsFolder;              ///< empty: DefaultPreferencesFolder()
   std::shared_ptr<StoreFiles> prefsFiles;         ///< empty: the operating system's files
+  /// The store writes on its own thread, so the frame never waits for the disk; a test that stands
+  /// between the store and the disk step by step asks for Synchronous.
+  StoreWrites prefsWrites = StoreWrites::Background;
   double fixedDeltaTime = 0.02;                   ///< seconds per Step() [Engine::kMinFrameTime, kMaxFrameTime]
   uint64_t seed = 1;
   std::string platform = "Linux";  ///< "Android", "iOS", "Linux", "Web"...

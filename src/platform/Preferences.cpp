@@ -20,6 +20,17 @@
 
 #include "platform/Log.h"
 
+#ifndef __EMSCRIPTEN__
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#endif
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#endif
+
 namespace engine {
 namespace fs = std::filesystem;
 
@@ -217,19 +228,135 @@ std::string ParseStore(const std::string& text, Preferences::Values& out) {
 
 std::shared_ptr<StoreFiles> SystemStoreFiles() { return std::make_shared<SystemFiles>(); }
 
-Preferences::Preferences(fs::path folder, std::shared_ptr<StoreFiles> files)
-    : files_(std::move(files)), folder_(std::move(folder)), file_(folder_ / kFileName), target_(file_) {
+// What one durable write came to, taken in on the frame's thread.
+struct Preferences::SaveOutcome {
+  uint64_t change = 0;  // the change count of the content it wrote
+  bool saved = false;   // the new content is under the store's name
+  std::string problem;  // saved: a later step that failed (the folder sync); else the line for the player
+  std::string crash;    // the crash hook fired: what the simulated death says
+};
+
+#ifndef __EMSCRIPTEN__
+// The store's writer thread. The frame hands it snapshots and it writes them one at a time; a
+// snapshot not yet started is replaced by a later one, so what it writes next is always the
+// latest content. It keeps the outcomes until the frame takes them, and touches nothing of the
+// store but what it was given.
+class Preferences::Writer {
+ public:
+  Writer(std::shared_ptr<StoreFiles> files, fs::path file, fs::path target)
+      : files_(std::move(files)), file_(std::move(file)), target_(std::move(target)), thread_([this] { Run(); }) {}
+
+  // Writes what it holds, then ends.
+  ~Writer() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void Hand(Values values, uint64_t change) {
+    std::optional<Job> replaced;  // freed outside the lock
+    {
+      const std::lock_guard lock(mutex_);
+      if (next_) replaced = std::move(next_);
+      next_ = Job{std::move(values), change};
+    }
+    wake_.notify_one();
+  }
+
+  std::vector<SaveOutcome> Take() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(done_, {});
+  }
+
+  std::vector<SaveOutcome> Wait() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !next_ && !busy_; });
+    return std::exchange(done_, {});
+  }
+
+ private:
+  struct Job {
+    Values values;
+    uint64_t change = 0;
+  };
+  static constexpr int kNiceness = 19;  // the lowest priority there is
+
+  void Run() {
+#ifdef __linux__
+    // The frame comes first: where both want the same core, the writer takes what the frame leaves
+    // (snapshots coalesce meanwhile). On Linux the niceness of a thread is its own.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kNiceness);
+#endif
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return next_.has_value() || stop_; });
+      if (!next_) return;
+      std::optional<Job> job = std::move(next_);
+      next_.reset();
+      if (dead_) {  // the store "crashed": it writes nothing more
+        idle_.notify_all();
+        continue;
+      }
+      busy_ = true;
+      lock.unlock();
+      SaveOutcome outcome;
+      try {
+        outcome = Preferences::Write(*files_, file_, target_, job->values, job->change);
+      } catch (const std::exception& e) {
+        outcome.change = job->change;
+        outcome.problem = "Could not save preferences to " + file_.string() + ": " + e.what();
+      }
+      job.reset();
+      lock.lock();
+      busy_ = false;
+      if (!outcome.crash.empty()) dead_ = true;
+      done_.push_back(std::move(outcome));
+      idle_.notify_all();
+    }
+  }
+
+  const std::shared_ptr<StoreFiles> files_;
+  const fs::path file_, target_;
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::optional<Job> next_;
+  bool busy_ = false;  // a write is under way
+  bool stop_ = false;
+  bool dead_ = false;
+  std::vector<SaveOutcome> done_;  // at most the writes finished between two flushes
+  std::thread thread_;             // last: it starts once everything above exists
+};
+#else
+// The browser build writes in the frame; this is never made.
+class Preferences::Writer {};
+#endif
+
+Preferences::Preferences(fs::path folder, std::shared_ptr<StoreFiles> files, StoreWrites writes)
+    : files_(std::move(files)), folder_(std::move(folder)), file_(folder_ / kFileName), target_(file_), writes_(writes) {
+#ifdef __EMSCRIPTEN__
+  writes_ = StoreWrites::Synchronous;  // its files live in memory: nothing to wait for
+#endif
   Load();
 }
 
 Preferences::~Preferences() {
-  if (!dirty_) return;
-  pending_ = true;
   try {
-    Flush();
+    WaitForWrites();
+    if (dirty_) {
+      pending_ = true;  // a write that failed is tried once more
+      Flush();
+      WaitForWrites();
+    }
   } catch (const std::exception& e) {
     Log::Error(std::string("Could not save preferences on closing: ") + e.what());
   }
+  writer_.reset();
 }
 
 void Preferences::SetCrashPointForTesting(CrashPoint point) { gCrashPoint = point; }
@@ -249,6 +376,7 @@ void Preferences::SetInt(std::string_view key, int32_t value) {
   } else {
     values_.emplace(std::string(key), value);
   }
+  ++change_;
   dirty_ = pending_ = true;
 }
 
@@ -256,19 +384,36 @@ void Preferences::DeleteKey(std::string_view key) {
   const auto it = values_.find(key);
   if (it == values_.end()) return;
   values_.erase(it);
+  ++change_;
   dirty_ = pending_ = true;
 }
 
 void Preferences::DeleteAll() {
   if (values_.empty()) return;
   values_.clear();
+  ++change_;
   dirty_ = pending_ = true;
 }
 
 void Preferences::Flush() {
+  TakeOutcomes();
   if (!pending_) return;
   pending_ = false;
   Save();
+}
+
+void Preferences::WaitForWrites() {
+#ifndef __EMSCRIPTEN__
+  if (!writer_) return;
+  for (const SaveOutcome& outcome : writer_->Wait()) Apply(outcome);
+#endif
+}
+
+void Preferences::TakeOutcomes() {
+#ifndef __EMSCRIPTEN__
+  if (!writer_) return;
+  for (const SaveOutcome& outcome : writer_->Take()) Apply(outcome);
+#endif
 }
 
 void Preferences::Problem(const std::string& text) {
@@ -327,61 +472,92 @@ void Preferences::Load() {
 
 void Preferences::Save() {
   if (!saveEnabled_) return;
+#ifndef __EMSCRIPTEN__
+  if (writes_ == StoreWrites::Background) {
+    if (!writer_) {
+      try {
+        writer_ = std::make_unique<Writer>(files_, file_, target_);
+      } catch (const std::system_error& e) {
+        // No thread to be had: the store still works, waiting for the disk in the frame.
+        Log::Error(std::string("Preferences: no writer thread (") + e.what() + "); writing in the frame");
+        writes_ = StoreWrites::Synchronous;
+      }
+    }
+    if (writer_) {
+      writer_->Hand(values_, change_);
+      return;
+    }
+  }
+#endif
+  Apply(Write(*files_, file_, target_, values_, change_));
+}
 
+void Preferences::Apply(const SaveOutcome& outcome) {
+  if (!outcome.crash.empty()) {
+    saveEnabled_ = false;  // this store's process is "dead": it writes nothing more
+    throw PreferencesCrash(outcome.crash);
+  }
+  if (outcome.saved) {
+    // A folder that cannot be synced still has the new file under the store's name.
+    if (!outcome.problem.empty()) Log::Error("Preferences: " + outcome.problem);
+    if (outcome.change == change_) dirty_ = false;  // else a later change is still to be written
+    ++savesDone_;
+    lastSaveProblem_.clear();
+    return;
+  }
+  // A full disk fails every frame with a change: say it once until it heals.
+  if (outcome.problem != lastSaveProblem_) {
+    Log::Error(outcome.problem);
+    Problem(outcome.problem);
+  }
+  lastSaveProblem_ = outcome.problem;
+}
+
+Preferences::SaveOutcome Preferences::Write(StoreFiles& files, const fs::path& file, const fs::path& target,
+                                            const Values& values, uint64_t change) {
+  SaveOutcome outcome;
+  outcome.change = change;
   std::string text;
   try {
     nlohmann::json doc = nlohmann::json::object();
-    for (const auto& [key, value] : values_) doc[key] = value;
+    for (const auto& [key, value] : values) doc[key] = value;
     text = doc.dump(2) + "\n";  // The object type is a sorted map, so keys come out sorted.
   } catch (const nlohmann::json::exception& e) {
     // A key that is not valid UTF-8 cannot be stored in JSON.
-    const std::string line = "Could not save preferences to " + file_.string() + ": " + e.what();
-    if (line != lastSaveProblem_) {
-      Log::Error(line);
-      Problem(line);
-    }
-    lastSaveProblem_ = line;
-    return;
+    outcome.problem = "Could not save preferences to " + file.string() + ": " + e.what();
+    return outcome;
   }
 
   // Write a temporary file, sync it, rename it over the store, sync the folder: at every moment
   // the store's name points at a complete old or a complete new file.
-  const fs::path tmp = WithSuffix(target_, ".tmp");
+  const fs::path tmp = WithSuffix(target, ".tmp");
   int handle = -1;
-  std::string problem = files_->Create(tmp, handle);
+  std::string problem = files.Create(tmp, handle);
   const bool created = problem.empty();
   if (created) {
-    problem = files_->Write(handle, text);
-    if (problem.empty()) problem = files_->Sync(handle);
-    const std::string closed = files_->Close(handle);
+    problem = files.Write(handle, text);
+    if (problem.empty()) problem = files.Sync(handle);
+    const std::string closed = files.Close(handle);
     if (problem.empty()) problem = closed;
   }
   bool renamed = false;
   if (problem.empty()) {
     if (gCrashPoint.exchange(CrashPoint::None) == CrashPoint::AfterTempWrite) {
-      saveEnabled_ = false;  // this store's process is "dead": it writes nothing more
-      throw PreferencesCrash("simulated crash after writing " + tmp.string());
+      outcome.crash = "simulated crash after writing " + tmp.string();
+      return outcome;
     }
-    problem = files_->Rename(tmp, target_);
+    problem = files.Rename(tmp, target);
     renamed = problem.empty();
-    if (renamed) problem = files_->SyncFolder(target_.parent_path());
+    if (renamed) problem = files.SyncFolder(target.parent_path());
   }
   if (problem.empty() || renamed) {
-    // A folder that cannot be synced still has the new file under the store's name.
-    if (!problem.empty()) Log::Error("Preferences: " + problem);
-    dirty_ = false;
-    ++savesDone_;
-    lastSaveProblem_.clear();
-    return;
+    outcome.saved = true;
+    outcome.problem = problem;
+    return outcome;
   }
-  if (created) files_->Remove(tmp);
-  const std::string line = "Could not save preferences to " + file_.string() + ": " + problem;
-  // A full disk fails every frame with a change: say it once until it heals.
-  if (line != lastSaveProblem_) {
-    Log::Error(line);
-    Problem(line);
-  }
-  lastSaveProblem_ = line;
+  if (created) files.Remove(tmp);
+  outcome.problem = "Could not save preferences to " + file.string() + ": " + problem;
+  return outcome;
 }
 
 fs::path DefaultPreferencesFolder() {

@@ -1,10 +1,19 @@
 #pragma once
 // Small persistent settings (volume, unlocked levels, cash...) kept as named 32-bit integers in
-// <folder>/prefs.json. Every change is applied in memory at once (reads see it) and written to
-// disk in the frame of the change: the engine calls Flush at the end of every frame, before a
+// <folder>/prefs.json. Every change is applied in memory at once (reads see it) and handed to the
+// writer in the frame of the change: the engine calls Flush at the end of every frame, before a
 // scene switch and when it shuts down, so a frame with a hundred kills makes one durable write,
 // not a hundred. The write is atomic: after a crash or a power loss the file holds either the
 // old or the new content, never a mix.
+// The durable write (a temporary file, its sync, the rename, the folder's sync) waits for the
+// disk, so natively the engine's store makes it on a writer thread of its own: a change is on
+// disk within one write's time of its frame, and the frame never waits for the disk. A snapshot
+// that comes while a write is under way waits for it (a write is never cut short) and is
+// replaced by any later one (the latest content wins). The outcome of every write (done, or what
+// went wrong) is taken in on the frame's own thread at the next flush or wait, so what the store
+// reports lags by at most the write in flight. A store made without the writer thread (the
+// default of a plain Preferences, and the browser build's, whose files live in memory) writes
+// before Flush returns.
 // A file we cannot understand is never overwritten; it is moved aside so nothing the player earned
 // is destroyed by a bug or a bad edit.
 //
@@ -58,6 +67,13 @@ class StoreFiles {
 /// The operating system's files.
 std::shared_ptr<StoreFiles> SystemStoreFiles();
 
+/// Where a store makes its durable writes.
+enum class StoreWrites {
+  Synchronous,  ///< Flush writes before it returns (and a test can stand between it and the disk step by step).
+  Background,   ///< Flush hands the content to the store's writer thread and returns at once (natively;
+                ///< the browser build writes synchronously).
+};
+
 class Preferences {
  public:
   using Values = std::map<std::string, int32_t, std::less<>>;
@@ -72,9 +88,12 @@ class Preferences {
   };
 
   /// Opens (creating the folder if needed) the store in `folder`. Never throws for bad files:
-  /// problems are logged, kept in Problems(), and the store starts empty.
-  explicit Preferences(std::filesystem::path folder, std::shared_ptr<StoreFiles> files = SystemStoreFiles());
-  /// Writes what is still unwritten.
+  /// problems are logged, kept in Problems(), and the store starts empty. With
+  /// StoreWrites::Background the files are used from the writer thread once the store is open, and
+  /// from there only.
+  explicit Preferences(std::filesystem::path folder, std::shared_ptr<StoreFiles> files = SystemStoreFiles(),
+                       StoreWrites writes = StoreWrites::Synchronous);
+  /// Waits for the write in flight, writes what is still unwritten and stops the writer thread.
   ~Preferences();
 
   // Two live objects on one file would overwrite each other's changes.
@@ -87,14 +106,21 @@ class Preferences {
   void DeleteKey(std::string_view key);
   void DeleteAll();
 
-  /// Writes the changes made since the last flush, if any, durably (one write for all of them).
-  /// A failed write is logged once and tried again at the next flush that has a new change, and
-  /// when the store closes.
+  /// Writes the changes made since the last flush, if any, durably (one write for all of them):
+  /// at once, or by handing a snapshot to the writer thread. Takes in the outcomes of the writer's
+  /// finished writes first. A failed write is logged once and tried again at the next flush that
+  /// has a new change, and when the store closes.
   void Flush();
-  /// True while changes wait for the next flush (or could not be written).
+  /// Blocks until the writer thread has nothing in hand and takes in the outcomes of its writes:
+  /// afterwards the disk, Problems(), HasUnsavedChanges() and NothingSaved() are as they would be
+  /// after synchronous writes. Does not hand over changes not yet flushed. Nothing to wait for
+  /// when the store writes synchronously.
+  void WaitForWrites();
+  /// True while changes wait for the next flush or for their write (or could not be written).
   bool HasUnsavedChanges() const { return dirty_; }
   /// True when changes were made and not one of them could be written: a run that saved nothing.
   bool NothingSaved() const { return dirty_ && savesDone_ == 0; }
+  StoreWrites Writes() const { return writes_; }
 
   /// What went wrong with the store since it was opened, one line each, for the player to be
   /// told (a damaged file set aside, a file that cannot be read, a write that failed).
@@ -105,11 +131,22 @@ class Preferences {
 
   /// Makes the next save throw PreferencesCrash at `point`. The hook disarms itself once it fires,
   /// so a failing test cannot leak a crash into the next one; the store that "crashed" saves no more.
+  /// With the writer thread the save that "crashes" runs there, and the throw comes from the flush
+  /// or wait that takes its outcome in.
   static void SetCrashPointForTesting(CrashPoint point);
 
  private:
+  struct SaveOutcome;
+  class Writer;
+
+  /// One durable write of `values` to `target` (`file` is the name the player knows).
+  static SaveOutcome Write(StoreFiles& files, const std::filesystem::path& file, const std::filesystem::path& target,
+                           const Values& values, uint64_t change);
+
   void Load();
   void Save();
+  void TakeOutcomes();
+  void Apply(const SaveOutcome& outcome);
   void Problem(const std::string& text);
 
   std::shared_ptr<StoreFiles> files_;
@@ -117,6 +154,8 @@ class Preferences {
   std::filesystem::path file_;    // what the player knows: <folder>/prefs.json
   std::filesystem::path target_;  // where its bytes live (the file a link points at)
   Values values_;
+  StoreWrites writes_;
+  uint64_t change_ = 0;   // counts the changes: a write done tells which content it holds
   bool dirty_ = false;    // the content in memory is not on disk
   bool pending_ = false;  // changed since the last flush
   int64_t savesDone_ = 0;
@@ -124,6 +163,7 @@ class Preferences {
   std::vector<std::string> problems_;
   // Off when the existing file could not be read or set aside: saving would destroy it.
   bool saveEnabled_ = true;
+  std::unique_ptr<Writer> writer_;  // started at the first hand-over; stopped first on closing
 };
 
 /// The folder the game keeps its preferences in: $BATTLE_PREFS_DIR, else $XDG_DATA_HOME/battle,

@@ -208,29 +208,36 @@ TEST(PreferencesPowerLossTest, SettingADamagedFileAsideLosesNothing) {
 }
 
 // The engine writes once per frame, whatever the frame changed, and a scene switch and the end of
-// the run write what is left.
+// the run write what is left; on the writer thread, the frame's write is on the device once the
+// store has been waited for.
 TEST(PreferencesPowerLossTest, TheEngineWritesOncePerFrameOfChanges) {
   LogCapture quiet;
   Log::SetEcho(false);
-  auto files = std::make_shared<PowerLossFiles>();
-  EngineDef def;
-  def.prefsFolder = kFolder;
-  def.prefsFiles = files;
-  {
-    Engine eng(def);
-    const int64_t start = files->steps;
-    for (int i = 0; i < 50; ++i) eng.Prefs().SetInt("PlayerCash", i);
-    EXPECT_EQ(files->steps, start) << "nothing is written in the middle of a frame";
-    eng.Step();
-    const int64_t oneSave = files->steps - start;
-    EXPECT_GT(oneSave, 0);
-    EXPECT_EQ(files->OnDevice(kFolder / "prefs.json"), "{\n  \"PlayerCash\": 49\n}\n");
-    eng.Step();
-    EXPECT_EQ(files->steps - start, oneSave) << "a frame without a change writes nothing";
-    eng.Prefs().SetInt("LevelNumber", 3);
+  for (const StoreWrites writes : {StoreWrites::Synchronous, StoreWrites::Background}) {
+    SCOPED_TRACE(writes == StoreWrites::Background ? "on the writer thread" : "in the frame");
+    auto files = std::make_shared<PowerLossFiles>();
+    EngineDef def;
+    def.prefsFolder = kFolder;
+    def.prefsFiles = files;
+    def.prefsWrites = writes;
+    {
+      Engine eng(def);
+      const int64_t start = files->steps;
+      for (int i = 0; i < 50; ++i) eng.Prefs().SetInt("PlayerCash", i);
+      EXPECT_EQ(files->steps, start) << "nothing is written in the middle of a frame";
+      eng.Step();
+      eng.Prefs().WaitForWrites();
+      const int64_t oneSave = files->steps - start;
+      EXPECT_GT(oneSave, 0);
+      EXPECT_EQ(files->OnDevice(kFolder / "prefs.json"), "{\n  \"PlayerCash\": 49\n}\n");
+      eng.Step();
+      eng.Prefs().WaitForWrites();
+      EXPECT_EQ(files->steps - start, oneSave) << "a frame without a change writes nothing";
+      eng.Prefs().SetInt("LevelNumber", 3);
+    }
+    EXPECT_NE(files->OnDevice(kFolder / "prefs.json").find("\"LevelNumber\": 3"), std::string::npos)
+        << "a clean exit writes the last changes";
   }
-  EXPECT_NE(files->OnDevice(kFolder / "prefs.json").find("\"LevelNumber\": 3"), std::string::npos)
-      << "a clean exit writes the last changes";
   Log::SetEcho(true);
 }
 

@@ -259,11 +259,15 @@ TEST_F(PreferencesTest, ALinkedStoreKeepsItsLinkAndWritesThrough) {
 
 // Saves once, breaks the folder, saves again: the failure must be logged with the file and the OS
 // error, the value must still change in memory, and the file on disk must keep the old content.
-// `breakFolder` returns the operating system's words for the failure it makes.
-void ExpectFailedSaveKeepsOldFile(const fs::path& folder, std::string (*breakFolder)(const fs::path&)) {
-  Preferences prefs(folder);
+// `breakFolder` returns the operating system's words for the failure it makes. Writing in the
+// caller's frame or on the store's writer thread, it is all the same once the writes are waited for.
+void ExpectFailedSaveKeepsOldFile(const fs::path& folder, std::string (*breakFolder)(const fs::path&),
+                                  StoreWrites writes) {
+  SCOPED_TRACE(writes == StoreWrites::Background ? "on the writer thread" : "in the frame");
+  Preferences prefs(folder, SystemStoreFiles(), writes);
   prefs.SetInt("Cash", 100);
   prefs.Flush();
+  prefs.WaitForWrites();
   const std::string before = ReadBytes(prefs.FilePath());
   const std::string osError = breakFolder(folder);
 
@@ -272,6 +276,7 @@ void ExpectFailedSaveKeepsOldFile(const fs::path& folder, std::string (*breakFol
     prefs.SetInt("Cash", 200 + frame);
     prefs.Flush();
   }
+  prefs.WaitForWrites();
   EXPECT_EQ(prefs.GetInt("Cash"), 202);
   const auto errors = LinesOfKind(capture, LogKind::Error);
   ASSERT_EQ(errors.size(), 1u) << "one line for a fault that lasts, not one per frame";
@@ -285,19 +290,8 @@ void ExpectFailedSaveKeepsOldFile(const fs::path& folder, std::string (*breakFol
   EXPECT_EQ(Preferences(folder).GetInt("Cash"), 100);
 }
 
-// A read-only folder: by permissions for a plain user; root ignores those, so as root the folder
-// is bind-mounted read-only over itself.
-TEST_F(PreferencesTest, SaveIntoReadOnlyFolderIsLoggedAndKeepsOldFile) {
-  if (::geteuid() != 0) {
-    ExpectFailedSaveKeepsOldFile(root_, [](const fs::path& folder) {
-      fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                      fs::perm_options::remove);
-      return std::string("Permission denied");
-    });
-    return;
-  }
-  const fs::path folder = root_ / "ro";
-  fs::create_directories(folder);
+// As root: the folder is bind-mounted read-only over itself where the container allows it.
+void ExpectFailedSaveIntoReadOnlyMount(const fs::path& folder, StoreWrites writes) {
   static bool mounted = false;
   mounted = false;
   ExpectFailedSaveKeepsOldFile(folder, [](const fs::path& f) {
@@ -309,18 +303,40 @@ TEST_F(PreferencesTest, SaveIntoReadOnlyFolderIsLoggedAndKeepsOldFile) {
     // A container that allows no mounts: a folder where the temporary file goes fails the same way.
     fs::create_directory(f / "prefs.json.tmp");
     return std::string("Is a directory");
-  });
+  }, writes);
   if (mounted) {
     EXPECT_EQ(::umount2(folder.c_str(), MNT_DETACH), 0);
   }
 }
 
+// A read-only folder: by permissions for a plain user; root ignores those, so as root the folder
+// is bind-mounted read-only over itself.
+TEST_F(PreferencesTest, SaveIntoReadOnlyFolderIsLoggedAndKeepsOldFile) {
+  for (const StoreWrites writes : {StoreWrites::Synchronous, StoreWrites::Background}) {
+    const fs::path folder = root_ / (writes == StoreWrites::Background ? "background" : "synchronous");
+    fs::create_directories(folder);
+    if (::geteuid() != 0) {
+      ExpectFailedSaveKeepsOldFile(folder, [](const fs::path& f) {
+        fs::permissions(f, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        return std::string("Permission denied");
+      }, writes);
+      continue;
+    }
+    ExpectFailedSaveIntoReadOnlyMount(folder, writes);
+  }
+}
+
 // Unlike permissions, this failure also happens for root, so it runs everywhere.
 TEST_F(PreferencesTest, SaveBlockedAtTemporaryFileIsLoggedAndKeepsOldFile) {
-  ExpectFailedSaveKeepsOldFile(root_, [](const fs::path& folder) {
-    fs::create_directory(folder / "prefs.json.tmp");
-    return std::string("Is a directory");
-  });
+  for (const StoreWrites writes : {StoreWrites::Synchronous, StoreWrites::Background}) {
+    const fs::path folder = root_ / (writes == StoreWrites::Background ? "background" : "synchronous");
+    fs::create_directories(folder);
+    ExpectFailedSaveKeepsOldFile(folder, [](const fs::path& f) {
+      fs::create_directory(f / "prefs.json.tmp");
+      return std::string("Is a directory");
+    }, writes);
+  }
 }
 
 TEST_F(PreferencesTest, DefaultFolderFollowsEnvironment) {

@@ -1,7 +1,8 @@
 // The phone page's frame rate, for comparing builds side by side on one machine: each build dir
 // given is served in turn, the battle is started with a tap, and requestAnimationFrame callbacks
 // are counted over five seconds in the middle of it (headless Chromium, 390x844 CSS pixels at a
-// device pixel ratio of 2: a 780x1688 canvas). Rounds alternate between the builds.
+// device pixel ratio of 2: a 780x1688 canvas). Rounds alternate between the builds. The browser
+// runs without vertical sync or a frame-rate cap, so a page faster than the display still counts.
 // Usage: node fps.test.js ROUNDS BUILD_DIR [BUILD_DIR...]
 "use strict";
 const { chromium } = require("playwright-core");
@@ -9,6 +10,8 @@ const { execFileSync } = require("child_process");
 const fs = require("fs");
 const path = require("path");
 const { serve } = require("./serve");
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function measure(browser, root) {
   const server = await serve(root);
@@ -40,7 +43,7 @@ async function main() {
   const rounds = parseInt(process.argv[2], 10) || 3;
   const roots = process.argv.slice(3).map((d) => path.resolve(d));
   const executablePath = execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-  const browser = await chromium.launch({ executablePath, headless: true });
+  const browser = await chromium.launch({ executablePath, headless: true, args: ["--disable-gpu-vsync", "--disable-frame-rate-limit"] });
   try {
     for (let r = 0; r < rounds; r++)
       for (const root of roots) console.log(root + ": " + (await measure(browser, root)).toFixed(1) + " frames per second");

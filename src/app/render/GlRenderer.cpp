@@ -10,6 +10,7 @@
 
 #include "app/render/DrawList.h"
 #include "app/render/FeelList.h"
+#include "app/render/MeshList.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/UiList.h"
@@ -117,7 +118,10 @@ void main() {
 }
 )";
 
-// Blob shadows: a soft round darkening on the ground.
+// Blob shadows: a soft round darkening on the ground. It fades to nothing at the rim; the disc
+// stops just inside, where it still darkens (by 1 % of its darkness or more), so the shader needs
+// no discard: every pixel it covers is one it darkens, and the depth and stencil tests run before
+// the shading (hidden pixels and pixels another blob already darkened cost nothing).
 const char* kShadowVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 )" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
@@ -125,9 +129,10 @@ out vec2 vLocal;
 out float vAlpha;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vLocal = aPos.xz * 2.0;
+  vec3 p = vec3(aPos.x * 0.975, aPos.y, aPos.z * 0.975);
+  vLocal = p.xz * 2.0;
   vAlpha = iColor.a;
-  gl_Position = uViewProj * (m * vec4(aPos, 1.0));
+  gl_Position = uViewProj * (m * vec4(p, 1.0));
 }
 )";
 
@@ -138,7 +143,6 @@ in float vAlpha;
 out vec4 outColor;
 void main() {
   float a = vAlpha * (1.0 - smoothstep(0.45, 1.0, length(vLocal)));
-  if (a <= 0.003) discard;
   outColor = vec4(0.05, 0.08, 0.05, a);
 }
 )";
@@ -312,80 +316,9 @@ GLuint Program(const char* vs, const char* fs, std::string& error) {
   return p;
 }
 
-struct Vertex {
-  glm::vec3 pos, normal;
-};
-
-void Tri(std::vector<Vertex>& v, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 na, glm::vec3 nb, glm::vec3 nc) {
-  v.push_back({a, na});
-  v.push_back({b, nb});
-  v.push_back({c, nc});
-}
-
-std::vector<Vertex> BoxMesh() {
-  std::vector<Vertex> v;
-  const glm::vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  for (int a = 0; a < 3; ++a)
-    for (float sign : {-1.0f, 1.0f}) {
-      const glm::vec3 n = axes[a] * sign;
-      const glm::vec3 u = axes[(a + 1) % 3] * 0.5f, w = axes[(a + 2) % 3] * 0.5f;
-      const glm::vec3 c = n * 0.5f;
-      Tri(v, c - u - w, c + u - w, c + u + w, n, n, n);
-      Tri(v, c - u - w, c + u + w, c - u + w, n, n, n);
-    }
-  return v;
-}
-
-std::vector<Vertex> SphereMesh(int slices, int stacks) {
-  std::vector<Vertex> v;
-  const auto at = [&](int i, int j) {
-    const float theta = static_cast<float>(j) / static_cast<float>(stacks) * 3.14159265f;
-    const float phi = static_cast<float>(i) / static_cast<float>(slices) * 6.2831853f;
-    return glm::vec3(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
-  };
-  for (int j = 0; j < stacks; ++j)
-    for (int i = 0; i < slices; ++i) {
-      const glm::vec3 a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-      Tri(v, a * 0.5f, b * 0.5f, c * 0.5f, a, b, c);
-      Tri(v, a * 0.5f, c * 0.5f, d * 0.5f, a, c, d);
-    }
-  return v;
-}
-
-// A cylinder (topRadius 0.5) or a cone (topRadius 0), y from -0.5 to 0.5, capped.
-std::vector<Vertex> RoundMesh(int sides, float topRadius) {
-  std::vector<Vertex> v;
-  const float slope = (0.5f - topRadius);  // radius lost over the height of 1
-  for (int i = 0; i < sides; ++i) {
-    const float a0 = static_cast<float>(i) / static_cast<float>(sides) * 6.2831853f;
-    const float a1 = static_cast<float>(i + 1) / static_cast<float>(sides) * 6.2831853f;
-    const glm::vec3 d0(std::cos(a0), 0, std::sin(a0)), d1(std::cos(a1), 0, std::sin(a1));
-    const glm::vec3 n0 = glm::normalize(d0 + glm::vec3(0, slope, 0)), n1 = glm::normalize(d1 + glm::vec3(0, slope, 0));
-    const glm::vec3 b0 = d0 * 0.5f + glm::vec3(0, -0.5f, 0), b1 = d1 * 0.5f + glm::vec3(0, -0.5f, 0);
-    const glm::vec3 t0 = d0 * topRadius + glm::vec3(0, 0.5f, 0), t1 = d1 * topRadius + glm::vec3(0, 0.5f, 0);
-    Tri(v, b0, b1, t1, n0, n1, n1);
-    if (topRadius > 0) Tri(v, b0, t1, t0, n0, n1, n0);
-    const glm::vec3 up(0, 1, 0), down(0, -1, 0);
-    Tri(v, glm::vec3(0, -0.5f, 0), b1, b0, down, down, down);
-    if (topRadius > 0) Tri(v, glm::vec3(0, 0.5f, 0), t0, t1, up, up, up);
-  }
-  return v;
-}
-
-std::vector<Vertex> DiscMesh(int sides) {
-  std::vector<Vertex> v;
-  const glm::vec3 up(0, 1, 0);
-  for (int i = 0; i < sides; ++i) {
-    const float a0 = static_cast<float>(i) / static_cast<float>(sides) * 6.2831853f;
-    const float a1 = static_cast<float>(i + 1) / static_cast<float>(sides) * 6.2831853f;
-    Tri(v, {0, 0, 0}, {std::cos(a0) * 0.5f, 0, std::sin(a0) * 0.5f}, {std::cos(a1) * 0.5f, 0, std::sin(a1) * 0.5f}, up, up, up);
-  }
-  return v;
-}
-
 struct MeshGl {
-  GLuint vao = 0, vbo = 0;
-  GLsizei count = 0;
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLsizei count = 0;  ///< indices
 };
 
 struct TextVertex {
@@ -396,16 +329,21 @@ struct UiInstance {
   float x, y, w, h, r, g, b, a, radius, icon;
 };
 
-// One batch of world instances inside the frame's single instance upload.
+// One batch of world instances inside the frame's single instance upload. Mirrored instances
+// (a model matrix that turns space inside out) see their meshes wound the other way round.
 struct Batch {
   Mesh mesh = Mesh::Box;
   size_t first = 0, count = 0;
+  bool mirrored = false;
 };
+
+bool Mirrored(const glm::mat4& m) { return glm::determinant(glm::mat3(m)) < 0; }
 
 }  // namespace
 
 struct GlRenderer::Impl {
   int samples = 1;
+  bool backFaces = false;
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   int msWidth = 0, msHeight = 0;
   GLuint solid = 0, ground = 0, shadow = 0, ui = 0, text = 0;
@@ -464,6 +402,7 @@ struct GlRenderer::Impl {
     FreeTarget();
     for (auto& m : meshes) {
       glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ebo);
       glDeleteVertexArrays(1, &m.vao);
     }
     glDeleteBuffers(1, &instanceVbo);
@@ -476,32 +415,38 @@ struct GlRenderer::Impl {
     for (GLuint p : {solid, ground, shadow, ui, text}) glDeleteProgram(p);
   }
 
-  void Upload(Mesh which, const std::vector<Vertex>& verts) {
+  void Upload(Mesh which, const MeshData& data) {
     MeshGl& m = meshes[static_cast<size_t>(which)];
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex)), verts.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &m.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)), data.indices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(sizeof(glm::vec3)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(sizeof(glm::vec3)));
     for (GLuint i = 0; i < 5; ++i) {
       glEnableVertexAttribArray(2 + i);
       glVertexAttribDivisor(2 + i, 1);
     }
-    m.count = static_cast<GLsizei>(verts.size());
+    m.count = static_cast<GLsizei>(data.indices.size());
     glBindVertexArray(0);
   }
 
-  // Appends a list to the frame's instance data; the batch says where it went.
-  Batch Stage(Mesh mesh, const std::vector<Instance>& items) {
-    Batch b{mesh, staging.size() / 20, items.size()};
+  // Appends the instances of a list that are (or are not) mirrored to the frame's instance data;
+  // the batch says where they went.
+  Batch Stage(Mesh mesh, const std::vector<Instance>& items, bool mirrored = false) {
+    Batch b{mesh, staging.size() / 20, 0, mirrored};
     for (const Instance& it : items) {
+      if (Mirrored(it.model) != mirrored) continue;
       const float* m = glm::value_ptr(it.model);
       staging.insert(staging.end(), m, m + 16);
       staging.insert(staging.end(), {it.color.r, it.color.g, it.color.b, it.color.a});
+      ++b.count;
     }
     return b;
   }
@@ -515,7 +460,22 @@ struct GlRenderer::Impl {
     const uintptr_t base = b.first * stride;
     for (GLuint i = 0; i < 5; ++i)
       glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
-    glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, static_cast<GLsizei>(b.count));
+    glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(b.count));
+  }
+
+  // A closed solid's far side is always behind its near side, so it is left out. The view turns
+  // space inside out (it flips z), so the near side of a solid wound counter-clockwise from
+  // outside reaches the screen clockwise; a mirrored instance turns it back.
+  void DrawSolid(const Batch& b) {
+    if (b.count == 0) return;
+    if (backFaces) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+      glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+    }
+    Draw(b);
   }
 
   void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene,
@@ -532,9 +492,12 @@ struct GlRenderer::Impl {
     }
     // One upload of every instance of the frame; each draw reads its own stretch of it.
     staging.clear();
-    const Batch groundBatch = Stage(Mesh::Box, list.ground);
-    std::array<Batch, kMeshCount> solids;
-    for (size_t i = 0; i < kMeshCount; ++i) solids[i] = Stage(static_cast<Mesh>(i), list.solids[i]);
+    const std::array<Batch, 2> groundBatches{Stage(Mesh::Box, list.ground), Stage(Mesh::Box, list.ground, true)};
+    std::array<Batch, 2 * kMeshCount> solids;
+    for (size_t i = 0; i < kMeshCount; ++i) {
+      solids[2 * i] = Stage(static_cast<Mesh>(i), list.solids[i]);
+      solids[2 * i + 1] = Stage(static_cast<Mesh>(i), list.solids[i], true);
+    }
     const Batch shadows = Stage(Mesh::Disc, list.shadows);
     const Batch particles = Stage(Mesh::Box, list.particles);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -546,7 +509,6 @@ struct GlRenderer::Impl {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);  // the world is left-handed; skipping culling spares flipping every winding
 
     // Solids first, nearest first by mesh order, so the ground's hidden pixels fail the depth test.
     glUseProgram(solid);
@@ -555,14 +517,15 @@ struct GlRenderer::Impl {
     glUniform3f(sEye, v.position.x, v.position.y, v.position.z);
     glUniform3f(sSky, kSky.r, kSky.g, kSky.b);
     glUniform1i(sParticle, 0);
-    for (const Batch& b : solids) Draw(b);
+    for (const Batch& b : solids) DrawSolid(b);
 
     glUseProgram(ground);
     glUniformMatrix4fv(gViewProj, 1, GL_FALSE, glm::value_ptr(vp));
     glUniform3f(gEye, v.position.x, v.position.y, v.position.z);
     glUniform3f(gSky, kSky.r, kSky.g, kSky.b);
     glUniform4f(gRoad, 2.6f, -12.0f, 60.0f, HasRoad(scene) ? 1.0f : 0.0f);
-    Draw(groundBatch);
+    for (const Batch& b : groundBatches) DrawSolid(b);
+    glDisable(GL_CULL_FACE);  // shadows lie flat; particles are seen through
 
     // Shadows darken each pixel once, however many blobs overlap there.
     glEnable(GL_BLEND);
@@ -725,11 +688,7 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   r.tAtlas = glGetUniformLocation(r.text, "uAtlas");
 
   glGenBuffers(1, &r.instanceVbo);
-  r.Upload(Mesh::Box, BoxMesh());
-  r.Upload(Mesh::Sphere, SphereMesh(12, 7));
-  r.Upload(Mesh::Cylinder, RoundMesh(14, 0.5f));
-  r.Upload(Mesh::Cone, RoundMesh(14, 0.0f));
-  r.Upload(Mesh::Disc, DiscMesh(16));
+  for (size_t i = 0; i < kMeshCount; ++i) r.Upload(static_cast<Mesh>(i), UnitMesh(static_cast<Mesh>(i)));
 
   const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
   glGenVertexArrays(1, &r.quadVao);
@@ -773,6 +732,10 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   }
   impl_ = std::move(impl);
   return true;
+}
+
+void GlRenderer::DrawBackFaces(bool on) {
+  if (impl_) impl_->backFaces = on;
 }
 
 void GlRenderer::SetSamples(int samples) {

@@ -29,6 +29,9 @@ class GlRenderer {
   /// Draws every frame with `samples` samples a pixel (smooth edges) into a target of its own and
   /// copies it out, where the context offers that many; 1 (the default) draws straight.
   void SetSamples(int samples);
+  /// Also draws the far sides of solids, which are always hidden: slower, and the same picture
+  /// (the renderer's tests compare the two).
+  void DrawBackFaces(bool on);
   /// Whether this context's renderer runs on the CPU (Mesa's llvmpipe, SwiftShader): there
   /// multisampling costs more than it gives.
   static bool SoftwareRenderer(const std::string& rendererName);

@@ -1,0 +1,34 @@
+#pragma once
+// The unit meshes the world is drawn from, as plain vertex and index lists (no graphics API):
+// shared vertices, no zero-area triangles, and every triangle wound counter-clockwise when seen
+// from outside (by the right-hand rule its face points outwards), so the renderer can skip the
+// far side of every solid.
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "app/render/DrawList.h"
+
+namespace app::render {
+
+struct MeshVertex {
+  glm::vec3 pos, normal;
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint16_t> indices;  ///< three a triangle
+};
+
+/// The mesh the renderer draws for `which` (see `Mesh` for the sizes): box, sphere of 12 slices
+/// and 7 stacks, cylinder and cone of 14 sides, disc of 16 sides facing up.
+MeshData UnitMesh(Mesh which);
+
+MeshData BoxMesh();
+MeshData SphereMesh(int slices, int stacks);
+/// A cylinder (topRadius 0.5) or a cone (topRadius 0), y from -0.5 to 0.5, capped.
+MeshData RoundMesh(int sides, float topRadius);
+MeshData DiscMesh(int sides);
+
+}  // namespace app::render

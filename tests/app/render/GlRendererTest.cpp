@@ -1,0 +1,172 @@
+// The GL renderer on Mesa's software rasteriser, with no display: what it leaves out to save time
+// never changes the picture.
+#ifdef BATTLE_DESKTOP
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "TestSupport.h"
+#include "app/Bot.h"
+#include "app/Session.h"
+#include "app/desktop/HeadlessGl.h"
+#include "app/render/Font.h"
+#include "app/render/DrawList.h"
+#include "app/render/GlRenderer.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BATTLE_TEST_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define BATTLE_TEST_LSAN 1
+#endif
+#ifdef BATTLE_TEST_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+std::filesystem::path ShippedAssets() { return std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets"; }
+
+// A context, a framebuffer and the renderer, freed in that order's reverse while the context is
+// current. Mesa's driver keeps a few allocations of its own to the end of the process; they are
+// not ours, so the leak checker looks away while the driver runs.
+struct Gl {
+#ifdef BATTLE_TEST_LSAN
+  __lsan::ScopedDisabler driverKeepsItsOwn;
+#endif
+  app::HeadlessGl context;
+  std::unique_ptr<app::Framebuffer> framebuffer;
+  app::render::GlRenderer renderer;
+  int width, height;
+  std::string error;
+
+  Gl(int w, int h) : width(w), height(h) {
+    if (!context.Open(error)) return;
+    framebuffer = std::make_unique<app::Framebuffer>(w, h);
+    if (!framebuffer->Complete()) error = "incomplete framebuffer";
+    else if (renderer.Init(app::render::FindFont(), error)) error.clear();  // a missing font only leaves text out
+  }
+  Gl(const Gl&) = delete;
+  Gl& operator=(const Gl&) = delete;
+
+  bool Ready() const { return framebuffer && framebuffer->Complete() && error.empty(); }
+
+  /// The pixel (from the bottom left, as GL reads) where the main camera sees a world point.
+  static glm::ivec2 PixelOf(engine::Vec3 p, engine::Vec2 screen) {
+    const auto v = app::render::ViewOf(*engine::Camera::main.Get(), screen);
+    const glm::vec4 clip = v.projection * v.view * glm::vec4(p, 1);
+    const glm::vec2 at = v.viewportOrigin + (glm::vec2(clip) / clip.w + glm::vec2(1)) * 0.5f * v.viewportSize;
+    return glm::ivec2(at);
+  }
+  static glm::ivec3 At(const std::vector<unsigned char>& picture, int width, glm::ivec2 p) {
+    const size_t i = (static_cast<size_t>(p.y) * static_cast<size_t>(width) + static_cast<size_t>(p.x)) * 4;
+    return {picture[i], picture[i + 1], picture[i + 2]};
+  }
+
+  std::vector<unsigned char> Picture(engine::Engine& engine, const feel::Feedback* feedback) {
+    renderer.Render(engine, {static_cast<float>(width), static_cast<float>(height)}, feedback);
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+};
+
+size_t DifferentPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  size_t n = 0;
+  for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+    if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
+  return n;
+}
+
+class GlPictures : public testing_support::EngineTest {};
+
+TEST_F(GlPictures, LeavingOutTheFarSidesOfSolidsChangesNoPixel) {
+  Gl gl(270, 480);
+  if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
+  // Every shape, plain, turned, squashed and mirrored on one or three axes, from above and below.
+  LoadJson(R"({"objects": [
+    {"name": "Camera", "tag": "MainCamera", "position": [0, 5, -9], "rotation": [25, 0, 0], "components": [{"type": "Camera"}]},
+    {"name": "Ground", "layer": "GD", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [30, 1, 30]}]},
+    {"name": "Box", "position": [-3, 1, 0], "rotation": [20, 35, 10], "components": [{"type": "Look", "shape": "Box", "size": [1, 1.5, 0.8], "color": [0.8, 0.3, 0.2, 1]}]},
+    {"name": "Ball", "position": [-1, 1, 0], "scale": [-1, 1, 1], "components": [{"type": "Look", "shape": "Sphere", "size": [1.2, 1, 1], "color": [0.2, 0.5, 0.9, 1]}]},
+    {"name": "Post", "position": [1, 1, 0], "rotation": [60, 0, 30], "components": [{"type": "Look", "shape": "Cylinder", "size": [0.8, 1.6, 0.8], "color": [0.9, 0.8, 0.2, 1]}]},
+    {"name": "Spike", "position": [3, 1, 0], "scale": [-1, -1, -1], "components": [{"type": "Look", "shape": "Cone", "size": [1, 1.5, 1], "color": [0.3, 0.8, 0.3, 1]}]},
+    {"name": "Pill", "position": [0, 3.2, 1], "rotation": [0, 0, 80], "scale": [1, -2, 1], "components": [{"type": "Look", "shape": "Capsule", "size": [0.6, 1.4, 0.6], "color": [0.7, 0.4, 0.8, 1]}]},
+    {"name": "Flat", "position": [-2, 2.6, 2], "scale": [1, 1, -1], "components": [{"type": "Look", "shape": "Box", "size": [2, 0.2, 1.4]}]}
+  ]})");
+  Eng().screenSize = {270, 480};
+  Eng().Step();
+  gl.renderer.DrawBackFaces(true);
+  const auto both = gl.Picture(Eng(), nullptr);
+  gl.renderer.DrawBackFaces(false);
+  const auto near = gl.Picture(Eng(), nullptr);
+  EXPECT_EQ(DifferentPixels(both, near), 0u);
+  // Not two empty pictures: without the solids a good part of it changes.
+  for (const char* name : {"Box", "Ball", "Post", "Spike", "Pill", "Flat"}) Obj(name).SetActive(false);
+  EXPECT_GT(DifferentPixels(near, gl.Picture(Eng(), nullptr)), 270u * 480u / 20u);
+}
+
+TEST_F(GlPictures, BlobShadowsDarkenTheGroundOnceWhereTheyOverlapAndFadeOutAtTheRim) {
+  Gl gl(240, 240);
+  if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
+  // Two flat plates high above the ground; the camera looks down past them at their blobs.
+  LoadJson(R"({"objects": [
+    {"name": "Camera", "tag": "MainCamera", "position": [0, 9, -9], "rotation": [45, 0, 0], "components": [{"type": "Camera"}]},
+    {"name": "Ground", "layer": "GD", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+    {"name": "A", "position": [-0.8, 5, 3], "components": [{"type": "Look", "shape": "Box", "size": [2, 0.05, 2]}]},
+    {"name": "B", "position": [0.8, 5, 3], "components": [{"type": "Look", "shape": "Box", "size": [2, 0.05, 2]}]}
+  ]})");
+  const engine::Vec2 screen{240, 240};
+  Eng().screenSize = screen;
+  Eng().Step();
+  const auto both = gl.Picture(Eng(), nullptr);
+  Obj("B").SetActive(false);
+  const auto onlyA = gl.Picture(Eng(), nullptr);
+  Obj("A").SetActive(false);
+  const auto none = gl.Picture(Eng(), nullptr);
+  const glm::ivec2 middle = Gl::PixelOf({0, 0, 3}, screen), centreOfA = Gl::PixelOf({-0.8f, 0, 3}, screen);
+  const glm::ivec2 outside = Gl::PixelOf({-0.8f - 1.3f * 1.25f, 0, 3}, screen);  // past the rim of A's blob
+  const auto darkness = [](glm::ivec3 c) { return c.r + c.g + c.b; };
+  EXPECT_LT(darkness(Gl::At(onlyA, 240, centreOfA)) + 30, darkness(Gl::At(none, 240, centreOfA))) << "a blob darkens";
+  EXPECT_LT(darkness(Gl::At(onlyA, 240, middle)), darkness(Gl::At(none, 240, middle))) << "its soft edge too";
+  EXPECT_EQ(Gl::At(both, 240, middle), Gl::At(onlyA, 240, middle)) << "two blobs darken a pixel once";
+  EXPECT_EQ(Gl::At(onlyA, 240, outside), Gl::At(none, 240, outside)) << "nothing past the rim";
+}
+
+TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {
+  Gl gl(270, 480);
+  if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
+  engine::LogCapture quiet;
+  testing_support::TempDir prefs;
+  app::SessionOptions o;
+  o.engine.assetsFolder = ShippedAssets();
+  o.engine.prefsFolder = prefs.path;
+  app::Session session(o);
+  session.SetScreen({270, 480});
+  std::unique_ptr<app::Bot> bot;
+  session.everyFrame = [&bot](engine::Engine& e) {
+    if (!bot) bot = std::make_unique<app::Bot>(e, e.Def().seed);
+    bot->BeforeFrame();
+  };
+  std::string error;
+  ASSERT_TRUE(session.Load(error)) << error;
+  session.Frame(0.02);
+  session.TapToPlay();
+  ASSERT_TRUE(app::PlayToMoment(session, "clash", 0.02));
+  for (int i = 0; i < 10; ++i) session.Frame(0.02);  // hit flashes, bars and numbers in the picture
+  gl.renderer.DrawBackFaces(true);
+  const auto both = gl.Picture(session.Engine(), &session.Feedback());
+  gl.renderer.DrawBackFaces(false);
+  const auto near = gl.Picture(session.Engine(), &session.Feedback());
+  EXPECT_EQ(DifferentPixels(both, near), 0u);
+}
+
+}  // namespace
+#endif
