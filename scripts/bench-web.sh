@@ -14,13 +14,19 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBATTLE_BENCH=ON 
 cmake --build build/bench --target battle_frame_timer > /dev/null
 emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build/web --target battle_frame_timer > /dev/null
+# Node, like a browser, first runs the module through its quick baseline compiler and moves hot
+# code to its optimising one while it runs: a 200-frame stretch is over before that is done,
+# where a battle of minutes is not. By default the module is compiled optimised before the run
+# (what a phone runs after the first seconds of play); BATTLE_WEB_TIERING=1 keeps node's default.
+tiering=--no-liftoff
+if [ "${BATTLE_WEB_TIERING:-0}" = 1 ]; then tiering=; fi
 pin=()
 if command -v taskset > /dev/null; then pin=(taskset -c 0); fi
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 for _ in $(seq "$rounds"); do
   echo "native $("${pin[@]}" ./build/bench/bench/battle_frame_timer "$units" "$frames" "$store")" >> "$out"
-  echo "wasm $(cd build/web && "${pin[@]}" node --no-experimental-fetch battle_frame_timer.js "$units" "$frames" "$store")" >> "$out"
+  echo "wasm $(cd build/web && "${pin[@]}" node $tiering --no-experimental-fetch battle_frame_timer.js "$units" "$frames" "$store")" >> "$out"
 done
 python3 - "$out" <<'PY'
 import json, sys

@@ -1,6 +1,7 @@
 #include "platform/Animation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -21,16 +22,12 @@ void Animator::Describe(TypeBuilder<Animator>& t) {
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-  auto it = parameters.find(name);
-  if (it == parameters.end())
-    parameters.emplace(std::string(name), value);
-  else
-    it->second = value;
+  parameters.Set(name, value);
 }
 
 bool Animator::GetBool(std::string_view name) const {
-  auto it = parameters.find(name);
-  return it != parameters.end() && it->second;
+  const bool* value = parameters.Find(name);
+  return value && *value;
 }
 
 void Animator::SetLayerWeight(int layer, float weight) {
@@ -151,6 +148,10 @@ AnimControllerDef ParseAnimController(std::string_view text, const std::string& 
             tr.when.emplace_back(it.key(), it.value().get<bool>());
           }
         }
+        for (size_t i = 0; i < layer.states.size(); ++i) {
+          if (layer.states[i].name == tr.to) tr.toIndex = i;
+          if (tr.from != "*" && layer.states[i].name == tr.from) tr.fromIndex = i;
+        }
         layer.transitions.push_back(std::move(tr));
       }
     }
@@ -183,6 +184,11 @@ const AnimControllerDef* AnimationSystem::Controller(const std::string& name) {
   const AnimControllerDef* out = def.get();
   cache_.emplace(name, std::move(def));
   return out;
+}
+
+uint64_t AnimationSystem::NextId() {
+  static std::atomic<uint64_t> next{0};
+  return ++next;
 }
 
 void AnimationSystem::Register(Animator& a) {
@@ -223,31 +229,43 @@ void AnimationSystem::Step(float dt) {
     const Ref<Animator>& r = list[at];
     Animator* a = r.Get();
     if (!a || !a->IsActiveAndEnabled() || a->controller.name.empty()) continue;
-    const AnimControllerDef* def = Controller(a->controller.name);
+    if (a->resolvedBy != id_ || a->resolvedName != a->controller.name) {
+      a->resolvedDef = Controller(a->controller.name);
+      a->resolvedBy = id_;
+      a->resolvedName = a->controller.name;
+    }
+    const AnimControllerDef* def = a->resolvedDef;
     if (!def) continue;
     // Fields set by name may no longer fit the controller: start it over rather than read past them.
     if (a->seenRestarts != a->restarts || a->currentStates.size() != def->layers.size() ||
         a->stateTimes.size() != def->layers.size())
       Restart(*a, *def);
     std::vector<std::string> events;
+    a->stateIndex.resize(def->layers.size(), 0);
     for (size_t li = 0; li < def->layers.size(); ++li) {
       const AnimLayer& layer = def->layers[li];
-      auto find = [&](const std::string& n) -> const AnimState* {
-        for (const auto& s : layer.states)
-          if (s.name == n) return &s;
-        return nullptr;
-      };
-      const AnimState* st = find(a->currentStates[li]);
-      if (!st) st = &layer.states[layer.defaultState];
+      // The state the name says (state names are unique in a layer); the index remembered from
+      // the last step saves the search while the name still matches it.
+      size_t state = a->stateIndex[li];
+      if (state >= layer.states.size() || layer.states[state].name != a->currentStates[li]) {
+        state = layer.defaultState;
+        for (size_t i = 0; i < layer.states.size(); ++i)
+          if (layer.states[i].name == a->currentStates[li]) {
+            state = i;
+            break;
+          }
+      }
       for (const auto& tr : layer.transitions) {
-        if (tr.to == st->name || (tr.from != "*" && tr.from != st->name)) continue;
+        if (tr.toIndex == state || (tr.fromIndex != AnimTransition::kAnyState && tr.fromIndex != state)) continue;
         const bool ok = std::all_of(tr.when.begin(), tr.when.end(), [&](const auto& c) { return a->GetBool(c.first) == c.second; });
         if (!ok) continue;
-        st = find(tr.to);
-        a->currentStates[li] = st->name;
+        state = tr.toIndex;
+        a->currentStates[li] = layer.states[state].name;
         a->stateTimes[li] = 0;
         break;
       }
+      const AnimState* st = &layer.states[state];
+      a->stateIndex[li] = state;
       // Advance the clip and collect the events it passes. A time set from outside that lies off
       // the clip starts it over.
       float before = a->stateTimes[li];

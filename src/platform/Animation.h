@@ -2,11 +2,14 @@
 // The animation component of a unit: bool parameters, layer weights and the controller asset it
 // plays. The controller's state machine (states, clips, transitions and clip events) runs in the
 // animation service; this component is what the game reads and writes.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string_view>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Component.h"
@@ -33,10 +36,67 @@ struct FieldCodec<ControllerAsset> {
   static void Copy(ControllerAsset& d, const ControllerAsset& s, const CloneMap&) { d = s; }
 };
 
+/// An animator's bool parameters by name. A unit has a handful, set and read every frame, so a
+/// short list searched in order beats a tree; it is kept sorted by name, so it reads and dumps
+/// as a map does.
+class BoolParameters {
+ public:
+  using Entry = std::pair<std::string, bool>;
+  const bool* Find(std::string_view name) const {
+    for (const Entry& e : entries_)
+      if (e.first == name) return &e.second;
+    return nullptr;
+  }
+  void Set(std::string_view name, bool value) {
+    for (Entry& e : entries_)
+      if (e.first == name) {
+        e.second = value;
+        return;
+      }
+    auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
+                               [](const Entry& e, std::string_view n) { return e.first < n; });
+    entries_.emplace(at, std::string(name), value);
+  }
+  void clear() { entries_.clear(); }
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+  friend bool operator==(const BoolParameters&, const BoolParameters&) = default;
+
+ private:
+  std::vector<Entry> entries_;  // sorted by name, each name once
+};
+template <>
+struct FieldCodec<BoolParameters> {
+  static Json ToJson(const BoolParameters& v) {
+    Json out = Json::object();
+    for (const auto& [k, e] : v) out[k] = e;
+    return out;
+  }
+  static void FromJson(BoolParameters& v, const Json& j, LoadContext& ctx) {
+    if (!j.is_object()) throw FieldError("expected an object, got " + Show(j));
+    BoolParameters out;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      bool value = false;
+      try {
+        FieldCodec<bool>::FromJson(value, it.value(), ctx);
+      } catch (const FieldError& e) {
+        throw FieldError("\"" + it.key() + "\": " + e.what());
+      }
+      out.Set(it.key(), value);
+    }
+    v = std::move(out);
+  }
+  static void Copy(BoolParameters& d, const BoolParameters& s, const CloneMap&) { d = s; }
+};
+
+struct AnimControllerDef;
+
 class Animator : public Component {
  public:
   ControllerAsset controller;
-  std::map<std::string, bool, std::less<>> parameters;  ///< bool parameters by name
+  BoolParameters parameters;  ///< bool parameters by name
   std::vector<float> layerWeights{1.0f};                ///< layer 0 is the base layer [0, 1]
 
   static void Describe(TypeBuilder<Animator>& t);
@@ -57,6 +117,13 @@ class Animator : public Component {
   std::vector<std::string> currentStates;
   std::vector<float> stateTimes;  ///< seconds into the current state's clip
   int seenRestarts = -1;          ///< the system's bookkeeping: restarts already applied
+  // The system's bookkeeping, never scene data: the controller it found for `controller` (and
+  // which system found it), and per layer the index of the state `currentStates` names, each
+  // checked against the name before use.
+  const AnimControllerDef* resolvedDef = nullptr;
+  uint64_t resolvedBy = 0;
+  std::string resolvedName;
+  std::vector<size_t> stateIndex;
 
   // Start loading what the system's pass reads of this animator (no effect on any value).
   void PrefetchSelf() const {
@@ -89,8 +156,11 @@ struct AnimState {
   std::vector<AnimClipEvent> events;
 };
 struct AnimTransition {
+  static constexpr size_t kAnyState = static_cast<size_t>(-1);
   std::string from;  ///< a state name, or "*" for any state
   std::string to;
+  size_t fromIndex = kAnyState;  ///< the layer's state `from` names (kAnyState for "*")
+  size_t toIndex = 0;            ///< the layer's state `to` names
   std::vector<std::pair<std::string, bool>> when;  ///< every parameter must have its value
 };
 struct AnimLayer {
@@ -122,7 +192,10 @@ class AnimationSystem {
  private:
   void Restart(Animator& a, const AnimControllerDef& def);
   std::vector<Ref<Animator>> animators_;
+  // Entries are never removed while the system lives, so a found controller stays where it is.
   std::map<std::string, std::unique_ptr<AnimControllerDef>, std::less<>> cache_;  // null: failed
+  const uint64_t id_ = NextId();  // which system an animator's remembered controller came from
+  static uint64_t NextId();
 };
 
 }  // namespace engine

@@ -222,7 +222,11 @@ T* GameObject::As(Component* c) {
   // runs once per pair of types; GetComponent is asked of every unit every frame.
   const TypeInfo* type = c->type_;
   if (!type) return dynamic_cast<T*>(c);
+#if defined(__EMSCRIPTEN__)
+  static std::vector<int8_t> known;  // the browser build runs on one thread and has no thread storage
+#else
   thread_local std::vector<int8_t> known;  // by type index: 0 not asked yet, 1 a T, -1 not a T
+#endif
   if (type->index >= known.size()) known.resize(type->index + 1, 0);
   int8_t& answer = known[type->index];
   if (answer < 0) return nullptr;

@@ -140,3 +140,29 @@ TEST_F(AnimationTest, FieldsSetByNameLeaveTheAnimatorUsable) {
 }
 
 }  // namespace
+
+namespace {
+// The animation pass remembers, per animator, the controller it found and the state each layer is
+// in; what is written by name must still win over what it remembers.
+TEST_F(AnimationTest, StatesAndControllersWrittenByNameWinOverWhatThePassRemembers) {
+  Anim().SetBool("run", true);
+  Eng().Step();
+  ASSERT_EQ(Anim().currentStates[0], "Run");
+  // Written by name into another state, just before its clip event: the event fires there.
+  Anim().SetBool("run", false);
+  Anim().currentStates[0] = "Attack";
+  Anim().stateTimes[0] = 0.39f;
+  Eng().Step();
+  EXPECT_EQ(Anim().currentStates[0], "Attack");
+  EXPECT_EQ(Sink().bumps, 1);
+  // The controller's name written straight into the field (no restart asked for) is looked up.
+  Anim().controller.name = "Missing";
+  Eng().Step();
+  EXPECT_NE(log_.Lines().back().text.find("Missing.json"), std::string::npos);
+  Anim().controller.name = "TestUnit";
+  Anim().SetBool("attack", false);
+  Anim().SetBool("win", true);
+  Eng().Step();
+  EXPECT_EQ(Anim().currentStates[0], "Win");
+}
+}  // namespace
