@@ -151,6 +151,7 @@ struct Web {
   std::string noticeShown;
   double lastTime = 0;
   bool paused = false;
+  bool uncapped = false;  // ?uncapped=1: a frame on every animation frame, for measuring the page
   int finger = -1;  // identifier of the touch that is the finger
   int staleFinger = -1;  // a finger whose hold a layout change ended: ignored until it lifts
   bool staleMouse = false;  // the same for a mouse button held through a layout change
@@ -367,8 +368,8 @@ void KeepScreenAwake() {
 void Frame() {
   const double now = emscripten_get_now();
   const double elapsed = now - web->lastTime;
-  // The game's frame-rate target, where the display runs faster.
-  if (!web->paused && !web->session->FrameDue(elapsed / 1000.0)) return;
+  // The game's frame-rate target, where the display runs faster (a measuring page draws every one).
+  if (!web->paused && !web->uncapped && !web->session->FrameDue(elapsed / 1000.0)) return;
   const double dt = elapsed / 1000.0;
   web->lastTime = now;
   KeepScreenAwake();
@@ -423,6 +424,7 @@ int main() {
   web = new Web();  // lives as long as the page
   LoadStoredPrefs();
   web->maxRatio = MaxPixelRatio();
+  web->uncapped = SettingFromPage("uncapped") == 1;
   app::SessionOptions o;
   o.engine.assetsFolder = "/assets";
   o.engine.prefsFolder = kPrefsFolder;
