@@ -15,6 +15,7 @@
 #include "app/render/Gl.h"
 #include "app/render/UiList.h"
 #include "feel/Feedback.h"
+#include "flow/LevelManager.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -171,7 +172,10 @@ void main() {
 )";
 
 // Rounded rectangles and the icons, all as signed distances in pixels so every edge is smooth.
-const char* kUiFs = R"(#version 300 es
+// Built twice: with ICONS 0 only the rounded rectangle, which is nearly every pixel of the HUD. A
+// software rasteriser runs every branch of a shader for every pixel, so the plain rectangles must
+// not pay for the icons' shapes.
+const char* kUiFs = R"(
 precision highp float;
 in vec2 vPixel;
 flat in vec4 vRect;
@@ -199,11 +203,12 @@ void main() {
   vec4 color = vColor;
   int uIcon = vIcon;
   float d;
-  if (uIcon == 0) {
-    float r = min(vRadius, min(half_.x, half_.y));
-    vec2 q = abs(p) - half_ + r;
-    d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-  } else {
+#if !ICONS
+  float r = min(vRadius, min(half_.x, half_.y));
+  vec2 q = abs(p) - half_ + r;
+  d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+#else
+  {
     float s = min(half_.x, half_.y);
     vec2 u = p / s;  // -1..1 across the shorter side, y up
     if (uIcon == 1) d = circle(u, vec2(0), 0.9);
@@ -245,6 +250,7 @@ void main() {
     }
     d *= s;
   }
+#endif
   float a = clamp(0.5 - d, 0.0, 1.0);
   if (a <= 0.0) discard;
   outColor = vec4(color.rgb, color.a * a);
@@ -346,11 +352,11 @@ struct GlRenderer::Impl {
   bool backFaces = false;
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   int msWidth = 0, msHeight = 0;
-  GLuint solid = 0, ground = 0, shadow = 0, ui = 0, text = 0;
+  GLuint solid = 0, ground = 0, shadow = 0, ui = 0, icons = 0, text = 0;
   GLint sViewProj = -1, sLight = -1, sEye = -1, sSky = -1, sParticle = -1;
   GLint gViewProj = -1, gEye = -1, gSky = -1, gRoad = -1;
   GLint hViewProj = -1;
-  GLint uScreen = -1;
+  GLint uScreen = -1, iScreen = -1;
   GLint tScreen = -1, tAtlas = -1;
   std::array<MeshGl, kMeshCount> meshes;
   GLuint instanceVbo = 0;
@@ -412,7 +418,7 @@ struct GlRenderer::Impl {
     glDeleteBuffers(1, &textVbo);
     glDeleteVertexArrays(1, &textVao);
     glDeleteTextures(1, &atlas);
-    for (GLuint p : {solid, ground, shadow, ui, text}) glDeleteProgram(p);
+    for (GLuint p : {solid, ground, shadow, ui, icons, text}) glDeleteProgram(p);
   }
 
   void Upload(Mesh which, const MeshData& data) {
@@ -523,7 +529,7 @@ struct GlRenderer::Impl {
     glUniformMatrix4fv(gViewProj, 1, GL_FALSE, glm::value_ptr(vp));
     glUniform3f(gEye, v.position.x, v.position.y, v.position.z);
     glUniform3f(gSky, kSky.r, kSky.g, kSky.b);
-    glUniform4f(gRoad, 2.6f, -12.0f, 60.0f, HasRoad(scene) ? 1.0f : 0.0f);
+    glUniform4f(gRoad, 2.6f, -12.0f, 60.0f, HasRoad() ? 1.0f : 0.0f);
     for (const Batch& b : groundBatches) DrawSolid(b);
     glDisable(GL_CULL_FACE);  // shadows lie flat; particles are seen through
 
@@ -549,8 +555,9 @@ struct GlRenderer::Impl {
     glDisable(GL_DEPTH_TEST);
   }
 
-  // The battle levels have a road from the gate to the army; other scenes have none.
-  static bool HasRoad(const engine::Scene& scene) { return scene.FindByName("LevelManager") != nullptr; }
+  // The battle levels have a road from the gate to the army; other scenes have none. The level
+  // rotation's own checked instance says which (no walk through the scene every frame).
+  static bool HasRoad() { return game::LevelManager::Instance.Get() != nullptr; }
 
   void AddTextQuads(const UiCommand& c, float height, float x, float baseline, engine::Color color) {
     glyphs.clear();
@@ -588,15 +595,19 @@ struct GlRenderer::Impl {
     commands.insert(commands.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
     if (feedback) CollectEndNumbers(*feedback, scene, screen, now, commands);
     if (!notice.empty()) AddNotice(commands, notice, screen);
+    // Runs of text, of plain rectangles and of icons, each drawn by its own program.
+    enum class RunKind { Text, Plain, Icons };
     struct Run {
-      bool text;
+      RunKind kind;
       size_t first, count;
     };
     std::vector<Run> runs;
     uiRects.clear();
     textVerts.clear();
     for (const UiCommand& c : commands) {
-      const bool isText = c.kind == UiCommand::Kind::Text;
+      if (c.color.a <= 0) continue;  // nothing to see
+      const RunKind kind = c.kind == UiCommand::Kind::Text ? RunKind::Text : c.icon == Icon::None ? RunKind::Plain : RunKind::Icons;
+      const bool isText = kind == RunKind::Text;
       const size_t before = isText ? textVerts.size() : uiRects.size();
       if (isText) {
         AddText(c);
@@ -607,7 +618,7 @@ struct GlRenderer::Impl {
       }
       const size_t after = isText ? textVerts.size() : uiRects.size();
       if (after == before) continue;
-      if (runs.empty() || runs.back().text != isText) runs.push_back({isText, before, 0});
+      if (runs.empty() || runs.back().kind != kind) runs.push_back({kind, before, 0});
       runs.back().count += after - before;
     }
     glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
@@ -619,7 +630,7 @@ struct GlRenderer::Impl {
     glBindBuffer(GL_ARRAY_BUFFER, textVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(textVerts.size() * sizeof(TextVertex)), textVerts.data(), GL_STREAM_DRAW);
     for (const Run& r : runs) {
-      if (r.text) {
+      if (r.kind == RunKind::Text) {
         glUseProgram(text);
         glUniform2f(tScreen, screen.x, screen.y);
         glActiveTexture(GL_TEXTURE0);
@@ -628,8 +639,9 @@ struct GlRenderer::Impl {
         glBindVertexArray(textVao);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
       } else {
-        glUseProgram(ui);
-        glUniform2f(uScreen, screen.x, screen.y);
+        const bool withIcons = r.kind == RunKind::Icons;
+        glUseProgram(withIcons ? icons : ui);
+        glUniform2f(withIcons ? iScreen : uScreen, screen.x, screen.y);
         glBindVertexArray(quadVao);
         glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
         constexpr GLsizei stride = sizeof(UiInstance);
@@ -670,9 +682,10 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   r.solid = Program(kSolidVs, kSolidFs, error);
   r.ground = Program(kGroundVs, kGroundFs, error);
   r.shadow = Program(kShadowVs, kShadowFs, error);
-  r.ui = Program(kUiVs, kUiFs, error);
+  r.ui = Program(kUiVs, (std::string("#version 300 es\n#define ICONS 0\n") + kUiFs).c_str(), error);
+  r.icons = Program(kUiVs, (std::string("#version 300 es\n#define ICONS 1\n") + kUiFs).c_str(), error);
   r.text = Program(kTextVs, kTextFs, error);
-  if (!r.solid || !r.ground || !r.shadow || !r.ui || !r.text) return false;
+  if (!r.solid || !r.ground || !r.shadow || !r.ui || !r.icons || !r.text) return false;
   r.sViewProj = glGetUniformLocation(r.solid, "uViewProj");
   r.sLight = glGetUniformLocation(r.solid, "uLightDir");
   r.sEye = glGetUniformLocation(r.solid, "uEye");
@@ -684,6 +697,7 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   r.gRoad = glGetUniformLocation(r.ground, "uRoad");
   r.hViewProj = glGetUniformLocation(r.shadow, "uViewProj");
   r.uScreen = glGetUniformLocation(r.ui, "uScreen");
+  r.iScreen = glGetUniformLocation(r.icons, "uScreen");
   r.tScreen = glGetUniformLocation(r.text, "uScreen");
   r.tAtlas = glGetUniformLocation(r.text, "uAtlas");
 
