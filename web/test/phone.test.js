@@ -275,6 +275,27 @@ async function main() {
     check(box.top === 47 && box.height === 844 - 47 - 34, "the canvas keeps clear of the safe-area insets (top " + box.top + ", height " + box.height + ")");
     await cdp2.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 0, bottom: 0, left: 0, right: 0 } });
 
+    // A damaged store: the page keeps its text whole under a name of its own (an earlier copy is
+    // never overwritten), starts afresh and tells the player.
+    await context.addInitScript(() => {
+      const spoil = sessionStorage.getItem("spoil");
+      if (spoil !== null) {
+        localStorage.setItem("battle.prefs", spoil);
+        sessionStorage.removeItem("spoil");
+      }
+    });
+    const damaged = ['{"Cash": 12,', '{"a\u0000b": 1, oops'];
+    for (const text of damaged) {
+      await page.evaluate((t) => sessionStorage.setItem("spoil", t), text);
+      await page.reload();
+      s = await waitFor(page, (st) => st.state === "Home", "the page to start over a damaged store");
+      const notice = await page.evaluate(() => document.getElementById("notice").textContent);
+      check(/damaged/.test(notice), "a damaged store is told on the page (" + notice + ")");
+    }
+    const copies = await page.evaluate(() => [localStorage.getItem("battle.prefs.damaged"), localStorage.getItem("battle.prefs.damaged.1")]);
+    check(copies[0] === damaged[0] && copies[1] === damaged[1],
+          "each damaged store is kept whole, NUL included, and an earlier copy is not overwritten (" + JSON.stringify(copies) + ")");
+
     // With the network gone, a reload starts the game from the offline copy and plays.
     await server.cut();
     await context.setOffline(true);
