@@ -356,8 +356,13 @@ int RunWindow(const WindowOptions& o) {
           stepMs += std::chrono::duration<double, std::milli>(stepped - now).count();
           renderer.Render(session.Engine(), {static_cast<float>(fw), static_cast<float>(fh)}, &session.Feedback());
           if (!o.screenshot.empty() && frames + 1 == o.frames) SaveFrame(o.screenshot, fw, fh);
-          glFinish();
-          busy.push_back(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
+          // Measuring waits for the picture so the work per frame includes it (and keeps each
+          // frame's figure); playing leaves the swap to wait, so the CPU can go on while a
+          // graphics card draws, and keeps nothing per frame.
+          if (o.printStats) {
+            glFinish();
+            busy.push_back(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
+          }
           glfwSwapBuffers(window);
           ++frames;
         }
