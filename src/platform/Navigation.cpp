@@ -212,6 +212,43 @@ bool NavigationSystem::LineClear(Vec3 a, Vec3 b) const {
   return true;
 }
 
+bool NavigationSystem::SegmentClear(Vec3 a, Vec3 b) const {
+  // Every cell the segment passes through, in order (a grid walk), where LineClear only samples
+  // it: going straight on from right beside a corner, a line can clip the corner's cell between
+  // two samples, and the agent would walk into the obstacle's margin.
+  if (!grid_.valid) return true;
+  // In cells, worked out as CellOf does, so both ends lie in the cells CellOf gives.
+  const double ax = (a.x - grid_.origin.x) / grid_.cell, az = (a.z - grid_.origin.z) / grid_.cell;
+  const double bx = (b.x - grid_.origin.x) / grid_.cell, bz = (b.z - grid_.origin.z) / grid_.cell;
+  if (!std::isfinite(ax) || !std::isfinite(az) || !std::isfinite(bx) || !std::isfinite(bz)) return false;
+  int x = FloorToCell(ax), z = FloorToCell(az);
+  const int ex = FloorToCell(bx), ez = FloorToCell(bz);
+  const double dx = bx - ax, dz = bz - az;
+  const int sx = dx > 0 ? 1 : -1, sz = dz > 0 ? 1 : -1;
+  constexpr double kNever = 1e300;
+  const double stepX = dx != 0 ? 1 / std::fabs(dx) : kNever, stepZ = dz != 0 ? 1 / std::fabs(dz) : kNever;
+  double nextX = dx != 0 ? (sx > 0 ? x + 1 - ax : ax - x) * stepX : kNever;
+  double nextZ = dz != 0 ? (sz > 0 ? z + 1 - az : az - z) * stepZ : kNever;
+  // Off the grid counts as blocked, so the walk ends within the grid's cells.
+  for (;;) {
+    if (Blocked(x, z)) return false;
+    if ((x == ex && z == ez) || (nextX > 1 && nextZ > 1)) return true;
+    if (nextX < nextZ) {
+      x += sx;
+      nextX += stepX;
+    } else if (nextZ < nextX) {
+      z += sz;
+      nextZ += stepZ;
+    } else {  // through a cell's corner: the cells on both sides count
+      if (Blocked(x + sx, z) || Blocked(x, z + sz)) return false;
+      x += sx;
+      z += sz;
+      nextX += stepX;
+      nextZ += stepZ;
+    }
+  }
+}
+
 bool NavigationSystem::NearestFree(int& x, int& z) const {
   // Rings of growing size around the cell; the first free cell in scan order wins.
   for (int r = 0; r < std::max(grid_.w, grid_.h); ++r) {
@@ -473,6 +510,14 @@ void NavigationSystem::Step(float dt) {
     if (a->corners.empty()) {
       a->velocity = Vec3(0);
       continue;
+    }
+    // Agents bound for the same corner (a crowd coming round a rock) can stand round it for ever,
+    // each put back by the others as far as it steps. Near its corner, an agent that already sees
+    // the next one goes straight on to it.
+    if (a->corners.size() > 1) {
+      const Vec3 c = a->corners.front();
+      if (glm::length(Vec2(c.x - p.x, c.z - p.z)) <= 2 * a->radius + grid_.cell && SegmentClear(p, a->corners[1]))
+        a->corners.erase(a->corners.begin());
     }
     // Distance along what is left of the path, to judge the stop.
     float toEnd = 0;

@@ -83,6 +83,7 @@ class NavigationSystem {
   bool Blocked(int x, int z) const;
   Vec3 CellCenter(int x, int z) const;
   bool LineClear(Vec3 a, Vec3 b) const;
+  bool SegmentClear(Vec3 a, Vec3 b) const;
   bool NearestFree(int& x, int& z) const;
   std::vector<Vec3> AStar(Vec3 from, Vec3 to);
   void Separate(std::vector<NavMeshAgent*>& agents);

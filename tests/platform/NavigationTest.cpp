@@ -145,3 +145,35 @@ TEST_F(NavigationPushOutTest, AnAgentGoesRoundAgentsStandingInItsWay) {
   EXPECT_LE(glm::length(engine::Vec3(0, 0, 6) - p), 1.0f + 1e-3f) << "held at " << p.x << ", " << p.z;
   EXPECT_EQ(Obj("Left").Position(), engine::Vec3(-0.45f, 0, 0)) << "a unit standing its ground was moved";
 }
+
+// Three soldiers came along a broken wall to its opening, each planned round the same corner of
+// the rock, and met there: each stood about half a metre from the corner, put back by the other
+// two as far as it stepped, for good (they were seen so for five minutes of a battle). Two of them
+// already see the way through the opening; they must go on, and then the third gets its corner.
+TEST_F(NavigationPushOutTest, AgentsMeetingAtTheSameCornerGoOnRoundIt) {
+  LoadJson(R"({"objects": [
+    {"name": "Ground", "position": [0, 0, 20], "components": [{"type": "NavSurface", "size": [40, 100], "cellSize": 0.5, "agentRadius": 0.5}]},
+    {"name": "WallWest", "position": [-16, 0, 15], "components": [{"type": "NavObstacle", "size": [6, 2, 1.6]}]},
+    {"name": "WallMiddle", "position": [-2, 0, 15], "components": [{"type": "NavObstacle", "size": [8, 2, 1.6]}]},
+    {"name": "WallEast", "position": [12, 0, 15], "components": [{"type": "NavObstacle", "size": [6, 2, 1.6]}]},
+    {"name": "S4", "position": [2.8, 0, 17.3], "components": [{"type": "NavMeshAgent", "speed": 2.4, "stoppingDistance": 1, "radius": 0.45}]},
+    {"name": "S6", "position": [3.2, 0, 16.4], "components": [{"type": "NavMeshAgent", "speed": 2.5, "stoppingDistance": 1, "radius": 0.45}]},
+    {"name": "S9", "position": [2.3, 0, 16.5], "components": [{"type": "NavMeshAgent", "speed": 2.3, "stoppingDistance": 1, "radius": 0.45}]}
+  ]})");
+  const engine::Vec3 goal(6, 0, -10);
+  // The way each planned while it walked along the wall: round the middle rock's east corner.
+  const std::vector<engine::Vec3> alongTheWall = Eng().GetNavigation().PlanPath({0, 0, 16.75f}, goal);
+  ASSERT_EQ(alongTheWall.size(), 2u);
+  const char* names[] = {"S4", "S6", "S9"};
+  for (const char* n : names) {
+    auto& a = Comp<engine::NavMeshAgent>(n);
+    a.SetDestination(goal);
+    a.corners = alongTheWall;
+    a.pathFor = goal;
+  }
+  Eng().RunFor(20);
+  for (const char* n : names) {
+    const engine::Vec3 p = Obj(n).Position();
+    EXPECT_LE(glm::length(goal - p), 1.0f + 1e-3f) << n << " held at " << p.x << ", " << p.z;
+  }
+}
