@@ -544,7 +544,13 @@ void NavigationSystem::Step(float dt) {
         toEnd = flat;
       }
     }
-    const float room = (a->corners.size() == 1 ? std::min(toEnd, flat) : toEnd) - reach;
+    // A path that ends short of the destination (it lies in an obstacle's margin, say a hurdle set
+    // against a rock) is walked to its end: stopping that far short of the path's end would leave
+    // the agent out of its stopping distance of the destination, standing there for good. It still
+    // stops as soon as it is within that distance.
+    const Vec3 end = a->corners.back();
+    const bool endsThere = std::fabs(end.x - a->destination.x) < 1e-4f && std::fabs(end.z - a->destination.z) < 1e-4f;
+    const float room = endsThere ? (a->corners.size() == 1 ? std::min(toEnd, flat) : toEnd) - reach : toEnd;
     if (straight <= a->stoppingDistance || room <= 1e-5f) {
       a->velocity = Vec3(0);
       g.SetPosition(p);

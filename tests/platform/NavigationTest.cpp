@@ -177,3 +177,21 @@ TEST_F(NavigationPushOutTest, AgentsMeetingAtTheSameCornerGoOnRoundIt) {
     EXPECT_LE(glm::length(goal - p), 1.0f + 1e-3f) << n << " held at " << p.x << ", " << p.z;
   }
 }
+
+// A hurdle set down right against a rock: its spot lies in the rock's margin, so the way there
+// ends on the nearest free cell. A soldier sent to it stopped its stopping distance short of that
+// cell, further than that from the hurdle, and never arrived (it stood so for five minutes of a
+// battle). It must come within its stopping distance of the hurdle.
+TEST_F(NavigationPushOutTest, AnAgentSentIntoAnObstaclesMarginComesWithinReach) {
+  LoadJson(R"({"objects": [
+    {"name": "Ground", "position": [0, 0, 20], "components": [{"type": "NavSurface", "size": [40, 100], "cellSize": 0.5, "agentRadius": 0.5}]},
+    {"name": "Wall", "position": [0, 0, 15], "components": [{"type": "NavObstacle", "size": [8, 2, 1.6]}]},
+    {"name": "Soldier", "position": [-6, 0, 12], "components": [{"type": "NavMeshAgent", "speed": 2.4, "stoppingDistance": 1.3, "radius": 0.45}]}
+  ]})");
+  const engine::Vec3 hurdle(-3.107f, 0, 14.0f);
+  ASSERT_TRUE(Eng().GetNavigation().IsBlocked(hurdle));
+  Comp<engine::NavMeshAgent>("Soldier").SetDestination(hurdle);
+  Eng().RunFor(6);
+  const engine::Vec3 p = Obj("Soldier").Position();
+  EXPECT_LE(glm::length(hurdle - p), 1.3f) << "stopped at " << p.x << ", " << p.z;
+}
