@@ -184,6 +184,13 @@ Vec3 NavigationSystem::CellCenter(int x, int z) const {
               grid_.origin.z + (static_cast<float>(z) + 0.5f) * grid_.cell);
 }
 
+bool NavigationSystem::BlockedAt(Vec3 p) const {
+  if (!grid_.valid) return false;
+  int x, z;
+  CellOf(p, x, z);
+  return Blocked(x, z);
+}
+
 bool NavigationSystem::IsBlocked(Vec3 p) {
   if (gridDirty_ || ObstacleSignature() != obstacleSignature_) {
     obstacleSignature_ = ObstacleSignature();
@@ -544,13 +551,14 @@ void NavigationSystem::Step(float dt) {
         toEnd = flat;
       }
     }
-    // A path that ends short of the destination (it lies in an obstacle's margin, say a hurdle set
-    // against a rock) is walked to its end: stopping that far short of the path's end would leave
-    // the agent out of its stopping distance of the destination, standing there for good. It still
-    // stops as soon as it is within that distance.
+    // A destination in an obstacle's margin (a hurdle set against a rock) has the path end on the
+    // nearest free cell: that end is walked to, since stopping short of it would leave the agent
+    // out of its stopping distance of the destination, standing there for good. It still stops as
+    // soon as it is within that distance.
     const Vec3 end = a->corners.back();
-    const bool endsThere = std::fabs(end.x - a->destination.x) < 1e-4f && std::fabs(end.z - a->destination.z) < 1e-4f;
-    const float room = endsThere ? (a->corners.size() == 1 ? std::min(toEnd, flat) : toEnd) - reach : toEnd;
+    const bool endsShort = (std::fabs(end.x - a->destination.x) >= 1e-4f || std::fabs(end.z - a->destination.z) >= 1e-4f) &&
+                        BlockedAt(a->destination);
+    const float room = endsShort ? toEnd : (a->corners.size() == 1 ? std::min(toEnd, flat) : toEnd) - reach;
     if (straight <= a->stoppingDistance || room <= 1e-5f) {
       a->velocity = Vec3(0);
       g.SetPosition(p);

@@ -84,6 +84,7 @@ class NavigationSystem {
   Vec3 CellCenter(int x, int z) const;
   bool LineClear(Vec3 a, Vec3 b) const;
   bool SegmentClear(Vec3 a, Vec3 b) const;
+  bool BlockedAt(Vec3 p) const;  ///< on the grid as it stands
   bool NearestFree(int& x, int& z) const;
   std::vector<Vec3> AStar(Vec3 from, Vec3 to);
   void Separate(std::vector<NavMeshAgent*>& agents);
