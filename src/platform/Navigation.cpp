@@ -556,8 +556,8 @@ void NavigationSystem::Step(float dt) {
     // out of its stopping distance of the destination, standing there for good. It still stops as
     // soon as it is within that distance.
     const Vec3 end = a->corners.back();
-    const bool endsShort = (std::fabs(end.x - a->destination.x) >= 1e-4f || std::fabs(end.z - a->destination.z) >= 1e-4f) &&
-                        BlockedAt(a->destination);
+    const bool endsShort =
+        (std::fabs(end.x - a->destination.x) >= 1e-4f || std::fabs(end.z - a->destination.z) >= 1e-4f) && BlockedAt(a->destination);
     const float room = endsShort ? toEnd : (a->corners.size() == 1 ? std::min(toEnd, flat) : toEnd) - reach;
     if (straight <= a->stoppingDistance || room <= 1e-5f) {
       a->velocity = Vec3(0);
