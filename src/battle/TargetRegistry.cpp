@@ -82,7 +82,9 @@ void TargetRegistry::Gather() const {
 }
 
 size_t TargetRegistry::StripOf(double z) const {
-  const double at = std::floor((z - scan_.zMin) / scan_.depth);
+  // Monotonic in z (a subtraction and a product by a positive constant), which is all the band
+  // needs: an entry between two points lies in a strip between theirs.
+  const double at = std::floor((z - scan_.zMin) * scan_.perMetre);
   const size_t last = scan_.stripCount.size() - 1;
   return at <= 0 ? 0 : std::min(static_cast<size_t>(std::min(at, 1e9)), last);
 }
@@ -92,11 +94,13 @@ void TargetRegistry::SortIntoStrips() const {
   s.stripStart.clear();
   s.stripCount.clear();
   const size_t n = entries_.size();
-  auto finite = [&](size_t i) { return std::isfinite(s.xs[i]) && std::isfinite(s.ys[i]) && std::isfinite(s.zs[i]); };
+  constexpr uint32_t kNone = UINT32_MAX;
+  s.stripOf.assign(n, kNone);
   size_t live = 0;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (size_t i = 0; i < n; ++i)
-    if (finite(i)) {
+    if (std::isfinite(s.xs[i]) && std::isfinite(s.ys[i]) && std::isfinite(s.zs[i])) {
+      s.stripOf[i] = 0;
       ++live;
       lo = std::min(lo, static_cast<double>(s.zs[i]));
       hi = std::max(hi, static_cast<double>(s.zs[i]));
@@ -104,11 +108,12 @@ void TargetRegistry::SortIntoStrips() const {
   if (live < kStripMinEntries) return;
   s.zMin = lo;
   s.zMax = hi;
-  s.depth = std::max(kStripDepth, (hi - lo) / static_cast<double>(kMaxStrips - 1));
-  const size_t strips = std::min(kMaxStrips, static_cast<size_t>((hi - lo) / s.depth) + 1);
+  const double depth = std::max(kStripDepth, (hi - lo) / static_cast<double>(kMaxStrips - 1));
+  s.perMetre = 1 / depth;
+  const size_t strips = std::min(kMaxStrips, static_cast<size_t>((hi - lo) * s.perMetre) + 1);
   s.stripCount.assign(strips, 0);
   for (size_t i = 0; i < n; ++i)
-    if (finite(i)) ++s.stripCount[StripOf(s.zs[i])];
+    if (s.stripOf[i] != kNone) ++s.stripCount[s.stripOf[i] = static_cast<uint32_t>(StripOf(s.zs[i]))];
   s.stripStart.assign(strips + 1, 0);
   for (size_t k = 0; k < strips; ++k)
     s.stripStart[k + 1] = s.stripStart[k] + static_cast<uint32_t>((s.stripCount[k] + kScanBlock - 1) / kScanBlock * kScanBlock);
@@ -118,10 +123,11 @@ void TargetRegistry::SortIntoStrips() const {
   s.sys.assign(total, kNaN);
   s.szs.assign(total, kNaN);
   s.index.assign(total, -1);
-  std::vector<uint32_t> next(s.stripStart.begin(), s.stripStart.end() - 1);
+  std::vector<uint32_t>& next = s.fill;
+  next.assign(s.stripStart.begin(), s.stripStart.end() - 1);
   for (size_t i = 0; i < n; ++i)
-    if (finite(i)) {
-      const uint32_t at = next[StripOf(s.zs[i])]++;
+    if (s.stripOf[i] != kNone) {
+      const uint32_t at = next[s.stripOf[i]]++;
       s.sxs[at] = s.xs[i];
       s.sys[at] = s.ys[i];
       s.szs[at] = s.zs[i];
@@ -133,14 +139,20 @@ void TargetRegistry::SortIntoStrips() const {
 // has |dz| <= its distance <= range (the rounded square root of a sum never falls below the
 // rounded square root of one of its non-negative terms, and sqrt(dz * dz) is |dz| exactly), so
 // with a margin for the rounding of dz every qualifying entry lies in a strip of the band.
-int32_t TargetRegistry::ClosestInStrips(engine::Vec3 from, float range) const {
-  const Scan& s = scan_;
+bool TargetRegistry::BandOf(engine::Vec3 from, float range, size_t& first, size_t& last) const {
   const double reach = static_cast<double>(range) * (1 + 1e-6) + 1e-6;
   const double lo = static_cast<double>(from.z) - reach, hi = static_cast<double>(from.z) + reach;
-  if (hi < s.zMin || lo > s.zMax) return -1;
+  if (hi < scan_.zMin || lo > scan_.zMax) return false;
+  first = StripOf(lo);
+  last = StripOf(hi);
+  return true;
+}
+
+int32_t TargetRegistry::ClosestInStrips(engine::Vec3 from, float range, size_t first, size_t last) const {
+  const Scan& s = scan_;
   int32_t best = -1;
   float bestDistance = 0;
-  for (size_t k = StripOf(lo), last = StripOf(hi); k <= last; ++k) {
+  for (size_t k = first; k <= last; ++k) {
     const size_t at = s.stripStart[k];
     scan_.entries += s.stripCount[k];
     const int32_t found = ClosestInPacked(s.sxs.data() + at, s.sys.data() + at, s.szs.data() + at, s.stripCount[k], from, range);
@@ -162,11 +174,17 @@ int32_t TargetRegistry::ClosestIndex(engine::Vec3 from, float range) const {
   ++scan_.queries;
   if (!scan_.stripCount.empty() && range >= 0 && std::isfinite(range) && std::isfinite(from.x) &&
       std::isfinite(from.y) && std::isfinite(from.z)) {
-    // Worth it when the band is a small part of the field; a reach over most of it scans once.
-    const double band = 2 * static_cast<double>(range) + 2 * scan_.depth;
-    if (band < 0.5 * (scan_.zMax - scan_.zMin)) {
+    size_t first = 0, last = 0;
+    if (!BandOf(from, range, first, last)) {
       ++scan_.stripQueries;
-      return ClosestInStrips(from, range);
+      return -1;  // the whole list lies beyond the reach along the field
+    }
+    // Worth it when the band's entries, with a block's worth for each scan started, are well
+    // under the whole list; a reach over most of the field scans once.
+    const size_t band = scan_.stripStart[last + 1] - scan_.stripStart[first] + kScanBlock * 2 * (last - first + 1);
+    if (band * 4 < entries_.size() * 3) {
+      ++scan_.stripQueries;
+      return ClosestInStrips(from, range, first, last);
     }
   }
   scan_.entries += entries_.size();

@@ -79,7 +79,7 @@ class TargetRegistry {
   /// are sorted into strips (a short list is scanned whole).
   static constexpr double kStripDepth = 2;
   static constexpr size_t kMaxStrips = 512;
-  static constexpr size_t kStripMinEntries = 64;
+  static constexpr size_t kStripMinEntries = 128;
   /// Forgets the gathered positions (the next query gathers them again).
   void Invalidate() const { scan_.valid = false; }
 
@@ -89,7 +89,8 @@ class TargetRegistry {
   void Gather() const;
   void SortIntoStrips() const;
   size_t StripOf(double z) const;
-  int32_t ClosestInStrips(engine::Vec3 from, float range) const;
+  bool BandOf(engine::Vec3 from, float range, size_t& first, size_t& last) const;
+  int32_t ClosestInStrips(engine::Vec3 from, float range, size_t first, size_t last) const;
 
   std::vector<Entry> entries_;
   uint64_t version_ = 0;
@@ -107,7 +108,8 @@ class TargetRegistry {
     std::vector<float> sxs, sys, szs;
     std::vector<int32_t> index;
     std::vector<uint32_t> stripStart, stripCount;
-    double zMin = 0, zMax = 0, depth = kStripDepth;
+    std::vector<uint32_t> stripOf, fill;  // scratch of the sort, kept for its storage
+    double zMin = 0, zMax = 0, perMetre = 1 / kStripDepth;
     bool valid = false;
   };
   mutable Scan scan_;

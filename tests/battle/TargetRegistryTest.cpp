@@ -275,7 +275,7 @@ TEST_F(TargetRegistryTest, PackedScanMatchesTheDefinitionOnRandomRegistries) {
 // must give the definition's answer, ties, boundaries, dead entries and far-off points included.
 TEST_F(TargetRegistryTest, StripsGiveTheDefinitionsAnswerOverALongField) {
   std::mt19937 rng(11);
-  std::uniform_int_distribution<int> across(-8, 8), along(-160, 160), size(64, 400), pick(0, 9);
+  std::uniform_int_distribution<int> across(-8, 8), along(-160, 160), size(150, 600), pick(0, 9);
   std::vector<engine::Ref<GameObject>> pool;
   for (int i = 0; i < 900; ++i)
     pool.emplace_back(&Make({static_cast<float>(across(rng)) * 0.5f, static_cast<float>(pick(rng) % 3) * 0.1f,
@@ -295,17 +295,20 @@ TEST_F(TargetRegistryTest, StripsGiveTheDefinitionsAnswerOverALongField) {
     // Points on the grid (equal distances ahead and behind, in different strips), off it, and
     // beyond both ends of the field.
     const float step = pick(rng) < 6 ? 0.25f : 0.3f;
-    const Vec3 from{static_cast<float>(across(rng)) * 0.5f, 0, static_cast<float>(along(rng)) * step};
+    Vec3 from{static_cast<float>(across(rng)) * 0.5f, 0, static_cast<float>(along(rng)) * step};
     float range = ranges[static_cast<size_t>(pick(rng)) % std::size(ranges)];
-    if (pick(rng) < 4)
+    const int kind = pick(rng);
+    if (kind < 5)
       if (GameObject* g = r[static_cast<size_t>(pick(rng)) % r.size()].Get(); g && std::isfinite(g->Position().x)) {
+        // Straight ahead or behind it, the entry lies on the very edge of the band.
+        if (kind < 2) from = g->Position() + Vec3(0, 0, static_cast<float>(pick(rng) - 4) * 1.5f);
         const Vec3 d = g->Position() - from;
         range = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);  // exactly at the reach
       }
     ASSERT_EQ(r.ClosestIndex(from, range), ClosestTargetPlain(r.Entries(), from, range)) << "round " << round;
     fromStrips += r.StripQueries();
   }
-  EXPECT_GT(fromStrips, 1000u);
+  EXPECT_GT(fromStrips, 500u);  // most queries of the sweep are answered from the strips
 }
 
 TEST_F(TargetRegistryTest, InfiniteReachFindsEvenAnOverflowingDistance) {
