@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "battle/MountedUnit.h"
-#include "combat/PlayerForce.h"
 #include "flow/GameController.h"
 #include "flow/UIManager.h"
 #include "platform/Animation.h"
@@ -84,12 +83,12 @@ void GameManager::CompleteIfFieldClear() {
     return;
   }
   if (!armyListed_ || levelComplete || levelFail) return;
-  // A troop standing sees it in its own frame (PlayerForce::Update), as it always has.
+  // A troop standing sees it in its own frame, as it always has.
   bool troopStanding = false;
   if (engine::Scene* scene = Owner().OwnerScene())
     scene->ForEach([&](engine::GameObject& g) {
       if (troopStanding || g.IsDestroyPending()) return;
-      if (auto* troop = g.GetComponent<PlayerForce>()) troopStanding = troop->IsActiveAndEnabled();
+      if (auto* troop = g.GetComponent<MountedUnit>()) troopStanding = troop->Record().IsActiveAndEnabled();
     });
   if (troopStanding) return;
   levelComplete = true;

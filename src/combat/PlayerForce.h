@@ -33,6 +33,7 @@ class PlayerForce : public engine::Component, public MountedUnit {
   void Start() override;
   void Update() override;
   engine::GameObject* Rider() const override { return HorseRider.Get(); }
+  const engine::Component& Record() const override { return *this; }
   /// Releases an arrow at the shooting sensor's target; called by the bow clip at release.
   void ArrowShootSyncAnim();
   /// Releases a stone the same way; called by the throw clip.
