@@ -9,8 +9,10 @@
 //                     the world position of every object off the screen's canvas (the same
 //                     battle gives the same digest, whatever the controls and labels do).
 //   PlainScans/N      the yardstick of BattleFrame/N: as many plain closest-target scans, over as
-//                     many entries, as the sensors of each of its frames made (counters "scans"
-//                     and "entries" per frame, in both)
+//                     many entries, as the definition takes for the queries of each of its frames
+//                     (every query through its whole list; counters "scans" and "entries" per
+//                     frame, in both). BattleFrame's "scanned" counts the entries its sensors
+//                     really went through: the target lists' strips let them skip most.
 //   NavigationStep/N  the navigation step alone over the same battle (agents, separation, paths)
 //   TriggerStep/N     the physics step alone over the same battle (bodies, broad phase, triggers)
 //   SceneLoad         reading and waking the battle scene from its file (parsed files cached)
@@ -58,9 +60,10 @@ void Counters(benchmark::State& state, const BattleFixture& b) {
 
 // Closest-target queries and the entries they went through, both registries together.
 struct ScanCount {
-  uint64_t queries = 0, entries = 0;
+  uint64_t queries = 0, entries = 0, scanned = 0;
   static ScanCount Of(const game::GameManager& gm) {
     return {gm.targetsForPlayer.Queries() + gm.targetsForEnemy.Queries(),
+            gm.targetsForPlayer.ListedEntries() + gm.targetsForEnemy.ListedEntries(),
             gm.targetsForPlayer.ScannedEntries() + gm.targetsForEnemy.ScannedEntries()};
   }
 };
@@ -74,6 +77,7 @@ void BattleFrame(benchmark::State& state) {
   const ScanCount after = ScanCount::Of(*gm);
   state.counters["scans"] = benchmark::Counter(static_cast<double>(after.queries - before.queries), benchmark::Counter::kAvgIterations);
   state.counters["entries"] = benchmark::Counter(static_cast<double>(after.entries - before.entries), benchmark::Counter::kAvgIterations);
+  state.counters["scanned"] = benchmark::Counter(static_cast<double>(after.scanned - before.scanned), benchmark::Counter::kAvgIterations);
 }
 
 // The yardstick of BattleFrame/N: the same frames run untimed, and after each the same number of
@@ -97,12 +101,12 @@ void PlainScans(benchmark::State& state) {
   };
   for (auto _ : state) {
     state.PauseTiming();
-    const uint64_t qp = gm->targetsForPlayer.Queries(), ep = gm->targetsForPlayer.ScannedEntries();
-    const uint64_t qe = gm->targetsForEnemy.Queries(), ee = gm->targetsForEnemy.ScannedEntries();
+    const uint64_t qp = gm->targetsForPlayer.Queries(), ep = gm->targetsForPlayer.ListedEntries();
+    const uint64_t qe = gm->targetsForEnemy.Queries(), ee = gm->targetsForEnemy.ListedEntries();
     b.engine->Step();
     state.ResumeTiming();
-    replay(gm->targetsForPlayer, gm->targetsForEnemy, gm->targetsForPlayer.Queries() - qp, gm->targetsForPlayer.ScannedEntries() - ep);
-    replay(gm->targetsForEnemy, gm->targetsForPlayer, gm->targetsForEnemy.Queries() - qe, gm->targetsForEnemy.ScannedEntries() - ee);
+    replay(gm->targetsForPlayer, gm->targetsForEnemy, gm->targetsForPlayer.Queries() - qp, gm->targetsForPlayer.ListedEntries() - ep);
+    replay(gm->targetsForEnemy, gm->targetsForPlayer, gm->targetsForEnemy.Queries() - qe, gm->targetsForEnemy.ListedEntries() - ee);
   }
   benchmark::DoNotOptimize(hits);
   Counters(state, b);

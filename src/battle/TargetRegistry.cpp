@@ -172,6 +172,7 @@ int32_t TargetRegistry::ClosestInStrips(engine::Vec3 from, float range, size_t f
 int32_t TargetRegistry::ClosestIndex(engine::Vec3 from, float range) const {
   if (!Fresh()) Gather();
   ++scan_.queries;
+  scan_.listed += entries_.size();
   if (!scan_.stripCount.empty() && range >= 0 && std::isfinite(range) && std::isfinite(from.x) &&
       std::isfinite(from.y) && std::isfinite(from.z)) {
     size_t first = 0, last = 0;

@@ -73,6 +73,8 @@ class TargetRegistry {
   /// Closest-target queries answered, and the entries they went through (benchmarks look at it).
   uint64_t Queries() const { return scan_.queries; }
   uint64_t ScannedEntries() const { return scan_.entries; }
+  /// The entries the plain definition goes through for the same queries (the whole list each).
+  uint64_t ListedEntries() const { return scan_.listed; }
   /// Queries answered from the strips alone (tests look at it).
   uint64_t StripQueries() const { return scan_.stripQueries; }
   /// Depth of a strip in metres (deeper when the field is very long), and the fewest entries that
@@ -101,7 +103,7 @@ class TargetRegistry {
     uint64_t transformEpoch = 0;
     uint64_t destroyed = 0;
     uint64_t gathers = 0;
-    uint64_t queries = 0, entries = 0, stripQueries = 0;
+    uint64_t queries = 0, entries = 0, listed = 0, stripQueries = 0;
     // The entries with a finite position, strip by strip; each strip starts on a block and is
     // padded with NaN, so the packed scan runs over one strip at a time. `index` maps back to
     // the list. No strips (a short list, or none finite): every query scans the whole list.
