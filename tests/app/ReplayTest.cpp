@@ -13,12 +13,14 @@
 #include "TestSupport.h"
 #include "app/Play.h"
 #include "app/Session.h"
+#include "app/ShippedSession.h"
 #include "platform/RectTransform.h"
 
 namespace {
 using namespace testing_support;
 
-std::filesystem::path ShippedAssets() { return std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets"; }
+using testing_support::ShippedAssets;
+using testing_support::ShippedSessionOptions;
 
 std::string ReadText(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -80,9 +82,7 @@ TEST_F(ReplayTest, ARecordedBattleReplaysToItsDigestAndAMovedPointerNamesTheFram
 // A front end on real time: irregular frame times and raw events between frames, including a tap
 // inside one frame, a release and a new press inside one frame, and a key beside a drag.
 TEST_F(ReplayTest, ASessionsRealTimeFramesAndRawInputReplayExactly) {
-  app::SessionOptions o;
-  o.engine.assetsFolder = ShippedAssets();
-  o.engine.prefsFolder = dir_.path / "session";
+  app::SessionOptions o = ShippedSessionOptions(dir_.path / "session");
   app::Session s(o);
   s.SetScreen({540, 960});
   app::Recorder recorder(s.Engine(), app::StartOf(s.Engine(), app::ResolveScene(o)));

@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "app/Session.h"
+#include "app/ShippedSession.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-std::filesystem::path ShippedAssets() { return std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets"; }
+using testing_support::ShippedAssets;
+using testing_support::ShippedSessionOptions;
 
 TEST(Session, MissingBattleFallsBackToTheShowcaseButOtherNamesDoNot) {
   app::SessionOptions o;
@@ -41,9 +43,7 @@ TEST(Session, TheBattlesFrameRateTargetHoldsOnAFasterDisplay) {
   game::RegisterGameTypes();
   engine::LogCapture quiet;
   testing_support::TempDir prefs;
-  app::SessionOptions o;
-  o.engine.assetsFolder = ShippedAssets();
-  o.engine.prefsFolder = prefs.path;
+  app::SessionOptions o = ShippedSessionOptions(prefs.path);
   app::Session s(o);
   std::string error;
   ASSERT_TRUE(s.Load(error)) << error;
@@ -61,9 +61,7 @@ TEST(Session, TapToPlayThenAHeldFingerPlacesTroopsAndSpendsEnergy) {
   game::RegisterGameTypes();
   engine::LogCapture quiet;
   testing_support::TempDir prefs;
-  app::SessionOptions o;
-  o.engine.assetsFolder = ShippedAssets();
-  o.engine.prefsFolder = prefs.path;
+  app::SessionOptions o = ShippedSessionOptions(prefs.path);
   app::Session s(o);
   std::string error;
   ASSERT_TRUE(s.Load(error)) << error;

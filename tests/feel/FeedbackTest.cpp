@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "app/Bot.h"
 #include "app/Session.h"
+#include "app/ShippedSession.h"
 #include "GameModule.h"
 #include "feel/Feedback.h"
 #include "platform/Engine.h"
@@ -19,7 +20,8 @@
 
 namespace {
 
-std::filesystem::path ShippedAssets() { return std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets"; }
+using testing_support::ShippedAssets;
+using testing_support::ShippedSessionOptions;
 
 uint64_t Digest(engine::Engine& e) {
   uint64_t h = 1469598103934665603ull;
@@ -45,9 +47,7 @@ struct Played {
 
   Played(int frames, bool observe) {
     game::RegisterGameTypes();
-    app::SessionOptions o;
-    o.engine.assetsFolder = ShippedAssets();
-    o.engine.prefsFolder = prefs.path;
+    app::SessionOptions o = ShippedSessionOptions(prefs.path);
     session = std::make_unique<app::Session>(o);
     session->SetScreen({540, 960});
     std::string error;

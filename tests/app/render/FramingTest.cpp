@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "app/Bot.h"
 #include "app/Session.h"
+#include "app/ShippedSession.h"
 #include "app/render/BoxList.h"
 #include "app/render/UiList.h"
 #include "GameModule.h"
@@ -27,14 +28,13 @@ namespace {
 
 using app::render::PixelRect;
 
-std::filesystem::path ShippedAssets() { return std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets"; }
+using testing_support::ShippedAssets;
+using testing_support::ShippedSessionOptions;
 
 // The shipped battle at a level (1 and up), loaded on a scratch store.
 std::unique_ptr<app::Session> ShippedSession(const testing_support::TempDir& prefs, int32_t level) {
   game::RegisterGameTypes();
-  app::SessionOptions o;
-  o.engine.assetsFolder = ShippedAssets();
-  o.engine.prefsFolder = prefs.path;
+  app::SessionOptions o = ShippedSessionOptions(prefs.path);
   auto session = std::make_unique<app::Session>(o);
   session->Engine().Prefs().SetInt("LevelNumber", level - 1);
   std::string error;

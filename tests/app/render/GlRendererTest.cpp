@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "app/Bot.h"
 #include "app/Session.h"
+#include "app/ShippedSession.h"
 #include "app/desktop/HeadlessGl.h"
 #include "app/render/Font.h"
 #include "app/render/DrawList.h"
@@ -31,7 +32,8 @@
 
 namespace {
 
-std::filesystem::path ShippedAssets() { return std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets"; }
+using testing_support::ShippedAssets;
+using testing_support::ShippedSessionOptions;
 
 // A context, a framebuffer and the renderer, freed in that order's reverse while the context is
 // current. Mesa's driver keeps a few allocations of its own to the end of the process; they are
@@ -145,9 +147,7 @@ TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {
   if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
   engine::LogCapture quiet;
   testing_support::TempDir prefs;
-  app::SessionOptions o;
-  o.engine.assetsFolder = ShippedAssets();
-  o.engine.prefsFolder = prefs.path;
+  app::SessionOptions o = ShippedSessionOptions(prefs.path);
   app::Session session(o);
   session.SetScreen({270, 480});
   std::unique_ptr<app::Bot> bot;

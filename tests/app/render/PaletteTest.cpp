@@ -13,6 +13,7 @@
 #include "GameModule.h"
 #include "TestSupport.h"
 #include "app/Session.h"
+#include "app/ShippedSession.h"
 #include "app/render/DrawList.h"
 #include "feel/Settings.h"
 #include "platform/Engine.h"
@@ -22,6 +23,8 @@
 #include "platform/Scene.h"
 
 namespace {
+using testing_support::ShippedAssets;
+using testing_support::ShippedSessionOptions;
 
 using app::render::DrawList;
 using app::render::Palette;
@@ -72,9 +75,7 @@ void AuthoredColours(const engine::GameObject& g, std::vector<Color>& out) {
 TEST(Palette, TheSettingRecoloursOnlyTheSidesAndKeepsThemApartForEveryEye) {
   game::RegisterGameTypes();
   testing_support::TempDir prefs;
-  app::SessionOptions o;
-  o.engine.assetsFolder = std::filesystem::path(BATTLE_TEST_ASSETS) / ".." / ".." / "assets";
-  o.engine.prefsFolder = prefs.path;
+  app::SessionOptions o = ShippedSessionOptions(prefs.path);
   app::Session session(o);
   std::string error;
   ASSERT_TRUE(session.Load(error)) << error;
