@@ -20,14 +20,11 @@ namespace {
 
 constexpr size_t kBlock = kScanBlock;
 
-// One formula for both paths, in one evaluation order, so both round alike.
-inline float Distance(float dx, float dy, float dz) { return std::sqrt(dx * dx + dy * dy + dz * dz); }
-
 // An infinite reach qualifies even an infinite distance, which the strict "closer than the best so
 // far" test of the packed scan cannot pick up; the first such entry is then the winner.
 int32_t FirstAtInfinity(const float* xs, const float* ys, const float* zs, size_t count, engine::Vec3 s, float range) {
   for (size_t i = 0; i < count; ++i)
-    if (Distance(xs[i] - s.x, ys[i] - s.y, zs[i] - s.z) <= range) return static_cast<int32_t>(i);
+    if (TargetDistance(xs[i] - s.x, ys[i] - s.y, zs[i] - s.z) <= range) return static_cast<int32_t>(i);
   return -1;
 }
 
@@ -40,7 +37,7 @@ int32_t ClosestTargetPlain(std::span<const engine::Ref<engine::GameObject>> regi
     const engine::GameObject* g = registry[i].Get();
     if (!g) continue;
     const engine::Vec3 p = g->Position();
-    const float d = Distance(p.x - from.x, p.y - from.y, p.z - from.z);
+    const float d = TargetDistance(p.x - from.x, p.y - from.y, p.z - from.z);
     if (d <= range && (best < 0 || d < bestDistance)) {
       best = static_cast<int32_t>(i);
       bestDistance = d;
@@ -92,7 +89,7 @@ int32_t ScanScalar(const float* xs, const float* ys, const float* zs, size_t cou
   }
   for (size_t i = 0; i < padded; i += kBlock)
     for (size_t l = 0; l < kBlock; ++l) {
-      const float d = Distance(xs[i + l] - s.x, ys[i + l] - s.y, zs[i + l] - s.z);
+      const float d = TargetDistance(xs[i + l] - s.x, ys[i + l] - s.y, zs[i + l] - s.z);
       if (d <= range && d < bestD[l]) {
         bestD[l] = d;
         bestI[l] = static_cast<int32_t>(i + l);

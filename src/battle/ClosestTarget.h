@@ -7,6 +7,7 @@
 // Two forms of it live here: the definition, entry by entry through the handles, and the scan over
 // packed positions that TargetRegistry keeps. The packed scan gives the same answer as the
 // definition, bit for bit.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,6 +18,10 @@
 #include "platform/Object.h"
 
 namespace game {
+
+/// The query's distance, in its one evaluation order: every form of the query (and anything that
+/// compares with its answers) uses it, so all round alike.
+inline float TargetDistance(float dx, float dy, float dz) { return std::sqrt(dx * dx + dy * dy + dz * dz); }
 
 /// The query as defined, one entry at a time: the index of the winner, or -1.
 int32_t ClosestTargetPlain(std::span<const engine::Ref<engine::GameObject>> entries, engine::Vec3 from, float range);

@@ -158,8 +158,7 @@ int32_t TargetRegistry::ClosestInStrips(engine::Vec3 from, float range, size_t f
     const int32_t found = ClosestInPacked(s.sxs.data() + at, s.sys.data() + at, s.szs.data() + at, s.stripCount[k], from, range);
     if (found < 0) continue;
     const size_t e = at + static_cast<size_t>(found);
-    const float dx = s.sxs[e] - from.x, dy = s.sys[e] - from.y, dz = s.szs[e] - from.z;
-    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);  // the scan's own formula, so the same bits
+    const float d = TargetDistance(s.sxs[e] - from.x, s.sys[e] - from.y, s.szs[e] - from.z);
     const int32_t i = s.index[e];
     if (best < 0 || d < bestDistance || (d == bestDistance && i < best)) {
       best = i;
