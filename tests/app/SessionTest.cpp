@@ -37,16 +37,22 @@ TEST(Session, MissingBattleFallsBackToTheShowcaseButOtherNamesDoNot) {
   EXPECT_NE(error.find("not a scene name"), std::string::npos);
 }
 
-// The battle caps its frame rate at 60 on its first frame: a display twice as fast shows every
-// other frame, one at 60 or slower shows them all.
-TEST(Session, TheBattlesFrameRateTargetHoldsOnAFasterDisplay) {
-  game::RegisterGameTypes();
+// A session on the shipped scenes with a store of its own, loaded.
+class ShippedSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game::RegisterGameTypes();
+    std::string error;
+    ASSERT_TRUE(s.Load(error)) << error;
+  }
   engine::LogCapture quiet;
   testing_support::TempDir prefs;
-  app::SessionOptions o = ShippedSessionOptions(prefs.path);
-  app::Session s(o);
-  std::string error;
-  ASSERT_TRUE(s.Load(error)) << error;
+  app::Session s{ShippedSessionOptions(prefs.path)};
+};
+
+// The battle caps its frame rate at 60 on its first frame: a display twice as fast shows every
+// other frame, one at 60 or slower shows them all.
+TEST_F(ShippedSession, TheBattlesFrameRateTargetHoldsOnAFasterDisplay) {
   EXPECT_TRUE(s.FrameDue(1.0 / 240)) << "no target before the first frame";
   s.Frame(1.0 / 60);
   ASSERT_EQ(s.Engine().targetFrameRate, 60);
@@ -57,14 +63,7 @@ TEST(Session, TheBattlesFrameRateTargetHoldsOnAFasterDisplay) {
   EXPECT_TRUE(s.FrameDue(1.0 / 30));
 }
 
-TEST(Session, TapToPlayThenAHeldFingerPlacesTroopsAndSpendsEnergy) {
-  game::RegisterGameTypes();
-  engine::LogCapture quiet;
-  testing_support::TempDir prefs;
-  app::SessionOptions o = ShippedSessionOptions(prefs.path);
-  app::Session s(o);
-  std::string error;
-  ASSERT_TRUE(s.Load(error)) << error;
+TEST_F(ShippedSession, TapToPlayThenAHeldFingerPlacesTroopsAndSpendsEnergy) {
   s.SetScreen({540, 960});
   s.Frame(0.02);
   EXPECT_EQ(app::BattleState(s.Engine())["state"], "Home");
