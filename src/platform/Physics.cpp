@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -413,12 +414,20 @@ struct Shape {
   }
 };
 
+// The collider as exactly the given type, or null: the exact type is one comparison, where a
+// cast searches the class tree (every collider, every step); a subclass still takes the cast.
+template <class T>
+const T* AsShape(const Collider& c) {
+  if (typeid(c) == typeid(T)) return static_cast<const T*>(&c);
+  return dynamic_cast<const T*>(&c);
+}
+
 Shape ShapeOf(const Collider& c) {
   Shape s;
-  if (const auto* sc = dynamic_cast<const SphereCollider*>(&c)) {
+  if (const auto* sc = AsShape<SphereCollider>(c)) {
     s.kind = Shape::kSphere;
     s.sphere = sc->World();
-  } else if (const auto* bc = dynamic_cast<const BoxCollider*>(&c)) {
+  } else if (const auto* bc = AsShape<BoxCollider>(c)) {
     s.kind = Shape::kBox;
     s.box = bc->World();
   } else {
@@ -453,21 +462,42 @@ constexpr int kMaxSamples = 256;  // bounds the work of one pair in one step
 
 }  // namespace
 
-std::span<const TriggerContact> Physics::Step(float dt) {
-  Integrate(dt);
-  contacts_.clear();
-  std::erase_if(colliders_, [](const Ref<Collider>& r) { return !r; });
-
+struct Physics::Scratch {
   struct Item {
     Collider* c;
     Shape shape;
     Vec3 moved;  // world displacement since the last step
     Vec3 lo, hi; // bounds of the whole sweep
   };
-  std::vector<Item> items;
-  items.reserve(colliders_.size());
-  std::unordered_map<uint64_t, Vec3> positions;
-  positions.reserve(colliders_.size());
+  struct Key {
+    float lo;
+    uint32_t at;
+  };
+  struct Entry {
+    float when;  // fraction of the step's movement at which the pair began to touch
+    size_t order;
+    TriggerContact contact;
+  };
+  std::vector<Item> items, sorted;
+  std::vector<Key> keys;
+  std::vector<Entry> entries;
+  std::vector<PairKey> now;
+  std::vector<size_t> nextTrigger;
+};
+
+void Physics::ScratchDeleter::operator()(Scratch* s) const { delete s; }
+
+std::span<const TriggerContact> Physics::Step(float dt) {
+  Integrate(dt);
+  contacts_.clear();
+  std::erase_if(colliders_, [](const Ref<Collider>& r) { return !r; });
+  if (!scratch_) scratch_.reset(new Scratch);
+  using Item = Scratch::Item;
+  using Key = Scratch::Key;
+  using Entry = Scratch::Entry;
+  std::vector<Item>& items = scratch_->items;
+  items.clear();
+  ++steps_;
   // Colliders lie all over memory: start loading the slot, the collider and its object a few
   // entries ahead so a crowd's loads overlap (hints only; nothing is read early).
   constexpr size_t kSlotAhead = 12, kColliderAhead = 6, kOwnerAhead = 3;
@@ -481,46 +511,40 @@ std::span<const TriggerContact> Physics::Step(float dt) {
     Collider* c = colliders_[i].Get();
     if (!Usable(c)) continue;
     const Vec3 at = c->Owner().Position();
-    const uint64_t id = IdKey(c->Id());
-    positions.emplace(id, at);
     Item it{c, ShapeOf(*c), Vec3(0), {}, {}};
-    // Only trigger volumes (projectiles, zones) are swept: solid bodies walk far slower than
-    // one unit per frame, and a unit placed somewhere by a script must not sweep across the field.
-    if (c->isTrigger)
-      if (auto last = lastPosition_.find(id); last != lastPosition_.end()) it.moved = at - last->second;
+    // Only trigger volumes (projectiles, zones) are swept, from where the last step found them:
+    // solid bodies walk far slower than one unit per frame, and a unit placed somewhere by a
+    // script must not sweep across the field.
+    if (c->isTrigger && c->stepSeen_ != 0 && c->stepSeen_ + 1 == steps_) it.moved = at - c->stepPosition_;
+    c->stepPosition_ = at;
+    c->stepSeen_ = steps_;
     c->Bounds(it.lo, it.hi);
     it.lo = glm::min(it.lo, it.lo - it.moved);
     it.hi = glm::max(it.hi, it.hi - it.moved);
     items.push_back(it);
   }
-  lastPosition_ = std::move(positions);
   // Sweep and prune on X; ties keep registration order so results are deterministic. The sort
   // moves small keys, then the items once (the same stable order as sorting the items themselves).
   {
-    struct Key {
-      float lo;
-      uint32_t at;
-    };
-    std::vector<Key> keys(items.size());
+    std::vector<Key>& keys = scratch_->keys;
+    keys.resize(items.size());
     for (size_t k = 0; k < items.size(); ++k) keys[k] = Key{items[k].lo.x, static_cast<uint32_t>(k)};
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.lo < b.lo; });
-    std::vector<Item> sorted;
-    sorted.reserve(items.size());
+    std::vector<Item>& sorted = scratch_->sorted;
+    sorted.clear();
     for (const Key& k : keys) sorted.push_back(items[k.at]);
     items.swap(sorted);
   }
 
-  struct Entry {
-    float when;  // fraction of the step's movement at which the pair began to touch
-    size_t order;
-    TriggerContact contact;
-  };
-  std::vector<Entry> entries;
-  std::vector<PairKey> now;
+  std::vector<Entry>& entries = scratch_->entries;
+  entries.clear();
+  std::vector<PairKey>& now = scratch_->now;
+  now.clear();
   // Only pairs with a trigger volume count. A crowd of solid bodies overlaps on X a great deal,
   // so a solid item jumps straight from trigger to trigger (same pairs, same order as a full walk).
   const size_t n = items.size();
-  std::vector<size_t> nextTrigger(n + 1, n);
+  std::vector<size_t>& nextTrigger = scratch_->nextTrigger;
+  nextTrigger.assign(n + 1, n);
   for (size_t k = n; k-- > 0;) nextTrigger[k] = items[k].c->isTrigger ? k : nextTrigger[k + 1];
   for (size_t i = 0; i < n; ++i) {
     const bool solidA = !items[i].c->isTrigger;
@@ -550,10 +574,14 @@ std::span<const TriggerContact> Physics::Step(float dt) {
     }
   }
   std::sort(now.begin(), now.end());
-  touching_ = std::move(now);
+  touching_.swap(now);
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.when != b.when ? a.when < b.when : a.order < b.order; });
   for (const Entry& e : entries) contacts_.push_back(e.contact);
+  // The lists keep their room, not their contents: nothing points into the scene between steps.
+  entries.clear();
+  items.clear();
+  scratch_->sorted.clear();
   return contacts_;
 }
 

@@ -11,11 +11,11 @@
 // one step are reported in the order in which they happened along the movement.
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,6 +66,13 @@ class Collider : public Component {
 
  protected:
   static void DescribeBase(auto& t) { t.Field("isTrigger", &Collider::isTrigger).Field("center", &Collider::center); }
+
+ private:
+  friend class Physics;
+  // Where the physics step last found this collider, and that step's number (0: never): a trigger
+  // sweeps from there to where it is now.
+  Vec3 stepPosition_{0, 0, 0};
+  uint64_t stepSeen_ = 0;
 };
 
 class SphereCollider : public Collider {
@@ -169,8 +176,15 @@ class Physics {
   std::vector<Ref<Collider>> colliders_;
   std::vector<Ref<Rigidbody>> bodies_;
   std::vector<PairKey> touching_;  // pairs overlapping at the end of the last step, sorted
-  std::unordered_map<uint64_t, Vec3> lastPosition_;  // each collider's world position at the last step
+  uint64_t steps_ = 0;             // steps taken; each collider remembers the last one it was in
   std::vector<TriggerContact> contacts_;
+  // The step's working lists, kept from step to step so that a step allocates nothing once the
+  // field's size has been reached.
+  struct Scratch;
+  struct ScratchDeleter {
+    void operator()(Scratch* s) const;
+  };
+  std::unique_ptr<Scratch, ScratchDeleter> scratch_;
 };
 
 }  // namespace engine

@@ -50,6 +50,26 @@ TEST_F(SweptPhysicsTest, FastTriggersDoNotPassThroughUnitsBetweenFrames) {
   }
 }
 
+TEST_F(SweptPhysicsTest, ATriggerSweepsFromWhereTheLastStepFoundItUnlessItSatAStepOut) {
+  // The dart stands still; between steps a script puts it past the unit. Straight from one step
+  // to the next it sweeps across the unit; switched off for a step in between, it starts afresh.
+  for (const bool satOut : {false, true}) {
+    SCOPED_TRACE(satOut ? "switched off for a step" : "moved between two steps");
+    Open(0.1, 0, {7});
+    Eng().Step();
+    auto& trigger = Comp<engine::SphereCollider>("Dart");
+    if (satOut) {
+      trigger.SetEnabled(false);
+      Eng().Step();
+      trigger.SetEnabled(true);
+    }
+    Obj("Dart").SetPosition(Vec3(0, 0.5f, 14));
+    Eng().Step();
+    Eng().Step();
+    EXPECT_EQ(Entered(), satOut ? std::vector<std::string>{} : std::vector<std::string>{"Unit0"});
+  }
+}
+
 TEST_F(SweptPhysicsTest, EntriesOfOneStepComeInTheOrderOfTheMovement) {
   // Both units lie within one 5-unit step; the units were registered far one first.
   Open(0.25, 20, {8, 6});
