@@ -1,11 +1,15 @@
 // The battle frame timed the plain way, for builds without the benchmark library (WebAssembly
-// under node): `battle_frame_timer [UNITS] [FRAMES] [disk|memory]` sets up the battle of BattleFrame/UNITS,
+// under node): `battle_frame_timer [UNITS] [FRAMES] [disk|memory] [cold|warm]` sets up the battle of BattleFrame/UNITS,
 // runs FRAMES frames (default 1000 units, 200 frames, the stretch BattleFrame/1000 times) and
 // prints one JSON line: milliseconds per frame of wall clock and of processor time (the process's
 // own, so a busy machine does not count; under node that includes the engine's compiler threads),
 // the digest of the battle, the scan path. The same build natively gives the ratio of the two.
 // "memory" keeps the store's file in memory (default "disk": a scratch folder), so the two builds
 // can be compared on the battle alone: the page stores in the browser and the desktop on a thread.
+// "warm" plays the same stretch once untimed before the timed one, in the same process: the
+// browser's engine compiles each function on its first call (and so would inside the timed
+// stretch, for every function the stretch reaches first), and both builds meet their files,
+// caches and memory for the first time; a battle of minutes pays that once (default "cold").
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,21 +41,29 @@ int main(int argc, char** argv) {
     const long units = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;
     const long frames = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 200;
     const std::string store = argc > 3 ? argv[3] : "disk";
-    if (units < 2 || units > 100000 || frames < 1 || frames > 100000 || (store != "disk" && store != "memory")) {
-      std::fprintf(stderr, "usage: battle_frame_timer [UNITS 2..100000] [FRAMES 1..100000] [disk|memory]\n");
+    const std::string start = argc > 4 ? argv[4] : "cold";
+    if (units < 2 || units > 100000 || frames < 1 || frames > 100000 || (store != "disk" && store != "memory") ||
+        (start != "cold" && start != "warm")) {
+      std::fprintf(stderr, "usage: battle_frame_timer [UNITS 2..100000] [FRAMES 1..100000] [disk|memory] [cold|warm]\n");
       return 2;
     }
-    std::shared_ptr<engine::StoreFiles> files;
-    if (store == "memory") files = std::make_shared<bench_support::MemoryStoreFiles>();
-    bench_support::BattleFixture b(static_cast<size_t>(units), files);
-    const auto start = std::chrono::steady_clock::now();
+    auto files = [&]() -> std::shared_ptr<engine::StoreFiles> {
+      if (store == "memory") return std::make_shared<bench_support::MemoryStoreFiles>();
+      return nullptr;
+    };
+    if (start == "warm") {
+      bench_support::BattleFixture first(static_cast<size_t>(units), files());
+      for (long i = 0; i < frames; ++i) first.engine->Step();
+    }
+    bench_support::BattleFixture b(static_cast<size_t>(units), files());
+    const auto began = std::chrono::steady_clock::now();
     const double cpuStart = CpuMilliseconds();
     for (long i = 0; i < frames; ++i) b.engine->Step();
     const double cpu = CpuMilliseconds() - cpuStart;
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
     const double n = static_cast<double>(frames);
-    std::printf("{\"units\": %ld, \"frames\": %ld, \"store\": \"%s\", \"msPerFrame\": %.4f, \"cpuMsPerFrame\": %.4f, \"digest\": %.0f, \"alive\": %zu, \"scan\": \"%s\"}\n",
-                units, frames, store.c_str(), took.count() / n, cpu / n, b.Digest(), b.Alive(),
+    std::printf("{\"units\": %ld, \"frames\": %ld, \"store\": \"%s\", \"start\": \"%s\", \"msPerFrame\": %.4f, \"cpuMsPerFrame\": %.4f, \"digest\": %.0f, \"alive\": %zu, \"scan\": \"%s\"}\n",
+                units, frames, store.c_str(), start.c_str(), took.count() / n, cpu / n, b.Digest(), b.Alive(),
                 game::ScanPathName(game::ChosenScanPath()));
     return 0;
   } catch (const std::exception& e) {

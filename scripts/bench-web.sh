@@ -3,30 +3,33 @@
 # timer both ways (build/bench and build/web), runs each ROUNDS times in turn, prints the best
 # milliseconds per frame of each (processor time of the process, and wall clock), their ratios,
 # and whether the two battles were the same (digest).
-#   bash scripts/bench-web.sh [UNITS] [FRAMES] [ROUNDS] [STORE]     (defaults 1000 200 5 disk)
+#   bash scripts/bench-web.sh [UNITS] [FRAMES] [ROUNDS] [STORE] [START]   (defaults 1000 200 5 disk cold)
 # STORE "memory" keeps the preferences file in memory in both builds, so the ratio is the
 # battle's alone (the phone page stores in the browser, not in files; see bench/FrameTimer.cpp).
+# START "warm" plays the stretch once untimed before the timed one, in the same process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-units=${1:-1000}; frames=${2:-200}; rounds=${3:-5}; store=${4:-disk}
+units=${1:-1000}; frames=${2:-200}; rounds=${3:-5}; store=${4:-disk}; start=${5:-cold}
 export NODE_PATH=/usr/share/nodejs
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBATTLE_BENCH=ON -DBATTLE_TESTS=OFF > /dev/null
 cmake --build build/bench --target battle_frame_timer > /dev/null
 emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build/web --target battle_frame_timer > /dev/null
-# Node, like a browser, first runs the module through its quick baseline compiler and moves hot
-# code to its optimising one while it runs: a 200-frame stretch is over before that is done,
-# where a battle of minutes is not. By default the module is compiled optimised before the run
-# (what a phone runs after the first seconds of play); BATTLE_WEB_TIERING=1 keeps node's default.
-tiering=--no-liftoff
-if [ "${BATTLE_WEB_TIERING:-0}" = 1 ]; then tiering=; fi
+# Node, like a browser, compiles each function on its first call, first with its quick baseline
+# compiler, and moves hot code to its optimising one while it runs: a 200-frame stretch is over
+# before that is done, where a battle of minutes is not, and the stretch would pay for compiling
+# every function it is the first to call. By default the whole module is compiled optimised
+# before the run (what a phone runs after the first seconds of play); BATTLE_WEB_TIERING=1 keeps
+# node's default.
+tiering=(--no-liftoff --no-wasm-lazy-compilation)
+if [ "${BATTLE_WEB_TIERING:-0}" = 1 ]; then tiering=(); fi
 pin=()
 if command -v taskset > /dev/null; then pin=(taskset -c 0); fi
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 for _ in $(seq "$rounds"); do
-  echo "native $("${pin[@]}" ./build/bench/bench/battle_frame_timer "$units" "$frames" "$store")" >> "$out"
-  echo "wasm $(cd build/web && "${pin[@]}" node $tiering --no-experimental-fetch battle_frame_timer.js "$units" "$frames" "$store")" >> "$out"
+  echo "native $("${pin[@]}" ./build/bench/bench/battle_frame_timer "$units" "$frames" "$store" "$start")" >> "$out"
+  echo "wasm $(cd build/web && "${pin[@]}" node "${tiering[@]}" --no-experimental-fetch battle_frame_timer.js "$units" "$frames" "$store" "$start")" >> "$out"
 done
 python3 - "$out" <<'PY'
 import json, sys
