@@ -2,6 +2,7 @@
 // The battle scene's manager, reached by every combatant, sensor, projectile and control through
 // `instance`: the two target registries (purged of destroyed entries every frame), the cash
 // wallet and its label, the battle flags, the templates others clone, and the end of a won battle.
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace game {
 
 /// The pulse of a pressed control (an action button, a shop entry, the cash panel), as (scale
 /// change, seconds) steps of a tween sequence: up by 0.09 and back, 0.3 s in all.
-inline std::vector<std::pair<float, float>> ButtonPulse() { return {{0.09f, 0.15f}, {-0.09f, 0.15f}}; }
+inline std::array<std::pair<float, float>, 2> ButtonPulse() { return {{{0.09f, 0.15f}, {-0.09f, 0.15f}}}; }
 
 class GameManager : public engine::Component {
  public:

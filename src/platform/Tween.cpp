@@ -25,17 +25,48 @@ uint64_t Tweens::Start(Running running) {
   return id;
 }
 
+uint32_t Tweens::TakeExtra() {
+  if (!freeExtras_.empty()) {
+    const uint32_t slot = freeExtras_.back();
+    freeExtras_.pop_back();
+    return slot;
+  }
+  extras_.emplace_back();
+  return static_cast<uint32_t>(extras_.size() - 1);
+}
+
+void Tweens::Release(Running& r) {
+  if (r.extra == kNoExtra) return;
+  Extra& x = extras_[r.extra];
+  x.steps.clear();
+  x.pulse.clear();
+  x.onComplete = nullptr;
+  freeExtras_.push_back(r.extra);
+  r.extra = kNoExtra;
+}
+
 uint64_t Tweens::Play(TweenDef def) {
   Running r;
-  r.def = std::move(def);
+  r.target = std::move(def.target);
+  r.owner = std::move(def.owner);
+  r.extra = TakeExtra();
+  extras_[r.extra].steps = std::move(def.steps);
+  extras_[r.extra].onComplete = std::move(def.onComplete);
   return Start(std::move(r));
 }
 
 template <class Match>
 void Tweens::KillWhere(const Match& match) {
-  std::erase_if(started_, match);
+  auto remove = [&](std::vector<Running>& list) {
+    std::erase_if(list, [&](Running& r) {
+      if (!match(r)) return false;
+      Release(r);
+      return true;
+    });
+  };
+  remove(started_);
   if (!advancing_) {
-    std::erase_if(tweens_, match);
+    remove(tweens_);
     return;
   }
   // During Advance the list is being walked: mark now, remove at the end of the pass.
@@ -48,7 +79,7 @@ void Tweens::Kill(uint64_t id) {
 }
 
 void Tweens::KillTarget(const GameObject& target) {
-  KillWhere([&](const Running& r) { return r.def.target.Id() == target.Id(); });
+  KillWhere([&](const Running& r) { return r.target.Id() == target.Id(); });
 }
 
 bool Tweens::IsActive(uint64_t id) const {
@@ -57,7 +88,7 @@ bool Tweens::IsActive(uint64_t id) const {
 }
 
 bool Tweens::Gone(const Running& r) const {
-  return r.killed || !r.def.target || (r.def.owner.IsSet() && !r.def.owner);
+  return r.killed || !r.target || (r.owner.IsSet() && !r.owner);
 }
 
 // Many sensors turn the same unit: each starts a turn every frame it has a target, and the turns
@@ -83,7 +114,7 @@ void Tweens::PlanTurns(size_t begin, size_t end) {
     Running& r = tweens_[i];
     r.overwritten = false;
     if (Gone(r)) continue;
-    const GameObject* g = r.def.target.Get();
+    const GameObject* g = r.target.Get();
     const uint32_t slot = g->Id().index;
     uint32_t& m = mark(slot);
     r.overwritten = m == planMark_;
@@ -94,23 +125,77 @@ void Tweens::PlanTurns(size_t begin, size_t end) {
 }
 
 void Tweens::AdvanceTurn(Running& r, float dt) {
-  GameObject& g = *r.def.target.Get();
+  GameObject& g = *r.target.Get();
   if (!r.begun) {
     r.begun = true;
-    r.look.from = g.Rotation();
+    r.fromRotation = g.Rotation();
   }
-  const float need = r.look.duration - r.elapsed;
+  const float need = r.duration - r.elapsed;
   float e = 1.0f;
   if (dt < need) {
     r.elapsed += dt;
-    const float raw = r.look.duration > 0 ? r.elapsed / r.look.duration : 1.0f;
+    const float raw = r.duration > 0 ? r.elapsed / r.duration : 1.0f;
     e = Evaluate(kDefaultEase, raw);
   } else {
     r.step = 1;
   }
   if (!r.overwritten) {
-    const Quat to = LookRotation(r.look.point - g.Position());
-    g.SetRotation(Slerp(r.look.from, to, e));
+    const Quat to = LookRotation(r.to - g.Position());
+    g.SetRotation(Slerp(r.fromRotation, to, e));
+  }
+}
+
+uint32_t Tweens::StepCount(const Running& r) const {
+  switch (r.kind) {
+    case Kind::Steps: return static_cast<uint32_t>(extras_[r.extra].steps.size());
+    case Kind::Pulse: return static_cast<uint32_t>(extras_[r.extra].pulse.size());
+    default: return 1;
+  }
+}
+
+void Tweens::BeginStep(Running& r) {
+  GameObject& g = *r.target.Get();
+  switch (r.kind) {
+    case Kind::Steps:
+      if (TweenStep& s = extras_[r.extra].steps[r.step]; s.begin) s.begin();
+      break;
+    case Kind::Pulse: r.amount = 0; break;
+    case Kind::ScaleTo: r.from = g.LocalScale(); break;
+    case Kind::MoveY: r.from.x = g.Position().y; break;
+    case Kind::Jump: r.from = g.LocalPosition(); break;
+    case Kind::Turn: break;
+  }
+}
+
+void Tweens::ApplyStep(Running& r, float e, float raw) {
+  GameObject& g = *r.target.Get();
+  switch (r.kind) {
+    case Kind::Steps:
+      if (TweenStep& s = extras_[r.extra].steps[r.step]; s.apply) s.apply(e, raw);
+      break;
+    case Kind::Pulse: {
+      // Additive: each frame adds its share of the change, so two pulses that overlap on one
+      // object both run and still leave it exactly where it started.
+      const float delta = extras_[r.extra].pulse[r.step].first;
+      g.SetLocalScale(g.LocalScale() + Vec3(delta * (e - r.amount)));
+      r.amount = e;
+      break;
+    }
+    case Kind::ScaleTo: g.SetLocalScale(glm::mix(r.from, r.to, e)); break;
+    case Kind::MoveY: {
+      Vec3 p = g.Position();
+      p.y = r.from.x + (r.amount - r.from.x) * e;
+      g.SetPosition(p);
+      break;
+    }
+    case Kind::Jump: {
+      // The straight path follows the eased progress; the hop is a parabola over the same progress.
+      Vec3 p = glm::mix(r.from, r.to, e);
+      p.y += r.amount * 4.0f * e * (1.0f - e);
+      g.SetLocalPosition(p);
+      break;
+    }
+    case Kind::Turn: break;
   }
 }
 
@@ -118,21 +203,29 @@ bool Tweens::AdvanceSteps(Running& r, float dt) {
   float left = dt;
   while (true) {
     if (Gone(r)) return true;  // also after a step whose callback killed it or its owner
-    if (r.step >= r.def.steps.size()) return false;
-    TweenStep& s = r.def.steps[r.step];
+    if (r.step >= StepCount(r)) return false;
+    float duration = r.duration;
+    Ease ease = r.ease;
+    if (r.kind == Kind::Steps) {
+      const TweenStep& s = extras_[r.extra].steps[r.step];
+      duration = s.duration;
+      ease = s.ease;
+    } else if (r.kind == Kind::Pulse) {
+      duration = extras_[r.extra].pulse[r.step].second;
+    }
     if (!r.begun) {
       r.begun = true;
-      if (s.begin) s.begin();
+      BeginStep(r);
     }
-    const float need = s.duration - r.elapsed;
+    const float need = duration - r.elapsed;
     if (left < need) {
       r.elapsed += left;
-      const float raw = s.duration > 0 ? r.elapsed / s.duration : 1.0f;
-      if (s.apply) s.apply(Evaluate(s.ease, raw), raw);
+      const float raw = duration > 0 ? r.elapsed / duration : 1.0f;
+      ApplyStep(r, Evaluate(ease, raw), raw);
       return false;
     }
     left -= std::max(need, 0.0f);
-    if (s.apply) s.apply(1.0f, 1.0f);
+    ApplyStep(r, 1.0f, 1.0f);
     ++r.step;
     r.elapsed = 0;
     r.begun = false;
@@ -147,9 +240,9 @@ void Tweens::Advance(float dt) {
   size_t planned = 0;  // tweens_[i, planned) are turns already planned
   for (size_t i = 0; i < count; ++i) {
     if (i >= planned) {
-      if (tweens_[i].isLookAt) {
+      if (tweens_[i].kind == Kind::Turn) {
         size_t end = i;
-        while (end < count && tweens_[end].isLookAt) ++end;
+        while (end < count && tweens_[end].kind == Kind::Turn) ++end;
         PlanTurns(i, end);
         planned = end;
       } else {
@@ -160,97 +253,91 @@ void Tweens::Advance(float dt) {
     // tweens_ never moves during the pass.
     Running& r = tweens_[i];
     bool dead;
-    if (r.isLookAt) {
+    if (r.kind == Kind::Turn) {
       dead = Gone(r);
       if (!dead) AdvanceTurn(r, dt);
     } else {
       dead = AdvanceSteps(r, dt);
     }
-    if (dead || r.step >= (r.isLookAt ? 1 : r.def.steps.size())) {
+    if (dead || r.step >= StepCount(r)) {
       r.finished = true;
-      if (!dead && r.def.onComplete) completions_.push_back(std::move(r.def.onComplete));
+      if (!dead && r.extra != kNoExtra && extras_[r.extra].onComplete)
+        completions_.push_back(std::move(extras_[r.extra].onComplete));
     }
   }
   // Marked rather than listed: one pass however many finish (a crowd of sensors ends hundreds of
   // turns every frame).
-  std::erase_if(tweens_, [](const Running& r) { return r.finished; });
+  std::erase_if(tweens_, [this](Running& r) {
+    if (!r.finished) return false;
+    Release(r);
+    return true;
+  });
   for (Running& r : started_) tweens_.push_back(std::move(r));
   started_.clear();
   advancing_ = false;
-  std::vector<std::function<void()>> completions;
-  completions.swap(completions_);
-  for (auto& c : completions) c();
+  // The completions run from a list of their own: one may start tweens (and so finish a pass's
+  // list of completions in a later frame). Both lists keep their room.
+  running_.swap(completions_);
+  for (auto& c : running_) c();
+  running_.clear();
+}
+
+uint64_t Tweens::StartBuiltin(Running r, std::function<void()> onComplete) {
+  if (onComplete) {
+    if (r.extra == kNoExtra) r.extra = TakeExtra();
+    extras_[r.extra].onComplete = std::move(onComplete);
+  }
+  return Start(std::move(r));
 }
 
 uint64_t Tweens::LookAt(GameObject& target, Vec3 point, float duration, std::function<void()> onComplete) {
   Running r;
-  r.def = TweenDef{Ref<GameObject>(&target), nullptr, {}, std::move(onComplete)};
-  r.isLookAt = true;
-  r.look.point = point;
-  r.look.duration = duration;
-  return Start(std::move(r));
+  r.target = Ref<GameObject>(&target);
+  r.kind = Kind::Turn;
+  r.to = point;
+  r.duration = duration;
+  return StartBuiltin(std::move(r), std::move(onComplete));
 }
 
-uint64_t Tweens::ScaleSteps(GameObject& target, std::vector<std::pair<float, float>> deltaAndDuration,
+uint64_t Tweens::ScaleSteps(GameObject& target, std::span<const std::pair<float, float>> deltaAndDuration,
                             std::function<void()> onComplete, Component* owner) {
-  Ref<GameObject> t(&target);
-  TweenDef def{t, owner, {}, std::move(onComplete)};
-  for (const auto& stepDef : deltaAndDuration) {
-    const float delta = stepDef.first, duration = stepDef.second;
-    // Additive: each frame adds its share of the change, so two pulses that overlap on one
-    // object both run and still leave it exactly where it started.
-    auto done = std::make_shared<float>(0.0f);
-    TweenStep s;
-    s.duration = duration;
-    s.begin = [done] { *done = 0; };
-    s.apply = [t, done, delta](float e, float) {
-      t->SetLocalScale(t->LocalScale() + Vec3(delta * (e - *done)));
-      *done = e;
-    };
-    def.steps.push_back(std::move(s));
-  }
-  return Play(std::move(def));
+  Running r;
+  r.target = Ref<GameObject>(&target);
+  r.owner = Ref<Component>(owner);
+  r.kind = Kind::Pulse;
+  r.extra = TakeExtra();
+  extras_[r.extra].pulse.assign(deltaAndDuration.begin(), deltaAndDuration.end());
+  return StartBuiltin(std::move(r), std::move(onComplete));
 }
 
 uint64_t Tweens::ScaleTo(GameObject& target, Vec3 scale, float duration, std::function<void()> onComplete) {
-  Ref<GameObject> t(&target);
-  auto from = std::make_shared<Vec3>();
-  TweenStep s;
-  s.duration = duration;
-  s.begin = [t, from] { *from = t->LocalScale(); };
-  s.apply = [t, from, scale](float e, float) { t->SetLocalScale(glm::mix(*from, scale, e)); };
-  return Play(TweenDef{t, nullptr, {std::move(s)}, std::move(onComplete)});
+  Running r;
+  r.target = Ref<GameObject>(&target);
+  r.kind = Kind::ScaleTo;
+  r.to = scale;
+  r.duration = duration;
+  return StartBuiltin(std::move(r), std::move(onComplete));
 }
 
 uint64_t Tweens::MoveY(GameObject& target, float y, float duration, std::function<void()> onComplete) {
-  Ref<GameObject> t(&target);
-  auto from = std::make_shared<float>();
-  TweenStep s;
-  s.duration = duration;
-  s.begin = [t, from] { *from = t->Position().y; };
-  s.apply = [t, from, y](float e, float) {
-    Vec3 p = t->Position();
-    p.y = *from + (y - *from) * e;
-    t->SetPosition(p);
-  };
-  return Play(TweenDef{t, nullptr, {std::move(s)}, std::move(onComplete)});
+  Running r;
+  r.target = Ref<GameObject>(&target);
+  r.kind = Kind::MoveY;
+  r.amount = y;
+  r.duration = duration;
+  return StartBuiltin(std::move(r), std::move(onComplete));
 }
 
 uint64_t Tweens::LocalJump(GameObject& target, Vec3 end, float height, float duration, Ease ease,
                            std::function<void()> onComplete) {
-  Ref<GameObject> t(&target);
-  auto from = std::make_shared<Vec3>();
-  TweenStep s;
-  s.duration = duration;
-  s.ease = ease;
-  s.begin = [t, from] { *from = t->LocalPosition(); };
-  s.apply = [t, from, end, height](float e, float) {
-    // The straight path follows the eased progress; the hop is a parabola over the same progress.
-    Vec3 p = glm::mix(*from, end, e);
-    p.y += height * 4.0f * e * (1.0f - e);
-    t->SetLocalPosition(p);
-  };
-  return Play(TweenDef{t, nullptr, {std::move(s)}, std::move(onComplete)});
+  Running r;
+  r.target = Ref<GameObject>(&target);
+  r.kind = Kind::Jump;
+  r.to = end;
+  r.amount = height;
+  r.duration = duration;
+  r.ease = ease;
+  return StartBuiltin(std::move(r), std::move(onComplete));
 }
 
 }  // namespace engine

@@ -3,7 +3,10 @@
 // curve, and may run a completion callback. Steps can be chained into a sequence. A tween ends
 // with its target: once the target object is destroyed the tween stops without completing.
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/Math.h"
@@ -50,7 +53,7 @@ class Tweens {
   uint64_t LookAt(GameObject& target, Vec3 point, float duration, std::function<void()> onComplete = {});
   /// A sequence of uniform relative scale changes (+0.09 then -0.09 ...), each over its duration.
   /// The changes add up: overlapping sequences on one object combine instead of fighting.
-  uint64_t ScaleSteps(GameObject& target, std::vector<std::pair<float, float>> deltaAndDuration,
+  uint64_t ScaleSteps(GameObject& target, std::span<const std::pair<float, float>> deltaAndDuration,
                       std::function<void()> onComplete = {}, Component* owner = nullptr);
   /// Local scale to an absolute value.
   uint64_t ScaleTo(GameObject& target, Vec3 scale, float duration, std::function<void()> onComplete = {});
@@ -62,39 +65,58 @@ class Tweens {
                      std::function<void()> onComplete = {});
 
  private:
-  // A turn to look at a point is built in and kept inline (a crowd of sensors starts one per
-  // unit and frame: no allocation, no callbacks). Every other tween is a list of steps.
-  struct LookAtState {
-    Quat from = Identity();  // the world rotation when the turn began
-    Vec3 point{0, 0, 0};
-    float duration = 0;
-  };
+  // The game's own tweens (turns to look at a point, pulses, scaling, lifting, jumps) are built in
+  // and kept inline: a crowd of sensors starts a turn per unit and frame, and none of them
+  // allocates or calls through a function object. A general tween (Play) is a list of steps.
+  enum class Kind : uint8_t { Steps, Turn, Pulse, ScaleTo, MoveY, Jump };
+  static constexpr uint32_t kNoExtra = ~0u;
   struct Running {
     uint64_t id = 0;
-    TweenDef def;
-    bool isLookAt = false;
-    LookAtState look;
-    size_t step = 0;
-    float elapsed = 0;
+    Ref<GameObject> target;  // the tween dies with it
+    Ref<Component> owner;    // when set, the tween also dies with this component
+    Kind kind = Kind::Steps;
+    Ease ease = kDefaultEase;  // a built-in kind's one step
     bool begun = false;
     bool killed = false;
-    bool finished = false;   // set by Advance, removed at the end of the same pass
+    bool finished = false;     // set by Advance, removed at the end of the same pass
     bool overwritten = false;  // this pass: a later turn of the same object writes over this one's write unread
+    uint32_t extra = kNoExtra;  // its slot in extras_, when it has steps, a pulse's changes or a completion
+    uint32_t step = 0;
+    float elapsed = 0;
+    float duration = 0;  // a built-in kind's one step
+    float amount = 0;    // the height a lift reaches, a jump's hop; for a pulse, its step's change done so far
+    Vec3 from{0, 0, 0};  // taken when a step begins: the scale, the local position, the height (x)
+    Vec3 to{0, 0, 0};    // the scale to reach, the jump's end, the point to look at
+    Quat fromRotation = Identity();  // a turn's world rotation when it began
+  };
+  // What only some tweens have, in slots that are reused: a slot's lists keep their room.
+  struct Extra {
+    std::vector<TweenStep> steps;                 // a general tween's
+    std::vector<std::pair<float, float>> pulse;  // a pulse's changes and durations
+    std::function<void()> onComplete;
   };
   uint64_t Start(Running running);
+  uint64_t StartBuiltin(Running running, std::function<void()> onComplete);
+  uint32_t TakeExtra();
+  void Release(Running& r);  // gives back its slot: the tween is gone from the lists
   bool Gone(const Running& r) const;
+  uint32_t StepCount(const Running& r) const;
   /// Plans [begin, end) of this pass, a stretch of turns only: which writes are overwritten unread.
   void PlanTurns(size_t begin, size_t end);
   void AdvanceTurn(Running& r, float dt);
   /// Runs the steps due in dt; true when the tween turned out dead (killed, or its target or owner gone).
   bool AdvanceSteps(Running& r, float dt);
+  void BeginStep(Running& r);
+  void ApplyStep(Running& r, float eased, float raw);
   // While Advance walks tweens_, callbacks may start or kill tweens: new ones wait in started_
   // and killed ones are only marked, so the walk never sees the list move under it.
   template <class Match>
   void KillWhere(const Match& match);
   std::vector<Running> tweens_;
   std::vector<Running> started_;
-  std::vector<std::function<void()>> completions_;
+  std::deque<Extra> extras_;  // a deque: a step's callback may take a slot while its own is in use
+  std::vector<uint32_t> freeExtras_;
+  std::vector<std::function<void()>> completions_, running_;
   std::vector<uint32_t> writtenMark_;  // by object slot: == planMark_ while a later turn overwrites it unread
   uint32_t planMark_ = 0;
   bool advancing_ = false;

@@ -62,12 +62,13 @@ TEST_F(TweenTest, LookAtPitchesAndTweensDieWithTheirTarget) {
 TEST_F(TweenTest, CallbacksMayStartAndKillTweens) {
   GameObject& stone = Obj("Stone");
   std::vector<uint64_t> spawned;
+  int finished = 0;
   engine::TweenDef def{&stone, nullptr, {}, {}};
   engine::TweenStep step;
   step.duration = 0.1f;
   step.apply = [&](float, float) {
-    // Enough new tweens to move the list while it is being walked.
-    for (int i = 0; i < 64; ++i) spawned.push_back(Tw().MoveY(stone, 2, 1));
+    // Enough new tweens, each with a completion to keep, to move the lists while they are walked.
+    for (int i = 0; i < 64; ++i) spawned.push_back(Tw().MoveY(stone, 2, 1, [&] { ++finished; }));
     Tw().Kill(spawned.front());
   };
   def.steps.push_back(step);
@@ -77,6 +78,26 @@ TEST_F(TweenTest, CallbacksMayStartAndKillTweens) {
   EXPECT_TRUE(Tw().IsActive(spawned.back()));
   Eng().RunFor(2);
   EXPECT_NEAR(stone.Position().y, 2, 1e-4);
+  EXPECT_EQ(finished, static_cast<int>(spawned.size()) - 1);  // every one but the killed one, once
+}
+
+TEST_F(TweenTest, ATweenStartedAfterAnotherEndsCarriesNothingOfIt) {
+  // The lists and the completion of an ended tween are kept for the next one: the next one must
+  // play only its own steps and call only its own completion.
+  GameObject& stone = Obj("Stone");
+  int first = 0;
+  const std::pair<float, float> longPulse[] = {{0.5f, 0.1f}, {0.5f, 0.1f}, {0.5f, 0.1f}};
+  const std::pair<float, float> shortPulse[] = {{0.25f, 0.1f}};
+  const float before = stone.LocalScale().x;
+  const uint64_t killed = Tw().ScaleSteps(stone, longPulse, [&] { ++first; });
+  Tw().Kill(killed);
+  Tw().ScaleSteps(stone, shortPulse);
+  Eng().RunFor(1);
+  Tw().LocalJump(stone, stone.LocalPosition(), 1, 0.1f, engine::Ease::Linear);
+  Eng().RunFor(1);
+  EXPECT_EQ(first, 0);
+  EXPECT_NEAR(stone.LocalScale().x, before + 0.25f, 1e-5);
+  EXPECT_EQ(Tw().ActiveCount(), 0u);
 }
 
 }  // namespace
@@ -87,9 +108,10 @@ TEST_F(TweenTest, OverlappingPulsesOnOneObjectLeaveItWhereItStarted) {
   engine::GameObject& b = Obj("Button");
   auto& tweens = Eng().GetTweens();
   int done = 0;
-  tweens.ScaleSteps(b, {{0.09f, 0.15f}, {-0.09f, 0.15f}}, [&] { ++done; });
+  const std::pair<float, float> pulse[] = {{0.09f, 0.15f}, {-0.09f, 0.15f}};
+  tweens.ScaleSteps(b, pulse, [&] { ++done; });
   Eng().RunFrames(4);  // the second press comes mid-pulse
-  tweens.ScaleSteps(b, {{0.09f, 0.15f}, {-0.09f, 0.15f}}, [&] { ++done; });
+  tweens.ScaleSteps(b, pulse, [&] { ++done; });
   Eng().RunFrames(3);
   EXPECT_GT(b.LocalScale().x, 1.5f + 0.09f);  // both pulses push at once
   Eng().RunFor(0.5);
