@@ -248,11 +248,14 @@ void Engine::RemoveFrameHook(FrameHook* hook) { std::erase(hooks_, hook); }
 void Engine::DispatchTriggers() {
   const auto contacts = physics_.Step(deltaTime_);
   // Copy: OnTriggerEnter may clone or destroy, and the physics step's buffer is only ours for now.
-  const std::vector<TriggerContact> list(contacts.begin(), contacts.end());
-  auto deliver = [](const Ref<Collider>& self, const Ref<Collider>& other) {
+  // The lists are taken out of the engine while in use and put back after, keeping their room.
+  std::vector<TriggerContact> list = std::move(triggerContacts_);
+  list.assign(contacts.begin(), contacts.end());
+  std::vector<Ref<Component>> comps = std::move(triggerReceivers_);
+  auto deliver = [&comps](const Ref<Collider>& self, const Ref<Collider>& other) {
     Collider* s = self.Get();
     if (!s || !other) return;
-    std::vector<Ref<Component>> comps;  // a handler may add components to the object
+    comps.clear();  // listed first: a handler may add components to the object
     for (const auto& c : s->Owner().Components()) comps.emplace_back(c.get());
     for (const auto& r : comps) {
       Component* c = r.Get();
@@ -265,6 +268,10 @@ void Engine::DispatchTriggers() {
     deliver(contact.a, contact.b);
     deliver(contact.b, contact.a);
   }
+  list.clear();
+  comps.clear();
+  triggerContacts_ = std::move(list);
+  triggerReceivers_ = std::move(comps);
 }
 
 void Engine::Step() { Step(def_.fixedDeltaTime); }

@@ -198,6 +198,9 @@ class Engine {
   Scheduler scheduler_;
   Tweens tweens_;
   Physics physics_;
+  // The trigger delivery's working lists, kept from frame to frame (taken out while in use).
+  std::vector<TriggerContact> triggerContacts_;
+  std::vector<Ref<Component>> triggerReceivers_;
   NavigationSystem navigation_;
   AnimationSystem animation_;
   Random random_;

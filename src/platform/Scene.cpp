@@ -73,17 +73,16 @@ GameObject* Scene::Find(std::string_view path) const {
 
 namespace {
 GameObject* FindIn(const std::vector<std::unique_ptr<GameObject>>& list, const std::function<bool(const GameObject&)>& pred) {
+  // Depth first, each object before its children and the children in order; one stack for the
+  // whole walk (children_ is private: through the public accessors).
+  std::vector<GameObject*> stack;
   for (const auto& g : list) {
-    if (pred(*g)) return g.get();
-    // children_ is private; walk through the public accessors
-    for (size_t i = 0; i < g->ChildCount(); ++i) {
-      std::vector<GameObject*> stack{g->Child(i)};
-      while (!stack.empty()) {
-        GameObject* at = stack.back();
-        stack.pop_back();
-        if (pred(*at)) return at;
-        for (size_t k = at->ChildCount(); k-- > 0;) stack.push_back(at->Child(k));
-      }
+    stack.push_back(g.get());
+    while (!stack.empty()) {
+      GameObject* at = stack.back();
+      stack.pop_back();
+      if (pred(*at)) return at;
+      for (size_t k = at->ChildCount(); k-- > 0;) stack.push_back(at->Child(k));
     }
   }
   return nullptr;
