@@ -3,16 +3,19 @@
 // runs FRAMES frames (default 1000 units, 200 frames, the stretch BattleFrame/1000 times) and
 // prints one JSON line: milliseconds per frame of wall clock and of processor time (the process's
 // own, so a busy machine does not count; under node that includes the engine's compiler threads),
-// the digest of the battle, the scan path. The same build natively gives the ratio of the two.
+// the digest of the battle, the scan path, and the heap allocations (operator new) per frame. The
+// same build natively gives the ratio of the two.
 // "memory" keeps the store's file in memory (default "disk": a scratch folder), so the two builds
 // can be compared on the battle alone: the page stores in the browser and the desktop on a thread.
 // "warm" plays the same stretch once untimed before the timed one, in the same process: the
 // browser's engine compiles each function on its first call (and so would inside the timed
 // stretch, for every function the stretch reaches first), and both builds meet their files,
 // caches and memory for the first time; a battle of minutes pays that once (default "cold").
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "BattleField.h"
@@ -36,6 +39,18 @@ double CpuMilliseconds() {
 }
 #endif
 
+// Every allocation through operator new is counted (the game's containers, strings, callbacks).
+namespace {
+std::atomic<uint64_t> allocations{0};
+}
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 int main(int argc, char** argv) {
   try {
     const long units = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;
@@ -58,13 +73,15 @@ int main(int argc, char** argv) {
     bench_support::BattleFixture b(static_cast<size_t>(units), files());
     const auto began = std::chrono::steady_clock::now();
     const double cpuStart = CpuMilliseconds();
+    const uint64_t allocationsBefore = allocations.load();
     for (long i = 0; i < frames; ++i) b.engine->Step();
     const double cpu = CpuMilliseconds() - cpuStart;
+    const uint64_t allocated = allocations.load() - allocationsBefore;
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
     const double n = static_cast<double>(frames);
-    std::printf("{\"units\": %ld, \"frames\": %ld, \"store\": \"%s\", \"start\": \"%s\", \"msPerFrame\": %.4f, \"cpuMsPerFrame\": %.4f, \"digest\": %.0f, \"alive\": %zu, \"scan\": \"%s\"}\n",
+    std::printf("{\"units\": %ld, \"frames\": %ld, \"store\": \"%s\", \"start\": \"%s\", \"msPerFrame\": %.4f, \"cpuMsPerFrame\": %.4f, \"digest\": %.0f, \"alive\": %zu, \"scan\": \"%s\", \"allocationsPerFrame\": %.1f}\n",
                 units, frames, store.c_str(), start.c_str(), took.count() / n, cpu / n, b.Digest(), b.Alive(),
-                game::ScanPathName(game::ChosenScanPath()));
+                game::ScanPathName(game::ChosenScanPath()), static_cast<double>(allocated) / n);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "battle_frame_timer: %s\n", e.what());
