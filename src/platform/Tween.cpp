@@ -153,26 +153,31 @@ uint32_t Tweens::StepCount(const Running& r) const {
   }
 }
 
+// A general tween's steps are its own callbacks; a built-in kind's target is there (the step
+// runner checked it, and nothing ran since).
 void Tweens::BeginStep(Running& r) {
+  if (r.kind == Kind::Steps) {
+    if (TweenStep& s = extras_[r.extra].steps[r.step]; s.begin) s.begin();
+    return;
+  }
   GameObject& g = *r.target.Get();
   switch (r.kind) {
-    case Kind::Steps:
-      if (TweenStep& s = extras_[r.extra].steps[r.step]; s.begin) s.begin();
-      break;
     case Kind::Pulse: r.amount = 0; break;
     case Kind::ScaleTo: r.from = g.LocalScale(); break;
     case Kind::MoveY: r.from.x = g.Position().y; break;
     case Kind::Jump: r.from = g.LocalPosition(); break;
+    case Kind::Steps:
     case Kind::Turn: break;
   }
 }
 
 void Tweens::ApplyStep(Running& r, float e, float raw) {
+  if (r.kind == Kind::Steps) {
+    if (TweenStep& s = extras_[r.extra].steps[r.step]; s.apply) s.apply(e, raw);
+    return;
+  }
   GameObject& g = *r.target.Get();
   switch (r.kind) {
-    case Kind::Steps:
-      if (TweenStep& s = extras_[r.extra].steps[r.step]; s.apply) s.apply(e, raw);
-      break;
     case Kind::Pulse: {
       // Additive: each frame adds its share of the change, so two pulses that overlap on one
       // object both run and still leave it exactly where it started.
@@ -195,6 +200,7 @@ void Tweens::ApplyStep(Running& r, float e, float raw) {
       g.SetLocalPosition(p);
       break;
     }
+    case Kind::Steps:
     case Kind::Turn: break;
   }
 }
@@ -282,6 +288,14 @@ void Tweens::Advance(float dt) {
   running_.clear();
 }
 
+Tweens::Running Tweens::Builtin(GameObject& target, Kind kind, float duration) {
+  Running r;
+  r.target = Ref<GameObject>(&target);
+  r.kind = kind;
+  r.duration = duration;
+  return r;
+}
+
 uint64_t Tweens::StartBuiltin(Running r, std::function<void()> onComplete) {
   if (onComplete) {
     if (r.extra == kNoExtra) r.extra = TakeExtra();
@@ -291,51 +305,37 @@ uint64_t Tweens::StartBuiltin(Running r, std::function<void()> onComplete) {
 }
 
 uint64_t Tweens::LookAt(GameObject& target, Vec3 point, float duration, std::function<void()> onComplete) {
-  Running r;
-  r.target = Ref<GameObject>(&target);
-  r.kind = Kind::Turn;
+  Running r = Builtin(target, Kind::Turn, duration);
   r.to = point;
-  r.duration = duration;
   return StartBuiltin(std::move(r), std::move(onComplete));
 }
 
 uint64_t Tweens::ScaleSteps(GameObject& target, std::span<const std::pair<float, float>> deltaAndDuration,
                             std::function<void()> onComplete, Component* owner) {
-  Running r;
-  r.target = Ref<GameObject>(&target);
+  Running r = Builtin(target, Kind::Pulse, 0);
   r.owner = Ref<Component>(owner);
-  r.kind = Kind::Pulse;
   r.extra = TakeExtra();
   extras_[r.extra].pulse.assign(deltaAndDuration.begin(), deltaAndDuration.end());
   return StartBuiltin(std::move(r), std::move(onComplete));
 }
 
 uint64_t Tweens::ScaleTo(GameObject& target, Vec3 scale, float duration, std::function<void()> onComplete) {
-  Running r;
-  r.target = Ref<GameObject>(&target);
-  r.kind = Kind::ScaleTo;
+  Running r = Builtin(target, Kind::ScaleTo, duration);
   r.to = scale;
-  r.duration = duration;
   return StartBuiltin(std::move(r), std::move(onComplete));
 }
 
 uint64_t Tweens::MoveY(GameObject& target, float y, float duration, std::function<void()> onComplete) {
-  Running r;
-  r.target = Ref<GameObject>(&target);
-  r.kind = Kind::MoveY;
+  Running r = Builtin(target, Kind::MoveY, duration);
   r.amount = y;
-  r.duration = duration;
   return StartBuiltin(std::move(r), std::move(onComplete));
 }
 
 uint64_t Tweens::LocalJump(GameObject& target, Vec3 end, float height, float duration, Ease ease,
                            std::function<void()> onComplete) {
-  Running r;
-  r.target = Ref<GameObject>(&target);
-  r.kind = Kind::Jump;
+  Running r = Builtin(target, Kind::Jump, duration);
   r.to = end;
   r.amount = height;
-  r.duration = duration;
   r.ease = ease;
   return StartBuiltin(std::move(r), std::move(onComplete));
 }

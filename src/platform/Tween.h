@@ -96,6 +96,7 @@ class Tweens {
     std::function<void()> onComplete;
   };
   uint64_t Start(Running running);
+  static Running Builtin(GameObject& target, Kind kind, float duration);
   uint64_t StartBuiltin(Running running, std::function<void()> onComplete);
   uint32_t TakeExtra();
   void Release(Running& r);  // gives back its slot: the tween is gone from the lists
