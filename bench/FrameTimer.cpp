@@ -1,10 +1,10 @@
 // The battle frame timed the plain way, for builds without the benchmark library (WebAssembly
 // under node): `battle_frame_timer [UNITS] [FRAMES] [disk|memory] [cold|warm]` sets up the
 // battle of BattleFrame/UNITS, runs FRAMES frames (default 1000 units, 200 frames, the stretch
-// BattleFrame/1000 times) and prints one JSON line: milliseconds per frame of wall clock and of processor time (the process's
-// own, so a busy machine does not count; under node that includes the engine's compiler threads),
-// the digest of the battle, the scan path, and the heap allocations (operator new) per frame. The
-// same build natively gives the ratio of the two.
+// BattleFrame/1000 times) and prints one JSON line: milliseconds per frame of wall clock and of
+// processor time (the process's own, so a busy machine does not count; under node that includes
+// the engine's compiler threads), the digest of the battle, the scan path, and the heap
+// allocations (operator new) per frame. The same build natively gives the ratio of the two.
 // "memory" keeps the store's file in memory (default "disk": a scratch folder), so the two builds
 // can be compared on the battle alone: the page stores in the browser and the desktop on a thread.
 // "warm" plays the same stretch once untimed before the timed one, in the same process: the
