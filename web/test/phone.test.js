@@ -259,7 +259,9 @@ async function main() {
     const kept = { cash: s.storedCash, level: s.level, melee: s.bars.find((b) => b.id === "Melee").level };
 
     await page.reload();
-    s = await waitFor(page, (st) => st.state === "Home" && st.cash !== null, "the page to come back");
+    // Back once its first frame has run: until then the manager shows its scene's cash, not the
+    // stored one (it reads the store when it starts).
+    s = await waitFor(page, (st) => st.state === "Home" && st.cash !== null && st.time > 0, "the page to come back");
     check(s.storedCash === kept.cash && s.cash === kept.cash, "cash survived the reload (" + s.cash + ")");
     check(s.level === kept.level && s.bars.find((b) => b.id === "Melee").level === kept.melee,
           "the level (" + s.level + ") and the melee unit level (" + kept.melee + ") survived the reload");
