@@ -197,10 +197,7 @@ bool NavigationSystem::IsBlocked(Vec3 p) {
     Rebuild();
     gridDirty_ = false;
   }
-  if (!grid_.valid) return false;
-  int x, z;
-  CellOf(p, x, z);
-  return Blocked(x, z);
+  return BlockedAt(p);
 }
 
 bool NavigationSystem::LineClear(Vec3 a, Vec3 b) const {
