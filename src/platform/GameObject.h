@@ -105,6 +105,13 @@ class GameObject final : public Object {
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
   Component* GetComponent(const TypeInfo& type) const;
+  /// `dynamic_cast<T*>(c)`, asked once per component type and remembered.
+  template <class T>
+  static T* As(Component* c);
+  template <class T>
+  static const T* As(const Component* c) {
+    return As<T>(const_cast<Component*>(c));  // reads only
+  }
 
   /// Calls the operation by name on every component that declares it. Returns how many did.
   int SendMessage(std::string_view operation);
@@ -144,9 +151,6 @@ class GameObject final : public Object {
   void CollectInChildren(std::vector<Component*>& out, const TypeInfo* type, bool includeInactive) const;
   template <class T>
   void CollectTyped(std::vector<T*>& out, bool includeInactive) const;
-  /// `dynamic_cast<T*>(c)`, asked once per component type and remembered.
-  template <class T>
-  static T* As(Component* c);
 
   Scene* scene_;
   GameObject* parent_ = nullptr;  // the parent owns this object and outlives it

@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <typeinfo>
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -414,20 +413,12 @@ struct Shape {
   }
 };
 
-// The collider as exactly the given type, or null: the exact type is one comparison, where a
-// cast searches the class tree (every collider, every step); a subclass still takes the cast.
-template <class T>
-const T* AsShape(const Collider& c) {
-  if (typeid(c) == typeid(T)) return static_cast<const T*>(&c);
-  return dynamic_cast<const T*>(&c);
-}
-
 Shape ShapeOf(const Collider& c) {
   Shape s;
-  if (const auto* sc = AsShape<SphereCollider>(c)) {
+  if (const auto* sc = GameObject::As<SphereCollider>(&c)) {
     s.kind = Shape::kSphere;
     s.sphere = sc->World();
-  } else if (const auto* bc = AsShape<BoxCollider>(c)) {
+  } else if (const auto* bc = GameObject::As<BoxCollider>(&c)) {
     s.kind = Shape::kBox;
     s.box = bc->World();
   } else {
