@@ -224,6 +224,11 @@ std::string ParseStore(const std::string& text, Preferences::Values& out) {
   return {};
 }
 
+// The line a failed save logs and tells the player.
+std::string CouldNotSave(const fs::path& file, const std::string& why) {
+  return "Could not save preferences to " + file.string() + ": " + why;
+}
+
 }  // namespace
 
 std::shared_ptr<StoreFiles> SystemStoreFiles() { return std::make_shared<SystemFiles>(); }
@@ -310,7 +315,7 @@ class Preferences::Writer {
         outcome = Preferences::Write(*files_, file_, target_, job->values, job->change);
       } catch (const std::exception& e) {
         outcome.change = job->change;
-        outcome.problem = "Could not save preferences to " + file_.string() + ": " + e.what();
+        outcome.problem = CouldNotSave(file_, e.what());
       }
       job.reset();
       lock.lock();
@@ -524,7 +529,7 @@ Preferences::SaveOutcome Preferences::Write(StoreFiles& files, const fs::path& f
     text = doc.dump(2) + "\n";  // The object type is a sorted map, so keys come out sorted.
   } catch (const nlohmann::json::exception& e) {
     // A key that is not valid UTF-8 cannot be stored in JSON.
-    outcome.problem = "Could not save preferences to " + file.string() + ": " + e.what();
+    outcome.problem = CouldNotSave(file, e.what());
     return outcome;
   }
 
@@ -556,7 +561,7 @@ Preferences::SaveOutcome Preferences::Write(StoreFiles& files, const fs::path& f
     return outcome;
   }
   if (created) files.Remove(tmp);
-  outcome.problem = "Could not save preferences to " + file.string() + ": " + problem;
+  outcome.problem = CouldNotSave(file, problem);
   return outcome;
 }
 
