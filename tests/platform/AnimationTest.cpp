@@ -139,9 +139,6 @@ TEST_F(AnimationTest, FieldsSetByNameLeaveTheAnimatorUsable) {
   }
 }
 
-}  // namespace
-
-namespace {
 // The animation pass remembers, per animator, the controller it found and the state each layer is
 // in; what is written by name must still win over what it remembers.
 TEST_F(AnimationTest, StatesAndControllersWrittenByNameWinOverWhatThePassRemembers) {
@@ -165,4 +162,5 @@ TEST_F(AnimationTest, StatesAndControllersWrittenByNameWinOverWhatThePassRemembe
   Eng().Step();
   EXPECT_EQ(Anim().currentStates[0], "Win");
 }
+
 }  // namespace
