@@ -87,9 +87,9 @@ void HealthSystem::ShowHit() const {
 
 void HealthSystem::Fall() {
   GameManager* gm = GameManager::instance.Get();
-  // The death is told before it is paid.
+  // The death is told before it is paid, with what it is about to pay.
   const int32_t cash = gm ? RewardFor(gm->currentCash) : 0;
-  FeelEvents::death.Invoke(DeathEvent{&Owner(), SideOf(*this), gm != nullptr, Owner().Position()});
+  FeelEvents::death.Invoke(DeathEvent{&Owner(), SideOf(*this), cash, Owner().Position()});
   engine::Log::Info("bulletHittedd0");
   if (gm) {
     Pay(*gm, cash);

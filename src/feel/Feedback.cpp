@@ -114,9 +114,9 @@ void Feedback::TakeEvents() {
       Add({Burst::Kind::Death, e.position, now_, 0, enemy});
       ++(enemy ? tally_.enemiesKilled : tally_.troopsLost);
     }
-    if (e.paid) {
-      Add({Burst::Kind::Cash, e.position, now_, game::HealthSystem::kCashPerDeath, enemy});
-      tally_.cashEarned += game::HealthSystem::kCashPerDeath;
+    if (e.cash > 0) {
+      Add({Burst::Kind::Cash, e.position, now_, e.cash, enemy});
+      tally_.cashEarned += e.cash;
     }
   }
   for (const game::PlacementEvent& e : l.placements) Add({Burst::Kind::Dust, e.position, now_, 0, false});

@@ -11,7 +11,9 @@
 #include "app/Session.h"
 #include "app/ShippedSession.h"
 #include "GameModule.h"
+#include "app/render/FeelList.h"
 #include "feel/Feedback.h"
+#include "flow/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -112,6 +114,38 @@ TEST(Feedback, HitsComeBeforeFallsAndEveryFallenEnemyIsCounted) {
   EXPECT_EQ(t.enemiesKilled, 5);
   EXPECT_EQ(t.cashEarned, 10 * (t.enemiesKilled + t.troopsLost));
   EXPECT_GT(t.Seconds(e.Time()), 1.0);
+}
+
+// The cash shown and counted is what each death told it paid: the "+" text flying to the cash
+// label carries that amount, and a death that paid nothing shows no cash at all.
+class FeedbackCash : public testing_support::EngineTest {};
+
+TEST_F(FeedbackCash, ShowsAndCountsWhatEachDeathPaid) {
+  LoadJson(R"({"objects": []})");
+  Eng().Step();
+  feel::Feedback feedback;
+  for (const game::DeathEvent& d : {game::DeathEvent{{}, game::FeelSide::Enemy, 10, {1, 0, 0}},
+                                    game::DeathEvent{{}, game::FeelSide::Troop, 0, {2, 0, 0}},
+                                    game::DeathEvent{{}, game::FeelSide::Hurdle, 5, {3, 0, 0}}})
+    game::FeelEvents::death.Invoke(d);
+  feedback.Observe(Eng());
+
+  std::vector<int32_t> cash;
+  for (const feel::Burst& b : feedback.Bursts())
+    if (b.kind == feel::Burst::Kind::Cash) cash.push_back(b.amount);
+  EXPECT_EQ(cash, (std::vector<int32_t>{10, 5}));
+  EXPECT_EQ(feedback.GetTally().cashEarned, 15);
+  EXPECT_EQ(feedback.GetTally().enemiesKilled, 1);
+  EXPECT_EQ(feedback.GetTally().troopsLost, 1);
+
+  std::vector<app::render::UiCommand> ui;
+  app::render::DrawList world;
+  const float aMomentLater = static_cast<float>(feedback.Now()) + 0.1f;
+  app::render::CollectFeel(feedback, glm::mat4(1.0f), {540, 960}, 1.0f, {500, 900}, aMomentLater, ui, world);
+  std::vector<std::string> texts;
+  for (const app::render::UiCommand& c : ui)
+    if (c.kind == app::render::UiCommand::Kind::Text) texts.push_back(c.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"+10", "+5"}));
 }
 
 }  // namespace
