@@ -25,7 +25,7 @@ constexpr int kWidth = 1080, kHeight = 1920;
 // The benchmarks' battle field of N units, a few frames into the fight, with the feedback layer
 // watching (hit flashes, health bars and numbers are part of the frame).
 struct Battle : bench_support::BattleFixture {
-  feel::Feedback feedback;
+  game::Feedback feedback;
 
   explicit Battle(size_t total) : BattleFixture(total) {
     engine->screenSize = {kWidth, kHeight};

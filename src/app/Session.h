@@ -48,7 +48,7 @@ class Session {
   /// Turns the stored sound setting over (the window's M key); returns whether sound is now on.
   bool ToggleSound();
   /// What the renderer shows beside the battle (health bars, hits, falls), read after every frame.
-  const feel::Feedback& Feedback() const { return feedback_; }
+  const game::Feedback& Feedback() const { return feedback_; }
   const std::string& SceneName() const { return sceneName_; }
 
   /// The front end's screen in pixels; cameras and the UI lay out for it from the next frame.
@@ -104,7 +104,7 @@ class Session {
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<game::SoundFeel> sound_;  // after the engine: it goes first
   std::string sceneName_;
-  feel::Feedback feedback_;
+  game::Feedback feedback_;
   double fpsSeconds_ = 0;  // real time and frames since the frame-rate display was last written
   int fpsFrames_ = 0;
 };

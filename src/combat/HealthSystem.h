@@ -7,6 +7,8 @@
 
 namespace game {
 
+class TargetRegistry;
+
 class HealthSystem : public engine::Component {
  public:
   bool isDead = false;        ///< set on the killing hit and on every later hit; never cleared
@@ -21,8 +23,17 @@ class HealthSystem : public engine::Component {
   void DamageHealth(int32_t health);
 
  private:
-  /// A listed combatant leaves the registry of its side and its object is destroyed.
-  void LeaveRegistry(bool enemySide, bool logRemoval);
+  // The steps of a hit, in the order DamageHealth takes them.
+  void StayDead();                  // a hit on one that fell earlier: only the troops' list is tidied
+  void TakeDamage(int32_t health);  // the points come off and the hit is told
+  void ShowHit() const;             // the hit was survived
+  void Fall();                      // the killing hit: told, paid, shown, marked dead, unlisted
+  void LeaveEnemyList();            // the shared tail: an enemy unit leaves the troops' targets
+
+  /// Whether `list` names this combatant (no list, as without a battle manager, names nobody).
+  bool ListedIn(const TargetRegistry* list) const;
+  /// Takes this combatant off `list`; its object goes at the end of the frame.
+  void LeaveAndRemove(TargetRegistry& list);
 };
 
 }  // namespace game

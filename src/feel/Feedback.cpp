@@ -8,7 +8,7 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 
-namespace feel {
+namespace game {
 
 float UnitMark::HealthFraction() const {
   if (maxHealth <= 0) return 0;
@@ -22,22 +22,22 @@ double Tally::Seconds(double now) const {
 
 // The subscriber of the feel events: it only copies what it hears, and the next look takes it.
 struct Feedback::Listener : engine::Object {
-  std::vector<game::HitEvent> hits;
-  std::vector<game::DeathEvent> deaths;
-  std::vector<game::PlacementEvent> placements;
-  std::vector<game::GateShatterEvent> shatters;
+  std::vector<HitEvent> hits;
+  std::vector<DeathEvent> deaths;
+  std::vector<PlacementEvent> placements;
+  std::vector<GateShatterEvent> shatters;
   static constexpr size_t kMaxHeld = 4096;  ///< a frame with more is a huge battle: keep the first
 
-  void OnHit(const game::HitEvent& e) {
+  void OnHit(const HitEvent& e) {
     if (hits.size() < kMaxHeld) hits.push_back(e);
   }
-  void OnDeath(const game::DeathEvent& e) {
+  void OnDeath(const DeathEvent& e) {
     if (deaths.size() < kMaxHeld) deaths.push_back(e);
   }
-  void OnPlacement(const game::PlacementEvent& e) {
+  void OnPlacement(const PlacementEvent& e) {
     if (placements.size() < kMaxHeld) placements.push_back(e);
   }
-  void OnGateShatter(const game::GateShatterEvent& e) {
+  void OnGateShatter(const GateShatterEvent& e) {
     if (shatters.size() < kMaxHeld) shatters.push_back(e);
   }
   void Clear() {
@@ -49,17 +49,17 @@ struct Feedback::Listener : engine::Object {
 };
 
 Feedback::Feedback() : listener_(std::make_unique<Listener>()) {
-  game::FeelEvents::hit.Subscribe(*listener_, &Listener::OnHit);
-  game::FeelEvents::death.Subscribe(*listener_, &Listener::OnDeath);
-  game::FeelEvents::placement.Subscribe(*listener_, &Listener::OnPlacement);
-  game::FeelEvents::gateShatter.Subscribe(*listener_, &Listener::OnGateShatter);
+  FeelEvents::hit.Subscribe(*listener_, &Listener::OnHit);
+  FeelEvents::death.Subscribe(*listener_, &Listener::OnDeath);
+  FeelEvents::placement.Subscribe(*listener_, &Listener::OnPlacement);
+  FeelEvents::gateShatter.Subscribe(*listener_, &Listener::OnGateShatter);
 }
 
 Feedback::~Feedback() {
-  game::FeelEvents::hit.Unsubscribe(*listener_, &Listener::OnHit);
-  game::FeelEvents::death.Unsubscribe(*listener_, &Listener::OnDeath);
-  game::FeelEvents::placement.Unsubscribe(*listener_, &Listener::OnPlacement);
-  game::FeelEvents::gateShatter.Unsubscribe(*listener_, &Listener::OnGateShatter);
+  FeelEvents::hit.Unsubscribe(*listener_, &Listener::OnHit);
+  FeelEvents::death.Unsubscribe(*listener_, &Listener::OnDeath);
+  FeelEvents::placement.Unsubscribe(*listener_, &Listener::OnPlacement);
+  FeelEvents::gateShatter.Unsubscribe(*listener_, &Listener::OnGateShatter);
 }
 
 void Feedback::Reset() {
@@ -100,35 +100,35 @@ float Feedback::Flash(engine::ObjectId id, double now) const {
 
 void Feedback::TakeEvents() {
   Listener& l = *listener_;
-  for (const game::HitEvent& e : l.hits) {
-    const bool unit = e.side == game::FeelSide::Troop || e.side == game::FeelSide::Enemy;
-    if (e.amount > 0) Add({Burst::Kind::Damage, e.position, now_, e.amount, e.side == game::FeelSide::Enemy});
+  for (const HitEvent& e : l.hits) {
+    const bool unit = e.side == FeelSide::Troop || e.side == FeelSide::Enemy;
+    if (e.amount > 0) Add({Burst::Kind::Damage, e.position, now_, e.amount, e.side == FeelSide::Enemy});
     if (!unit) continue;
     if (!firstHit_) firstHit_ = now_;
     if (const auto it = units_.find(e.victim.Id().index); it != units_.end() && it->second.object.Id() == e.victim.Id())
       it->second.lastHit = now_;
   }
-  for (const game::DeathEvent& e : l.deaths) {
-    const bool enemy = e.side == game::FeelSide::Enemy;
-    if (e.side == game::FeelSide::Troop || enemy) {
+  for (const DeathEvent& e : l.deaths) {
+    const bool enemy = e.side == FeelSide::Enemy;
+    if (e.side == FeelSide::Troop || enemy) {
       Add({Burst::Kind::Death, e.position, now_, 0, enemy});
       ++(enemy ? tally_.enemiesKilled : tally_.troopsLost);
     }
-    if (e.paid) {
-      Add({Burst::Kind::Cash, e.position, now_, game::HealthSystem::kCashPerDeath, enemy});
-      tally_.cashEarned += game::HealthSystem::kCashPerDeath;
+    if (e.cash > 0) {
+      Add({Burst::Kind::Cash, e.position, now_, e.cash, enemy});
+      tally_.cashEarned += e.cash;
     }
   }
-  for (const game::PlacementEvent& e : l.placements) Add({Burst::Kind::Dust, e.position, now_, 0, false});
-  for (const game::GateShatterEvent& e : l.shatters) Add({Burst::Kind::Shatter, e.position, now_, 0, false});
+  for (const PlacementEvent& e : l.placements) Add({Burst::Kind::Dust, e.position, now_, 0, false});
+  for (const GateShatterEvent& e : l.shatters) Add({Burst::Kind::Shatter, e.position, now_, 0, false});
   l.Clear();
 }
 
-void Feedback::TrackUnits(const game::TargetRegistry& registry, bool enemy) {
+void Feedback::TrackUnits(const TargetRegistry& registry, bool enemy) {
   for (const auto& ref : registry) {
     const engine::GameObject* g = ref.Get();
     if (!g) continue;
-    const auto* health = g->GetComponent<game::HealthSystem>();
+    const auto* health = g->GetComponent<HealthSystem>();
     if (!health) continue;
     auto [it, fresh] = units_.try_emplace(g->Id().index);
     UnitMark& m = it->second;
@@ -146,7 +146,7 @@ void Feedback::TrackUnits(const game::TargetRegistry& registry, bool enemy) {
 
 void Feedback::Observe(const engine::Engine& engine) {
   now_ = engine.Time();
-  const game::GameManager* gm = game::GameManager::instance.Get();
+  const GameManager* gm = GameManager::instance.Get();
   if (!gm || gm->Id() != manager_) {
     // A freshly loaded scene (or none): nothing seen before belongs to this attempt.
     Reset();
@@ -164,4 +164,4 @@ void Feedback::Observe(const engine::Engine& engine) {
   Expire();
 }
 
-}  // namespace feel
+}  // namespace game

@@ -19,10 +19,8 @@ class GameObject;
 }  // namespace engine
 
 namespace game {
-class TargetRegistry;
-}
 
-namespace feel {
+class TargetRegistry;
 
 /// A combatant the player may want to read: a troop or an enemy unit.
 struct UnitMark {
@@ -90,7 +88,7 @@ class Feedback {
   void Add(Burst b);
   void Expire();
   void TakeEvents();
-  void TrackUnits(const game::TargetRegistry& registry, bool enemy);
+  void TrackUnits(const TargetRegistry& registry, bool enemy);
 
   std::unique_ptr<Listener> listener_;  ///< what the frame told since the last look
   std::unordered_map<uint32_t, UnitMark> units_;  ///< by object slot index
@@ -102,4 +100,4 @@ class Feedback {
   uint32_t seed_ = 1;
 };
 
-}  // namespace feel
+}  // namespace game

@@ -48,7 +48,7 @@ struct HitEvent {
 struct DeathEvent {
   engine::Ref<engine::GameObject> who;
   FeelSide side = FeelSide::Other;
-  bool paid = false;         ///< the death paid its cash
+  int32_t cash = 0;          ///< what the death paid into the wallet (0: it paid nothing)
   engine::Vec3 position{};
 };
 

@@ -1,7 +1,10 @@
 #include "combat/HealthSystem.h"
 
+#include <optional>
+
 #include "TestSupport.h"
 #include "battle/GameManager.h"
+#include "flow/FeelEvents.h"
 
 namespace {
 using namespace testing_support;
@@ -22,9 +25,71 @@ const char* kScene = R"({
     {"name": "Troop", "components": [{"type": "HealthSystem", "isEnemyForce": true}]},
     {"name": "Loner", "components": [{"type": "HealthSystem", "isEnemyForce": true}]},
     {"name": "Both", "components": [{"type": "HealthSystem", "isEnemyForce": true, "isPlayerForce": true}]},
+    {"name": "Stray", "components": [{"type": "HealthSystem"}]},
     {"name": "Hurdle", "components": [{"type": "HealthSystem", "isHurdle": true, "Health": 5}]}
   ]
 })";
+
+const char* SideName(game::FeelSide side) {
+  switch (side) {
+    case game::FeelSide::Troop: return "troop";
+    case game::FeelSide::Enemy: return "enemy";
+    case game::FeelSide::Hurdle: return "hurdle";
+    case game::FeelSide::Other: break;
+  }
+  return "other";
+}
+
+// The hit and death events of a hit, written in among its log lines at the moment they came, and
+// whom and where each was about.
+class Told : public engine::Object {
+ public:
+  struct About {
+    engine::Ref<engine::GameObject> who;
+    engine::Vec3 position;
+  };
+  std::vector<About> about;
+  std::vector<int32_t> paid;  ///< the cash of every death told
+
+  explicit Told(const engine::LogCapture& log) : log_(log), seen_(log.Lines().size()) {
+    game::FeelEvents::hit.Subscribe(*this, &Told::OnHit);
+    game::FeelEvents::death.Subscribe(*this, &Told::OnDeath);
+  }
+  ~Told() override {
+    game::FeelEvents::hit.Unsubscribe(*this, &Told::OnHit);
+    game::FeelEvents::death.Unsubscribe(*this, &Told::OnDeath);
+  }
+  Told(const Told&) = delete;
+  Told& operator=(const Told&) = delete;
+
+  /// The log lines and the events since it began listening, in the order they came.
+  std::vector<std::string> Timeline() {
+    CatchUp();
+    return timeline_;
+  }
+
+ private:
+  void OnHit(const game::HitEvent& e) {
+    CatchUp();
+    timeline_.push_back(std::string(e.killing ? "killing hit " : "hit ") + std::to_string(e.amount) + " on " +
+                        SideName(e.side));
+    about.push_back({e.victim, e.position});
+  }
+  void OnDeath(const game::DeathEvent& e) {
+    CatchUp();
+    timeline_.push_back(std::string("death of ") + SideName(e.side) + " paying " + std::to_string(e.cash));
+    about.push_back({e.who, e.position});
+    paid.push_back(e.cash);
+  }
+  void CatchUp() {
+    const std::vector<engine::LogLine>& lines = log_.Lines();
+    for (; seen_ < lines.size(); ++seen_) timeline_.push_back(lines[seen_].text);
+  }
+
+  const engine::LogCapture& log_;
+  size_t seen_;
+  std::vector<std::string> timeline_;
+};
 
 class HealthSystemTest : public EngineTest {
  protected:
@@ -78,39 +143,93 @@ TEST_F(HealthSystemTest, TenBlowsLeaveZeroAndTheEleventhKills) {
   EXPECT_EQ(EffectPositions("Death"), std::vector<engine::Vec3>{engine::Vec3(1, 1, 0)});
 }
 
-TEST_F(HealthSystemTest, KillLogLinesDependOnTheRegistry) {
+// Every road through a hit, each on a fresh battle: the log lines with the hit and death events
+// at the moment they are raised, the cash paid (and told), the effects shown, and whether the
+// combatant left its registry with its object.
+TEST_F(HealthSystemTest, EachPathLogsPaysTellsAndUnlistsInItsOrder) {
   struct Case {
+    const char* what;
     const char* object;
-    std::vector<std::string> lines;
-    bool destroyed;
+    std::optional<int32_t> fellEarlier;  ///< the Health an earlier kill left it with
+    int32_t hit;
+    std::vector<std::string> timeline;
+    int32_t cash;  ///< paid into the wallet, and told by the death event
+    bool removed;  ///< unlisted and its object destroyed
+    int hitEffects, deathEffects;
+    int32_t healthAfter;
   };
   const std::vector<Case> cases = {
-      {"Troop", {"bulletHittedd-1", "bulletHittedd0", "bulletHittedd1", "bulletHittedd2"}, true},
-      {"Loner", {"bulletHittedd-1", "bulletHittedd0", "bulletHittedd1"}, false},  // not listed: stays
-      {"Enemy", {"bulletHittedd-1", "bulletHittedd0"}, true},
+      {"a listed enemy killed", "Enemy", {}, 500,
+       {"bulletHittedd-1", "killing hit 500 on enemy", "death of enemy paying 10", "bulletHittedd0"},
+       10, true, 0, 1, -400},
+      {"a listed troop killed", "Troop", {}, 500,
+       {"bulletHittedd-1", "killing hit 500 on troop", "death of troop paying 10", "bulletHittedd0", "bulletHittedd1",
+        "bulletHittedd2"},
+       10, true, 0, 1, -400},
+      {"an unlisted troop killed stays", "Loner", {}, 500,
+       {"bulletHittedd-1", "killing hit 500 on troop", "death of troop paying 10", "bulletHittedd0", "bulletHittedd1"},
+       10, false, 0, 1, -400},
+      {"a combatant of no side killed pays and stays", "Stray", {}, 101,
+       {"bulletHittedd-1", "killing hit 101 on other", "death of other paying 10", "bulletHittedd0"}, 10, false, 0, 1,
+       -1},
+      {"a hurdle worn through pays like a unit", "Hurdle", {}, 6,
+       {"bulletHittedd-1", "killing hit 6 on hurdle", "death of hurdle paying 10", "bulletHittedd0"}, 10, false, 0, 1,
+       -1},
+      {"a listed troop struck after it fell", "Troop", -5, 10, {}, 0, true, 0, 0, -5},
+      {"a listed enemy struck after it fell", "Enemy", -5, 10, {}, 0, true, 0, 0, -5},
+      {"an unlisted troop struck after it fell", "Loner", -5, 10, {}, 0, false, 0, 0, -5},
+      {"a survived hit", "Enemy", {}, 10, {"bulletHittedd-1", "hit 10 on enemy"}, 0, false, 1, 0, 90},
+      {"a hit of nothing still shows", "Other", {}, 0, {"bulletHittedd-1", "hit 0 on enemy"}, 0, false, 1, 0, 100},
+      {"a hurdle worn to exactly nothing shows no effect", "Hurdle", {}, 5, {"bulletHittedd-1", "hit 5 on hurdle"}, 0,
+       false, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.object);
+    SCOPED_TRACE(c.what);
+    LoadJson(kScene);
+    Eng().Step();
     log_.Clear();
     engine::Ref<engine::GameObject> unit(&Obj(c.object));
-    unit->GetComponent<HealthSystem>()->DamageHealth(500);
-    EXPECT_EQ(log_.Texts(), c.lines);
-    EXPECT_EQ(unit->IsDestroyPending(), c.destroyed);
+    auto& h = *unit->GetComponent<HealthSystem>();
+    if (c.fellEarlier) h.Health = *c.fellEarlier;
+    const auto listed = [&] {
+      return Gm().targetsForEnemy.Contains(unit.Get()) || Gm().targetsForPlayer.Contains(unit.Get());
+    };
+    const bool listedBefore = listed();
+    const int32_t cashBefore = Gm().currentCash;
+    const engine::Vec3 at = unit->Position();
+
+    Told told(log_);
+    h.DamageHealth(c.hit);
+
+    EXPECT_EQ(told.Timeline(), c.timeline);
+    for (const Told::About& a : told.about) {
+      EXPECT_EQ(a.who.Get(), unit.Get());
+      EXPECT_EQ(a.position, at);
+    }
+    EXPECT_EQ(Gm().currentCash - cashBefore, c.cash);
+    EXPECT_EQ(Eng().Prefs().GetInt("PlayerCash"), Gm().currentCash);
+    EXPECT_EQ(h.Health, c.healthAfter);
+    EXPECT_EQ(h.isDead, c.healthAfter < 0);
+    EXPECT_EQ(unit->IsDestroyPending(), c.removed);
+    EXPECT_EQ(listed(), listedBefore && !c.removed);
+    EXPECT_EQ(Effects("Hit"), c.hitEffects);
+    EXPECT_EQ(Effects("Death"), c.deathEffects);
   }
-  EXPECT_EQ(Gm().currentCash, 300030);  // every death pays, whatever the side
 }
 
-TEST_F(HealthSystemTest, HitOnTheDeadChangesNothingButStillUnlists) {
-  auto& h = Comp<HealthSystem>("Troop");
-  h.Health = -5;  // died earlier, still listed
-  h.DamageHealth(10);
-  EXPECT_EQ(h.Health, -5);
-  EXPECT_TRUE(h.isDead);
-  EXPECT_TRUE(log_.Lines().empty());
-  EXPECT_EQ(Gm().currentCash, 300000);
-  EXPECT_TRUE(Gm().targetsForEnemy.empty());
-  EXPECT_TRUE(Obj("Troop").IsDestroyPending());
-  EXPECT_EQ(Effects("Death"), 0);
+// Without a battle manager the hit still kills, but nothing is paid (and the death says so) and
+// nothing is unlisted.
+TEST_F(HealthSystemTest, WithoutABattleManagerADeathPaysNothing) {
+  LoadJson(R"({"objects": [{"name": "Enemy", "components": [{"type": "HealthSystem", "isPlayerForce": true}]}]})");
+  Eng().Step();
+  ASSERT_EQ(GameManager::instance.Get(), nullptr);
+  log_.Clear();
+  Told told(log_);
+  Comp<HealthSystem>("Enemy").DamageHealth(500);
+  EXPECT_EQ(told.Timeline(), (std::vector<std::string>{"bulletHittedd-1", "killing hit 500 on enemy",
+                                                       "death of enemy paying 0", "bulletHittedd0"}));
+  EXPECT_TRUE(Comp<HealthSystem>("Enemy").isDead);
+  EXPECT_FALSE(Obj("Enemy").IsDestroyPending());
 }
 
 TEST_F(HealthSystemTest, BothFlagsLeaveBothRegistries) {
@@ -119,15 +238,6 @@ TEST_F(HealthSystemTest, BothFlagsLeaveBothRegistries) {
   Comp<HealthSystem>("Both").DamageHealth(101);
   EXPECT_FALSE(Gm().targetsForEnemy.Contains(&Obj("Both")));
   EXPECT_FALSE(Gm().targetsForPlayer.Contains(&Obj("Both")));
-}
-
-TEST_F(HealthSystemTest, ZeroHitShowsTheEffectExceptOnHurdles) {
-  Comp<HealthSystem>("Other").DamageHealth(0);
-  EXPECT_EQ(log_.Texts(), std::vector<std::string>{"bulletHittedd-1"});
-  EXPECT_EQ(Effects("Hit"), 1);
-  Comp<HealthSystem>("Hurdle").DamageHealth(5);
-  EXPECT_EQ(Comp<HealthSystem>("Hurdle").Health, 0);
-  EXPECT_EQ(Effects("Hit"), 1);
 }
 
 TEST_F(HealthSystemTest, HugeHitsDoNotWrapAround) {
@@ -139,14 +249,17 @@ TEST_F(HealthSystemTest, HugeHitsDoNotWrapAround) {
   EXPECT_EQ(h.Health, INT32_MAX);
 }
 
-// A kill near the top of the wallet saturates at the 32-bit maximum, in memory and in the store.
+// A kill near the top of the wallet saturates at the 32-bit maximum, in memory and in the store,
+// and its death tells what it really paid.
 TEST_F(HealthSystemTest, KillRewardsSaturateAtTheTop) {
+  Told told(log_);
   Gm().currentCash = INT32_MAX - 5;
   Comp<HealthSystem>("Enemy").DamageHealth(1000);
   EXPECT_EQ(Gm().currentCash, INT32_MAX);
   Comp<HealthSystem>("Other").DamageHealth(1000);
   EXPECT_EQ(Gm().currentCash, INT32_MAX);
   EXPECT_EQ(Eng().Prefs().GetInt("PlayerCash"), INT32_MAX);
+  EXPECT_EQ(told.paid, (std::vector<int32_t>{5, 0}));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "app/Session.h"
 #include "app/ShippedSession.h"
 #include "GameModule.h"
+#include "app/render/FeelList.h"
 #include "feel/Feedback.h"
+#include "flow/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -42,7 +44,7 @@ struct Played {
   testing_support::TempDir prefs;
   std::unique_ptr<app::Session> session;
   std::unique_ptr<app::Bot> bot;
-  feel::Feedback feedback;
+  game::Feedback feedback;
   std::vector<uint64_t> digests;
 
   Played(int frames, bool observe) {
@@ -82,14 +84,14 @@ TEST(Feedback, HitsComeBeforeFallsAndEveryFallenEnemyIsCounted) {
     r.bot->BeforeFrame();
     e.Step(0.02);
     r.feedback.Observe(e);
-    for (const feel::Burst& b : r.feedback.Bursts()) {
+    for (const game::Burst& b : r.feedback.Bursts()) {
       if (b.born != e.Time()) continue;
-      if (b.kind == feel::Burst::Kind::Damage) {
+      if (b.kind == game::Burst::Kind::Damage) {
         sawDamage = true;
         EXPECT_GT(b.amount, 0);
       }
-      if (b.kind == feel::Burst::Kind::Death && firstDeath < 0) firstDeath = e.Time();
-      if (b.kind == feel::Burst::Kind::Cash) {
+      if (b.kind == game::Burst::Kind::Death && firstDeath < 0) firstDeath = e.Time();
+      if (b.kind == game::Burst::Kind::Cash) {
         sawCash = true;
         EXPECT_EQ(b.amount, 10);
       }
@@ -97,12 +99,12 @@ TEST(Feedback, HitsComeBeforeFallsAndEveryFallenEnemyIsCounted) {
     for (const auto& [index, m] : r.feedback.Units()) {
       if (m.lastHit != e.Time() || !m.object) continue;
       EXPECT_FLOAT_EQ(r.feedback.Flash(m.object.Id(), e.Time()), 1.0f);
-      EXPECT_EQ(r.feedback.Flash(m.object.Id(), e.Time() + feel::Feedback::kFlashSeconds * 2), 0.0f);
+      EXPECT_EQ(r.feedback.Flash(m.object.Id(), e.Time() + game::Feedback::kFlashSeconds * 2), 0.0f);
       EXPECT_LT(m.HealthFraction(), 1.0f);
       lastFlashSeen = e.Time();
     }
   }
-  const feel::Tally& t = r.feedback.GetTally();
+  const game::Tally& t = r.feedback.GetTally();
   ASSERT_GE(t.endTime, 0) << "level 1 was decided";
   EXPECT_TRUE(sawDamage && sawCash);
   ASSERT_TRUE(r.feedback.FirstHit());
@@ -112,6 +114,38 @@ TEST(Feedback, HitsComeBeforeFallsAndEveryFallenEnemyIsCounted) {
   EXPECT_EQ(t.enemiesKilled, 5);
   EXPECT_EQ(t.cashEarned, 10 * (t.enemiesKilled + t.troopsLost));
   EXPECT_GT(t.Seconds(e.Time()), 1.0);
+}
+
+// The cash shown and counted is what each death told it paid: the "+" text flying to the cash
+// label carries that amount, and a death that paid nothing shows no cash at all.
+class FeedbackCash : public testing_support::EngineTest {};
+
+TEST_F(FeedbackCash, ShowsAndCountsWhatEachDeathPaid) {
+  LoadJson(R"({"objects": []})");
+  Eng().Step();
+  game::Feedback feedback;
+  for (const game::DeathEvent& d : {game::DeathEvent{{}, game::FeelSide::Enemy, 10, {1, 0, 0}},
+                                    game::DeathEvent{{}, game::FeelSide::Troop, 0, {2, 0, 0}},
+                                    game::DeathEvent{{}, game::FeelSide::Hurdle, 5, {3, 0, 0}}})
+    game::FeelEvents::death.Invoke(d);
+  feedback.Observe(Eng());
+
+  std::vector<int32_t> cash;
+  for (const game::Burst& b : feedback.Bursts())
+    if (b.kind == game::Burst::Kind::Cash) cash.push_back(b.amount);
+  EXPECT_EQ(cash, (std::vector<int32_t>{10, 5}));
+  EXPECT_EQ(feedback.GetTally().cashEarned, 15);
+  EXPECT_EQ(feedback.GetTally().enemiesKilled, 1);
+  EXPECT_EQ(feedback.GetTally().troopsLost, 1);
+
+  std::vector<app::render::UiCommand> ui;
+  app::render::DrawList world;
+  const float aMomentLater = static_cast<float>(feedback.Now()) + 0.1f;
+  app::render::CollectFeel(feedback, glm::mat4(1.0f), {540, 960}, 1.0f, {500, 900}, aMomentLater, ui, world);
+  std::vector<std::string> texts;
+  for (const app::render::UiCommand& c : ui)
+    if (c.kind == app::render::UiCommand::Kind::Text) texts.push_back(c.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"+10", "+5"}));
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(FeelEventsTest, AWonBattleRaisesItsEventsAndPlaysTheSameWithAListener) {
   for (const auto& h : r.hits) kills += h.killing;
   EXPECT_GT(kills, 0u);
   EXPECT_EQ(kills, r.deaths.size());
-  for (const auto& d : r.deaths) EXPECT_TRUE(d.paid && d.side == game::FeelSide::Enemy);
+  for (const auto& d : r.deaths) EXPECT_TRUE(d.cash == 10 && d.side == game::FeelSide::Enemy);
 }
 
 TEST_F(FeelEventsTest, ALostBattleTellsTheAlertTheShatterAndTheFallenTroops) {
@@ -103,8 +103,12 @@ TEST_F(FeelEventsTest, ALostBattleTellsTheAlertTheShatterAndTheFallenTroops) {
   EXPECT_EQ(r.alerts, 1);
   EXPECT_EQ(r.shatters, 1);
   EXPECT_EQ(r.states.back(), game::GameState::Fail);
+  // The troop struck down at the gate falls through its hit points like any other, and pays.
   bool troopFell = false;
-  for (const auto& d : r.deaths) troopFell |= d.side == game::FeelSide::Troop;
+  for (const auto& d : r.deaths) {
+    troopFell |= d.side == game::FeelSide::Troop;
+    EXPECT_EQ(d.cash, 10);
+  }
   EXPECT_TRUE(troopFell);
 }
 

@@ -98,7 +98,7 @@ std::string Clock(double seconds) {
 
 }  // namespace
 
-void CollectEndNumbers(const feel::Feedback& feedback, const engine::Scene& scene, Vec2 screen, float now,
+void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scene, Vec2 screen, float now,
                        std::vector<UiCommand>& ui) {
   (void)scene;
   const game::UIManager* manager = game::UIManager::instance.Get();
@@ -123,7 +123,7 @@ void CollectEndNumbers(const feel::Feedback& feedback, const engine::Scene& scen
   const float bottom = buttonRect ? buttonRect->max.y : panelRect->min.y + panelRect->Size().y * 0.3f;
   const float gap = top - bottom;
   if (gap < 40) return;
-  const feel::Tally& t = feedback.GetTally();
+  const game::Tally& t = feedback.GetTally();
   const std::string lines[] = {"Enemies defeated  " + std::to_string(t.enemiesKilled),
                                "Troops lost  " + std::to_string(t.troopsLost),
                                "Cash earned  +" + std::to_string(t.cashEarned),
@@ -157,7 +157,7 @@ Vec2 CashTarget(const engine::Scene& scene, Vec2 screen) {
   return {screen.x * 0.85f, screen.y * 0.95f};
 }
 
-void CollectFeel(const feel::Feedback& feedback, const glm::mat4& vp, Vec2 screen, float uiScale, Vec2 cashTarget,
+void CollectFeel(const game::Feedback& feedback, const glm::mat4& vp, Vec2 screen, float uiScale, Vec2 cashTarget,
                  float now, std::vector<UiCommand>& ui, DrawList& world, Palette palette) {
   const float k = std::max(uiScale, 0.2f);
   const SideColours& sides = SideColoursOf(palette);
@@ -177,13 +177,13 @@ void CollectFeel(const feel::Feedback& feedback, const glm::mat4& vp, Vec2 scree
     if (feedback.Flash(g->Id(), now) > 0) fill = {1, 1, 1, 1};
     Rect(ui, at - half, {at.x - half.x + 2 * half.x * f, at.y + half.y}, fill, half.y);
   }
-  for (const feel::Burst& b : feedback.Bursts()) {
+  for (const game::Burst& b : feedback.Bursts()) {
     const float age = static_cast<float>(now - b.born);
     if (age < 0) continue;
     switch (b.kind) {
-      case feel::Burst::Kind::Damage: {
+      case game::Burst::Kind::Damage: {
         // A number that jumps up from the unit and fades.
-        const float t = std::clamp(age / static_cast<float>(feel::Feedback::kDamageSeconds), 0.0f, 1.0f);
+        const float t = std::clamp(age / static_cast<float>(game::Feedback::kDamageSeconds), 0.0f, 1.0f);
         Vec2 at;
         if (!ToScreen(vp, b.world + Vec3(0, 2.6f, 0), screen, at)) break;
         at += Vec2((Rand(b.seed, 7) - 0.5f) * 40.0f * k, (30.0f + 90.0f * (1.0f - (1.0f - t) * (1.0f - t))) * k);
@@ -192,9 +192,9 @@ void CollectFeel(const feel::Feedback& feedback, const glm::mat4& vp, Vec2 scree
         Text(ui, at, (34.0f + 12.0f * (1.0f - t)) * k, "-" + std::to_string(b.amount), c);
         break;
       }
-      case feel::Burst::Kind::Cash: {
+      case game::Burst::Kind::Cash: {
         // "+10" rises from the fallen unit, then flies to the cash label.
-        const float t = std::clamp(age / static_cast<float>(feel::Feedback::kCashSeconds), 0.0f, 1.0f);
+        const float t = std::clamp(age / static_cast<float>(game::Feedback::kCashSeconds), 0.0f, 1.0f);
         Vec2 from;
         if (!ToScreen(vp, b.world + Vec3(0, 2.0f, 0), screen, from)) from = cashTarget;
         const float ease = t * t * (3 - 2 * t);
@@ -202,18 +202,18 @@ void CollectFeel(const feel::Feedback& feedback, const glm::mat4& vp, Vec2 scree
         Text(ui, at, (52.0f - 16.0f * t) * k, "+" + std::to_string(b.amount), {1.0f, 0.86f, 0.2f, 1.0f - 0.5f * t * t});
         break;
       }
-      case feel::Burst::Kind::Death: {
-        const float t = std::clamp(age / static_cast<float>(feel::Feedback::kPuffSeconds), 0.0f, 1.0f);
+      case game::Burst::Kind::Death: {
+        const float t = std::clamp(age / static_cast<float>(game::Feedback::kPuffSeconds), 0.0f, 1.0f);
         Puff(world, b.world + Vec3(0, 0.6f, 0), t, b.seed, 14, 1.6f, 0.45f, {0.92f, 0.92f, 0.9f, 0.9f}, 1.8f);
         break;
       }
-      case feel::Burst::Kind::Dust: {
-        const float t = std::clamp(age / static_cast<float>(feel::Feedback::kDustSeconds), 0.0f, 1.0f);
+      case game::Burst::Kind::Dust: {
+        const float t = std::clamp(age / static_cast<float>(game::Feedback::kDustSeconds), 0.0f, 1.0f);
         Puff(world, b.world, t, b.seed, 12, 1.5f, 0.32f, {0.78f, 0.68f, 0.5f, 0.85f}, 0.5f);
         break;
       }
-      case feel::Burst::Kind::Shatter: {
-        const float t = std::clamp(age / static_cast<float>(feel::Feedback::kShatterSeconds), 0.0f, 1.0f);
+      case game::Burst::Kind::Shatter: {
+        const float t = std::clamp(age / static_cast<float>(game::Feedback::kShatterSeconds), 0.0f, 1.0f);
         Puff(world, b.world + Vec3(0, 1.5f, 0), t, b.seed, 40, 7.0f, 0.7f, {0.55f, 0.48f, 0.4f, 1.0f}, 4.0f);
         Puff(world, b.world + Vec3(0, 0.5f, 0), t, b.seed + 1, 24, 5.0f, 0.9f, {0.85f, 0.82f, 0.78f, 0.7f}, 2.0f);
         break;

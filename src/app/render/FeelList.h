@@ -14,7 +14,7 @@
 namespace engine {
 class Scene;
 }
-namespace feel {
+namespace game {
 class Feedback;
 }
 
@@ -24,13 +24,13 @@ namespace app::render {
 /// the canvas's scale factor (so text and bars grow with the HUD), `cashTarget` where the "+10"
 /// fly to (the cash label's centre, pixels). Bars and damage numbers take the side colours of
 /// `palette`, matching the units' own.
-void CollectFeel(const feel::Feedback& feedback, const glm::mat4& viewProjection, engine::Vec2 screen, float uiScale,
+void CollectFeel(const game::Feedback& feedback, const glm::mat4& viewProjection, engine::Vec2 screen, float uiScale,
                  engine::Vec2 cashTarget, float now, std::vector<UiCommand>& ui, DrawList& world,
                  Palette palette = Palette::Standard);
 
 /// The numbers of the attempt on the end screen that shows (enemies defeated, troops lost, cash
 /// earned, time), between its title and its first button so they never cover a control.
-void CollectEndNumbers(const feel::Feedback& feedback, const engine::Scene& scene, engine::Vec2 screen, float now,
+void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scene, engine::Vec2 screen, float now,
                        std::vector<UiCommand>& ui);
 
 /// Where the cash label is on this screen (its centre), else the top right corner.

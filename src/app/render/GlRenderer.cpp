@@ -485,7 +485,7 @@ struct GlRenderer::Impl {
   }
 
   void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene,
-                 const feel::Feedback* feedback, Palette palette) {
+                 const game::Feedback* feedback, Palette palette) {
     FlashOf flash;
     if (feedback) flash = [feedback, now](const engine::GameObject& g) { return feedback->Flash(g.Id(), now); };
     CollectScene(scene, now, list, flash, palette);
@@ -589,7 +589,7 @@ struct GlRenderer::Impl {
   }
 
   // The UI in its own order, drawn in runs of rectangles and runs of text from one upload each.
-  void DrawUi(const engine::Scene& scene, engine::Vec2 screen, const feel::Feedback* feedback, float now) {
+  void DrawUi(const engine::Scene& scene, engine::Vec2 screen, const game::Feedback* feedback, float now) {
     std::vector<UiCommand> commands = std::move(feelUi);
     std::vector<UiCommand> hud = CollectUi(scene, screen);
     commands.insert(commands.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
@@ -771,7 +771,7 @@ bool GlRenderer::SoftwareRenderer(const std::string& name) {
   return false;
 }
 
-void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const feel::Feedback* feedback) {
+void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const game::Feedback* feedback) {
   if (!impl_) return;
   const engine::Vec2 screen = glm::max(framebuffer, engine::Vec2(1, 1));
   GLint out = 0;
@@ -788,7 +788,7 @@ void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const 
   }
 }
 
-void GlRenderer::RenderInto(engine::Engine& engine, engine::Vec2 screen, const feel::Feedback* feedback) {
+void GlRenderer::RenderInto(engine::Engine& engine, engine::Vec2 screen, const game::Feedback* feedback) {
   glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
   glClearColor(kSky.r, kSky.g, kSky.b, 1);
   glClearStencil(0);

@@ -10,7 +10,7 @@
 namespace engine {
 class Engine;
 }
-namespace feel {
+namespace game {
 class Feedback;
 }
 
@@ -39,14 +39,14 @@ class GlRenderer {
   /// One frame into the bound framebuffer of `framebuffer` pixels. The engine's screen size
   /// should already be this size, so the UI is laid out as the game sees it.
   /// `feedback`, when given, adds what it noticed (hit flashes, health bars, numbers, puffs).
-  void Render(engine::Engine& engine, engine::Vec2 framebuffer, const feel::Feedback* feedback = nullptr);
+  void Render(engine::Engine& engine, engine::Vec2 framebuffer, const game::Feedback* feedback = nullptr);
 
   /// A line drawn over everything along the top of the screen while it is not empty (the front
   /// end's notices, e.g. that progress cannot be saved).
   std::string notice;
 
  private:
-  void RenderInto(engine::Engine& engine, engine::Vec2 screen, const feel::Feedback* feedback);
+  void RenderInto(engine::Engine& engine, engine::Vec2 screen, const game::Feedback* feedback);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -86,7 +86,7 @@ TEST(Framing, EveryLevelsFirstClashIsInTheMiddleBandAndItsUnitsStandTall) {
     engine::LogCapture quiet;
     Attempt a(level, screen);
     ASSERT_TRUE(app::PlayToMoment(*a.session, "clash", 0.02)) << "level " << level << " has no clash";
-    const feel::Feedback& f = a.session->Feedback();
+    const game::Feedback& f = a.session->Feedback();
     int32_t hit = 0;
     for (const auto& [index, mark] : f.Units()) {
       const engine::GameObject* g = mark.object.Get();

@@ -71,7 +71,7 @@ struct Gl {
     return {picture[i], picture[i + 1], picture[i + 2]};
   }
 
-  std::vector<unsigned char> Picture(engine::Engine& engine, const feel::Feedback* feedback) {
+  std::vector<unsigned char> Picture(engine::Engine& engine, const game::Feedback* feedback) {
     renderer.Render(engine, {static_cast<float>(width), static_cast<float>(height)}, feedback);
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
