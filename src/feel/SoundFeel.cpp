@@ -31,6 +31,12 @@ SoundFeel::SoundFeel(engine::Engine& engine, std::unique_ptr<engine::AudioOutput
   ReadSettings();
 }
 
+std::array<int32_t, kTroopKinds.size()> SoundFeel::Ids::PlacementIds(const engine::AudioMixer& bank) {
+  std::array<int32_t, kTroopKinds.size()> ids{};
+  for (size_t i = 0; i < kTroopKinds.size(); ++i) ids[i] = bank.Find(kTroopKinds[i].sound);
+  return ids;
+}
+
 SoundFeel::~SoundFeel() {
   engine_.RemoveFrameHook(this);
   Listen(false);
@@ -114,12 +120,8 @@ void SoundFeel::OnLand(const ProjectileLandEvent& e) {
 }
 
 void SoundFeel::OnPlacement(const PlacementEvent& e) {
-  switch (e.kind) {
-    case PlacedKind::Melee: Play(ids_.placeMelee, &e.position); break;
-    case PlacedKind::Ranged: Play(ids_.placeRanged, &e.position); break;
-    case PlacedKind::Equipped: Play(ids_.placeEquipped, &e.position); break;
-    case PlacedKind::Hurdle: Play(ids_.placeHurdle, &e.position); break;
-  }
+  const auto row = static_cast<size_t>(e.kind);  // the kinds' rows stand in the order of PlacedKind
+  if (row < ids_.placement.size()) Play(ids_.placement[row], &e.position);
   Buzz(kPlacementBuzz);
 }
 

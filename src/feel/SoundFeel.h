@@ -8,12 +8,14 @@
 // and runs on game time: a paused battle is a paused mix. Sound and music follow the stored
 // settings "Settings.Sound", "Settings.SoundVolume", "Settings.Music" and "Settings.Vibration",
 // read every frame, so a settings panel takes effect at once.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "battle/TroopKinds.h"
 #include "flow/FeelEvents.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -90,11 +92,9 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
   // fall out of step, and a sound added here cannot be left without its name.
   struct Ids {
     explicit Ids(const engine::AudioMixer& loaded) : bank(loaded) {}
+    static std::array<int32_t, kTroopKinds.size()> PlacementIds(const engine::AudioMixer& bank);
     const engine::AudioMixer& bank;  // the mixer above, loaded before the ids are made
-    int32_t placeMelee = bank.Find("place_melee");
-    int32_t placeRanged = bank.Find("place_ranged");
-    int32_t placeEquipped = bank.Find("place_equipped");
-    int32_t placeHurdle = bank.Find("place_hurdle");
+    std::array<int32_t, kTroopKinds.size()> placement = PlacementIds(bank);  // by row of the kinds' table
     int32_t swordHit = bank.Find("sword_hit");
     int32_t arrowRelease = bank.Find("arrow_release");
     int32_t arrowHit = bank.Find("arrow_hit");
