@@ -53,7 +53,7 @@ struct TroopKind {
 inline constexpr std::array<uint8_t, 6> kEverySecondLevel{0, 0, 1, 1, 2, 2};
 inline constexpr std::array<uint8_t, 6> kOnePerLevelToThree{0, 1, 2, 2, 2, 2};
 
-inline constexpr std::array<TroopKind, 4> kTroopKinds{{
+inline constexpr auto kTroopKinds = std::to_array<TroopKind>({
     {PlacedKind::Melee, "MeeleButton", &GameManager::MelleAttackCharBool, &GameManager::MeeleButton,
      &GameManager::MeeleButton, Placing::Troop,
      {&GameManager::MelleAttackChar, &GameManager::MelleAttackChar_L2, &GameManager::MelleAttackChar_L3},
@@ -69,7 +69,7 @@ inline constexpr std::array<TroopKind, 4> kTroopKinds{{
      kEverySecondLevel, "place_equipped", BotRole::BackSpare},
     {PlacedKind::Hurdle, "ObstacleButton", &GameManager::HurdlesBool, &GameManager::ObstacleButton,
      &GameManager::ObstacleButton, Placing::Wall, {}, {}, "place_hurdle", BotRole::Wall},
-}};
+});
 
 namespace detail {
 constexpr bool RowsAreWhole() {
