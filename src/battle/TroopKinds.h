@@ -36,16 +36,16 @@ using TemplateField = engine::Ref<engine::GameObject> GameManager::*;
 using ButtonField = engine::Ref<engine::Button> GameManager::*;
 
 struct TroopKind {
-  PlacedKind kind;              ///< its name in the placement event; also its row's index
-  const char* control;          ///< name of the scene object the player presses to choose it
-  bool GameManager::*selected;  ///< its selection flag
-  ButtonField button;           ///< highlighted and pulsed by its selection
-  ButtonField bar;              ///< carries the energy bar that pays for it and the unit level
-  Placing placing;
-  std::array<TemplateField, 3> templates;  ///< template levels 1 to 3 (walls: none, see HurdlesManager)
-  std::array<uint8_t, 6> templateOfLevel;  ///< unit level 1 to 6 -> index into templates
-  const char* sound;                       ///< the bank's sound for a placement
-  BotRole botRole;
+  PlacedKind kind;                         ///< its name in the placement event; also its row's index
+  const char* control = nullptr;           ///< name of the scene object the player presses to choose it
+  bool GameManager::*selected = nullptr;   ///< its selection flag
+  ButtonField button = nullptr;            ///< highlighted and pulsed by its selection
+  ButtonField bar = nullptr;               ///< carries the energy bar that pays for it and the unit level
+  Placing placing = Placing::Troop;
+  std::array<TemplateField, 3> templates{};  ///< template levels 1 to 3 (walls: none, see HurdlesManager)
+  std::array<uint8_t, 6> templateOfLevel{};  ///< unit level 1 to 6 -> index into templates
+  const char* sound = nullptr;               ///< the bank's sound for a placement
+  BotRole botRole = BotRole::None;
 };
 
 // Melee and equipped troops change template every second unit level; the ranged kind has one
@@ -54,21 +54,46 @@ inline constexpr std::array<uint8_t, 6> kEverySecondLevel{0, 0, 1, 1, 2, 2};
 inline constexpr std::array<uint8_t, 6> kOnePerLevelToThree{0, 1, 2, 2, 2, 2};
 
 inline constexpr auto kTroopKinds = std::to_array<TroopKind>({
-    {PlacedKind::Melee, "MeeleButton", &GameManager::MelleAttackCharBool, &GameManager::MeeleButton,
-     &GameManager::MeeleButton, Placing::Troop,
-     {&GameManager::MelleAttackChar, &GameManager::MelleAttackChar_L2, &GameManager::MelleAttackChar_L3},
-     kEverySecondLevel, "place_melee", BotRole::Front},
-    {PlacedKind::Ranged, "ArrowsButton", &GameManager::PanelForceCharBool, &GameManager::ArrowsButton,
-     &GameManager::ArrowsButton, Placing::Troop,
-     {&GameManager::PanelForceChar, &GameManager::PanelForceChar_L2, &GameManager::PanelForceChar_L3},
-     kOnePerLevelToThree, "place_ranged", BotRole::Back},
+    {.kind = PlacedKind::Melee,
+     .control = "MeeleButton",
+     .selected = &GameManager::MelleAttackCharBool,
+     .button = &GameManager::MeeleButton,
+     .bar = &GameManager::MeeleButton,
+     .placing = Placing::Troop,
+     .templates = {&GameManager::MelleAttackChar, &GameManager::MelleAttackChar_L2, &GameManager::MelleAttackChar_L3},
+     .templateOfLevel = kEverySecondLevel,
+     .sound = "place_melee",
+     .botRole = BotRole::Front},
+    {.kind = PlacedKind::Ranged,
+     .control = "ArrowsButton",
+     .selected = &GameManager::PanelForceCharBool,
+     .button = &GameManager::ArrowsButton,
+     .bar = &GameManager::ArrowsButton,
+     .placing = Placing::Troop,
+     .templates = {&GameManager::PanelForceChar, &GameManager::PanelForceChar_L2, &GameManager::PanelForceChar_L3},
+     .templateOfLevel = kOnePerLevelToThree,
+     .sound = "place_ranged",
+     .botRole = BotRole::Back},
     // No button of its own: its control highlights the ranged button and spends from its bar.
-    {PlacedKind::Equipped, "EquippedButton", &GameManager::EquippedForceCharBool, &GameManager::ArrowsButton,
-     &GameManager::ArrowsButton, Placing::Troop,
-     {&GameManager::EquippedForceChar, &GameManager::EquippedForceChar_L2, &GameManager::EquippedForceChar_L3},
-     kEverySecondLevel, "place_equipped", BotRole::BackSpare},
-    {PlacedKind::Hurdle, "ObstacleButton", &GameManager::HurdlesBool, &GameManager::ObstacleButton,
-     &GameManager::ObstacleButton, Placing::Wall, {}, {}, "place_hurdle", BotRole::Wall},
+    {.kind = PlacedKind::Equipped,
+     .control = "EquippedButton",
+     .selected = &GameManager::EquippedForceCharBool,
+     .button = &GameManager::ArrowsButton,
+     .bar = &GameManager::ArrowsButton,
+     .placing = Placing::Troop,
+     .templates = {&GameManager::EquippedForceChar, &GameManager::EquippedForceChar_L2,
+                   &GameManager::EquippedForceChar_L3},
+     .templateOfLevel = kEverySecondLevel,
+     .sound = "place_equipped",
+     .botRole = BotRole::BackSpare},
+    {.kind = PlacedKind::Hurdle,
+     .control = "ObstacleButton",
+     .selected = &GameManager::HurdlesBool,
+     .button = &GameManager::ObstacleButton,
+     .bar = &GameManager::ObstacleButton,
+     .placing = Placing::Wall,
+     .sound = "place_hurdle",
+     .botRole = BotRole::Wall},
 });
 
 namespace detail {
