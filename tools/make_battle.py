@@ -178,11 +178,11 @@ def troop(name, kind, health, speed, stopping, extra, model, rider_obj=None, fir
     return obj(name, comps, children, tag="Untagged", layer="Force")
 
 
-def player_templates():
+def melee_templates():
+    """A swordsman, then a knight on horseback, then a heavy knight."""
     melee_sensor = comp("PlayerTargetRange", range=9, keepRealAnimator=True)
     shoot = lambda r: comp("ShootTarget", range=r)
     t = []
-    # Melee kind: a swordsman, then a knight on horseback, then a heavy knight.
     t.append(troop("MelleAttackChar", "Meele_Force", 100, 4.2, 1.3, [melee_sensor],
                    person(BLUE, BLUE_DARK, kit_sword(BLUE_DARK))))
     t.append(troop("MelleAttackChar_L2", "Horse_Force", 180, 5.5, 1.6, [shoot(0)],
@@ -193,7 +193,13 @@ def player_templates():
                    horse_model(DARK, BLUE),
                    rider(BLUE_DARK, STEEL, kit_sword(STEEL), comp("RiderTargetRange", range=11), "Rider"),
                    controller="Horse"))
-    # Ranged kind: archer, stone thrower, horse archer.
+    return t
+
+
+def ranged_templates():
+    """An archer, a stone thrower, a horse archer."""
+    shoot = lambda r: comp("ShootTarget", range=r)
+    t = []
     t.append(troop("PanelForceChar", "Archer_Force", 80, 0, 0, [shoot(15)],
                    person(BLUE, [0.2, 0.55, 0.3, 1], kit_bow()), fire_rate=1.2, controller="TroopArcher",
                    prefabs={"BowArrowPrefab": "PlayerArrow"}))
@@ -204,7 +210,13 @@ def player_templates():
                    horse_model(HORSE, [0.2, 0.55, 0.3, 1]),
                    rider(BLUE, [0.2, 0.55, 0.3, 1], kit_bow(), comp("RiderTargetRange", range=0), "RiderArcher"),
                    fire_rate=1.0, controller="Horse", prefabs={"BowArrowPrefab": "PlayerArrow"}))
-    # Equipped kind: gunner, bomb thrower, heavy bomb thrower.
+    return t
+
+
+def equipped_templates():
+    """A gunner, a bomb thrower, a heavy bomb thrower."""
+    shoot = lambda r: comp("ShootTarget", range=r)
+    t = []
     t.append(troop("EquippedForceChar", "Equipped_Force", 90, 0, 0, [shoot(13)],
                    person(BLUE, DARK, kit_gun()), fire_rate=0.8, controller="TroopGunner",
                    prefabs={"bulletPrefab": "Bullet"}))
@@ -215,6 +227,63 @@ def player_templates():
                    person(BLUE_DARK, STEEL, kit_bomb()), fire_rate=2.0, controller="TroopGunner",
                    prefabs={"PanzerBombPrefab": "Bomb"}))
     return t
+
+
+# ---- the troop kinds ---------------------------------------------------------------------------------
+# One row per kind of the action row, in the order of the game's own table of kinds
+# (src/battle/TroopKinds.h): the content half of a kind. Each row has
+#   control    the action button the player presses to choose it (named as the manager's button field
+#              when the kind has a bar of its own), and the manager's operation it calls;
+#   templates  its three templates (levels 1 to 3; the game maps unit levels 1 to 6 onto them), or
+#              None for walls, whose templates are HurdlesManager's, one per level;
+#   picture    the sprite on its button, and the stem of its level sprites in the shop;
+#   bar        its energy bar: the stored level's id and the energy figures; or shares: the control
+#              whose bar it spends from, with label and shares_text shown in place of a bar;
+#   shop       its entry in the upgrade panel: title, price by the level it is bought at (1 to 5; the
+#              sixth is never charged), and what each next level (2 to 6) gives.
+#
+# A first run starts with 300000 and every death pays only 10 (a round of twenty levels brings in
+# about 4000), so the start money is the campaign's budget: it buys about five of the fifteen
+# purchases, and the player chooses which. The purchases that bring a new troop cost the most:
+# melee 2 -> 3 (the horse knight) and 4 -> 5 (the heavy knight), ranged 1 -> 2 (the stone thrower),
+# 2 -> 3 (the horse archer, and the bomb thrower for the gun) and 4 -> 5 (the heavy bomb thrower);
+# the steps between them are cheaper. Walls grow sturdier at every level and are the cheapest way to
+# spend. Both troop kinds to their second template cost 250000; one kind to its top template 275000
+# (melee) or 300000 (ranged); walls to the top 270000.
+KINDS = [
+    dict(name="melee", control="MeeleButton", select="MelleSelectedCharacterButton", templates=melee_templates,
+         picture="melee", bar=dict(unique="Melee", capacity=10, total=40, speed=2.6, start=20),
+         shop=dict(entry="MeleeUpgrade", title="Melee troops", prices=[30000, 80000, 45000, 120000, 75000, 0],
+                   next=["swordsman", "knight on horseback", "knight on horseback", "heavy knight", "heavy knight"])),
+    dict(name="ranged", control="ArrowsButton", select="PanelSelectedCharacterButton", templates=ranged_templates,
+         picture="archer", bar=dict(unique="Ranged", capacity=15, total=45, speed=2.4, start=30),
+         shop=dict(entry="RangedUpgrade", title="Ranged troops", prices=[50000, 90000, 50000, 110000, 75000, 0],
+                   next=["stone thrower, gunner", "horse archer, bomb thrower", "horse archer, bomb thrower",
+                         "horse archer, heavy bomber", "horse archer, heavy bomber"])),
+    dict(name="equipped", control="EquippedButton", select="EquippedSelectedCharacterButton",
+         templates=equipped_templates, picture="gun", label="GUN", shares="ArrowsButton", shares_text="bow energy"),
+    dict(name="hurdle", control="ObstacleButton", select="HurdleButton", templates=None,
+         picture="hurdle", bar=dict(unique="Hurdle", capacity=5, total=30, speed=3.0, start=30),
+         shop=dict(entry="HurdleUpgrade", title="Walls", prices=[25000, 35000, 50000, 70000, 90000, 0],
+                   next=["taller wooden wall", "stone wall", "taller stone wall", "iron wall", "steel wall"])),
+]
+
+
+def kind_named(control):
+    return next(k for k in KINDS if k["control"] == control)
+
+
+def barred_kinds():
+    """The kinds with a bar of their own: the manager's buttons, the ones a selection highlights."""
+    return [k for k in KINDS if "bar" in k]
+
+
+def template_names():
+    return [t["name"] for k in KINDS if k["templates"] for t in k["templates"]()]
+
+
+def player_templates():
+    return [t for k in KINDS if k["templates"] for t in k["templates"]()]
 
 
 def enemy(name, kind, health, stopping, extra, model, rider_obj=None, thrower=False, controller="EnemyFoot",
@@ -680,11 +749,13 @@ def button(name, pos, size, target, op, color, sprite="button", children=(), ext
                       comp("Button", onClickTarget=target, onClickOp=op)] + list(extra), list(children))
 
 
-# The action row: five controls side by side, each with its picture, its energy and what one
-# placement costs, so nothing overlaps at any phone's aspect ratio.
-ACTION_WIDTH = 200
+# The action row: a control per kind and the shop's, side by side, each with its picture, its
+# energy and what one placement costs, so nothing overlaps at any phone's aspect ratio.
+ACTION_COUNT = len(KINDS) + 1
+ACTION_STEP = 1080 // ACTION_COUNT
+ACTION_WIDTH = ACTION_STEP - 16
 ACTION_HEIGHT = 230
-ACTION_X = [-432, -216, 0, 216, 432]
+ACTION_X = [(2 * i - (ACTION_COUNT - 1)) * ACTION_STEP // 2 for i in range(ACTION_COUNT)]
 SLOT = [0.14, 0.18, 0.28, 0.94]
 SELECTED = [0.06, 0.30, 0.75, 1]  # white text stays readable on it (contrast above 4.5)
 COST = [1, 0.85, 0.3, 1]
@@ -716,15 +787,25 @@ def action_button(name, x, op, bar, sprite, unique, capacity, total, speed, star
     return button(name, (x, 0), (w, h), "GameManager", op, [1, 1, 1, 0.0], "button", children, extra)
 
 
-def equipped_button(x, cost):
-    """The gunner shares the ranged button's energy bar: it says so where the others show theirs."""
+def sharing_button(kind, x):
+    """A kind that spends another button's bar (the gunner, from the bow's) says so where the others
+    show their energy."""
     w, h = ACTION_WIDTH, ACTION_HEIGHT
-    return button("EquippedButton", (x, 0), (w, h), "GameManager", "EquippedSelectedCharacterButton", SLOT, "slot", [
-        label("Label", "GUN", (-28, 88), (130, 40), 28),
+    cost = kind_named(kind["shares"])["bar"]["capacity"]
+    return button(kind["control"], (x, 0), (w, h), "GameManager", kind["select"], SLOT, "slot", [
+        label("Label", kind["label"], (-28, 88), (130, 40), 28),
         label("Cost", str(cost), (62, 88), (64, 40), 30, COST),
-        obj("Picture", [centered((0, 14), (96, 96)), comp("Image", sprite="gun", raycastTarget=False)]),
-        label("Shares", "bow energy", (0, -70), (w - 20, 36), 24, [0.8, 0.9, 1, 1]),
+        obj("Picture", [centered((0, 14), (96, 96)), comp("Image", sprite=kind["picture"], raycastTarget=False)]),
+        label("Shares", kind["shares_text"], (0, -70), (w - 20, 36), 24, [0.8, 0.9, 1, 1]),
     ])
+
+
+def kind_button(kind, x):
+    if "shares" in kind:
+        return sharing_button(kind, x)
+    b = kind["bar"]
+    return action_button(kind["control"], x, kind["select"], True, kind["picture"], b["unique"], b["capacity"],
+                         b["total"], b["speed"], b["start"])
 
 
 def shop_button(x):
@@ -736,16 +817,7 @@ def shop_button(x):
     ])
 
 
-# What the next unit level of each button gives (levels 2 to 6), as the shop says it.
-NEXT_TROOP = {
-    "melee": ["swordsman", "knight on horseback", "knight on horseback", "heavy knight", "heavy knight"],
-    "archer": ["stone thrower, gunner", "horse archer, bomb thrower", "horse archer, bomb thrower",
-               "horse archer, heavy bomber", "horse archer, heavy bomber"],
-    "hurdle": ["taller wooden wall", "stone wall", "taller stone wall", "iron wall", "steel wall"],
-}
-
-
-def upgrade_entry(name, y, target_button, title, prices, sprite):
+def upgrade_entry(name, y, target_button, title, prices, sprite, next_levels):
     """An entry of the shop in two columns: what it upgrades (title, what the next level gives,
     the level pips and the level) on the left, the price on the right."""
     path = "Canvas/UpgradePanel/" + name
@@ -759,7 +831,7 @@ def upgrade_entry(name, y, target_button, title, prices, sprite):
         fields["level%dPrice" % i] = prices[i - 1]
         fields["levelBtn%d" % i] = "%s%d" % (sprite, i)
     hint = comp("LevelHint", label=path + "/Next", button="Canvas/ActionButtonsPanel/" + target_button,
-                hints="|".join(NEXT_TROOP[sprite]))
+                hints="|".join(next_levels))
     return button(name, (0, y), (820, 200), path, "UpdateLevelStatus", [0.2, 0.25, 0.38, 0.95], "panel", [
         label("Title", title, (-150, 56), (480, 56), 42),
         label("Next", "", (-150, 8), (480, 40), 28, [0.8, 0.9, 1, 1]),
@@ -788,27 +860,18 @@ def squeeze(o):
     return o
 
 
-def shop_prices():
-    """What each purchase costs, by the level it is bought at (1 to 5; the sixth is never charged).
-
-    A first run starts with 300000 and every death pays only 10 (a round of twenty levels brings
-    in about 4000), so the start money is the campaign's budget: it buys about five of the fifteen
-    purchases, and the player chooses which. The purchases that bring a new troop cost the most:
-    melee 2 -> 3 (the horse knight) and 4 -> 5 (the heavy knight), ranged 1 -> 2 (the stone
-    thrower), 2 -> 3 (the horse archer, and the bomb thrower for the gun) and 4 -> 5 (the heavy
-    bomb thrower); the steps between them are cheaper. Walls grow sturdier at every level and are
-    the cheapest way to spend. Both troop kinds to their second template cost 250000; one kind to
-    its top template 275000 (melee) or 300000 (ranged); walls to the top 270000."""
-    return {"melee": [30000, 80000, 45000, 120000, 75000, 0],
-            "ranged": [50000, 90000, 50000, 110000, 75000, 0],
-            "hurdle": [25000, 35000, 50000, 70000, 90000, 0]}
+def kind_upgrade_entry(kind, i):
+    """The shop's entries stand one under the other, in the order of the kinds."""
+    shop = kind["shop"]
+    return upgrade_entry(shop["entry"], 230 - 220 * i, kind["control"], shop["title"], shop["prices"], kind["picture"],
+                         shop["next"])
 
 
 def canvas():
     top = lambda pos, size: rect((0.5, 1), (0.5, 1), (0.5, 1), pos, size)
     bottom = lambda pos, size: rect((0, 0), (1, 0), (0.5, 0), pos, size)
     panel_bg = [0.05, 0.07, 0.12, 0.72]
-    prices = shop_prices()
+    action_row = [kind_button(k, ACTION_X[i]) for i, k in enumerate(KINDS)] + [shop_button(ACTION_X[len(KINDS)])]
     return obj("Canvas", [comp("Canvas", referenceResolution=[1080, 1920], expand=True)], [
         obj("HomePanel", [fill(), comp("Image", sprite="", color=[0.04, 0.06, 0.1, 0.55])], [
             label("Title", "BATTLE", (0, 420), (900, 200), 150, [1, 0.85, 0.25, 1]),
@@ -828,20 +891,11 @@ def canvas():
             label("PlayerCash", "$0", (0, 0), (280, 80), 48, [1, 0.85, 0.25, 1]),
         ], active=False),
         obj("ActionButtonsPanel", [rect((0.5, 0), (0.5, 0), (0.5, 0), (0, 40),
-                                        (1080 / PANEL_SCALE[0], 300 / PANEL_SCALE[1]))], [squeeze(b) for b in [
-            action_button("MeeleButton", ACTION_X[0], "MelleSelectedCharacterButton", True, "melee", "Melee", 10, 40,
-                          2.6, 20),
-            action_button("ArrowsButton", ACTION_X[1], "PanelSelectedCharacterButton", True, "archer", "Ranged", 15,
-                          45, 2.4, 30),
-            equipped_button(ACTION_X[2], 15),
-            action_button("ObstacleButton", ACTION_X[3], "HurdleButton", True, "hurdle", "Hurdle", 5, 30, 3.0, 30),
-            shop_button(ACTION_X[4]),
-        ]], scale=[0, 0, 0]),
+                                        (1080 / PANEL_SCALE[0], 300 / PANEL_SCALE[1]))],
+            [squeeze(b) for b in action_row], scale=[0, 0, 0]),
         obj("UpgradePanel", [centered((0, 250), (900, 1000)), comp("Image", sprite="panel", color=panel_bg)], [
             label("Heading", "UPGRADES", (0, 420), (800, 100), 70, [1, 0.85, 0.25, 1]),
-            upgrade_entry("MeleeUpgrade", 230, "MeeleButton", "Melee troops", prices["melee"], "melee"),
-            upgrade_entry("RangedUpgrade", 10, "ArrowsButton", "Ranged troops", prices["ranged"], "archer"),
-            upgrade_entry("HurdleUpgrade", -210, "ObstacleButton", "Walls", prices["hurdle"], "hurdle"),
+        ] + [kind_upgrade_entry(k, i) for i, k in enumerate(barred_kinds())] + [
             button("CloseUpgradeButton", (0, -400), (400, 120), "GameManager", "DeactivaeUpgradeUI",
                    [0.55, 0.2, 0.2, 1], "button", [label("Label", "CLOSE", (0, 0), (380, 80), 48)]),
             obj("Sparkle", [comp("UIparticleHandler", UIParticle="Canvas/UpgradePanel/Sparkle"),
@@ -972,19 +1026,12 @@ def battle_scene():
         obj("GameManager", [comp("GameManager", UpgradePanel="Canvas/UpgradePanel", CashPanel="Canvas/CashPanel",
                                  ActionButtonsPanel="Canvas/ActionButtonsPanel",
                                  PlayerCash="Canvas/CashPanel/PlayerCash",
-                                 ActionButtons=["Canvas/ActionButtonsPanel/MeeleButton",
-                                                "Canvas/ActionButtonsPanel/ArrowsButton",
-                                                "Canvas/ActionButtonsPanel/ObstacleButton"],
-                                 MeeleButton="Canvas/ActionButtonsPanel/MeeleButton",
-                                 ArrowsButton="Canvas/ActionButtonsPanel/ArrowsButton",
-                                 ObstacleButton="Canvas/ActionButtonsPanel/ObstacleButton",
+                                 ActionButtons=["Canvas/ActionButtonsPanel/" + k["control"] for k in barred_kinds()],
+                                 **{k["control"]: "Canvas/ActionButtonsPanel/" + k["control"] for k in barred_kinds()},
                                  SpawnParticle={"template": "SpawnEffect"},
                                  DeathParticle={"template": "DeathEffect"},
                                  EnemyHitParticleParticle={"template": "HitEffect"},
-                                 **{k: {"template": k} for k in [
-                                     "MelleAttackChar", "MelleAttackChar_L2", "MelleAttackChar_L3",
-                                     "PanelForceChar", "PanelForceChar_L2", "PanelForceChar_L3",
-                                     "EquippedForceChar", "EquippedForceChar_L2", "EquippedForceChar_L3"]})]),
+                                 **{name: {"template": name} for name in template_names()})]),
         obj("Placement", [comp("CubeController", areaMask=["Force", "Obstacle"], hurdleGap=1.1, PlayerGap=1.2),
                           comp("HurdlesManager", HurdlesPrefabContainer=[{"template": "Hurdle_L%d" % i}
                                                                           for i in range(1, 7)])]),

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "battle/GameManager.h"
+#include "battle/TroopKinds.h"
 #include "deploy/RestoreButtonHealth.h"
 #include "deploy/UpgradeReferanceScript.h"
 #include "platform/Camera.h"
@@ -115,9 +116,9 @@ void Bot::QueueDrag(engine::Vec3 from, engine::Vec3 to, float seconds) {
                     }});
 }
 
-bool Bot::Select(bool selected, const std::string& button) {
-  if (selected) return true;
-  QueuePress(button);
+bool Bot::Select(const game::GameManager& manager, const game::TroopKind& kind) {
+  if (manager.*kind.selected) return true;
+  QueuePress(kind.control);
   return false;
 }
 
@@ -173,14 +174,19 @@ void Bot::PlanBattle() {
   }
   const engine::Vec3 at = lead->Position();
   const engine::Vec3 gate = Gate();
-  game::RestoreButtonHealth* melee = game::BarOf(gm->MeeleButton);
-  game::RestoreButtonHealth* ranged = game::BarOf(gm->ArrowsButton);
-  game::RestoreButtonHealth* walls = game::BarOf(gm->ObstacleButton);
+  using game::BotRole;
+  const game::TroopKind* front = game::KindForBotRole(BotRole::Front);
+  const game::TroopKind* back = game::KindForBotRole(BotRole::Back);
+  const game::TroopKind* spare = game::KindForBotRole(BotRole::BackSpare);
+  const game::TroopKind* wall = game::KindForBotRole(BotRole::Wall);
+  game::RestoreButtonHealth* melee = front ? game::BarOf(gm->*front->bar) : nullptr;
+  game::RestoreButtonHealth* ranged = back ? game::BarOf(gm->*back->bar) : nullptr;
+  game::RestoreButtonHealth* walls = wall ? game::BarOf(gm->*wall->bar) : nullptr;
   const float jitter = random_.Range(-2.5f, 2.5f);
 
   // A wall across the path when the army comes close and the bar is full.
   if (walls && walls->value >= walls->totalValue - 0.01f && at.z < 26 && engine_.Time() >= nextHurdleWall_) {
-    if (!Select(gm->HurdlesBool, "ObstacleButton")) return;
+    if (!Select(*gm, *wall)) return;
     const float z = std::clamp(at.z - 7.0f, gate.z + 6, 14.0f);
     QueueDrag({at.x - 5.5f, 0, z}, {at.x + 5.5f, 0, z}, 0.6f);
     nextHurdleWall_ = engine_.Time() + 6;
@@ -189,10 +195,11 @@ void Bot::PlanBattle() {
   }
   // Ranged troops stand back, near the gate, where they reach the leaders.
   if (ranged && ranged->value >= ranged->Capacity && (!melee || melee->value < melee->Capacity || rangedTurn_ % 2 == 0)) {
-    const bool gun = (rangedTurn_ / 2) % 3 == 2;  // every third ranged placement is a gunner
+    // Every third back-line placement is the spare kind (the gunner).
+    const game::TroopKind& kind = spare && (rangedTurn_ / 2) % 3 == 2 ? *spare : *back;
     // Both kinds pulse the shared button; wait until it is back before choosing again.
-    if (gm->ArrowsButton && !gm->ArrowsButton->IsEnabled()) return;
-    if (!Select(gun ? gm->EquippedForceCharBool : gm->PanelForceCharBool, gun ? "EquippedButton" : "ArrowsButton")) return;
+    if (const engine::Button* pulsed = (gm->*kind.button).Get(); pulsed && !pulsed->IsEnabled()) return;
+    if (!Select(*gm, kind)) return;
     const engine::Vec3 spot{std::clamp((at.x + gate.x) * 0.5f + jitter, -12.0f, 12.0f), 0,
                             gate.z + random_.Range(kNearGate, kNearGate + 3)};
     QueueDrag(spot, spot, kHoldSeconds);
@@ -201,7 +208,7 @@ void Bot::PlanBattle() {
   }
   // Melee troops go where they meet the army.
   if (melee && melee->value >= melee->Capacity) {
-    if (!Select(gm->MelleAttackCharBool, "MeeleButton")) return;
+    if (!Select(*gm, *front)) return;
     // No further out than a thumb reaches on a portrait screen: the middle of the picture.
     float z = std::clamp(at.z - 8.0f, gate.z + kNearGate, gate.z + kMeleeReach);
     // Placement keeps a gap around what stands: a spot next to the wall would place nothing.
@@ -222,10 +229,11 @@ void Bot::PlanNovice() {
       if (!lead || e->Position().z < lead->Position().z) lead = e;
     }
   if (!lead) return;
-  auto* melee = gm->MeeleButton ? gm->MeeleButton->Owner().GetComponent<game::RestoreButtonHealth>() : nullptr;
+  const game::TroopKind* front = game::KindForBotRole(game::BotRole::Front);
+  game::RestoreButtonHealth* melee = front ? game::BarOf(gm->*front->bar) : nullptr;
   if (!melee || melee->value < melee->Capacity) return;
   nextPress_ = engine_.Time() + kNovicePause;
-  if (!Select(gm->MelleAttackCharBool, "MeeleButton")) return;
+  if (!Select(*gm, *front)) return;
   // A novice puts its troops down in front of the gate, wherever the army happens to be heading.
   const engine::Vec3 gate = Gate();
   const engine::Vec3 at = lead->Position();

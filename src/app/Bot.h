@@ -20,6 +20,11 @@ class Engine;
 class GameObject;
 }  // namespace engine
 
+namespace game {
+class GameManager;
+struct TroopKind;
+}  // namespace game
+
 namespace app {
 
 enum class BotSkill { Expert, Novice };
@@ -50,8 +55,8 @@ class Bot {
   bool QueuePress(const std::string& objectName);
   void QueueDrag(engine::Vec3 from, engine::Vec3 to, float seconds);
   bool Visible(const std::string& name) const;
-  /// True when the kind is already chosen; otherwise presses its button (chosen next frames).
-  bool Select(bool selected, const std::string& button);
+  /// True when the kind is already chosen; otherwise presses its control (chosen next frames).
+  bool Select(const game::GameManager& manager, const game::TroopKind& kind);
   bool TryUpgrade();
   engine::GameObject* Find(const std::string& name) const;
   void Trace(const std::string& what) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/MountedUnit.h"
+#include "battle/TroopKinds.h"
 #include "flow/GameController.h"
 #include "flow/UIManager.h"
 #include "platform/Animation.h"
@@ -140,24 +141,21 @@ void ShowLook(engine::Button* button, bool selected) {
 }
 }  // namespace
 
-void GameManager::Select(bool melee, bool panel, bool equipped, bool hurdles, const engine::Ref<engine::Button>& highlighted) {
-  MelleAttackCharBool = melee;
-  PanelForceCharBool = panel;
-  EquippedForceCharBool = equipped;
-  HurdlesBool = hurdles;
+void GameManager::Select(PlacedKind kind) {
+  const TroopKind* chosen = TroopKindOf(kind);
+  for (const TroopKind& k : kTroopKinds) (this->*k.selected) = (&k == chosen);
   for (const auto& b : ActionButtons) ShowLook(b.Get(), false);
-  engine::Button* button = highlighted.Get();
+  engine::Button* button = chosen ? (this->*chosen->button).Get() : nullptr;
   if (!button) return;
   ShowLook(button, true);
   ButtonScaleEffect(&button->Owner());
   button->SetEnabled(false);
 }
 
-void GameManager::MelleSelectedCharacterButton() { Select(true, false, false, false, MeeleButton); }
-void GameManager::PanelSelectedCharacterButton() { Select(false, true, false, false, ArrowsButton); }
-// The equipped kind has no button of its own: it shares the ranged kind's button and bar.
-void GameManager::EquippedSelectedCharacterButton() { Select(false, false, true, false, ArrowsButton); }
-void GameManager::HurdleButton() { Select(false, false, false, true, ObstacleButton); }
+void GameManager::MelleSelectedCharacterButton() { Select(PlacedKind::Melee); }
+void GameManager::PanelSelectedCharacterButton() { Select(PlacedKind::Ranged); }
+void GameManager::EquippedSelectedCharacterButton() { Select(PlacedKind::Equipped); }
+void GameManager::HurdleButton() { Select(PlacedKind::Hurdle); }
 
 void GameManager::ButtonScaleEffect(engine::GameObject* g) {
   if (!g) return;

@@ -14,6 +14,8 @@
 
 namespace game {
 
+enum class PlacedKind : int32_t;
+
 /// The pulse of a pressed control (an action button, a shop entry, the cash panel), as (scale
 /// change, seconds) steps of a tween sequence: up by 0.09 and back, 0.3 s in all.
 inline std::array<std::pair<float, float>, 2> ButtonPulse() { return {{{0.09f, 0.15f}, {-0.09f, 0.15f}}}; }
@@ -60,7 +62,8 @@ class GameManager : public engine::Component {
   void CallLevelComplete();
 
   // Unit-type selection: each handler makes its kind the only one selected, highlights its button
-  // and pulses it; the button ignores presses until the pulse ends.
+  // and pulses it; the button ignores presses until the pulse ends. The kinds' flags and buttons
+  // are those of their rows in battle/TroopKinds.h.
   void MelleSelectedCharacterButton();
   void PanelSelectedCharacterButton();
   void EquippedSelectedCharacterButton();
@@ -81,7 +84,7 @@ class GameManager : public engine::Component {
   /// falling together): no troop's frame is left to see the field clear, so the manager does.
   void CompleteIfFieldClear();
   bool armyListed_ = false;  ///< the army has been in targetsForPlayer since this scene's start
-  void Select(bool melee, bool panel, bool equipped, bool hurdles, const engine::Ref<engine::Button>& highlighted);
+  void Select(PlacedKind kind);
   void ToggleUpgradePanel();
   bool ReviewLevelStatus = false;  // declared in the scene data; nothing reads it
   float GameStartedTime = 0;       // declared in the scene data; nothing reads it

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "battle/GameManager.h"
+#include "battle/TroopKinds.h"
 #include "deploy/HurdlesManager.h"
 #include "deploy/RestoreButtonHealth.h"
 #include "flow/FeelEvents.h"
@@ -56,68 +57,38 @@ void CubeController::Update() {
   const auto hit = e.GetPhysics().Raycast(ray.origin, ray.direction, layerMask.value);
   if (!hit) return;
   if (IsPointerOverUIObject()) return;  // a press on the UI never places anything
-  const float radius = manager->HurdlesBool ? hurdleGap : PlayerGap;
+  bool wall = false;  // walls keep their own gap while a wall kind is chosen
+  for (const TroopKind& kind : kTroopKinds) wall = wall || (kind.placing == Placing::Wall && manager->*kind.selected);
+  const float radius = wall ? hurdleGap : PlayerGap;
   if (e.GetPhysics().CheckSphere(hit->point, radius, areaMask.value)) return;
   SpawnTheChar(hit->point);
 }
 
-engine::GameObject* CubeController::TroopTemplate(const GameManager& m, PlacementKind kind, int32_t level) {
-  // Melee and equipped troops change template every second level; the ranged kind has three
-  // templates for levels 1 to 3 and keeps its strongest one from level 4 on.
-  switch (kind) {
-    case PlacementKind::Melee:
-      if (level == 1 || level == 2) return m.MelleAttackChar.Get();
-      if (level == 3 || level == 4) return m.MelleAttackChar_L2.Get();
-      if (level == 5 || level == 6) return m.MelleAttackChar_L3.Get();
-      return nullptr;
-    case PlacementKind::Ranged:
-      if (level == 1) return m.PanelForceChar.Get();
-      if (level == 2) return m.PanelForceChar_L2.Get();
-      if (level >= 3 && level <= 6) return m.PanelForceChar_L3.Get();
-      return nullptr;
-    case PlacementKind::Equipped:
-      if (level == 1 || level == 2) return m.EquippedForceChar.Get();
-      if (level == 3 || level == 4) return m.EquippedForceChar_L2.Get();
-      if (level == 5 || level == 6) return m.EquippedForceChar_L3.Get();
-      return nullptr;
-  }
-  return nullptr;
-}
-
-namespace {
-PlacedKind FeelKindOf(PlacementKind kind) {
-  switch (kind) {
-    case PlacementKind::Melee: return PlacedKind::Melee;
-    case PlacementKind::Ranged: return PlacedKind::Ranged;
-    case PlacementKind::Equipped: return PlacedKind::Equipped;
-  }
-  return PlacedKind::Melee;
-}
-}  // namespace
-
 void CubeController::SpawnTheChar(engine::Vec3 hit) {
   GameManager* manager = GameManager::instance.Get();
   if (!manager) return;
-  const engine::Vec3 p = hit;
-  if (manager->MelleAttackCharBool) PlaceTroop(*manager, PlacementKind::Melee, BarOf(manager->MeeleButton), p);
-  if (manager->PanelForceCharBool) PlaceTroop(*manager, PlacementKind::Ranged, BarOf(manager->ArrowsButton), p);
-  if (manager->EquippedForceCharBool) PlaceTroop(*manager, PlacementKind::Equipped, BarOf(manager->ArrowsButton), p);
-  if (manager->HurdlesBool) PlaceHurdle(*manager, p);
+  // Normally one kind is selected; were several, each would place at the point from its own bar.
+  for (const TroopKind& kind : kTroopKinds) {
+    if (!(manager->*kind.selected)) continue;
+    if (kind.placing == Placing::Wall) PlaceHurdle(*manager, kind, hit);
+    else PlaceTroop(*manager, kind, hit);
+  }
 }
 
-void CubeController::PlaceTroop(GameManager& manager, PlacementKind kind, RestoreButtonHealth* bar, engine::Vec3 at) {
+void CubeController::PlaceTroop(GameManager& manager, const TroopKind& kind, engine::Vec3 at) {
+  RestoreButtonHealth* bar = BarOf(manager.*kind.bar);
   if (!bar || !bar->Spend()) return;
   // Paid before the template is chosen: a level without a template keeps the energy spent.
-  engine::GameObject* prefab = TroopTemplate(manager, kind, bar->CurrentLevel);
+  engine::GameObject* prefab = TemplateAt(manager, kind, bar->CurrentLevel);
   if (!prefab) return;
   engine::GameObject* troop = engine::Engine::Current().ActiveScene().TryInstantiate(*prefab, at, engine::Identity());
   if (!troop) return;  // the scene is full: the energy stays spent, as for a missing template
   SpawnedGo.emplace_back(troop);
   manager.targetsForEnemy.Add(troop);
-  FeelEvents::placement.Invoke(PlacementEvent{FeelKindOf(kind), at, troop});
+  FeelEvents::placement.Invoke(PlacementEvent{kind.kind, at, troop});
 }
 
-void CubeController::PlaceHurdle(GameManager& manager, engine::Vec3 at) {
+void CubeController::PlaceHurdle(GameManager& manager, const TroopKind& kind, engine::Vec3 at) {
   engine::Engine& e = engine::Engine::Current();
   engine::Vec3 p = at;
   // Re-aim the chain before paying, so an empty bar still turns the newest hurdle to the finger.
@@ -127,7 +98,7 @@ void CubeController::PlaceHurdle(GameManager& manager, engine::Vec3 at) {
     if (d.x * d.x + d.z * d.z > 1e-12f) last->LookAt(p);  // on the spot there is no direction to face
     e.GetTweens().MoveY(*last, 0.5f, 0.01f);
   }
-  RestoreButtonHealth* bar = BarOf(manager.ObstacleButton);
+  RestoreButtonHealth* bar = BarOf(manager.*kind.bar);
   if (!bar || !bar->Spend()) return;
   HurdlesManager* hurdles = HurdlesManager::instance.Get();
   engine::GameObject* prefab = hurdles ? hurdles->TemplateForLevel(bar->CurrentLevel) : nullptr;
@@ -141,7 +112,7 @@ void CubeController::PlaceHurdle(GameManager& manager, engine::Vec3 at) {
   if (engine::GameObject* previous = ScndlastSpawnedObject.Get()) hurdle.Rotate({0, previous->EulerAngles().y, 0});
   if (hurdleCount == 0) hurdle.Rotate({0, 90, 0});
   ++hurdleCount;
-  FeelEvents::placement.Invoke(PlacementEvent{PlacedKind::Hurdle, p, &hurdle});
+  FeelEvents::placement.Invoke(PlacementEvent{kind.kind, p, &hurdle});
 }
 
 }  // namespace game

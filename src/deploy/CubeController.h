@@ -15,9 +15,7 @@
 namespace game {
 
 class GameManager;
-class RestoreButtonHealth;
-
-enum class PlacementKind { Melee, Ranged, Equipped };
+struct TroopKind;
 
 class CubeController : public engine::Component {
  public:
@@ -33,16 +31,14 @@ class CubeController : public engine::Component {
   void Start() override;
   void Update() override;
 
-  /// Places objects of every selected kind at the world point `hit`.
+  /// Places objects of every selected kind at the world point `hit`, one section per kind in the
+  /// order of the kinds' table (battle/TroopKinds.h).
   void SpawnTheChar(engine::Vec3 hit);
   bool IsPointerOverUIObject() const;
 
-  /// The troop template of a kind at a unit level; nullptr when the level has none.
-  static engine::GameObject* TroopTemplate(const GameManager& manager, PlacementKind kind, int32_t level);
-
  private:
-  void PlaceTroop(GameManager& manager, PlacementKind kind, RestoreButtonHealth* bar, engine::Vec3 at);
-  void PlaceHurdle(GameManager& manager, engine::Vec3 at);
+  void PlaceTroop(GameManager& manager, const TroopKind& kind, engine::Vec3 at);
+  void PlaceHurdle(GameManager& manager, const TroopKind& kind, engine::Vec3 at);
 
   engine::LayerMask layerMask;  // what the finger's ray can hit: "GD" and "Enemy", set on the first frame
   int32_t hurdleCount = 0;      // hurdles placed during the current press

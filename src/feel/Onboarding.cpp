@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "battle/GameManager.h"
+#include "battle/TroopKinds.h"
 #include "deploy/CubeController.h"
 #include "feel/Settings.h"
 #include "platform/Canvas.h"
@@ -59,8 +60,7 @@ void Onboarding::Update() {
     Show(false);
     return;
   }
-  const bool chosen = manager->MelleAttackCharBool || manager->PanelForceCharBool || manager->EquippedForceCharBool ||
-                      manager->HurdlesBool;
+  const bool chosen = AnyKindSelected(*manager);
   Show(true);
   engine::GameObject* h = hand.Get();
   auto* rect = h ? h->GetComponent<engine::RectTransform>() : nullptr;

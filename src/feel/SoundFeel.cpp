@@ -17,19 +17,24 @@ constexpr float kFarthestLevel = 0.3f;
 constexpr float kPanWidth = 0.75f;   // the screen's edges are heard this far to the side
 constexpr int32_t kPlacementBuzz = 15;
 constexpr int32_t kShatterBuzz = 120;
+
+const engine::AudioMixer& Loaded(engine::AudioMixer& mixer) {
+  LoadSoundBank(mixer);
+  return mixer;
+}
 }  // namespace
 
 SoundFeel::SoundFeel(engine::Engine& engine, std::unique_ptr<engine::AudioOutput> output)
-    : engine_(engine), mixer_(std::move(output)) {
-  LoadSoundBank(mixer_);
-  ids_ = Ids{SoundId("place_melee"), SoundId("place_ranged"), SoundId("place_equipped"), SoundId("place_hurdle"), SoundId("sword_hit"),
-             SoundId("arrow_release"), SoundId("arrow_hit"), SoundId("gun_shot"), SoundId("stone_throw"), SoundId("stone_land"),
-             SoundId("bomb_launch"), SoundId("bomb_explode"), SoundId("death"), SoundId("hurdle_hit"), SoundId("gate_shatter"), SoundId("alert"),
-             SoundId("button"), SoundId("purchase"), SoundId("no_coins"), SoundId("victory"), SoundId("defeat"), SoundId("music_home"),
-             SoundId("music_battle")};
+    : engine_(engine), mixer_(std::move(output)), ids_(Loaded(mixer_)) {
   Listen(true);
   engine_.AddFrameHook(this);
   ReadSettings();
+}
+
+std::array<int32_t, kTroopKinds.size()> SoundFeel::Ids::PlacementIds(const engine::AudioMixer& bank) {
+  std::array<int32_t, kTroopKinds.size()> ids{};
+  for (size_t i = 0; i < kTroopKinds.size(); ++i) ids[i] = bank.Find(kTroopKinds[i].sound);
+  return ids;
 }
 
 SoundFeel::~SoundFeel() {
@@ -51,8 +56,6 @@ void SoundFeel::Listen(bool on) {
   wire(F::stateChange, &SoundFeel::OnState);
   wire(F::buttonPress, &SoundFeel::OnPress);
 }
-
-int32_t SoundFeel::SoundId(const char* name) const { return mixer_.Find(name); }
 
 void SoundFeel::ReadSettings() {
   // Out-of-range values play as their defaults (the controls report them once).
@@ -117,12 +120,8 @@ void SoundFeel::OnLand(const ProjectileLandEvent& e) {
 }
 
 void SoundFeel::OnPlacement(const PlacementEvent& e) {
-  switch (e.kind) {
-    case PlacedKind::Melee: Play(ids_.placeMelee, &e.position); break;
-    case PlacedKind::Ranged: Play(ids_.placeRanged, &e.position); break;
-    case PlacedKind::Equipped: Play(ids_.placeEquipped, &e.position); break;
-    case PlacedKind::Hurdle: Play(ids_.placeHurdle, &e.position); break;
-  }
+  const auto row = static_cast<size_t>(e.kind);  // the kinds' rows stand in the order of PlacedKind
+  if (row < ids_.placement.size()) Play(ids_.placement[row], &e.position);
   Buzz(kPlacementBuzz);
 }
 

@@ -8,12 +8,14 @@
 // and runs on game time: a paused battle is a paused mix. Sound and music follow the stored
 // settings "Settings.Sound", "Settings.SoundVolume", "Settings.Music" and "Settings.Vibration",
 // read every frame, so a settings panel takes effect at once.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "battle/TroopKinds.h"
 #include "flow/FeelEvents.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -68,7 +70,6 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
   void Play(int32_t sound, const engine::Vec3* at = nullptr);
   void Buzz(int32_t milliseconds);
   void ReadSettings();
-  int32_t SoundId(const char* name) const;
 
   engine::Engine& engine_;
   engine::AudioMixer mixer_;
@@ -87,11 +88,34 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
   std::vector<PendingHit> pendingHits_;
   std::vector<engine::ObjectId> struckByProjectile_;
 
+  // Every id is looked up by the name written beside it: no list of ids and list of names can
+  // fall out of step, and a sound added here cannot be left without its name.
   struct Ids {
-    int32_t placeMelee, placeRanged, placeEquipped, placeHurdle, swordHit, arrowRelease, arrowHit, gunShot,
-        stoneThrow, stoneLand, bombLaunch, bombExplode, death, hurdleHit, gateShatter, alert, button, purchase,
-        noCoins, victory, defeat, musicHome, musicBattle;
-  } ids_{};
+    explicit Ids(const engine::AudioMixer& loaded) : bank(loaded) {}
+    static std::array<int32_t, kTroopKinds.size()> PlacementIds(const engine::AudioMixer& bank);
+    const engine::AudioMixer& bank;  // the mixer above, loaded before the ids are made
+    std::array<int32_t, kTroopKinds.size()> placement = PlacementIds(bank);  // by row of the kinds' table
+    int32_t swordHit = bank.Find("sword_hit");
+    int32_t arrowRelease = bank.Find("arrow_release");
+    int32_t arrowHit = bank.Find("arrow_hit");
+    int32_t gunShot = bank.Find("gun_shot");
+    int32_t stoneThrow = bank.Find("stone_throw");
+    int32_t stoneLand = bank.Find("stone_land");
+    int32_t bombLaunch = bank.Find("bomb_launch");
+    int32_t bombExplode = bank.Find("bomb_explode");
+    int32_t death = bank.Find("death");
+    int32_t hurdleHit = bank.Find("hurdle_hit");
+    int32_t gateShatter = bank.Find("gate_shatter");
+    int32_t alert = bank.Find("alert");
+    int32_t button = bank.Find("button");
+    int32_t purchase = bank.Find("purchase");
+    int32_t noCoins = bank.Find("no_coins");
+    int32_t victory = bank.Find("victory");
+    int32_t defeat = bank.Find("defeat");
+    int32_t musicHome = bank.Find("music_home");
+    int32_t musicBattle = bank.Find("music_battle");
+  };
+  const Ids ids_;
 };
 
 }  // namespace game
