@@ -21,6 +21,10 @@ namespace testing_support {
 
 inline std::filesystem::path TestAssets() { return BATTLE_TEST_ASSETS; }
 
+/// The placement prototypes and the skinned mesh they list, which the game leaves out of its
+/// registry because no shipped scene holds them; test scenes that hold them need this first.
+void RegisterPrototypeTypes();
+
 /// A folder under the system's temporary folder, removed with everything in it.
 struct TempDir : engine::ScratchFolder {
   TempDir() : ScratchFolder("battle-test") {}
