@@ -14,7 +14,9 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 # Side colours chosen to stay apart for colour-blind players on every ground: a bright blue
 # (blue survives the red-green deficiencies) against a dark crimson (darker than any ground, so it
 # reads by lightness where its hue is lost). Each side also has a shape of its own on the head:
-# a white crest for the troops, black horns for the enemies.
+# a white crest for the troops, black horns for the enemies. These four are written to
+# assets/sides.json as well: the renderer is built with them, to swap exactly these colours for
+# the colour-blind palette.
 BLUE = [0.16, 0.47, 1.0, 1]
 BLUE_DARK = [0.08, 0.24, 0.66, 1]
 ORANGE = [0.70, 0.07, 0.13, 1]  # the enemy's colour (crimson); the name stays for the content's history
@@ -1018,6 +1020,7 @@ def main():
     for name, c in animators().items():
         write("animators/%s.json" % name, c)
     write("scenes/Battle.json", battle_scene())
+    write("sides.json", {"troop": BLUE, "troopDark": BLUE_DARK, "enemy": ORANGE, "enemyDark": ORANGE_DARK})
 
 
 if __name__ == "__main__":
