@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+python3 tools/make_battle.py --check; python3 tools/make_showcase.py --check  # the committed content is the scripts' output
 jobs=$(nproc)
 # Both builds keep line tables only (-g1): enough for a sanitizer's or a debugger's stack trace,
 # and a fifth of the disk that full debug information takes in the normal build. A machine with

@@ -12,15 +12,9 @@
 #include "combat/HealthSystem.h"
 #include "combat/PlayerForce.h"
 #include "combat/hurdlesDetector.h"
-#include "deploy/ClickerSystem.h"
 #include "deploy/CubeController.h"
 #include "deploy/HurdlesManager.h"
 #include "deploy/RestoreButtonHealth.h"
-#include "deploy/SpawnPrefabs.h"
-#include "deploy/Swipe.h"
-#include "deploy/SwipeDirection.h"
-#include "deploy/Test.h"
-#include "deploy/TestCubeController.h"
 #include "deploy/UIparticleHandler.h"
 #include "deploy/UpgradeReferanceScript.h"
 #include "feel/GameControls.h"
@@ -47,55 +41,51 @@
 namespace game {
 
 void RegisterGameTypes() {
+  // The placement prototypes (deploy/TestCubeController, ClickerSystem, Swipe, SwipeDirection,
+  // SpawnPrefabs, Test) are left out: no shipped scene holds them, so a scene that names one is
+  // refused like any unknown type. The tests register them for their own scenes.
   engine::RegisterPlatformTypes();
-  using engine::TypeRegistry;
-  TypeRegistry::Register<GameController>("GameController");
-  TypeRegistry::Register<LevelHint>("LevelHint");
-  TypeRegistry::Register<GameManager>("GameManager");
-  TypeRegistry::Register<FinishLine>("FinishLine");
-  TypeRegistry::Register<PlayerForce>("PlayerForce");
-  TypeRegistry::Register<EnemyAi>("EnemyAi");
-  TypeRegistry::Register<HealthSystem>("HealthSystem");
-  TypeRegistry::Register<EnemySpawnManager>("EnemySpawnManager");
-  TypeRegistry::Register<AttackAlert>("AttackAlert");
-  TypeRegistry::Register<HorseAttack>("HorseAttack");
-  TypeRegistry::Register<DistanceMeter>("DistanceMeter");
-  TypeRegistry::Register<EnemiesSpawner>("EnemiesSpawner");
-  TypeRegistry::Register<hurdlesDetector>("hurdlesDetector");
-  TypeRegistry::Register<BreakableDamage>("BreakableDamage");
-  TypeRegistry::Register<LevelManager>("LevelManager");
-  TypeRegistry::Register<UIManager>("UIManager");
-  TypeRegistry::Register<SceneLoad>("SceneLoad");
-  TypeRegistry::Register<AnalyticsBootstrap>("AnalyticsBootstrap");
-  TypeRegistry::Register<RestoreButtonHealth>("RestoreButtonHealth");
-  TypeRegistry::Register<CubeController>("CubeController");
-  TypeRegistry::Register<HurdlesManager>("HurdlesManager");
-  TypeRegistry::Register<UpgradeReferanceScript>("UpgradeReferanceScript");
-  TypeRegistry::Register<UIparticleHandler>("UIparticleHandler");
-  TypeRegistry::Register<TestCubeController>("TestCubeController");
-  TypeRegistry::Register<ClickerSystem>("ClickerSystem");
-  TypeRegistry::Register<Swipe>("Swipe");
-  TypeRegistry::Register<SwipeDirection>("SwipeDirection");
-  TypeRegistry::Register<SpawnPrefabs>("SpawnPrefabs");
-  TypeRegistry::Register<Test>("Test");
+  BATTLE_REGISTER_TYPE(GameController);
+  BATTLE_REGISTER_TYPE(LevelHint);
+  BATTLE_REGISTER_TYPE(GameManager);
+  BATTLE_REGISTER_TYPE(FinishLine);
+  BATTLE_REGISTER_TYPE(PlayerForce);
+  BATTLE_REGISTER_TYPE(EnemyAi);
+  BATTLE_REGISTER_TYPE(HealthSystem);
+  BATTLE_REGISTER_TYPE(EnemySpawnManager);
+  BATTLE_REGISTER_TYPE(AttackAlert);
+  BATTLE_REGISTER_TYPE(HorseAttack);
+  BATTLE_REGISTER_TYPE(DistanceMeter);
+  BATTLE_REGISTER_TYPE(EnemiesSpawner);
+  BATTLE_REGISTER_TYPE(hurdlesDetector);
+  BATTLE_REGISTER_TYPE(BreakableDamage);
+  BATTLE_REGISTER_TYPE(LevelManager);
+  BATTLE_REGISTER_TYPE(UIManager);
+  BATTLE_REGISTER_TYPE(SceneLoad);
+  BATTLE_REGISTER_TYPE(AnalyticsBootstrap);
+  BATTLE_REGISTER_TYPE(RestoreButtonHealth);
+  BATTLE_REGISTER_TYPE(CubeController);
+  BATTLE_REGISTER_TYPE(HurdlesManager);
+  BATTLE_REGISTER_TYPE(UpgradeReferanceScript);
+  BATTLE_REGISTER_TYPE(UIparticleHandler);
   // The player's controls and hints beside the battle.
-  TypeRegistry::Register<GameControls>("GameControls");
-  TypeRegistry::Register<Onboarding>("Onboarding");
+  BATTLE_REGISTER_TYPE(GameControls);
+  BATTLE_REGISTER_TYPE(Onboarding);
   // Ranged combat and timed effects.
-  TypeRegistry::Register<ShootTarget>("ShootTarget");
-  TypeRegistry::Register<EShootTarget>("EShootTarget");
-  TypeRegistry::Register<PlayerTargetRange>("PlayerTargetRange");
-  TypeRegistry::Register<RiderTargetRange>("RiderTargetRange");
-  TypeRegistry::Register<E_RiderTargetRange>("E_RiderTargetRange");
-  TypeRegistry::Register<EnemiesObjectRange>("EnemiesObjectRange");
-  TypeRegistry::Register<BowArrowScript>("BowArrowScript");
-  TypeRegistry::Register<BowAndArrowEnemy>("BowAndArrowEnemy");
-  TypeRegistry::Register<StoneThrowScript>("StoneThrowScript");
-  TypeRegistry::Register<BombThrowScript>("BombThrowScript");
-  TypeRegistry::Register<BulletScript>("BulletScript");
-  TypeRegistry::Register<DestroyObject>("DestroyObject");
-  TypeRegistry::Register<DestroyGo>("DestroyGo");
-  TypeRegistry::Register<AddForceAtAngle>("AddForceAtAngle");
+  BATTLE_REGISTER_TYPE(ShootTarget);
+  BATTLE_REGISTER_TYPE(EShootTarget);
+  BATTLE_REGISTER_TYPE(PlayerTargetRange);
+  BATTLE_REGISTER_TYPE(RiderTargetRange);
+  BATTLE_REGISTER_TYPE(E_RiderTargetRange);
+  BATTLE_REGISTER_TYPE(EnemiesObjectRange);
+  BATTLE_REGISTER_TYPE(BowArrowScript);
+  BATTLE_REGISTER_TYPE(BowAndArrowEnemy);
+  BATTLE_REGISTER_TYPE(StoneThrowScript);
+  BATTLE_REGISTER_TYPE(BombThrowScript);
+  BATTLE_REGISTER_TYPE(BulletScript);
+  BATTLE_REGISTER_TYPE(DestroyObject);
+  BATTLE_REGISTER_TYPE(DestroyGo);
+  BATTLE_REGISTER_TYPE(AddForceAtAngle);
 }
 
 }  // namespace game

@@ -1,6 +1,6 @@
 #pragma once
 // Shared fixtures: an engine with a fresh preferences folder, scenes from inline JSON or from
-// tests/assets, and a probe component that records the hooks it receives.
+// tests/assets, and the lookups by path every fixture uses (Obj, Comp, Active).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +21,33 @@ namespace testing_support {
 
 inline std::filesystem::path TestAssets() { return BATTLE_TEST_ASSETS; }
 
+/// The placement prototypes and the skinned mesh they list, which the game leaves out of its
+/// registry because no shipped scene holds them; test scenes that hold them need this first.
+void RegisterPrototypeTypes();
+
+/// The game's types registered and the engine's log kept off the console while it lives (a
+/// failing test still shows what it captured).
+struct QuietGame {
+  QuietGame() { game::RegisterGameTypes(); }
+  engine::LogEchoScope echo{false};
+};
+
+/// The object at `path` in the engine's active scene. A missing one throws with the path, which
+/// fails the test at that line rather than crashing it later.
+inline engine::GameObject& Obj(engine::Engine& e, const std::string& path) {
+  engine::GameObject* g = e.ActiveScene().Find(path);
+  if (!g) throw std::runtime_error("test scene has no object " + path);
+  return *g;
+}
+/// Component T of the object at `path`; a missing object or component throws with the path.
+template <class T>
+T& Comp(engine::Engine& e, const std::string& path) {
+  T* c = Obj(e, path).GetComponent<T>();
+  if (!c) throw std::runtime_error("test object " + path + " lacks the component");
+  return *c;
+}
+inline bool Active(engine::Engine& e, const std::string& path) { return Obj(e, path).ActiveSelf(); }
+
 /// A folder under the system's temporary folder, removed with everything in it.
 struct TempDir : engine::ScratchFolder {
   TempDir() : ScratchFolder("battle-test") {}
@@ -29,11 +56,6 @@ struct TempDir : engine::ScratchFolder {
 /// An engine on fixed 0.02 s frames with its own preferences, quiet unless a test fails.
 class EngineTest : public ::testing::Test {
  protected:
-  EngineTest() {
-    game::RegisterGameTypes();
-    engine::Log::SetEcho(false);
-  }
-  ~EngineTest() override { engine::Log::SetEcho(true); }
 
   engine::Engine& MakeEngine(engine::EngineDef def = {}) {
     engine_.reset();
@@ -55,18 +77,13 @@ class EngineTest : public ::testing::Test {
     Eng().LoadScene(name);
     return Eng().ActiveScene();
   }
-  engine::GameObject& Obj(const std::string& path) {
-    engine::GameObject* g = Eng().ActiveScene().Find(path);
-    if (!g) throw std::runtime_error("test scene has no object " + path);
-    return *g;
-  }
+  engine::GameObject& Obj(const std::string& path) { return testing_support::Obj(Eng(), path); }
   template <class T>
   T& Comp(const std::string& path) {
-    T* c = Obj(path).GetComponent<T>();
-    if (!c) throw std::runtime_error("test object " + path + " lacks the component");
-    return *c;
+    return testing_support::Comp<T>(Eng(), path);
   }
 
+  QuietGame quiet_;
   TempDir prefs_;
   engine::LogCapture log_;
   std::unique_ptr<engine::Engine> engine_;

@@ -4,17 +4,25 @@
 The battle content is data; this script is how we author it so that twenty levels, their armies
 and every template stay consistent. Run it after changing the content, then commit its output:
     python3 tools/make_battle.py
+To see whether the committed files are still what it writes (the test command does):
+    python3 tools/make_battle.py --check
 """
 import json
 import math
 import os
+import sys
+
+sys.dont_write_bytecode = True  # the check runs in the source tree: leave no cache folder in it
+from content_check import run  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
 # Side colours chosen to stay apart for colour-blind players on every ground: a bright blue
 # (blue survives the red-green deficiencies) against a dark crimson (darker than any ground, so it
 # reads by lightness where its hue is lost). Each side also has a shape of its own on the head:
-# a white crest for the troops, black horns for the enemies.
+# a white crest for the troops, black horns for the enemies. These four are written to
+# assets/sides.json as well: the renderer is built with them, to swap exactly these colours for
+# the colour-blind palette.
 BLUE = [0.16, 0.47, 1.0, 1]
 BLUE_DARK = [0.08, 0.24, 0.66, 1]
 ORANGE = [0.70, 0.07, 0.13, 1]  # the enemy's colour (crimson); the name stays for the content's history
@@ -1047,15 +1055,18 @@ def battle_scene():
             "objects": objects}
 
 
-def write(path, data):
-    full = os.path.join(ROOT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        json.dump(data, f, indent=1)
-        f.write("\n")
+def write_all(root):
+    """Writes every file of the content under `root`; returns their paths relative to it."""
+    written = []
 
+    def write(path, data):
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as f:
+            json.dump(data, f, indent=1)
+            f.write("\n")
+        written.append(path)
 
-def main():
     enemies = enemy_templates()
     write("templates/troops.json", {"templates": player_templates()})
     write("templates/enemies.json", {"templates": enemies + boss_templates()})
@@ -1065,7 +1076,9 @@ def main():
     for name, c in animators().items():
         write("animators/%s.json" % name, c)
     write("scenes/Battle.json", battle_scene())
+    write("sides.json", {"troop": BLUE, "troopDark": BLUE_DARK, "enemy": ORANGE, "enemyDark": ORANGE_DARK})
+    return written
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(run("Writes the battle scene, its templates and animation controllers under assets/.", write_all, ROOT))

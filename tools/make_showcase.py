@@ -2,8 +2,12 @@
 """Writes assets/scenes/Showcase.json: a small battlefield that uses every component the
 renderer draws (units of both sides posed by their animators, riders, hurdles, a breakable wall
 and its rubble, projectiles in flight, scenery) and the deployment UI, so the front ends have a
-scene to play before a full battle exists. Run it again after editing; the JSON is committed."""
-import json, os, math
+scene to play before a full battle exists. Run it again after editing; the JSON is committed.
+`--check` compares what it would write with the committed file instead (the test command does)."""
+import json, os, math, sys
+
+sys.dont_write_bytecode = True  # the check runs in the source tree: leave no cache folder in it
+from content_check import run  # noqa: E402
 
 BLUE, BLUE_DARK = [0.23, 0.51, 0.96, 1], [0.12, 0.23, 0.54, 1]
 ORANGE, ORANGE_DARK = [0.98, 0.45, 0.09, 1], [0.49, 0.18, 0.07, 1]
@@ -303,8 +307,18 @@ objects.append({"name": "Placement", "components": [
     {"type": "CubeController", "areaMask": ["Force", "Obstacle"], "hurdleGap": 1.5, "PlayerGap": 1},
     {"type": "HurdlesManager", "HurdlesPrefabContainer": [{"template": "Hurdle_L%d" % i} for i in range(1, 7)]}]})
 
-out = os.path.join(os.path.dirname(__file__), "..", "assets", "scenes", "Showcase.json")
-with open(out, "w") as f:
-    json.dump({"templates": templates, "objects": objects}, f, indent=1)
-    f.write("\n")
-print("wrote", os.path.normpath(out))
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+
+
+def write_all(root):
+    out = os.path.join(root, "scenes", "Showcase.json")
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    with open(out, "w") as f:
+        json.dump({"templates": templates, "objects": objects}, f, indent=1)
+        f.write("\n")
+    if root == ROOT:
+        print("wrote", os.path.normpath(out))
+    return ["scenes/Showcase.json"]
+
+
+sys.exit(run("Writes assets/scenes/Showcase.json.", write_all, ROOT))

@@ -10,33 +10,33 @@
 #include "platform/Particles.h"
 #include "platform/Physics.h"
 #include "platform/RectTransform.h"
-#include "platform/SkinnedMeshRenderer.h"
 #include "platform/UI.h"
 
 namespace engine {
 
 void RegisterPlatformTypes() {
-  TypeRegistry::Register<SphereCollider>("SphereCollider");
-  TypeRegistry::Register<BoxCollider>("BoxCollider");
-  TypeRegistry::Register<CapsuleCollider>("CapsuleCollider");
-  TypeRegistry::Register<Rigidbody>("Rigidbody");
-  TypeRegistry::Register<Animator>("Animator");
-  TypeRegistry::Register<NavMeshAgent>("NavMeshAgent");
-  TypeRegistry::Register<NavSurface>("NavSurface");
-  TypeRegistry::Register<NavObstacle>("NavObstacle");
-  TypeRegistry::Register<ParticleSystem>("ParticleSystem");
-  TypeRegistry::Register<FracturableBody>("FracturableBody");
-  TypeRegistry::Register<FracturePiece>("FracturePiece");
-  TypeRegistry::Register<Look>("Look");
-  TypeRegistry::Register<Text>("Text");
-  TypeRegistry::Register<Image>("Image");
-  TypeRegistry::Register<Slider>("Slider");
-  TypeRegistry::Register<Button>("Button");
-  TypeRegistry::Register<Camera>("Camera");
-  TypeRegistry::Register<Canvas>("Canvas");
-  TypeRegistry::Register<RectTransform>("RectTransform");
-  TypeRegistry::Register<EventSystem>("EventSystem");
-  TypeRegistry::Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+  // SkinnedMeshRenderer is not listed: no shipped scene holds one, so code that reads it
+  // registers it itself (the tests do).
+  BATTLE_REGISTER_TYPE(SphereCollider);
+  BATTLE_REGISTER_TYPE(BoxCollider);
+  BATTLE_REGISTER_TYPE(CapsuleCollider);
+  BATTLE_REGISTER_TYPE(Rigidbody);
+  BATTLE_REGISTER_TYPE(Animator);
+  BATTLE_REGISTER_TYPE(NavMeshAgent);
+  BATTLE_REGISTER_TYPE(NavSurface);
+  BATTLE_REGISTER_TYPE(NavObstacle);
+  BATTLE_REGISTER_TYPE(ParticleSystem);
+  BATTLE_REGISTER_TYPE(FracturableBody);
+  BATTLE_REGISTER_TYPE(FracturePiece);
+  BATTLE_REGISTER_TYPE(Look);
+  BATTLE_REGISTER_TYPE(Text);
+  BATTLE_REGISTER_TYPE(Image);
+  BATTLE_REGISTER_TYPE(Slider);
+  BATTLE_REGISTER_TYPE(Button);
+  BATTLE_REGISTER_TYPE(Camera);
+  BATTLE_REGISTER_TYPE(Canvas);
+  BATTLE_REGISTER_TYPE(RectTransform);
+  BATTLE_REGISTER_TYPE(EventSystem);
 }
 
 }  // namespace engine

@@ -365,6 +365,16 @@ class TypeRegistry {
   static const TypeInfo& Add(TypeInfo info);
 };
 
+/// Registers the component type T under its own name as the code spells it, so the name a scene
+/// file uses is written once, in the class. T is named unqualified (from inside its namespace):
+/// the name is the text between the parentheses.
+#define BATTLE_REGISTER_TYPE(T)                                                                 \
+  do {                                                                                          \
+    static_assert(std::string_view(#T).find(':') == std::string_view::npos,                     \
+                  "name the type unqualified: its spelling is the name scene files use");       \
+    ::engine::TypeRegistry::Register<T>(#T);                                                     \
+  } while (false)
+
 /// The registered type of C; a type that was never registered is a programming error.
 template <class C>
 const TypeInfo& TypeOf() {

@@ -192,13 +192,24 @@ TEST_F(BattleTest, WallsAloneHoldTheArmyUpButCannotStopIt) {
     {"frames": 2}, {"press": "TapToPlayButton"},
     {"press": "ObstacleButton"}, {"frames": 16},
     {"pointer": "down", "world": [-5.5, 0, 14]}, {"pointer": "hold", "seconds": 0.8, "world": [5.5, 0, 14]}, {"pointer": "up"},
-    {"dump": {"label": "wall", "paths": ["Placement"]}},
-    {"until": "Fail", "timeout": 120}]})");
+    {"dump": {"label": "wall", "paths": ["Placement", "GameManager"]}},
+    {"until": "Fail", "timeout": 120},
+    {"dump": {"label": "lost", "paths": ["GameManager"]}}]})");
   const auto* placer = Component(report["dumps"][0], "Placement", "CubeController");
   EXPECT_GE((*placer)["SpawnedGo"].size(), 5u);
-  // The enemies beat the walls down; every wall that fell paid nothing (walls are not listed).
-  int walls = 0;
-  for (const auto& l : report["log"]) walls += l["text"] == "bulletHittedd-1";
-  EXPECT_GT(walls, 0);
+  // The enemies beat on the walls.
+  int hits = 0, deaths = 0;
+  for (const auto& l : report["log"]) {
+    hits += l["text"] == "bulletHittedd-1";
+    deaths += l["text"] == "bulletHittedd0";
+  }
+  EXPECT_GT(hits, 0);
+  // Walls are paid for with energy, not cash, and only a death pays (10, whoever dies): the
+  // balance starts at the default and moves by 10 a death and by nothing else.
+  const auto* walled = Component(report["dumps"][0], "GameManager", "GameManager");
+  const auto* lost = Component(report["dumps"][1], "GameManager", "GameManager");
+  ASSERT_TRUE(walled && lost);
+  EXPECT_EQ((*walled)["currentCash"], 300000);
+  EXPECT_EQ((*lost)["currentCash"], 300000 + 10 * deaths);
 }
 }  // namespace

@@ -56,15 +56,15 @@ TEST_F(PlayerForceTest, PopsInAndCompletesTheLevelOnceWhenNoEnemyIsListed) {
   EXPECT_EQ(Comp<game::GameController>("GameController").State(), game::GameState::Home);
   Gm().targetsForPlayer.Clear();
   int completes = 0;
-  struct Count : engine::Component {
+  struct CompleteCounter : engine::Component {
     int* n = nullptr;
-    static void Describe(engine::TypeBuilder<Count>&) {}
+    static void Describe(engine::TypeBuilder<CompleteCounter>&) {}
     void Hit() { ++*n; }
   };
-  engine::TypeRegistry::Register<Count>("CompleteCounter");
-  auto& counter = Eng().ActiveScene().CreateObject("Counter").AddComponent<Count>();
+  BATTLE_REGISTER_TYPE(CompleteCounter);
+  auto& counter = Eng().ActiveScene().CreateObject("Counter").AddComponent<CompleteCounter>();
   counter.n = &completes;
-  game::GameController::onLevelComplete().Subscribe(counter, &Count::Hit);
+  game::GameController::onLevelComplete().Subscribe(counter, &CompleteCounter::Hit);
   Eng().RunFrames(5);  // three troops, five frames: one completion
   EXPECT_EQ(completes, 1);
   EXPECT_TRUE(Gm().levelComplete);

@@ -26,14 +26,7 @@ namespace game::testing {
 
 class DeployScene : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RegisterGameTypes();
-    engine::Log::SetEcho(false);
-  }
-  void TearDown() override {
-    engine_.reset();
-    engine::Log::SetEcho(true);
-  }
+  void TearDown() override { engine_.reset(); }
 
   /// Starts an engine with only these stored values and loads a scene (not yet stepped).
   engine::Engine& Start(const std::map<std::string, int32_t>& prefs = {}, const std::string& scene = "Deploy") {
@@ -51,16 +44,10 @@ class DeployScene : public ::testing::Test {
   void Reload() { engine_->LoadScene(engine_->ActiveSceneName()); }
 
   engine::Engine& E() { return *engine_; }
-  engine::GameObject& Obj(const std::string& path) {
-    engine::GameObject* g = engine_->ActiveScene().Find(path);
-    if (!g) throw std::runtime_error("no object " + path);
-    return *g;
-  }
+  engine::GameObject& Obj(const std::string& path) { return testing_support::Obj(*engine_, path); }
   template <class T>
   T& Comp(const std::string& path) {
-    T* c = Obj(path).GetComponent<T>();
-    if (!c) throw std::runtime_error("no component on " + path);
-    return *c;
+    return testing_support::Comp<T>(*engine_, path);
   }
   GameManager& Manager() { return *GameManager::instance.Get(); }
   CubeController& Placement() { return *CubeController::instance.Get(); }
@@ -96,6 +83,7 @@ class DeployScene : public ::testing::Test {
   }
 
  private:
+  testing_support::QuietGame quiet_;
   testing_support::TempDir prefsFolder_;
   std::unique_ptr<engine::Engine> engine_;
 };

@@ -42,10 +42,10 @@ TEST(AnalyticsFlowTest, LevelReportsNameTheLevelBeingPlayed) {
     FlowEngine eng;
     eng->LoadScene("Levels");
     eng->Step();
-    eng.Get<UIManager>("UIManager").TapToPlay();
-    eng.Get<GameManager>("GameManager").CallLevelComplete();
+    eng.Comp<UIManager>("UIManager").TapToPlay();
+    eng.Comp<GameManager>("GameManager").CallLevelComplete();
     eng->RunFor(1.0);
-    eng.Get<SceneLoad>("Canvas/CompletePanel/NextButton").ReloadScene();
+    eng.Comp<SceneLoad>("Canvas/CompletePanel/NextButton").ReloadScene();
     eng->RunFrames(2);
     EXPECT_EQ(Lines(*eng), (Expected{"initialize", "progression 1 World1 Level1", "progression 2 World1 Level1",
                                      "progression 1 World1 Level2"}));
@@ -57,10 +57,10 @@ TEST(AnalyticsFlowTest, LevelReportsNameTheLevelBeingPlayed) {
     FlowEngine eng(options);
     eng->LoadScene("Levels");
     eng->Step();
-    eng.Get<UIManager>("UIManager").TapToPlay();
+    eng.Comp<UIManager>("UIManager").TapToPlay();
     GameController::changeGameState.Invoke(GameState::Fail);
     eng->RunFor(1.5);
-    eng.Get<SceneLoad>("Canvas/FailPanel/RetryButton").ReloadScene();
+    eng.Comp<SceneLoad>("Canvas/FailPanel/RetryButton").ReloadScene();
     eng->RunFrames(2);
     EXPECT_EQ(Lines(*eng), (Expected{"initialize", "progression 1 World1 Level4", "progression 3 World1 Level4",
                                      "progression 1 World1 Level4"}));
@@ -77,8 +77,8 @@ TEST(AnalyticsFlowTest, TheCompletionReportNamesTheLevelJustWon) {
   eng->LoadScene("Levels");
   eng->Step();
   EXPECT_TRUE(eng.Active("Levels/Level3"));
-  eng.Get<UIManager>("UIManager").TapToPlay();
-  eng.Get<GameManager>("GameManager").CallLevelComplete();
+  eng.Comp<UIManager>("UIManager").TapToPlay();
+  eng.Comp<GameManager>("GameManager").CallLevelComplete();
   EXPECT_EQ(Lines(*eng).back(), "progression 2 World1 Level4");
   EXPECT_EQ(eng->Prefs().GetInt("LevelNumber"), 4);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Shared set-up of the game-flow tests: an engine with a fresh preferences folder, the test
-// assets, and helpers to reach scene objects by path.
+// Shared set-up of the game-flow tests: an engine with a fresh preferences folder and the test
+// assets, reached by path through the shared lookups of TestSupport.h.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,8 +33,6 @@ struct EngineOptions {
 class FlowEngine {
  public:
   explicit FlowEngine(const EngineOptions& options = {}) {
-    game::RegisterGameTypes();
-    engine::Log::SetEcho(false);
     engine::EngineDef def;
     def.assetsFolder = options.assets;
     def.prefsFolder = prefs_.path;
@@ -43,29 +41,20 @@ class FlowEngine {
     engine_ = std::make_unique<engine::Engine>(def);
     for (const auto& [k, v] : options.prefs) engine_->Prefs().SetInt(k, v);
   }
-  ~FlowEngine() {
-    engine_.reset();
-    engine::Log::SetEcho(true);
-  }
+  ~FlowEngine() { engine_.reset(); }
 
   engine::Engine& operator*() { return *engine_; }
   engine::Engine* operator->() { return engine_.get(); }
 
-  /// The object at `path` of the active scene; fails the test when there is none.
-  engine::GameObject& Object(const std::string& path) {
-    engine::GameObject* g = engine_->ActiveScene().Find(path);
-    if (!g) throw std::runtime_error("no object at " + path);
-    return *g;
-  }
+  engine::GameObject& Obj(const std::string& path) { return testing_support::Obj(*engine_, path); }
   template <class T>
-  T& Get(const std::string& path) {
-    T* c = Object(path).GetComponent<T>();
-    if (!c) throw std::runtime_error("no such component on " + path);
-    return *c;
+  T& Comp(const std::string& path) {
+    return testing_support::Comp<T>(*engine_, path);
   }
-  bool Active(const std::string& path) { return Object(path).ActiveSelf(); }
+  bool Active(const std::string& path) { return testing_support::Active(*engine_, path); }
 
  private:
+  testing_support::QuietGame quiet_;
   TempFolder prefs_;
   std::unique_ptr<engine::Engine> engine_;
 };

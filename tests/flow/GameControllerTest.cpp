@@ -25,7 +25,7 @@ class StateListener : public engine::Component {
 
 class GameControllerTest : public EngineTest {
  protected:
-  GameControllerTest() { engine::TypeRegistry::Register<StateListener>("StateListener"); }
+  GameControllerTest() { BATTLE_REGISTER_TYPE(StateListener); }
   void SetUp() override {
     LoadJson(R"({"objects": [
       {"name": "First", "components": [{"type": "StateListener"}]},

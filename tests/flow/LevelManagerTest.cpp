@@ -106,19 +106,19 @@ TEST(LevelManagerTest, ChoosesActivatesAndPlacesOnCreation) {
 
     for (int i = 0; i < c.shape.levels; ++i)
       EXPECT_EQ(eng.Active("Levels/Level" + std::to_string(i)), i == c.expectedLevel) << "level " << i;
-    const auto& manager = eng.Get<LevelManager>("LevelManager");
+    const auto& manager = eng.Comp<LevelManager>("LevelManager");
     EXPECT_EQ(LevelManager::Instance.Get(), &manager);
     if (c.expectedLevel >= 0) {
-      EXPECT_EQ(manager.currentLevel.levelData.Get(), &eng.Object("Levels/Level" + std::to_string(c.expectedLevel)));
+      EXPECT_EQ(manager.currentLevel.levelData.Get(), &eng.Obj("Levels/Level" + std::to_string(c.expectedLevel)));
     } else {
       EXPECT_FALSE(manager.currentLevel.levelData.IsSet());
     }
-    const engine::Vec3 player = eng.Object("Player").Position();
-    const engine::Vec3 camera = eng.Object("Camera").Position();
+    const engine::Vec3 player = eng.Obj("Player").Position();
+    const engine::Vec3 camera = eng.Obj("Camera").Position();
     if (c.placed) {
       EXPECT_EQ(player, engine::Vec3(10.0f * static_cast<float>(c.expectedLevel), 0, 1));
       EXPECT_EQ(camera, engine::Vec3(10.0f * static_cast<float>(c.expectedLevel), 12, -8));
-      EXPECT_NEAR(eng.Object("Player").EulerAngles().y, 90.0f, 1e-3f);
+      EXPECT_NEAR(eng.Obj("Player").EulerAngles().y, 90.0f, 1e-3f);
     } else {
       EXPECT_EQ(player, engine::Vec3(0, 0, -20));
       EXPECT_EQ(camera, engine::Vec3(0, 30, -30));
@@ -152,8 +152,8 @@ TEST(LevelManagerTest, MissingMarksOrObjectsSkipOnlyThatPlacement) {
     eng->LoadScene("Rotation");
     eng->Step();
     EXPECT_TRUE(eng.Active("Levels/Level1"));
-    EXPECT_EQ(eng.Object("Player").Position(), engine::Vec3(0, 0, -20));
-    EXPECT_EQ(eng.Object("Camera").Position(), engine::Vec3(0, 30, -30));
+    EXPECT_EQ(eng.Obj("Player").Position(), engine::Vec3(0, 0, -20));
+    EXPECT_EQ(eng.Obj("Camera").Position(), engine::Vec3(0, 30, -30));
     EXPECT_TRUE(log.Lines().empty());
   }
 }

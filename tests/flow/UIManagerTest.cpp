@@ -40,20 +40,20 @@ TEST(UIManagerTest, HomeFirstThenTapToPlayShowsTheBattleScreenAndReleasesTheArmy
   FlowEngine eng;
   eng->LoadScene("Levels");
   // The scene opens with every panel as authored, then the state controller's Home wins.
-  eng.Object("Canvas/GameplayPanel").SetActive(true);
+  eng.Obj("Canvas/GameplayPanel").SetActive(true);
   eng->Step();
   EXPECT_EQ(Shown(eng), "H---");
-  EXPECT_EQ(UIManager::instance.Get(), &eng.Get<UIManager>("UIManager"));
+  EXPECT_EQ(UIManager::instance.Get(), &eng.Comp<UIManager>("UIManager"));
 
-  auto& manager = eng.Get<GameManager>("GameManager");
+  auto& manager = eng.Comp<GameManager>("GameManager");
   EXPECT_FALSE(manager.levelStarted);
-  eng.Get<engine::Button>("Canvas/HomePanel/TapToPlay").Press();
+  eng.Comp<engine::Button>("Canvas/HomePanel/TapToPlay").Press();
   EXPECT_EQ(Shown(eng), "-G--");
-  EXPECT_EQ(eng.Get<engine::Text>("Canvas/GameplayPanel/LevelNo").text, "Level 1");
+  EXPECT_EQ(eng.Comp<engine::Text>("Canvas/GameplayPanel/LevelNo").text, "Level 1");
   EXPECT_TRUE(manager.levelStarted);
   EXPECT_TRUE(eng.Active("Canvas/CashPanel"));
-  EXPECT_EQ(eng.Object("Canvas/ActionButtonsPanel").LocalScale(), engine::Vec3(1.425f, 2.87f, 1.0f));
-  EXPECT_EQ(eng.Get<GameController>("GameController").State(), GameState::Gameplay);
+  EXPECT_EQ(eng.Obj("Canvas/ActionButtonsPanel").LocalScale(), engine::Vec3(1.425f, 2.87f, 1.0f));
+  EXPECT_EQ(eng.Comp<GameController>("GameController").State(), GameState::Gameplay);
 }
 
 TEST(UIManagerTest, TheLevelLabelShowsTheStoredCounterPlusOne) {
@@ -70,8 +70,8 @@ TEST(UIManagerTest, TheLevelLabelShowsTheStoredCounterPlusOne) {
     FlowEngine eng(options);
     eng->LoadScene("Levels");
     eng->Step();
-    eng.Get<UIManager>("UIManager").TapToPlay();
-    EXPECT_EQ(eng.Get<engine::Text>("Canvas/GameplayPanel/LevelNo").text, c.label);
+    eng.Comp<UIManager>("UIManager").TapToPlay();
+    EXPECT_EQ(eng.Comp<engine::Text>("Canvas/GameplayPanel/LevelNo").text, c.label);
   }
 }
 
@@ -87,7 +87,7 @@ TEST(UIManagerTest, EndScreensFollowTheirReportAfterTheirDelayInGameTime) {
     FlowEngine eng;
     eng->LoadScene("Levels");
     eng->Step();
-    eng.Get<UIManager>("UIManager").TapToPlay();
+    eng.Comp<UIManager>("UIManager").TapToPlay();
     eng->Step();
     const double t = eng->Time();
     GameController::changeGameState.Invoke(c.state);
@@ -109,7 +109,7 @@ TEST(UIManagerTest, ASecondFailSendsASecondReportAndLeavesOnlyTheFailScreen) {
   FlowEngine eng;
   eng->LoadScene("Levels");
   eng->Step();
-  eng.Get<UIManager>("UIManager").TapToPlay();
+  eng.Comp<UIManager>("UIManager").TapToPlay();
   GameController::changeGameState.Invoke(GameState::Fail);
   eng->RunFor(0.5);
   GameController::changeGameState.Invoke(GameState::Fail);
@@ -126,7 +126,7 @@ TEST(SceneLoadTest, ReloadWithoutANameKeepsTheActiveScenesNameAndLoadWithoutOneD
   eng->Step();
   const UIManager* first = UIManager::instance.Get();
 
-  auto& load = eng.Get<SceneLoad>("Canvas/CompletePanel/NextButton");
+  auto& load = eng.Comp<SceneLoad>("Canvas/CompletePanel/NextButton");
   load.LoadScene();
   eng->Step();
   EXPECT_EQ(UIManager::instance.Get(), first);  // nothing was loaded
@@ -152,10 +152,10 @@ TEST(SceneLoadTest, AReloadDuringThePendingPanelSwitchCancelsIt) {
     FlowEngine eng;
     eng->LoadScene("Levels");
     eng->Step();
-    eng.Get<UIManager>("UIManager").TapToPlay();
+    eng.Comp<UIManager>("UIManager").TapToPlay();
     GameController::changeGameState.Invoke(c.state);
     eng->RunFor(c.reloadAfter);
-    eng.Get<SceneLoad>(c.state == GameState::Complete ? "Canvas/CompletePanel/NextButton" : "Canvas/FailPanel/RetryButton")
+    eng.Comp<SceneLoad>(c.state == GameState::Complete ? "Canvas/CompletePanel/NextButton" : "Canvas/FailPanel/RetryButton")
         .ReloadScene();
     eng->Step();
     eng->RunFor(2.0);

@@ -18,7 +18,7 @@ class EventSink : public engine::Component {
 
 class AnimationTest : public EngineTest {
  protected:
-  AnimationTest() { engine::TypeRegistry::Register<EventSink>("EventSink"); }
+  AnimationTest() { BATTLE_REGISTER_TYPE(EventSink); }
   void SetUp() override {
     LoadJson(R"({"objects": [{"name": "U", "components": [
       {"type": "Animator", "controller": "TestUnit", "layerWeights": [1, 0]}, {"type": "EventSink"}]}]})");

@@ -56,7 +56,7 @@ class Probe : public engine::Component {
 class LifecycleTest : public EngineTest {
  protected:
   LifecycleTest() {
-    engine::TypeRegistry::Register<Probe>("Probe");
+    BATTLE_REGISTER_TYPE(Probe);
     g_journal = &journal;
   }
   ~LifecycleTest() override { g_journal = nullptr; }

@@ -1,5 +1,6 @@
 #include "platform/Navigation.h"
 
+#include <cmath>
 #include <functional>
 
 #include "TestSupport.h"
@@ -19,6 +20,7 @@ class NavigationTest : public EngineTest {
   void SetUp() override { LoadJson(kField); }
   engine::NavMeshAgent& Agent(const char* name) { return Comp<engine::NavMeshAgent>(name); }
   static bool InsideWall(engine::Vec3 p) { return std::fabs(p.x) < 6 && std::fabs(p.z) < 0.5f; }
+  static bool Finite(engine::Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 };
 
 TEST_F(NavigationTest, AgentWalksAroundAnObstacleAndStopsAtItsStoppingDistance) {
@@ -80,8 +82,10 @@ TEST_F(NavigationTest, TheSameInputsWalkTheSameWay) {
 
 namespace {
 // Values no content should hold but a file or a scenario can: an agent radius near the float
-// limit, positions past 2^31 cells, destinations at infinity. Every conversion to a grid cell
-// saturates, so the steps run (the sanitizer build would stop at an overflow) and nothing hangs.
+// limit, positions past 2^31 cells, destinations at the float limit. Every conversion to a grid
+// cell saturates, so each step runs to its end, positions, velocities and path corners stay
+// numbers, and the agent that stands on the surface stays on it (an index that wrapped would
+// throw it far off; the sanitizer build also stops at the overflow itself).
 TEST_F(NavigationTest, HugeRadiiAndFarPositionsStepWithoutOverflow) {
   struct Case {
     const char* what;
@@ -108,7 +112,20 @@ TEST_F(NavigationTest, HugeRadiiAndFarPositionsStepWithoutOverflow) {
     SCOPED_TRACE(c.what);
     SetUp();
     c.spoil();
-    for (int i = 0; i < 5; ++i) Eng().Step();
+    const int64_t before = Eng().FrameCount();
+    for (int i = 0; i < 5; ++i) {
+      Eng().Step();
+      for (const char* name : {"A", "B"}) {
+        const engine::NavMeshAgent& agent = Agent(name);
+        EXPECT_TRUE(Finite(Obj(name).Position())) << name << " at step " << i;
+        EXPECT_TRUE(Finite(agent.velocity)) << name << " at step " << i;
+        for (const engine::Vec3& corner : agent.corners) EXPECT_FALSE(std::isnan(corner.x) || std::isnan(corner.z)) << name;
+      }
+      // A starts on the surface: a cell index that wrapped would throw it far off.
+      const engine::Vec3 a = Obj("A").Position();
+      EXPECT_TRUE(std::fabs(a.x) <= 20 && std::fabs(a.z) <= 20) << "A left the surface: " << a.x << ", " << a.z;
+    }
+    EXPECT_EQ(Eng().FrameCount() - before, 5) << "every step ran to its end";
   }
 }
 }  // namespace

@@ -6,16 +6,16 @@ namespace {
 using namespace testing_support;
 
 // Counts trigger entries on its object.
-class Counter : public engine::Component {
+class TriggerCounter : public engine::Component {
  public:
   int32_t entries = 0;
-  static void Describe(engine::TypeBuilder<Counter>& t) { t.Field("entries", &Counter::entries); }
+  static void Describe(engine::TypeBuilder<TriggerCounter>& t) { t.Field("entries", &TriggerCounter::entries); }
   void OnTriggerEnter(engine::Collider&) override { ++entries; }
 };
 
 class PhysicsTest : public EngineTest {
  protected:
-  PhysicsTest() { engine::TypeRegistry::Register<Counter>("TriggerCounter"); }
+  PhysicsTest() { BATTLE_REGISTER_TYPE(TriggerCounter); }
 };
 
 TEST_F(PhysicsTest, EachEntryIntoATriggerIsReportedOncePerEntry) {
@@ -23,8 +23,8 @@ TEST_F(PhysicsTest, EachEntryIntoATriggerIsReportedOncePerEntry) {
     {"name": "Zone", "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}, {"type": "TriggerCounter"}]},
     {"name": "Walker", "position": [5, 0, 0], "components": [{"type": "SphereCollider", "radius": 0.5}, {"type": "TriggerCounter"}]}
   ]})");
-  auto& zone = Comp<Counter>("Zone");
-  auto& walker = Comp<Counter>("Walker");
+  auto& zone = Comp<TriggerCounter>("Zone");
+  auto& walker = Comp<TriggerCounter>("Walker");
   Eng().Step();
   EXPECT_EQ(zone.entries, 0);
   Obj("Walker").SetPosition({0, 0, 0});

@@ -5,25 +5,25 @@
 namespace {
 using namespace testing_support;
 
-class Listener : public engine::Component {
+class SlotListener : public engine::Component {
  public:
-  static void Describe(engine::TypeBuilder<Listener>&) {}
+  static void Describe(engine::TypeBuilder<SlotListener>&) {}
   std::vector<std::string>* out = nullptr;
   engine::Slot<>* slot = nullptr;
   void A() { out->push_back(Owner().name + ".A"); }
   void B() { out->push_back(Owner().name + ".B"); }
   void SubscribeMore() {
     out->push_back(Owner().name + ".more");
-    slot->Subscribe(*this, &Listener::A);
+    slot->Subscribe(*this, &SlotListener::A);
   }
 };
 
 class SlotTest : public EngineTest {
  protected:
-  SlotTest() { engine::TypeRegistry::Register<Listener>("SlotListener"); }
-  Listener& Make(const std::string& name) {
+  SlotTest() { BATTLE_REGISTER_TYPE(SlotListener); }
+  SlotListener& Make(const std::string& name) {
     if (!Eng().HasScene()) Eng().SetScene(std::make_unique<engine::Scene>("S"));
-    auto& l = Eng().ActiveScene().CreateObject(name).AddComponent<Listener>();
+    auto& l = Eng().ActiveScene().CreateObject(name).AddComponent<SlotListener>();
     l.out = &calls;
     l.slot = &slot;
     return l;
@@ -33,24 +33,24 @@ class SlotTest : public EngineTest {
 };
 
 TEST_F(SlotTest, SubscribeAppendsAndUnsubscribeRemovesTheLastOccurrence) {
-  Listener& x = Make("x");
-  Listener& y = Make("y");
-  slot.Subscribe(x, &Listener::A);
-  slot.Subscribe(y, &Listener::A);
-  slot.Subscribe(x, &Listener::A);
-  slot.Subscribe(x, &Listener::B);
+  SlotListener& x = Make("x");
+  SlotListener& y = Make("y");
+  slot.Subscribe(x, &SlotListener::A);
+  slot.Subscribe(y, &SlotListener::A);
+  slot.Subscribe(x, &SlotListener::A);
+  slot.Subscribe(x, &SlotListener::B);
   slot.Invoke();
   EXPECT_EQ(calls, (std::vector<std::string>{"x.A", "y.A", "x.A", "x.B"}));
   calls.clear();
-  slot.Unsubscribe(x, &Listener::A);  // the third entry goes, not the first
-  slot.Unsubscribe(y, &Listener::B);  // not there: nothing changes
+  slot.Unsubscribe(x, &SlotListener::A);  // the third entry goes, not the first
+  slot.Unsubscribe(y, &SlotListener::B);  // not there: nothing changes
   slot.Invoke();
   EXPECT_EQ(calls, (std::vector<std::string>{"x.A", "y.A", "x.B"}));
 }
 
 TEST_F(SlotTest, ARaiseWorksOnTheListItReadAtItsStart) {
-  Listener& x = Make("x");
-  slot.Subscribe(x, &Listener::SubscribeMore);
+  SlotListener& x = Make("x");
+  slot.Subscribe(x, &SlotListener::SubscribeMore);
   slot.Invoke();
   EXPECT_EQ(calls, (std::vector<std::string>{"x.more"}));
   calls.clear();
@@ -59,10 +59,10 @@ TEST_F(SlotTest, ARaiseWorksOnTheListItReadAtItsStart) {
 }
 
 TEST_F(SlotTest, HandlersOfDestroyedTargetsAreSkipped) {
-  Listener& x = Make("x");
-  Listener& y = Make("y");
-  slot.Subscribe(x, &Listener::A);
-  slot.Subscribe(y, &Listener::A);
+  SlotListener& x = Make("x");
+  SlotListener& y = Make("y");
+  slot.Subscribe(x, &SlotListener::A);
+  slot.Subscribe(y, &SlotListener::A);
   engine::Destroy(&x.Owner());
   Eng().Step();
   slot.Invoke();

@@ -17,7 +17,7 @@ class TriggerProbe : public engine::Component {
 
 class SweptPhysicsTest : public EngineTest {
  protected:
-  void SetUp() override { engine::TypeRegistry::Register<TriggerProbe>("TriggerProbe"); }
+  void SetUp() override { BATTLE_REGISTER_TYPE(TriggerProbe); }
   // A small trigger (an arrow's) flying along +Z by its rigid body, and units standing in its path.
   void Open(double frameTime, float speed, std::vector<float> unitsAtZ) {
     engine::EngineDef def;

@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "app/render/ContentSides.h"
 #include "feel/Settings.h"
 #include "platform/Animation.h"
 #include "platform/Camera.h"
@@ -166,7 +167,7 @@ void FindGround(const engine::GameObject& g, GroundInfo& info) {
 }
 
 constexpr SideColours kStandard{
-    {0.16f, 0.47f, 1.0f, 1}, {0.08f, 0.24f, 0.66f, 1}, {0.70f, 0.07f, 0.13f, 1}, {0.36f, 0.03f, 0.07f, 1},
+    content::kTroop, content::kTroopDark, content::kEnemy, content::kEnemyDark,
     {0.22f, 0.62f, 1.0f, 1}, {0.95f, 0.22f, 0.28f, 1}, {1.0f, 0.55f, 0.5f, 1},  {1.0f, 0.93f, 0.35f, 1}};
 // A deep blue against a bright orange: blue against yellow for red-green vision, blue-green
 // against pink-red for blue-yellow vision, and a wide lightness gap for every eye. The dark

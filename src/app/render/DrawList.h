@@ -37,7 +37,8 @@ struct SideColours {
 };
 /// The palette the player chose ("Settings.ColourBlind" 1), else the standard one.
 Palette PaletteFor(const engine::Preferences& prefs);
-/// Standard's troop and enemy colours are the ones tools/make_battle.py gives the models.
+/// Standard's troop and enemy colours are the ones tools/make_battle.py gives the models (taken
+/// from assets/sides.json when the renderer is built).
 const SideColours& SideColoursOf(Palette palette);
 /// A look's authored colour as `palette` draws it: the content's side colours become the
 /// palette's (alpha kept), every other colour stays as it is.
