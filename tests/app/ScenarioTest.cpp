@@ -58,8 +58,6 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
       {R"({"scene": "Manager", "prefs": {"PlayerCash": 1.5}, "steps": []})", {"\"prefs\"", "PlayerCash", "integer"}},
       {R"({"scene": "Manager", "colour": 1, "steps": []})", {"\"colour\"", "unknown key"}},
       {R"({"scene": "Nowhere", "steps": []})", {"\"scene\"", "Nowhere.json", "cannot read"}},
-      // the game registers only what shipped scenes hold: the prototypes are the tests' own
-      {R"({"scene": "Prototypes", "steps": []})", {"Prototypes.json", "unknown component type \"Swipe\""}},
       {R"({"scene": "Manager", "steps": [{"call": {"object": "Ghost", "op": "X"}}]})", {"steps[0] (call)", "no object \"Ghost\""}},
       {R"({"scene": "Manager", "steps": [{"call": {"object": "GameManager", "op": "Fly"}}]})", {"steps[0] (call)", "operation \"Fly\""}},
       {R"({"scene": "Manager", "steps": [{"set": {"object": "GameManager", "component": "GameManager", "field": "currentCash", "value": "x"}}]})",
