@@ -12,9 +12,15 @@
 #include "combat/HealthSystem.h"
 #include "combat/PlayerForce.h"
 #include "combat/hurdlesDetector.h"
+#include "deploy/ClickerSystem.h"
 #include "deploy/CubeController.h"
 #include "deploy/HurdlesManager.h"
 #include "deploy/RestoreButtonHealth.h"
+#include "deploy/SpawnPrefabs.h"
+#include "deploy/Swipe.h"
+#include "deploy/SwipeDirection.h"
+#include "deploy/Test.h"
+#include "deploy/TestCubeController.h"
 #include "deploy/UIparticleHandler.h"
 #include "deploy/UpgradeReferanceScript.h"
 #include "feel/GameControls.h"
@@ -41,9 +47,6 @@
 namespace game {
 
 void RegisterGameTypes() {
-  // The placement prototypes (deploy/TestCubeController, ClickerSystem, Swipe, SwipeDirection,
-  // SpawnPrefabs, Test) are left out: no shipped scene holds them, so a scene that names one is
-  // refused like any unknown type. The tests register them for their own scenes.
   engine::RegisterPlatformTypes();
   BATTLE_REGISTER_TYPE(GameController);
   BATTLE_REGISTER_TYPE(LevelHint);
@@ -68,6 +71,12 @@ void RegisterGameTypes() {
   BATTLE_REGISTER_TYPE(HurdlesManager);
   BATTLE_REGISTER_TYPE(UpgradeReferanceScript);
   BATTLE_REGISTER_TYPE(UIparticleHandler);
+  BATTLE_REGISTER_TYPE(TestCubeController);
+  BATTLE_REGISTER_TYPE(ClickerSystem);
+  BATTLE_REGISTER_TYPE(Swipe);
+  BATTLE_REGISTER_TYPE(SwipeDirection);
+  BATTLE_REGISTER_TYPE(SpawnPrefabs);
+  BATTLE_REGISTER_TYPE(Test);
   // The player's controls and hints beside the battle.
   BATTLE_REGISTER_TYPE(GameControls);
   BATTLE_REGISTER_TYPE(Onboarding);

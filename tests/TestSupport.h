@@ -21,10 +21,6 @@ namespace testing_support {
 
 inline std::filesystem::path TestAssets() { return BATTLE_TEST_ASSETS; }
 
-/// The placement prototypes and the skinned mesh they list, which the game leaves out of its
-/// registry because no shipped scene holds them; test scenes that hold them need this first.
-void RegisterPrototypeTypes();
-
 /// The game's types registered and the engine's log kept off the console while it lives (a
 /// failing test still shows what it captured).
 struct QuietGame {

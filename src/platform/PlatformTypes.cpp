@@ -10,13 +10,12 @@
 #include "platform/Particles.h"
 #include "platform/Physics.h"
 #include "platform/RectTransform.h"
+#include "platform/SkinnedMeshRenderer.h"
 #include "platform/UI.h"
 
 namespace engine {
 
 void RegisterPlatformTypes() {
-  // SkinnedMeshRenderer is not listed: no shipped scene holds one, so code that reads it
-  // registers it itself (the tests do).
   BATTLE_REGISTER_TYPE(SphereCollider);
   BATTLE_REGISTER_TYPE(BoxCollider);
   BATTLE_REGISTER_TYPE(CapsuleCollider);
@@ -37,6 +36,7 @@ void RegisterPlatformTypes() {
   BATTLE_REGISTER_TYPE(Canvas);
   BATTLE_REGISTER_TYPE(RectTransform);
   BATTLE_REGISTER_TYPE(EventSystem);
+  BATTLE_REGISTER_TYPE(SkinnedMeshRenderer);
 }
 
 }  // namespace engine

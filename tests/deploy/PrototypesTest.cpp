@@ -13,7 +13,6 @@ class Prototypes : public DeployScene {
  protected:
   void SetUp() override {
     DeployScene::SetUp();
-    testing_support::RegisterPrototypeTypes();
     Start({}, "Prototypes");
   }
   int CountNamed(const std::string& name) {

@@ -8,10 +8,7 @@
 namespace {
 using namespace testing_support;
 
-class SceneFileTest : public EngineTest {
- protected:
-  SceneFileTest() { RegisterPrototypeTypes(); }  // the runaway-clone scenes clone with SpawnPrefabs
-};
+class SceneFileTest : public EngineTest {};
 
 // The file is refused with every piece in the message, and nothing of it is left behind.
 void ExpectRefused(const std::string& json, const std::vector<const char*>& expected) {
