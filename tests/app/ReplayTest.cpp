@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "app/Play.h"
+#include "app/Scenario.h"
 #include "app/Session.h"
 #include "app/ShippedSession.h"
 #include "platform/RectTransform.h"
