@@ -72,7 +72,8 @@ class FrameBudget {
 };
 
 void CheckFrames(const Json& v) {
-  Require(v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 100000000, "\"frames\" must be a whole number from 0 up");
+  Require(v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= kMaxFrames,
+          "\"frames\" must be a whole number from 0 up, at most " + std::to_string(kMaxFrames) + " frames");
 }
 void RunFrames(StepContext& ctx) {
   const int64_t frames = ctx.step.args.get<int64_t>();

@@ -22,6 +22,11 @@ namespace app {
 using engine::Json;
 class DigestWatch;
 
+/// The most frames one "frames" step, `battle run --frames` or `battle window --frames` may ask
+/// for (23 days of game time at 0.02 s): a slip of the keyboard fails at once instead of running
+/// for ever.
+inline constexpr int64_t kMaxFrames = 100000000;
+
 /// A scenario that cannot run; the message names the file, the place and the problem.
 struct ScenarioError : std::runtime_error {
   using std::runtime_error::runtime_error;

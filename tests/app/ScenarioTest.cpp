@@ -51,6 +51,7 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
       {"{\"scene\": \"Manager\",\n \"steps\": [}", {"bad.json", "line 2", "not valid JSON"}},
       {R"({"scene": "Manager", "steps": [{"fly": 3}]})", {"steps[0]", "unknown step kind \"fly\"", "frames"}},
       {R"({"scene": "Manager", "steps": [{"frames": -1}]})", {"steps[0] (frames)", "whole number"}},
+      {R"({"scene": "Manager", "steps": [{"frames": 100000001}]})", {"steps[0] (frames)", "at most 100000000 frames"}},
       {R"({"scene": "Manager", "dt": 0, "steps": []})", {"\"dt\"", "from 0.000001 to 1"}},
       // a frame the nanosecond clock rounds to nothing: wait and until would never end
       {R"({"scene": "Manager", "dt": 1e-12, "steps": [{"wait": 1}]})", {"\"dt\"", "from 0.000001 to 1"}},
@@ -73,6 +74,8 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
   // Arguments: each refused with status 2, naming what was wrong.
   const std::vector<std::pair<const char*, const char*>> arguments = {
       {"run --frames many", "--frames"},
+      {"run --frames 100000001", "100000000"},
+      {"window --frames 100000001", "100000000"},
       {"--bogus", "--bogus"},
       {"run --bogus --frames 1", "--bogus"},
       {"", "a subcommand is required"},
