@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "feel/Settings.h"
+#include "flow/LevelManager.h"
 #include "platform/Animation.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -213,6 +214,7 @@ void DrawList::Clear() {
   shadows.clear();
   particles.clear();
   groundY = 0;
+  road = false;
 }
 
 PoseState PoseOf(const engine::Animator* animator, float now) {
@@ -302,6 +304,9 @@ void CollectScene(const engine::Scene& scene, float now, DrawList& out, const Fl
   GroundInfo ground;
   for (const auto& root : scene.Roots()) FindGround(*root, ground);
   out.groundY = ground.found ? ground.top : 0.0f;
+  // The level rotation's own checked instance says whether a battle level is up (no walk
+  // through the scene every frame).
+  out.road = game::LevelManager::Instance.Get() != nullptr;
   Collector c{now, out, nullptr, true, palette, {}, 0};
   c.flash = &flash;
   for (const auto& root : scene.Roots()) c.Visit(*root, false);

@@ -59,6 +59,9 @@ struct DrawList {
   std::vector<Instance> shadows;    ///< discs on the ground under objects that cast a shadow
   std::vector<Instance> particles;  ///< boxes with fading alpha, drawn after the solids
   float groundY = 0;                ///< top of the ground the shadows lie on
+  /// The ground shows the road from the gate to the army: a battle level is on it (other scenes
+  /// have no road).
+  bool road = false;
   size_t SolidCount() const;
   void Clear();
 };

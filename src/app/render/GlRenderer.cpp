@@ -15,7 +15,6 @@
 #include "app/render/Gl.h"
 #include "app/render/UiList.h"
 #include "feel/Feedback.h"
-#include "flow/LevelManager.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -529,7 +528,7 @@ struct GlRenderer::Impl {
     glUniformMatrix4fv(gViewProj, 1, GL_FALSE, glm::value_ptr(vp));
     glUniform3f(gEye, v.position.x, v.position.y, v.position.z);
     glUniform3f(gSky, kSky.r, kSky.g, kSky.b);
-    glUniform4f(gRoad, 2.6f, -12.0f, 60.0f, HasRoad() ? 1.0f : 0.0f);
+    glUniform4f(gRoad, 2.6f, -12.0f, 60.0f, list.road ? 1.0f : 0.0f);
     for (const Batch& b : groundBatches) DrawSolid(b);
     glDisable(GL_CULL_FACE);  // shadows lie flat; particles are seen through
 
@@ -554,10 +553,6 @@ struct GlRenderer::Impl {
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
   }
-
-  // The battle levels have a road from the gate to the army; other scenes have none. The level
-  // rotation's own checked instance says which (no walk through the scene every frame).
-  static bool HasRoad() { return game::LevelManager::Instance.Get() != nullptr; }
 
   void AddTextQuads(const UiCommand& c, float height, float x, float baseline, engine::Color color) {
     glyphs.clear();
