@@ -22,7 +22,6 @@
 #include "app/desktop/Window.h"
 #endif
 #include "GameModule.h"
-#include "flow/GameController.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -195,11 +194,6 @@ struct RunArgs {
   bool tap = false;
 };
 
-bool OnHomeScreen() {
-  const game::GameController* c = game::GameController::instance.Get();
-  return c && c->State() == game::GameState::Home;
-}
-
 int RunSceneCommand(const RunArgs& a, const Common& common) {
   engine::EngineDef def;
   def.assetsFolder = common.Assets();
@@ -224,7 +218,7 @@ int RunSceneCommand(const RunArgs& a, const Common& common) {
   eng.ActiveScene().ForEach([&](engine::GameObject&) { ++objects; });
   std::cout << "scene " << eng.ActiveSceneName() << ": " << eng.FrameCount() << " frames, " << eng.Time()
             << " s of game time, " << objects << " objects\n";
-  if (!a.tap && OnHomeScreen()) std::cout << "still on the home screen (--tap starts the battle)\n";
+  if (!a.tap && PhaseOf(eng) == GamePhase::Home) std::cout << "still on the home screen (--tap starts the battle)\n";
   if (!a.dumpFile.empty())
     if (const std::string problem = WriteJson(engine::DumpState(eng), a.dumpFile); !problem.empty()) return Fail(problem);
   return 0;
