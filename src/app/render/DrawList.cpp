@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "feel/Feedback.h"
 #include "feel/Settings.h"
 #include "flow/LevelManager.h"
 #include "platform/Animation.h"
@@ -297,6 +298,10 @@ glm::mat4 WorldMatrix(const engine::GameObject& g) {
   glm::mat4 m = glm::translate(glm::mat4(1.0f), g.Position());
   m = m * glm::mat4_cast(g.Rotation());
   return glm::scale(m, g.LossyScale());
+}
+
+FlashOf FlashFrom(const feel::Feedback& feedback, float now) {
+  return [&feedback, now](const engine::GameObject& g) { return feedback.Flash(g.Id(), now); };
 }
 
 void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash, Palette palette) {

@@ -20,6 +20,9 @@ class GameObject;
 class Preferences;
 class Scene;
 }  // namespace engine
+namespace feel {
+class Feedback;
+}
 
 namespace app::render {
 
@@ -87,6 +90,9 @@ glm::mat4 WorldMatrix(const engine::GameObject& g);
 /// How bright an object is drawn beyond its colours: 0 as authored, 1 white (a unit just hit).
 /// Read for every object with looks below it; none means 0 everywhere.
 using FlashOf = std::function<float(const engine::GameObject&)>;
+/// The flash of the units the feedback saw hit, at game time `now`; it reads `feedback`, so use
+/// it while that lives (one frame's collection).
+FlashOf FlashFrom(const feel::Feedback& feedback, float now);
 
 /// Collects every visible solid of the scene (objects under a canvas are UI, not world).
 void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash = {},

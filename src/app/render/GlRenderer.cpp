@@ -14,7 +14,6 @@
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/UiList.h"
-#include "feel/Feedback.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -486,7 +485,7 @@ struct GlRenderer::Impl {
   void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene,
                  const feel::Feedback* feedback, Palette palette) {
     FlashOf flash;
-    if (feedback) flash = [feedback, now](const engine::GameObject& g) { return feedback->Flash(g.Id(), now); };
+    if (feedback) flash = FlashFrom(*feedback, now);
     CollectScene(scene, now, list, flash, palette);
     const CameraView v = ViewOf(camera, screen);
     const glm::mat4 vp = v.projection * v.view;
