@@ -22,7 +22,6 @@
 #include "app/desktop/Window.h"
 #endif
 #include "GameModule.h"
-#include "flow/GameController.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -195,11 +194,6 @@ struct RunArgs {
   bool tap = false;
 };
 
-bool OnHomeScreen() {
-  const game::GameController* c = game::GameController::instance.Get();
-  return c && c->State() == game::GameState::Home;
-}
-
 int RunSceneCommand(const RunArgs& a, const Common& common) {
   engine::EngineDef def;
   def.assetsFolder = common.Assets();
@@ -224,7 +218,7 @@ int RunSceneCommand(const RunArgs& a, const Common& common) {
   eng.ActiveScene().ForEach([&](engine::GameObject&) { ++objects; });
   std::cout << "scene " << eng.ActiveSceneName() << ": " << eng.FrameCount() << " frames, " << eng.Time()
             << " s of game time, " << objects << " objects\n";
-  if (!a.tap && OnHomeScreen()) std::cout << "still on the home screen (--tap starts the battle)\n";
+  if (!a.tap && PhaseOf(eng) == GamePhase::Home) std::cout << "still on the home screen (--tap starts the battle)\n";
   if (!a.dumpFile.empty())
     if (const std::string problem = WriteJson(engine::DumpState(eng), a.dumpFile); !problem.empty()) return Fail(problem);
   return 0;
@@ -234,7 +228,8 @@ Command AddRun(CLI::App& cli, const Common& common) {
   auto* sub = cli.add_subcommand("run", "run a scene headless for a number of frames");
   auto a = std::make_shared<RunArgs>();
   sub->add_option("--scene", a->scene, "scene name")->check(kSceneName);
-  sub->add_option("--frames", a->frames, "frames to run")->check(CLI::Range(int64_t{0}, int64_t{100000000}));
+  sub->add_option("--frames", a->frames, "frames to run (at most " + std::to_string(kMaxFrames) + ")")
+      ->check(CLI::Range(int64_t{0}, kMaxFrames));
   sub->add_option("--dt", a->dt, "seconds per frame")->check(FrameTime(engine::Engine::kMinFrameTime, engine::Engine::kMaxFrameTime));
   sub->add_option("--seed", a->seed, "random seed")->check(kSeed);
   sub->add_flag("--tap", a->tap, "tap to play after the first frame (otherwise the battle waits on its home screen)");
@@ -353,7 +348,8 @@ Command AddWindow(CLI::App& cli, const Common& common) {
   auto* sub = cli.add_subcommand("window", "play in a window (the mouse is the finger)");
   auto a = std::make_shared<WindowArgs>();
   sub->add_option("--scene", a->scene, "scene name (a missing Battle falls back to Showcase)")->check(kSceneName);
-  sub->add_option("--frames", a->frames, "close after this many frames")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
+  sub->add_option("--frames", a->frames, "close after this many frames (at most " + std::to_string(kMaxFrames) + ")")
+      ->check(CLI::Range(int64_t{1}, kMaxFrames));
   sub->add_flag("--tap", a->tap, "start the battle at once (tap to play)");
   sub->add_flag("--stats", a->stats, "print frame-rate figures at the end");
   sub->add_option("--record", a->record, "write the battle's replay (a scenario) to this file when the window closes");

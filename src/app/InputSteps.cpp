@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/Scenario.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/EventSystem.h"

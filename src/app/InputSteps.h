@@ -2,7 +2,7 @@
 // The scripted input steps of a scenario, as check and run pairs for the runner's table of steps:
 // "press" (a UI control through the real UI raycast), "pointer" (down, hold, up at a screen point
 // or at a world point seen through the main camera) and "key".
-#include "app/Scenario.h"
+#include "app/ScenarioTypes.h"
 
 namespace app {
 

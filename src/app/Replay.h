@@ -13,15 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/Scenario.h"
+#include "app/ScenarioTypes.h"
 #include "platform/Engine.h"
 
 namespace app {
-
-/// A replay that ran but did not end where its recording did (the command exits with 1).
-struct ScenarioMismatch : ScenarioError {
-  using ScenarioError::ScenarioError;
-};
 
 /// A digest of the whole scene: every object's path, flags, world position and rotation and every
 /// component's fields. Equal digests mean the same battle, to the bit. 16 hexadecimal digits.

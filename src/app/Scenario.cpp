@@ -72,7 +72,8 @@ class FrameBudget {
 };
 
 void CheckFrames(const Json& v) {
-  Require(v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 100000000, "\"frames\" must be a whole number from 0 up");
+  Require(v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= kMaxFrames,
+          "\"frames\" must be a whole number from 0 up, at most " + std::to_string(kMaxFrames) + " frames");
 }
 void RunFrames(StepContext& ctx) {
   const int64_t frames = ctx.step.args.get<int64_t>();
@@ -224,6 +225,136 @@ const StepKind* FindKind(std::string_view name) {
     if (k.name == name) return &k;
   return nullptr;
 }
+
+// ---- the top level: the scene, the start and the steps --------------------------------------------
+
+// What the top-level keys are read into, in the order the file gives them.
+struct TopLevel {
+  Scenario& scenario;
+  const nlohmann::json& prefs;  // "prefs" as read apart from the document (see ParseScenario)
+  std::optional<std::string> trackingAnswer;  // becomes a setting once every key is read
+};
+
+void CheckScene(const Json& v, const TopLevel&) {
+  Require(v.is_string() && engine::IsValidSceneName(v.get<std::string>()), "expected a scene name (letters, digits, '_' and '-')");
+}
+void ApplyScene(const Json& v, TopLevel& t) { t.scenario.scene = v.get<std::string>(); }
+
+void CheckSeed(const Json& v, const TopLevel&) {
+  Require(v.is_number_integer() && v.get<int64_t>() >= 0, "expected a whole number from 0 up");
+}
+void ApplySeed(const Json& v, TopLevel& t) { t.scenario.seed = v.get<uint64_t>(); }
+
+void CheckDt(const Json& v, const TopLevel&) {
+  // The game clock counts whole nanoseconds: a smaller frame would never move it.
+  Require(v.is_number() && v.get<double>() >= engine::Engine::kMinFrameTime && v.get<double>() <= engine::Engine::kMaxFrameTime,
+          "expected a frame time in seconds from 0.000001 to 1");
+}
+void ApplyDt(const Json& v, TopLevel& t) { t.scenario.dt = v.get<double>(); }
+
+// Each entry is one frame's seconds, or [seconds, frames] for a run of equal frames.
+bool IsFrameRun(const Json& e) { return e.is_array() && e.size() == 2 && e[1].is_number_integer(); }
+
+void CheckFrameTimes(const Json& v, const TopLevel&) {
+  Require(v.is_array(), "expected a list of frame times in seconds (or [seconds, frames] pairs)");
+  int64_t total = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const Json& e = v[i];
+    const Json& seconds = IsFrameRun(e) ? e[0] : e;
+    Require(seconds.is_number() && seconds.get<double>() >= 1e-6 && seconds.get<double>() <= 1,
+            "[" + std::to_string(i) + "]: a frame time is a number of seconds from 0.000001 to 1");
+    const int64_t n = IsFrameRun(e) ? e[1].get<int64_t>() : 1;
+    Require(n >= 1 && n <= kMaxFrameTimes && total + n <= kMaxFrameTimes,
+            "[" + std::to_string(i) + "]: a run holds 1 frame or more, and all runs together at most " +
+                std::to_string(kMaxFrameTimes) + " (a few hours of real time)");
+    total += n;
+  }
+}
+void ApplyFrameTimes(const Json& v, TopLevel& t) {
+  std::vector<double>& times = t.scenario.frameTimes;
+  times.clear();
+  for (const Json& e : v) {
+    const bool run = IsFrameRun(e);
+    times.insert(times.end(), run ? e[1].get<size_t>() : size_t{1}, (run ? e[0] : e).get<double>());
+  }
+}
+
+void CheckPlatform(const Json& v, const TopLevel&) {
+  Require(v.is_string() && !v.get<std::string>().empty(), "expected a platform name such as \"Android\" or \"iOS\"");
+}
+void ApplyPlatform(const Json& v, TopLevel& t) { t.scenario.platform = v.get<std::string>(); }
+
+void CheckTrackingAnswer(const Json& v, const TopLevel&) {
+  Require(v.is_string() && engine::TrackingStatusFromName(v.get<std::string>()),
+          "expected one of \"notDetermined\", \"restricted\", \"denied\", \"authorized\"");
+}
+void ApplyTrackingAnswer(const Json& v, TopLevel& t) { t.trackingAnswer = v.get<std::string>(); }
+
+int32_t PrefValue(const nlohmann::json& value) {
+  int32_t out = 0;
+  engine::LoadContext none{};
+  engine::FieldCodec<int32_t>::FromJson(out, Json(value), none);
+  return out;
+}
+
+// The preferences stored before the scene loads (not the replay's "prefs" step, written between
+// frames). The document holds them as an empty object; the entries are in `TopLevel::prefs`.
+void CheckStartPrefs(const Json& v, const TopLevel& t) {
+  Require(v.is_object() && t.prefs.is_object(), "expected an object of integer values");
+  for (auto p = t.prefs.begin(); p != t.prefs.end(); ++p) {
+    try {
+      PrefValue(p.value());
+    } catch (const engine::FieldError& e) {
+      throw engine::FieldError("\"" + p.key() + "\": " + e.what());
+    }
+  }
+}
+void ApplyStartPrefs(const Json&, TopLevel& t) {
+  for (auto p = t.prefs.begin(); p != t.prefs.end(); ++p) t.scenario.prefs[p.key()] = PrefValue(p.value());
+}
+
+void CheckSettings(const Json& v, const TopLevel&) {
+  Require(v.is_object(), "expected an object of named settings");
+  for (auto p = v.begin(); p != v.end(); ++p) Require(p.value().is_string(), "\"" + p.key() + "\": settings are texts");
+}
+void ApplySettings(const Json& v, TopLevel& t) { t.scenario.settings = v; }
+
+void CheckStepList(const Json& v, const TopLevel&) { Require(v.is_array(), "expected a list of steps"); }
+// The steps are read one by one once every other key is known, each by its own kind.
+void ApplyStepList(const Json&, TopLevel&) {}
+
+// Every top-level key: a row names it, checks its value (throws FieldError with the problem) and
+// applies it to the scenario. A new key is one row here and its two functions above; the unknown
+// key's message lists the rows in this order.
+struct TopKey {
+  std::string_view name;
+  void (*check)(const Json& value, const TopLevel& top);
+  void (*apply)(const Json& value, TopLevel& top);
+};
+
+constexpr TopKey kTopKeys[] = {
+    {"scene", CheckScene, ApplyScene},
+    {"seed", CheckSeed, ApplySeed},
+    {"dt", CheckDt, ApplyDt},
+    {"frameTimes", CheckFrameTimes, ApplyFrameTimes},
+    {"platform", CheckPlatform, ApplyPlatform},
+    {"trackingAnswer", CheckTrackingAnswer, ApplyTrackingAnswer},
+    {"prefs", CheckStartPrefs, ApplyStartPrefs},
+    {"settings", CheckSettings, ApplySettings},
+    {"steps", CheckStepList, ApplyStepList},
+};
+
+const TopKey* FindTopKey(std::string_view name) {
+  for (const TopKey& k : kTopKeys)
+    if (k.name == name) return &k;
+  return nullptr;
+}
+
+std::string TopKeyList() {
+  std::string list;
+  for (const TopKey& k : kTopKeys) list += (list.empty() ? "" : ", ") + std::string(k.name);
+  return list;
+}
 }  // namespace
 
 engine::GameObject& StepContext::Object(const std::string& path) const {
@@ -263,72 +394,20 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
   s.origin = origin;
   auto fail = [&](const std::string& where, const std::string& what) -> void { throw ScenarioError(origin + ": " + where + ": " + what); };
   if (!doc.is_object()) fail("the top level", "expected an object with \"scene\" and \"steps\"");
-  std::optional<std::string> trackingAnswer;
+  TopLevel top{s, prefsDoc, {}};
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const std::string& k = it.key();
-    const Json& v = it.value();
     try {
-      if (k == "scene") {
-        Require(v.is_string() && engine::IsValidSceneName(v.get<std::string>()), "expected a scene name (letters, digits, '_' and '-')");
-        s.scene = v.get<std::string>();
-      } else if (k == "seed") {
-        Require(v.is_number_integer() && v.get<int64_t>() >= 0, "expected a whole number from 0 up");
-        s.seed = v.get<uint64_t>();
-      } else if (k == "dt") {
-        // The game clock counts whole nanoseconds: a smaller frame would never move it.
-        Require(v.is_number() && v.get<double>() >= engine::Engine::kMinFrameTime &&
-                    v.get<double>() <= engine::Engine::kMaxFrameTime,
-                "expected a frame time in seconds from 0.000001 to 1");
-        s.dt = v.get<double>();
-      } else if (k == "platform") {
-        Require(v.is_string() && !v.get<std::string>().empty(), "expected a platform name such as \"Android\" or \"iOS\"");
-        s.platform = v.get<std::string>();
-      } else if (k == "prefs") {
-        Require(v.is_object() && prefsDoc.is_object(), "expected an object of integer values");
-        for (auto p = prefsDoc.begin(); p != prefsDoc.end(); ++p) {
-          int32_t value = 0;
-          engine::LoadContext none{};
-          try {
-            engine::FieldCodec<int32_t>::FromJson(value, Json(p.value()), none);
-          } catch (const engine::FieldError& e) {
-            throw engine::FieldError("\"" + p.key() + "\": " + e.what());
-          }
-          s.prefs[p.key()] = value;
-        }
-      } else if (k == "settings") {
-        Require(v.is_object(), "expected an object of named settings");
-        for (auto p = v.begin(); p != v.end(); ++p) Require(p.value().is_string(), "\"" + p.key() + "\": settings are texts");
-        s.settings = v;
-      } else if (k == "trackingAnswer") {
-        Require(v.is_string() && engine::TrackingStatusFromName(v.get<std::string>()),
-                "expected one of \"notDetermined\", \"restricted\", \"denied\", \"authorized\"");
-        trackingAnswer = v.get<std::string>();
-      } else if (k == "frameTimes") {
-        // Each entry is one frame's seconds, or [seconds, frames] for a run of equal frames.
-        Require(v.is_array(), "expected a list of frame times in seconds (or [seconds, frames] pairs)");
-        for (size_t i = 0; i < v.size(); ++i) {
-          const Json& e = v[i];
-          const bool pair = e.is_array() && e.size() == 2 && e[1].is_number_integer();
-          const Json& seconds = pair ? e[0] : e;
-          Require(seconds.is_number() && seconds.get<double>() >= 1e-6 && seconds.get<double>() <= 1,
-                  "[" + std::to_string(i) + "]: a frame time is a number of seconds from 0.000001 to 1");
-          const int64_t n = pair ? e[1].get<int64_t>() : 1;
-          Require(n >= 1 && n <= kMaxFrameTimes && s.frameTimes.size() + static_cast<size_t>(n) <= kMaxFrameTimes,
-                  "[" + std::to_string(i) + "]: a run holds 1 frame or more, and all runs together at most " +
-                      std::to_string(kMaxFrameTimes) + " (a few hours of real time)");
-          s.frameTimes.insert(s.frameTimes.end(), static_cast<size_t>(n), seconds.get<double>());
-        }
-      } else if (k == "steps") {
-        Require(v.is_array(), "expected a list of steps");
-      } else {
-        Require(false, "unknown key (a scenario has scene, seed, dt, frameTimes, platform, trackingAnswer, prefs, settings, steps)");
-      }
+      const TopKey* key = FindTopKey(k);
+      if (!key) throw engine::FieldError("unknown key (a scenario has " + TopKeyList() + ")");
+      key->check(it.value(), top);
+      key->apply(it.value(), top);
     } catch (const engine::FieldError& e) {
       fail("\"" + k + "\"", e.what());
     }
   }
   // The platform's simulated answer to the tracking prompt travels as an engine setting.
-  if (trackingAnswer) s.settings["trackingAnswer"] = *trackingAnswer;
+  if (top.trackingAnswer) s.settings["trackingAnswer"] = *top.trackingAnswer;
   if (!doc.contains("steps")) fail("the top level", "missing \"steps\"");
   const Json& steps = doc["steps"];
   for (size_t i = 0; i < steps.size(); ++i) {

@@ -6,10 +6,12 @@
 #include "battle/GameManager.h"
 #include "deploy/CubeController.h"
 #include "deploy/RestoreButtonHealth.h"
+#include "feel/Feedback.h"
 #include "feel/Settings.h"
 #include "feel/SoundFeel.h"
 #include "flow/GameController.h"
 #include "flow/UIManager.h"
+#include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -28,9 +30,54 @@ std::string ResolveScene(const SessionOptions& o) {
   return o.fallbackScene;
 }
 
-Session::Session(SessionOptions options) : options_(std::move(options)) {
+GamePhase PhaseOf(engine::Engine& engine) {
+  if (!engine.HasScene()) return GamePhase::None;
+  const game::GameController* c = game::GameController::instance.Get();
+  if (!c) return GamePhase::None;
+  switch (c->State()) {
+    case game::GameState::Home: return GamePhase::Home;
+    case game::GameState::Gameplay: return GamePhase::Gameplay;
+    case game::GameState::Complete: return GamePhase::Complete;
+    case game::GameState::Fail: return GamePhase::Fail;
+  }
+  return GamePhase::None;  // a state no front end knows how to show
+}
+
+Session::Session(SessionOptions options)
+    : options_(std::move(options)), feedback_(std::make_unique<game::Feedback>()) {
   engine_ = std::make_unique<engine::Engine>(options_.engine);
   sound_ = std::make_unique<game::SoundFeel>(*engine_);
+}
+
+engine::AudioMixer& Session::Mixer() { return sound_->Mixer(); }
+void Session::SetSoundPaused(bool paused) { sound_->SetPaused(paused); }
+int64_t Session::SoundsStarted() const { return sound_->StartCount(); }
+void Session::SetVibration(std::function<void(int32_t)> vibrate) { sound_->vibrate = std::move(vibrate); }
+
+bool Session::SetSetting(std::string_view name, int32_t value, std::string& problem) {
+  static constexpr struct {
+    std::string_view name;
+    const game::SettingKey& key;
+  } kNamed[] = {{"sound", game::settings::kSound},
+                {"music", game::settings::kMusic},
+                {"volume", game::settings::kSoundVolume},
+                {"vibration", game::settings::kVibration}};
+  for (const auto& s : kNamed) {
+    if (s.name != name) continue;
+    if (value < s.key.min || value > s.key.max) {
+      problem = "is outside " + std::to_string(s.key.min) + " to " + std::to_string(s.key.max);
+      return false;
+    }
+    // A front end passes its settings at every start: a value already stored is not written again.
+    engine::Preferences& prefs = engine_->Prefs();
+    if (!prefs.HasKey(s.key.key) || prefs.GetInt(s.key.key, value) != value) {
+      prefs.SetInt(s.key.key, value);
+      if (stored) stored(s.key.key, value);
+    }
+    return true;
+  }
+  problem = "is no setting (sound, music, volume, vibration)";
+  return false;
 }
 
 bool Session::ToggleSound() {
@@ -70,7 +117,7 @@ void Session::Frame(double seconds) {
   step_ = dt;
   ApplyInput();
   engine_->PresentFrame(dt);
-  feedback_.Observe(*engine_);
+  feedback_->Observe(*engine_);
   if (everyFrame) everyFrame(*engine_);
   // The frame-rate display counts presented frames in real time, twice a second.
   fpsSeconds_ += std::max(seconds, 0.0);

@@ -10,18 +10,28 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "feel/Feedback.h"
 #include "platform/Engine.h"
 #include "platform/Math.h"
 
+namespace engine {
+class AudioMixer;
+}
 namespace game {
+class Feedback;
 class SoundFeel;
 }
 
 namespace app {
+
+/// Where the game is, as a front end shows it: no state controller (no scene yet, or a scene
+/// without one), the home screen, the battle, or one of the two end screens.
+enum class GamePhase { None, Home, Gameplay, Complete, Fail };
+/// The phase of the engine's active scene, read from its game state controller.
+GamePhase PhaseOf(engine::Engine& engine);
 
 struct SessionOptions {
   std::string scene = "Battle";
@@ -43,13 +53,28 @@ class Session {
   /// Loads the scene; false with the reason in `error` when the file is missing or bad.
   bool Load(std::string& error);
   engine::Engine& Engine() { return *engine_; }
-  /// The battle's sound, on the null output until the front end gives it a device.
-  game::SoundFeel& Sound() { return *sound_; }
+  /// The battle's sound mix, on the null output until the front end gives it a device.
+  engine::AudioMixer& Mixer();
+  /// The front end's own pause of the sound (a hidden page): the mix stops and resumes in place.
+  void SetSoundPaused(bool paused);
+  /// Sounds started since the session began (the page's state hook).
+  int64_t SoundsStarted() const;
+  /// The phone's buzz for a number of milliseconds, where the front end has one.
+  void SetVibration(std::function<void(int32_t milliseconds)> vibrate);
   /// Turns the stored sound setting over (the window's M key); returns whether sound is now on.
   bool ToggleSound();
+  /// Stores one of the player's settings by the short name a front end gives it ("sound",
+  /// "music", "volume" in percent, "vibration"), unless that value is stored already. False, with
+  /// the reason in `problem`, for an unknown name or a value outside the setting's range.
+  bool SetSetting(std::string_view name, int32_t value, std::string& problem);
   /// What the renderer shows beside the battle (health bars, hits, falls), read after every frame.
-  const game::Feedback& Feedback() const { return feedback_; }
+  const game::Feedback& Feedback() const { return *feedback_; }
   const std::string& SceneName() const { return sceneName_; }
+  /// The game's phase now (see PhaseOf).
+  GamePhase Phase() { return PhaseOf(*engine_); }
+  /// A level is being played: the battle is on screen and not paused (the home screen, the end
+  /// screens and the pause panel let a phone's screen dim).
+  bool BattleRunning() { return !engine_->Paused() && Phase() == GamePhase::Gameplay; }
 
   /// The front end's screen in pixels; cameras and the UI lay out for it from the next frame.
   void SetScreen(engine::Vec2 pixels);
@@ -104,7 +129,7 @@ class Session {
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<game::SoundFeel> sound_;  // after the engine: it goes first
   std::string sceneName_;
-  game::Feedback feedback_;
+  std::unique_ptr<game::Feedback> feedback_;  // made before the engine and the sound, gone before them
   double fpsSeconds_ = 0;  // real time and frames since the frame-rate display was last written
   int fpsFrames_ = 0;
 };

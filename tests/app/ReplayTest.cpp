@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "app/Play.h"
+#include "app/Scenario.h"
 #include "app/Session.h"
 #include "app/ShippedSession.h"
 #include "platform/RectTransform.h"
@@ -172,6 +173,8 @@ TEST_F(ReplayTest, BadReplayValuesAreRefusedWithThePlace) {
       {R"([{"prefs": {"Settings.Sound": "on"}}])", "", "\"Settings.Sound\""},
       {R"([])", R"("frameTimes": [0.02, -1],)", "\"frameTimes\": [1]"},
       {R"([])", R"("frameTimes": [[0.02, 3000000]],)", "at most 2000000"},
+      // the cap holds for the runs together: the second run is the one that goes over
+      {R"([])", R"("frameTimes": [[0.02, 1500000], 0.02, [0.02, 500000]],)", "\"frameTimes\": [2]: a run holds"},
       {R"([])", R"("frameTimes": "fast",)", "a list of frame times"},
   };
   for (const Case& c : cases) {

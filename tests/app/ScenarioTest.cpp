@@ -51,12 +51,14 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
       {"{\"scene\": \"Manager\",\n \"steps\": [}", {"bad.json", "line 2", "not valid JSON"}},
       {R"({"scene": "Manager", "steps": [{"fly": 3}]})", {"steps[0]", "unknown step kind \"fly\"", "frames"}},
       {R"({"scene": "Manager", "steps": [{"frames": -1}]})", {"steps[0] (frames)", "whole number"}},
+      {R"({"scene": "Manager", "steps": [{"frames": 100000001}]})", {"steps[0] (frames)", "at most 100000000 frames"}},
       {R"({"scene": "Manager", "dt": 0, "steps": []})", {"\"dt\"", "from 0.000001 to 1"}},
       // a frame the nanosecond clock rounds to nothing: wait and until would never end
       {R"({"scene": "Manager", "dt": 1e-12, "steps": [{"wait": 1}]})", {"\"dt\"", "from 0.000001 to 1"}},
       {R"({"scene": "../etc", "steps": []})", {"\"scene\"", "scene name"}},
       {R"({"scene": "Manager", "prefs": {"PlayerCash": 1.5}, "steps": []})", {"\"prefs\"", "PlayerCash", "integer"}},
-      {R"({"scene": "Manager", "colour": 1, "steps": []})", {"\"colour\"", "unknown key"}},
+      {R"({"scene": "Manager", "colour": 1, "steps": []})",
+       {"\"colour\": unknown key (a scenario has scene, seed, dt, frameTimes, platform, trackingAnswer, prefs, settings, steps)"}},
       {R"({"scene": "Nowhere", "steps": []})", {"\"scene\"", "Nowhere.json", "cannot read"}},
       {R"({"scene": "Manager", "steps": [{"call": {"object": "Ghost", "op": "X"}}]})", {"steps[0] (call)", "no object \"Ghost\""}},
       {R"({"scene": "Manager", "steps": [{"call": {"object": "GameManager", "op": "Fly"}}]})", {"steps[0] (call)", "operation \"Fly\""}},
@@ -73,6 +75,8 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
   // Arguments: each refused with status 2, naming what was wrong.
   const std::vector<std::pair<const char*, const char*>> arguments = {
       {"run --frames many", "--frames"},
+      {"run --frames 100000001", "100000000"},
+      {"window --frames 100000001", "100000000"},
       {"--bogus", "--bogus"},
       {"run --bogus --frames 1", "--bogus"},
       {"", "a subcommand is required"},

@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 #include "app/Session.h"
 #include "app/ShippedSession.h"
+#include "flow/GameController.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Preferences.h"
 #include "platform/RectTransform.h"
 
 namespace {
@@ -98,6 +102,74 @@ TEST_F(ShippedSession, TapToPlayThenAHeldFingerPlacesTroopsAndSpendsEnergy) {
   const double before = s.Engine().Time();
   s.Frame(5.0);
   EXPECT_NEAR(s.Engine().Time() - before, app::Session::kMaxFrameSeconds, 1e-6);
+}
+
+// The phase is what the front ends show and steer by: the page keeps the screen awake only while
+// the battle runs, the command line says when a run never left the home screen.
+TEST_F(ShippedSession, PhaseFollowsTheGameStateAndTheBattleRunsOnlyUnpaused) {
+  s.SetScreen({540, 960});
+  s.Frame(0.02);
+  EXPECT_EQ(s.Phase(), app::GamePhase::Home);
+  EXPECT_FALSE(s.BattleRunning());
+  ASSERT_TRUE(s.TapToPlay());
+  s.Frame(0.02);
+  EXPECT_EQ(s.Phase(), app::GamePhase::Gameplay);
+  EXPECT_TRUE(s.BattleRunning());
+  ASSERT_TRUE(s.Pause());
+  EXPECT_EQ(s.Phase(), app::GamePhase::Gameplay);
+  EXPECT_FALSE(s.BattleRunning()) << "the pause panel lets the screen dim";
+  // An engine with no scene has no phase, whatever another engine's controller says.
+  testing_support::TempDir other;
+  app::Session idle{ShippedSessionOptions(other.path)};
+  EXPECT_EQ(idle.Phase(), app::GamePhase::None);
+  EXPECT_FALSE(idle.BattleRunning());
+  // The end screens, and a state no front end knows (the controller keeps any value it is given).
+  const std::pair<game::GameState, app::GamePhase> states[] = {
+      {game::GameState::Complete, app::GamePhase::Complete},
+      {game::GameState::Fail, app::GamePhase::Fail},
+      {static_cast<game::GameState>(7), app::GamePhase::None},
+  };
+  for (const auto& [state, phase] : states) {
+    game::GameController::changeGameState.Invoke(state);
+    EXPECT_EQ(s.Phase(), phase) << static_cast<int>(state);
+  }
+}
+
+// A front end's settings by their short names: stored within the setting's range, refused outside
+// it or under a name that is no setting, and a value already stored is not written again.
+TEST_F(ShippedSession, SettingsByNameAreCheckedAgainstTheirRangeAndNotRewritten) {
+  std::vector<std::pair<std::string, int32_t>> writes;
+  s.stored = [&](const std::string& key, int32_t value) { writes.emplace_back(key, value); };
+  struct Case {
+    const char* name;
+    int32_t value;
+    const char* problem;  // "" when it is stored
+    const char* key;
+  };
+  const Case cases[] = {
+      {"sound", 0, "", "Settings.Sound"},
+      {"music", 1, "", "Settings.Music"},
+      {"volume", 100, "", "Settings.SoundVolume"},
+      {"vibration", 0, "", "Settings.Vibration"},
+      {"volume", 101, "is outside 0 to 100", "Settings.SoundVolume"},
+      {"sound", 2, "is outside 0 to 1", "Settings.Sound"},
+      {"colour", 1, "is no setting (sound, music, volume, vibration)", nullptr},
+  };
+  engine::Preferences& store = s.Engine().Prefs();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + std::to_string(c.value));
+    std::string problem;
+    const int32_t before = c.key ? store.GetInt(c.key, -1) : 0;
+    EXPECT_EQ(s.SetSetting(c.name, c.value, problem), *c.problem == 0);
+    EXPECT_EQ(problem, c.problem);
+    if (c.key) {
+      EXPECT_EQ(store.GetInt(c.key, -1), *c.problem == 0 ? c.value : before);
+    }
+  }
+  EXPECT_EQ(writes.size(), 4u);
+  std::string problem;
+  EXPECT_TRUE(s.SetSetting("volume", 100, problem));
+  EXPECT_EQ(writes.size(), 4u) << "the same value again is no write";
 }
 
 #ifdef BATTLE_DESKTOP

@@ -24,7 +24,7 @@
 #include "app/render/GlRenderer.h"
 #include "app/OutputFile.h"
 #include "app/StoreNotice.h"
-#include "feel/SoundFeel.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #if BATTLE_OPENAL
@@ -148,7 +148,7 @@ void OnKey(GLFWwindow* w, int key, int, int action, int) {
 void OpenSound(Session& session) {
 #if BATTLE_OPENAL
   std::string why;
-  engine::AudioMixer& mixer = session.Sound().Mixer();
+  engine::AudioMixer& mixer = session.Mixer();
   if (auto out = engine::OpenOpenAlOutput(mixer.VoiceCount(), why)) mixer.SetOutput(std::move(out));
   else std::cerr << "battle window: no sound (" << why << ")\n";
 #else

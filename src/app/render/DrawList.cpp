@@ -8,7 +8,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/render/ContentSides.h"
+#include "feel/Feedback.h"
 #include "feel/Settings.h"
+#include "flow/LevelManager.h"
 #include "platform/Animation.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -214,6 +216,7 @@ void DrawList::Clear() {
   shadows.clear();
   particles.clear();
   groundY = 0;
+  road = false;
 }
 
 PoseState PoseOf(const engine::Animator* animator, float now) {
@@ -298,11 +301,18 @@ glm::mat4 WorldMatrix(const engine::GameObject& g) {
   return glm::scale(m, g.LossyScale());
 }
 
+FlashOf FlashFrom(const game::Feedback& feedback, float now) {
+  return [&feedback, now](const engine::GameObject& g) { return feedback.Flash(g.Id(), now); };
+}
+
 void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash, Palette palette) {
   out.Clear();
   GroundInfo ground;
   for (const auto& root : scene.Roots()) FindGround(*root, ground);
   out.groundY = ground.found ? ground.top : 0.0f;
+  // The level rotation's own checked instance says whether a battle level is up (no walk
+  // through the scene every frame).
+  out.road = game::LevelManager::Instance.Get() != nullptr;
   Collector c{now, out, nullptr, true, palette, {}, 0};
   c.flash = &flash;
   for (const auto& root : scene.Roots()) c.Visit(*root, false);

@@ -20,6 +20,9 @@ class GameObject;
 class Preferences;
 class Scene;
 }  // namespace engine
+namespace game {
+class Feedback;
+}
 
 namespace app::render {
 
@@ -60,6 +63,9 @@ struct DrawList {
   std::vector<Instance> shadows;    ///< discs on the ground under objects that cast a shadow
   std::vector<Instance> particles;  ///< boxes with fading alpha, drawn after the solids
   float groundY = 0;                ///< top of the ground the shadows lie on
+  /// The ground shows the road from the gate to the army: a battle level is on it (other scenes
+  /// have no road).
+  bool road = false;
   size_t SolidCount() const;
   void Clear();
 };
@@ -85,6 +91,9 @@ glm::mat4 WorldMatrix(const engine::GameObject& g);
 /// How bright an object is drawn beyond its colours: 0 as authored, 1 white (a unit just hit).
 /// Read for every object with looks below it; none means 0 everywhere.
 using FlashOf = std::function<float(const engine::GameObject&)>;
+/// The flash of the units the feedback saw hit, at game time `now`; it reads `feedback`, so use
+/// it while that lives (one frame's collection).
+FlashOf FlashFrom(const game::Feedback& feedback, float now);
 
 /// Collects every visible solid of the scene (objects under a canvas are UI, not world).
 void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash = {},

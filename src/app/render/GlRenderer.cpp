@@ -14,8 +14,6 @@
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/UiList.h"
-#include "feel/Feedback.h"
-#include "flow/LevelManager.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -487,7 +485,7 @@ struct GlRenderer::Impl {
   void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene,
                  const game::Feedback* feedback, Palette palette) {
     FlashOf flash;
-    if (feedback) flash = [feedback, now](const engine::GameObject& g) { return feedback->Flash(g.Id(), now); };
+    if (feedback) flash = FlashFrom(*feedback, now);
     CollectScene(scene, now, list, flash, palette);
     const CameraView v = ViewOf(camera, screen);
     const glm::mat4 vp = v.projection * v.view;
@@ -529,7 +527,7 @@ struct GlRenderer::Impl {
     glUniformMatrix4fv(gViewProj, 1, GL_FALSE, glm::value_ptr(vp));
     glUniform3f(gEye, v.position.x, v.position.y, v.position.z);
     glUniform3f(gSky, kSky.r, kSky.g, kSky.b);
-    glUniform4f(gRoad, 2.6f, -12.0f, 60.0f, HasRoad() ? 1.0f : 0.0f);
+    glUniform4f(gRoad, 2.6f, -12.0f, 60.0f, list.road ? 1.0f : 0.0f);
     for (const Batch& b : groundBatches) DrawSolid(b);
     glDisable(GL_CULL_FACE);  // shadows lie flat; particles are seen through
 
@@ -554,10 +552,6 @@ struct GlRenderer::Impl {
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
   }
-
-  // The battle levels have a road from the gate to the army; other scenes have none. The level
-  // rotation's own checked instance says which (no walk through the scene every frame).
-  static bool HasRoad() { return game::LevelManager::Instance.Get() != nullptr; }
 
   void AddTextQuads(const UiCommand& c, float height, float x, float baseline, engine::Color color) {
     glyphs.clear();

@@ -28,12 +28,10 @@
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
 #include "GameModule.h"
-#include "feel/Settings.h"
-#include "feel/SoundFeel.h"
-#include "flow/GameController.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Analytics.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
 #include "platform/openal/OpenAlOutput.h"
@@ -236,22 +234,11 @@ void Resize() {
 }
 
 void ApplyPageSettings() {
-  engine::Preferences& prefs = web->session->Engine().Prefs();
-  const struct {
-    const char* param;
-    const game::SettingKey& key;
-  } settings[] = {{"sound", game::settings::kSound},
-                  {"music", game::settings::kMusic},
-                  {"volume", game::settings::kSoundVolume},
-                  {"vibration", game::settings::kVibration}};
-  for (const auto& s : settings) {
-    const int v = SettingFromPage(s.param);
+  for (const char* param : {"sound", "music", "volume", "vibration"}) {
+    const int v = SettingFromPage(param);
     if (v < 0) continue;
-    if (v < s.key.min || v > s.key.max) {
-      std::cerr << "battle: ?" << s.param << "=" << v << " is outside " << s.key.min << " to " << s.key.max << "; ignored\n";
-      continue;
-    }
-    if (!prefs.HasKey(s.key.key) || prefs.GetInt(s.key.key, v) != v) prefs.SetInt(s.key.key, v);
+    std::string problem;
+    if (!web->session->SetSetting(param, v, problem)) std::cerr << "battle: ?" << param << "=" << v << " " << problem << "; ignored\n";
   }
 }
 
@@ -262,7 +249,7 @@ void StartAudio() {
   if (!web->audioTried) {
     web->audioTried = true;
     std::string why;
-    engine::AudioMixer& mixer = web->session->Sound().Mixer();
+    engine::AudioMixer& mixer = web->session->Mixer();
     if (auto out = engine::OpenOpenAlOutput(mixer.VoiceCount(), why)) mixer.SetOutput(std::move(out));
     else std::cerr << "battle: no sound (" << why << ")\n";
   }
@@ -273,7 +260,7 @@ void StartAudio() {
 void SetPaused(bool paused) {
   web->paused = paused;
   web->lastTime = emscripten_get_now();  // no jump ahead when the game comes back
-  web->session->Sound().SetPaused(paused);
+  web->session->SetSoundPaused(paused);
   if (paused) SuspendAudio();
   else ResumeAudio();
   KeepScreenAwake();
@@ -353,9 +340,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 // True while a level is being played: the home screen, the end screens and a paused game let
 // the screen dim as usual.
 bool BattleRunning() {
-  if (web->paused || web->session->Engine().Paused()) return false;
-  const game::GameController* gc = game::GameController::instance.Get();
-  return gc && gc->State() == game::GameState::Gameplay;
+  return !web->paused && web->session->BattleRunning();
 }
 
 void KeepScreenAwake() {
@@ -398,9 +383,9 @@ EMSCRIPTEN_KEEPALIVE const char* battle_state() {
   if (!web || !web->session) return "{}";
   nlohmann::json state = app::BattleState(web->session->Engine());
   char* audio = AudioState();
-  game::SoundFeel& sound = web->session->Sound();
-  state["sound"] = {{"context", audio}, {"output", std::string(sound.Mixer().Output().Name())},
-                    {"started", sound.StartCount()}, {"on", sound.Mixer().SoundOn()}, {"paused", sound.Mixer().Paused()}};
+  engine::AudioMixer& mixer = web->session->Mixer();
+  state["sound"] = {{"context", audio}, {"output", std::string(mixer.Output().Name())},
+                    {"started", web->session->SoundsStarted()}, {"on", mixer.SoundOn()}, {"paused", mixer.Paused()}};
   free(audio);
   web->state = state.dump();
   return web->state.c_str();
@@ -439,7 +424,7 @@ int main() {
   }
   web->session = std::make_unique<app::Session>(o);
   ApplyPageSettings();
-  web->session->Sound().vibrate = [](int32_t ms) { Vibrate(ms); };
+  web->session->SetVibration([](int32_t ms) { Vibrate(ms); });
 
   EmscriptenWebGLContextAttributes attrs;
   emscripten_webgl_init_context_attributes(&attrs);
