@@ -1,7 +1,10 @@
 #pragma once
 // The engine: owns the active scene and every service, and runs the frame loop. One engine runs
-// at a time (the tests make one per test). Components reach it through Engine::Current() and the
-// static helpers (Time, Input, Destroy).
+// at a time (the tests make one per test). The game's components reach it through
+// Engine::Current(); the engine layer below it never does: the scene graph tells the engine of its
+// changes through SceneHost, the systems are handed their scene and frame time by Step, and the
+// static helpers (Time, Input) read the clock and input each frame hands them.
+// platform/Layers.h lists the layers of this folder.
 //
 // One frame, in this order (Step):
 //   1. game time advances by the frame time (fixed in the headless runner and the tests);
@@ -35,6 +38,7 @@
 #include <vector>
 
 #include "platform/Animation.h"
+#include "platform/FrameHook.h"
 #include "platform/Input.h"
 #include "platform/Math.h"
 #include "platform/Navigation.h"
@@ -43,7 +47,9 @@
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
+#include "platform/SceneHost.h"
 #include "platform/Scheduler.h"
+#include "platform/Time.h"
 #include "platform/Tween.h"
 
 namespace engine {
@@ -67,17 +73,7 @@ struct EngineDef {
   std::map<std::string, std::string> settings;  ///< further named settings of the platform layer
 };
 
-/// A service that runs in a fixed place of the frame (UI events, navigation, animation...).
-class FrameHook {
- public:
-  virtual ~FrameHook() = default;
-  virtual void BeforeStart() {}  ///< phase 3
-  virtual void Late(float /*dt*/) {}  ///< phase 8
-  virtual void AfterPresent() {}  ///< after a presented frame (see the top): look, change nothing
-  virtual void SceneUnloaded() {}
-};
-
-class Engine {
+class Engine final : public SceneHost {
  public:
   /// The frame times the game clock (whole nanoseconds) keeps exact enough to run on, seconds.
   static constexpr double kMinFrameTime = 1e-6;
@@ -145,10 +141,10 @@ class Engine {
   Preferences& Prefs() { return *prefs_; }
   Scheduler& GetScheduler() { return scheduler_; }
   Tweens& GetTweens() { return tweens_; }
-  Physics& GetPhysics() { return physics_; }
-  NavigationSystem& GetNavigation() { return navigation_; }
-  AnimationSystem& GetAnimation() { return animation_; }
-  Random& GetRandom() { return random_; }
+  Physics& GetPhysics() override { return physics_; }
+  NavigationSystem& GetNavigation() override { return navigation_; }
+  AnimationSystem& GetAnimation() override { return animation_; }
+  Random& GetRandom() override { return random_; }
   /// The analytics client; one per engine, so events of one run never reach another.
   Analytics& GetAnalytics() { return *analytics_; }
   InputSource& GetInputSource() { return inputSource_; }
@@ -160,13 +156,13 @@ class Engine {
   void AddFrameHook(FrameHook* hook);
   void RemoveFrameHook(FrameHook* hook);
 
-  // ---- lifecycle, called by scene objects
-  void ComponentAdded(Component& c);
-  void ActivationChanged(GameObject& g, bool nowActive);
-  void EnabledChanged(Component& c);
-  void RequestDestroy(GameObject& g);
+  // ---- lifecycle, called by scene objects through the scene's host
+  void ComponentAdded(Component& c) override;
+  void ActivationChanged(GameObject& g, bool nowActive) override;
+  void EnabledChanged(Component& c) override;
+  void RequestDestroy(GameObject& g) override;
   /// Wakes a freshly built tree: Awake then OnEnable on every component of its active objects.
-  void AwakeTree(GameObject& root);
+  void AwakeTree(GameObject& root) override;
 
  private:
   void RunStep(double dt);  // one step that is not paused
@@ -180,6 +176,7 @@ class Engine {
   void DispatchTriggers();
   void PausedStep();
   float ScreenSetting(const std::string& name, float fallback) const;
+  FrameClock Clock() const { return {time_, deltaTime_, frame_}; }
 
   EngineDef def_;
   std::unique_ptr<Preferences> prefs_;
@@ -220,14 +217,6 @@ class Engine {
   size_t nextQueuedFrame_ = 0;
   Engine* previous_ = nullptr;
   std::unique_ptr<Analytics> analytics_;
-};
-
-/// Game time for components: seconds since launch, the previous frame's duration, frames run.
-struct Time {
-  static float Now();
-  static double NowPrecise();
-  static float DeltaTime();
-  static int64_t FrameCount();
 };
 
 }  // namespace engine

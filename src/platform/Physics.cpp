@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/SceneHost.h"
 
 namespace engine {
 
@@ -183,10 +183,10 @@ bool ShapesOverlap(const Collider& x, const Collider& y) {
 // ---- colliders ------------------------------------------------------------------------------
 
 void Collider::OnEnable() {
-  if (Engine* e = Engine::TryCurrent()) e->GetPhysics().Register(*this);
+  if (SceneHost* h = Owner().Host()) h->GetPhysics().Register(*this);
 }
 void Collider::OnDisable() {
-  if (Engine* e = Engine::TryCurrent()) e->GetPhysics().Unregister(*this);
+  if (SceneHost* h = Owner().Host()) h->GetPhysics().Unregister(*this);
 }
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
@@ -348,10 +348,10 @@ void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
       .Field("velocity", &Rigidbody::velocity);
 }
 void Rigidbody::OnEnable() {
-  if (Engine* e = Engine::TryCurrent()) e->GetPhysics().Register(*this);
+  if (SceneHost* h = Owner().Host()) h->GetPhysics().Register(*this);
 }
 void Rigidbody::OnDisable() {
-  if (Engine* e = Engine::TryCurrent()) e->GetPhysics().Unregister(*this);
+  if (SceneHost* h = Owner().Host()) h->GetPhysics().Unregister(*this);
 }
 
 void Physics::Register(Rigidbody& b) {
@@ -478,7 +478,7 @@ struct Physics::Scratch {
 
 void Physics::ScratchDeleter::operator()(Scratch* s) const { delete s; }
 
-std::span<const TriggerContact> Physics::Step(float dt) {
+std::span<const TriggerContact> Physics::Step(const Scene& /*scene*/, float dt) {
   Integrate(dt);
   contacts_.clear();
   std::erase_if(colliders_, [](const Ref<Collider>& r) { return !r; });

@@ -25,6 +25,8 @@
 
 namespace engine {
 
+class Scene;
+
 /// Named layers 0..31. "Default" is 0; other names get the next free index when first named.
 class Layers {
  public:
@@ -159,9 +161,10 @@ class Physics {
   std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t mask = ~0u) const;
   bool CheckSphere(Vec3 center, float radius, uint32_t mask = ~0u) const;
 
-  /// Moves the rigid bodies by dt, then finds the trigger pairs that began to overlap since the
-  /// last step, earliest along the movement first.
-  std::span<const TriggerContact> Step(float dt);
+  /// Moves the scene's rigid bodies by dt, then finds the trigger pairs that began to overlap
+  /// since the last step, earliest along the movement first. The bodies and colliders are those
+  /// the scene's components registered; the step asks nothing of whoever runs it.
+  std::span<const TriggerContact> Step(const Scene& scene, float dt);
 
   void Register(Collider& c);
   void Unregister(Collider& c);

@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/TypeInfo.h"
@@ -201,7 +200,7 @@ GameObject* Scene::TryInstantiate(const GameObject& original, Vec3 position, Qua
   root.SetPositionAndRotation(position, rotation);
   building = wasBuilding;
   if (!building)
-    if (Engine* e = Engine::TryCurrent()) e->AwakeTree(root);
+    if (SceneHost* h = Host()) h->AwakeTree(root);
   return &root;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Math.h"
+#include "platform/SceneHost.h"
 #include "platform/TypeInfo.h"
 
 namespace engine {
@@ -102,6 +103,10 @@ class Scene {
   /// While true, added components are not woken (the loader wakes the whole scene at once).
   bool building = false;
 
+  /// Who runs this scene and hears of its changes: the engine that holds it, or, before one
+  /// takes it, the running host (SceneHost::Running); nullptr when no engine is alive.
+  SceneHost* Host() const { return host_ ? host_ : SceneHost::Running(); }
+
  private:
   friend class GameObject;
   friend class Engine;
@@ -112,6 +117,7 @@ class Scene {
   size_t objects_ = 0;
   size_t objectLimit_ = kMaxObjects;
   bool toldFull_ = false;
+  SceneHost* host_ = nullptr;  // set by the engine that holds the scene, which outlives it there
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<std::unique_ptr<GameObject>> templates_;
 };
