@@ -20,20 +20,13 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Layers.h"
 #include "platform/Math.h"
 #include "platform/TypeInfo.h"
 
 namespace engine {
 
 class Scene;
-
-/// Named layers 0..31. "Default" is 0; other names get the next free index when first named.
-class Layers {
- public:
-  static int NameToLayer(std::string_view name);  ///< -1 when all 32 are taken
-  static std::string LayerToName(int layer);
-  static uint32_t GetMask(std::initializer_list<std::string_view> names);
-};
 
 struct WorldSphere {
   Vec3 center;
