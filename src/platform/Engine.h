@@ -4,7 +4,7 @@
 // Engine::Current(); the engine layer below it never does: the scene graph tells the engine of its
 // changes through SceneHost, the systems are handed their scene and frame time by Step, and the
 // static helpers (Time, Input) read the clock and input each frame hands them.
-// platform/Layers.h lists the layers of this folder.
+// platform/Layering.h lists the layers of this folder.
 //
 // One frame, in this order (Step):
 //   1. game time advances by the frame time (fixed in the headless runner and the tests);
@@ -47,6 +47,7 @@
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
+#include "platform/SceneFile.h"
 #include "platform/SceneHost.h"
 #include "platform/Scheduler.h"
 #include "platform/Time.h"
