@@ -16,8 +16,12 @@
 
 #include "flow/FeelEvents.h"
 #include "platform/Audio.h"
-#include "platform/Engine.h"
+#include "platform/FrameHook.h"
 #include "platform/Object.h"
+
+namespace engine {
+class Engine;
+}
 
 namespace game {
 
