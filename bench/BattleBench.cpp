@@ -41,6 +41,8 @@
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/ScratchFolder.h"

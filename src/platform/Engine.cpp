@@ -5,16 +5,30 @@
 #include <stdexcept>
 
 #include "platform/Analytics.h"
+#include "platform/Animation.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
 #include "platform/Scene.h"
+#include "platform/SceneFile.h"
+#include "platform/Scheduler.h"
+#include "platform/Tween.h"
 
 namespace engine {
 namespace {
 Engine* g_current = nullptr;
 }
 
-Engine::Engine(EngineDef def) : def_(std::move(def)), random_(def_.seed) {
+Engine::Engine(EngineDef def)
+    : def_(std::move(def)),
+      documents_(std::make_unique<DocumentCache>()),
+      scheduler_(std::make_unique<Scheduler>()),
+      tweens_(std::make_unique<Tweens>()),
+      physics_(std::make_unique<Physics>()),
+      navigation_(std::make_unique<NavigationSystem>()),
+      animation_(std::make_unique<AnimationSystem>()),
+      random_(def_.seed) {
   if (!(def_.fixedDeltaTime >= kMinFrameTime && def_.fixedDeltaTime <= kMaxFrameTime))
     throw std::invalid_argument("the frame time must lie between 0.000001 and 1 seconds");
   previous_ = g_current;
@@ -22,10 +36,10 @@ Engine::Engine(EngineDef def) : def_(std::move(def)), random_(def_.seed) {
   SetRunning(this);
   engine::Time::Hand(Clock());
   Input::Hand(input_);
-  animation_.SetAssetsFolder(def_.assetsFolder);
+  animation_->SetAssetsFolder(def_.assetsFolder);
   prefs_ = std::make_unique<Preferences>(def_.prefsFolder.empty() ? DefaultPreferencesFolder() : def_.prefsFolder,
                                          def_.prefsFiles ? def_.prefsFiles : SystemStoreFiles(), def_.prefsWrites);
-  scheduler_.SetNow(0);
+  scheduler_->SetNow(0);
   analytics_ = std::make_unique<Analytics>(*this);
   AddFrameHook(analytics_.get());
   screenSize = {ScreenSetting("screenWidth", screenSize.x), ScreenSetting("screenHeight", screenSize.y)};
@@ -78,7 +92,7 @@ void Engine::LoadScene(const std::string& name) {
   if (!IsValidSceneName(name))
     throw SceneError("scene name \"" + name + "\" is not valid (letters, digits, '_' and '-' only)");
   const auto file = def_.assetsFolder / "scenes" / (name + ".json");
-  std::unique_ptr<Scene> next = Scene::Load(file, name, def_.assetsFolder, &documents_);  // throws before anything changes
+  std::unique_ptr<Scene> next = Scene::Load(file, name, def_.assetsFolder, documents_.get());  // throws before anything changes
   ReplaceScene(std::move(next));
 }
 
@@ -100,10 +114,10 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     updaters_.clear();
     updatersStale_ = false;
     destroyQueue_.clear();
-    scheduler_.Purge();
-    navigation_.Clear();
-    animation_.Clear();
-    tweens_.Advance(0);  // drops tweens whose targets went with the scene
+    scheduler_->Purge();
+    navigation_->Clear();
+    animation_->Clear();
+    tweens_->Advance(0);  // drops tweens whose targets went with the scene
     prefs_->Flush();     // what the old scene changed is on disk before the next one starts
     prefs_->WaitForWrites();
   }
@@ -256,7 +270,7 @@ void Engine::RemoveFrameHook(FrameHook* hook) { std::erase(hooks_, hook); }
 
 void Engine::DispatchTriggers() {
   if (!scene_) return;  // a frame hook set no scene: nothing is left to move
-  const auto contacts = physics_.Step(*scene_, deltaTime_);
+  const auto contacts = physics_->Step(*scene_, deltaTime_);
   // Copy: OnTriggerEnter may clone or destroy, and the physics step's buffer is only ours for now.
   // The lists are taken out of the engine while in use and put back after, keeping their room.
   std::vector<TriggerContact> list = std::move(triggerContacts_);
@@ -343,7 +357,7 @@ void Engine::RunStep(double dt) {
   deltaTime_ = static_cast<float>(dt);
   Log::SetFrame(frame_);
   engine::Time::Hand(Clock());
-  scheduler_.SetNow(time_);
+  scheduler_->SetNow(time_);
   // 2. input
   input_ = inputSource_.Latch();
   Input::Hand(input_);
@@ -379,12 +393,12 @@ void Engine::RunFrame() {
     }
   }
   // 7. delayed calls, sequences, tweens
-  scheduler_.Advance(time_);
-  tweens_.Advance(deltaTime_);
+  scheduler_->Advance(time_);
+  tweens_->Advance(deltaTime_);
   // 8. navigation, animation, late services
   if (scene_) {  // an Update may have set no scene; the systems were emptied with the old one then
-    navigation_.Step(*scene_, deltaTime_);
-    animation_.Step(*scene_, deltaTime_);
+    navigation_->Step(*scene_, deltaTime_);
+    animation_->Step(*scene_, deltaTime_);
   }
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->Late(deltaTime_);
   // 9. end of frame

@@ -37,21 +37,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/Animation.h"
 #include "platform/FrameHook.h"
 #include "platform/Input.h"
 #include "platform/Math.h"
-#include "platform/Navigation.h"
 #include "platform/Object.h"
-#include "platform/Physics.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
-#include "platform/Scene.h"
-#include "platform/SceneFile.h"
 #include "platform/SceneHost.h"
-#include "platform/Scheduler.h"
 #include "platform/Time.h"
-#include "platform/Tween.h"
 
 namespace engine {
 
@@ -59,6 +52,13 @@ class Scene;
 class GameObject;
 class Component;
 class Analytics;
+class DocumentCache;
+class Scheduler;
+class Tweens;
+class Physics;
+class NavigationSystem;
+class AnimationSystem;
+struct TriggerContact;
 
 /// Settings of an engine; the defaults are the documented ones.
 struct EngineDef {
@@ -140,11 +140,12 @@ class Engine final : public SceneHost {
 
   // ---- services
   Preferences& Prefs() { return *prefs_; }
-  Scheduler& GetScheduler() { return scheduler_; }
-  Tweens& GetTweens() { return tweens_; }
-  Physics& GetPhysics() override { return physics_; }
-  NavigationSystem& GetNavigation() override { return navigation_; }
-  AnimationSystem& GetAnimation() override { return animation_; }
+  // (each in a header of its own: platform/Scheduler.h, Tween.h, Physics.h, Navigation.h, Animation.h)
+  Scheduler& GetScheduler() { return *scheduler_; }
+  Tweens& GetTweens() { return *tweens_; }
+  Physics& GetPhysics() override { return *physics_; }
+  NavigationSystem& GetNavigation() override { return *navigation_; }
+  AnimationSystem& GetAnimation() override { return *animation_; }
   Random& GetRandom() override { return random_; }
   /// The analytics client; one per engine, so events of one run never reach another.
   Analytics& GetAnalytics() { return *analytics_; }
@@ -182,7 +183,7 @@ class Engine final : public SceneHost {
   EngineDef def_;
   std::unique_ptr<Preferences> prefs_;
   std::unique_ptr<Scene> scene_;
-  DocumentCache documents_;  // scene and template files parsed by earlier loads
+  std::unique_ptr<DocumentCache> documents_;  // scene and template files parsed by earlier loads
   std::string pendingScene_;
   bool hasPendingScene_ = false;
   // Awoken components, each list in creation order: those that have not started yet, and those
@@ -193,14 +194,15 @@ class Engine final : public SceneHost {
   uint64_t destroyedSeen_ = 0;  // Object::DestroyedCount() when the lists were last compacted  // an entry of updaters_ died or has no Update: compact at the end of the frame
   std::vector<Ref<GameObject>> destroyQueue_;
   std::vector<FrameHook*> hooks_;
-  Scheduler scheduler_;
-  Tweens tweens_;
-  Physics physics_;
+  // The systems are held, not embedded, so that this header needs only their names.
+  std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<Tweens> tweens_;
+  std::unique_ptr<Physics> physics_;
   // The trigger delivery's working lists, kept from frame to frame (taken out while in use).
   std::vector<TriggerContact> triggerContacts_;
   std::vector<Ref<Component>> triggerReceivers_;
-  NavigationSystem navigation_;
-  AnimationSystem animation_;
+  std::unique_ptr<NavigationSystem> navigation_;
+  std::unique_ptr<AnimationSystem> animation_;
   Random random_;
   InputSource inputSource_;
   InputState input_;
