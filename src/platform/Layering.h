@@ -5,7 +5,8 @@
 // the engine may ask it for anything (Engine::Current). Each name is a file pair of this folder
 // (Name.h and Name.cpp). scripts/check-layers.py reads this table and the test run runs it.
 //
-// This file is the table and nothing else; nothing needs to include it.
+// This file is the table and nothing else; nothing needs to include it. A new file pair of this
+// folder goes on one of the lines below (the check names any file that is on none).
 //
 //   1. base: Audio Layers Log Math Object Random ScratchFolder Slot Synth Time Trig
 //            openal/OpenAlOutput
@@ -21,5 +22,5 @@
 // whole engine's state (StateDump), and the list of every platform type (PlatformTypes).
 //
 // The folders of src/ are layered the same way (a folder may include itself and those below it;
-// folders on one line do not include each other):
+// the folders of one rank, such as combat and deploy, do not include each other):
 //   platform < flow < battle < combat, deploy < ranged, feel < GameModule < app
