@@ -41,6 +41,8 @@
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/ScratchFolder.h"
@@ -116,13 +118,13 @@ void PlainScans(benchmark::State& state) {
 
 void NavigationStep(benchmark::State& state) {
   BattleFixture b(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) b.engine->GetNavigation().Step(0.02f);
+  for (auto _ : state) b.engine->GetNavigation().Step(b.engine->ActiveScene(), 0.02f);
   Counters(state, b);
 }
 
 void TriggerStep(benchmark::State& state) {
   BattleFixture b(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(b.engine->GetPhysics().Step(0.02f).size());
+  for (auto _ : state) benchmark::DoNotOptimize(b.engine->GetPhysics().Step(b.engine->ActiveScene(), 0.02f).size());
   Counters(state, b);
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "flow/GameController.h"
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/StateDump.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/ScenarioTypes.h"
-#include "platform/Engine.h"
+#include "platform/FrameHook.h"
 
 namespace app {
 

@@ -8,6 +8,8 @@
 #include "flow/UIManager.h"
 #include "platform/Animation.h"
 #include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/Tween.h"
 
 namespace game {
 

@@ -1,4 +1,5 @@
 #include "combat/AddForceAtAngle.h"
+#include "platform/Scheduler.h"
 #include "platform/Trig.h"
 
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "flow/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
+#include "platform/Scheduler.h"
 
 namespace game {
 

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/Scene.h"
+#include "platform/Scheduler.h"
 
 namespace game {
 

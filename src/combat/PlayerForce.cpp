@@ -5,6 +5,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/Tween.h"
 #include "combat/Launch.h"
 
 namespace game {

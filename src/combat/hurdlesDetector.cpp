@@ -4,6 +4,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "platform/Tween.h"
 
 namespace game {
 

@@ -9,6 +9,8 @@
 #include "flow/FeelEvents.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Scheduler.h"
+#include "platform/Tween.h"
 
 namespace game {
 

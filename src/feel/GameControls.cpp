@@ -5,6 +5,7 @@
 
 #include "battle/GameManager.h"
 #include "flow/GameController.h"
+#include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 

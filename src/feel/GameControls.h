@@ -12,7 +12,7 @@
 #include "flow/FeelEvents.h"
 #include "feel/Settings.h"
 #include "platform/Component.h"
-#include "platform/Engine.h"
+#include "platform/FrameHook.h"
 #include "platform/GameObject.h"
 #include "platform/TypeInfo.h"
 #include "platform/UI.h"

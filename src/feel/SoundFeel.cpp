@@ -7,6 +7,7 @@
 #include "feel/SoundBank.h"
 #include "flow/GameController.h"
 #include "platform/Camera.h"
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
 
 namespace game {

@@ -18,8 +18,12 @@
 #include "battle/TroopKinds.h"
 #include "flow/FeelEvents.h"
 #include "platform/Audio.h"
-#include "platform/Engine.h"
+#include "platform/FrameHook.h"
 #include "platform/Object.h"
+
+namespace engine {
+class Engine;
+}
 
 namespace game {
 

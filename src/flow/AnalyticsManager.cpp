@@ -2,7 +2,6 @@
 
 #include "flow/LevelManager.h"
 #include "platform/Analytics.h"
-#include "platform/Engine.h"
 
 namespace game {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/Engine.h"
 #include "platform/Log.h"
 
 namespace engine {

@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/Engine.h"
+#include "platform/FrameHook.h"
 #include "platform/TypeInfo.h"
 
 namespace engine {
+
+class Engine;
 
 /// Progression status codes in the service's own numbering.
 enum class ProgressionStatus : int32_t { Undefined = 0, Start = 1, Complete = 2, Fail = 3 };

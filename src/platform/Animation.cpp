@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/SceneHost.h"
 
 namespace engine {
 
@@ -48,11 +48,11 @@ void Animator::SetController(const ControllerAsset& asset) {
 
 void Animator::OnEnable() {
   ++restarts;
-  if (Engine* e = Engine::TryCurrent()) e->GetAnimation().Register(*this);
+  if (SceneHost* h = Owner().Host()) h->GetAnimation().Register(*this);
 }
 
 void Animator::OnDisable() {
-  if (Engine* e = Engine::TryCurrent()) e->GetAnimation().Unregister(*this);
+  if (SceneHost* h = Owner().Host()) h->GetAnimation().Unregister(*this);
 }
 
 // ---- controller assets --------------------------------------------------------------------------
@@ -163,8 +163,7 @@ AnimControllerDef ParseAnimController(std::string_view text, const std::string& 
 const AnimControllerDef* AnimationSystem::Controller(const std::string& name) {
   if (auto it = cache_.find(name); it != cache_.end()) return it->second.get();
   std::unique_ptr<AnimControllerDef> def;
-  Engine& eng = Engine::Current();
-  const auto file = eng.Def().assetsFolder / "animators" / (name + ".json");
+  const auto file = assetsFolder_ / "animators" / (name + ".json");
   if (!IsValidSceneName(name)) {
     Log::Error("animation controller \"" + name + "\": not a valid asset name");
   } else {
@@ -211,7 +210,7 @@ void AnimationSystem::Restart(Animator& a, const AnimControllerDef& def) {
   a.seenRestarts = a.restarts;
 }
 
-void AnimationSystem::Step(float dt) {
+void AnimationSystem::Step(const Scene& /*scene*/, float dt) {
   std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
   // A copy: clip events may create or destroy animated objects.
   const std::vector<Ref<Animator>> list = animators_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -16,6 +17,8 @@
 #include "platform/TypeInfo.h"
 
 namespace engine {
+
+class Scene;
 
 /// A reference to an animation controller asset by name (assets/animators/<name>.json).
 struct ControllerAsset {
@@ -181,17 +184,21 @@ class AnimationSystem {
  public:
   /// Passes through a looping clip whose events fire in one step; a longer step skips the rest.
   static constexpr int kMaxPassesPerStep = 1000;
-  void Step(float dt);
+  /// Advances the scene's animators (those it registered) by dt and fires the clip events passed.
+  void Step(const Scene& scene, float dt);
   void Register(Animator& a);
   void Unregister(Animator& a);
   void Clear() { animators_.clear(); }
   /// The controller asset by name, read once from <assets>/animators/<name>.json; nullptr (and one
   /// error in the log) when it is missing or bad.
   const AnimControllerDef* Controller(const std::string& name);
+  /// The folder Controller reads from (the engine's assets folder).
+  void SetAssetsFolder(std::filesystem::path folder) { assetsFolder_ = std::move(folder); }
 
  private:
   void Restart(Animator& a, const AnimControllerDef& def);
   std::vector<Ref<Animator>> animators_;
+  std::filesystem::path assetsFolder_ = "assets";
   // Entries are never removed while the system lives, so a found controller stays where it is.
   std::map<std::string, std::unique_ptr<AnimControllerDef>, std::less<>> cache_;  // null: failed
   const uint64_t id_ = NextId();  // which system an animator's remembered controller came from

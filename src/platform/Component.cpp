@@ -1,7 +1,7 @@
 #include "platform/Component.h"
 
-#include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/SceneHost.h"
 
 namespace engine {
 
@@ -10,7 +10,7 @@ Component::~Component() = default;
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (Engine* e = Engine::TryCurrent()) e->EnabledChanged(*this);
+  if (SceneHost* h = owner_ ? owner_->Host() : SceneHost::Running()) h->EnabledChanged(*this);
 }
 
 }  // namespace engine

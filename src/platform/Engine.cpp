@@ -5,23 +5,41 @@
 #include <stdexcept>
 
 #include "platform/Analytics.h"
+#include "platform/Animation.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
 #include "platform/Scene.h"
+#include "platform/SceneFile.h"
+#include "platform/Scheduler.h"
+#include "platform/Tween.h"
 
 namespace engine {
 namespace {
 Engine* g_current = nullptr;
 }
 
-Engine::Engine(EngineDef def) : def_(std::move(def)), random_(def_.seed) {
+Engine::Engine(EngineDef def)
+    : def_(std::move(def)),
+      documents_(std::make_unique<DocumentCache>()),
+      scheduler_(std::make_unique<Scheduler>()),
+      tweens_(std::make_unique<Tweens>()),
+      physics_(std::make_unique<Physics>()),
+      navigation_(std::make_unique<NavigationSystem>()),
+      animation_(std::make_unique<AnimationSystem>()),
+      random_(def_.seed) {
   if (!(def_.fixedDeltaTime >= kMinFrameTime && def_.fixedDeltaTime <= kMaxFrameTime))
     throw std::invalid_argument("the frame time must lie between 0.000001 and 1 seconds");
   previous_ = g_current;
   g_current = this;
+  SetRunning(this);
+  engine::Time::Hand(Clock());
+  Input::Hand(input_);
+  animation_->SetAssetsFolder(def_.assetsFolder);
   prefs_ = std::make_unique<Preferences>(def_.prefsFolder.empty() ? DefaultPreferencesFolder() : def_.prefsFolder,
                                          def_.prefsFiles ? def_.prefsFiles : SystemStoreFiles(), def_.prefsWrites);
-  scheduler_.SetNow(0);
+  scheduler_->SetNow(0);
   analytics_ = std::make_unique<Analytics>(*this);
   AddFrameHook(analytics_.get());
   screenSize = {ScreenSetting("screenWidth", screenSize.x), ScreenSetting("screenHeight", screenSize.y)};
@@ -44,6 +62,10 @@ Engine::~Engine() {
   prefs_->Flush();
   RemoveFrameHook(analytics_.get());
   g_current = previous_;
+  SetRunning(previous_);
+  // The engine before this one runs on: its clock and input are what components read again.
+  engine::Time::Hand(previous_ ? previous_->Clock() : FrameClock{});
+  Input::Hand(previous_ ? previous_->input_ : InputState{});
 }
 
 Engine& Engine::Current() {
@@ -70,7 +92,7 @@ void Engine::LoadScene(const std::string& name) {
   if (!IsValidSceneName(name))
     throw SceneError("scene name \"" + name + "\" is not valid (letters, digits, '_' and '-' only)");
   const auto file = def_.assetsFolder / "scenes" / (name + ".json");
-  std::unique_ptr<Scene> next = Scene::Load(file, name, def_.assetsFolder, &documents_);  // throws before anything changes
+  std::unique_ptr<Scene> next = Scene::Load(file, name, def_.assetsFolder, documents_.get());  // throws before anything changes
   ReplaceScene(std::move(next));
 }
 
@@ -92,16 +114,17 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     updaters_.clear();
     updatersStale_ = false;
     destroyQueue_.clear();
-    scheduler_.Purge();
-    navigation_.Clear();
-    animation_.Clear();
-    tweens_.Advance(0);  // drops tweens whose targets went with the scene
+    scheduler_->Purge();
+    navigation_->Clear();
+    animation_->Clear();
+    tweens_->Advance(0);  // drops tweens whose targets went with the scene
     prefs_->Flush();     // what the old scene changed is on disk before the next one starts
     prefs_->WaitForWrites();
   }
   scene_ = std::move(next);
   paused_ = false;  // a new attempt starts running, whatever paused the old one
   if (!scene_) return;
+  scene_->host_ = this;
   ++sceneLoads_;
   scene_->building = false;
   for (size_t i = 0; i < scene_->Roots().size(); ++i) AwakeTree(*scene_->Roots()[i]);
@@ -246,7 +269,8 @@ void Engine::AddFrameHook(FrameHook* hook) { hooks_.push_back(hook); }
 void Engine::RemoveFrameHook(FrameHook* hook) { std::erase(hooks_, hook); }
 
 void Engine::DispatchTriggers() {
-  const auto contacts = physics_.Step(deltaTime_);
+  if (!scene_) return;  // a frame hook set no scene: nothing is left to move
+  const auto contacts = physics_->Step(*scene_, deltaTime_);
   // Copy: OnTriggerEnter may clone or destroy, and the physics step's buffer is only ours for now.
   // The lists are taken out of the engine while in use and put back after, keeping their room.
   std::vector<TriggerContact> list = std::move(triggerContacts_);
@@ -292,6 +316,7 @@ void Engine::QueueFrameTimes(std::vector<double> seconds) {
 
 void Engine::PausedStep() {
   input_ = inputSource_.Latch();
+  Input::Hand(input_);
   if (!scene_) return;
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
   DestroyPending();
@@ -331,9 +356,11 @@ void Engine::RunStep(double dt) {
   time_ = static_cast<double>(timeTicks_) / 1e9;
   deltaTime_ = static_cast<float>(dt);
   Log::SetFrame(frame_);
-  scheduler_.SetNow(time_);
+  engine::Time::Hand(Clock());
+  scheduler_->SetNow(time_);
   // 2. input
   input_ = inputSource_.Latch();
+  Input::Hand(input_);
   if (scene_)
     RunFrame();
   else
@@ -366,11 +393,13 @@ void Engine::RunFrame() {
     }
   }
   // 7. delayed calls, sequences, tweens
-  scheduler_.Advance(time_);
-  tweens_.Advance(deltaTime_);
+  scheduler_->Advance(time_);
+  tweens_->Advance(deltaTime_);
   // 8. navigation, animation, late services
-  navigation_.Step(deltaTime_);
-  animation_.Step(deltaTime_);
+  if (scene_) {  // an Update may have set no scene; the systems were emptied with the old one then
+    navigation_->Step(*scene_, deltaTime_);
+    animation_->Step(*scene_, deltaTime_);
+  }
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->Late(deltaTime_);
   // 9. end of frame
   DestroyPending();
@@ -386,11 +415,5 @@ void Engine::RunFor(double seconds) {
   const double end = time_ + seconds - 1e-9;
   while (time_ < end && !paused_) Step();  // paused, game time stands still: waiting would never end
 }
-
-// ---- Time ---------------------------------------------------------------------------------------
-float Time::Now() { return static_cast<float>(Engine::Current().Time()); }
-double Time::NowPrecise() { return Engine::Current().Time(); }
-float Time::DeltaTime() { return Engine::Current().DeltaTime(); }
-int64_t Time::FrameCount() { return Engine::Current().FrameCount(); }
 
 }  // namespace engine

@@ -1,7 +1,10 @@
 #pragma once
 // The engine: owns the active scene and every service, and runs the frame loop. One engine runs
-// at a time (the tests make one per test). Components reach it through Engine::Current() and the
-// static helpers (Time, Input, Destroy).
+// at a time (the tests make one per test). The game's components reach it through
+// Engine::Current(); the engine layer below it never does: the scene graph tells the engine of its
+// changes through SceneHost, the systems are handed their scene and frame time by Step, and the
+// static helpers (Time, Input) read the clock and input each frame hands them.
+// platform/Layering.h lists the layers of this folder.
 //
 // One frame, in this order (Step):
 //   1. game time advances by the frame time (fixed in the headless runner and the tests);
@@ -34,17 +37,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/Animation.h"
+#include "platform/FrameHook.h"
 #include "platform/Input.h"
 #include "platform/Math.h"
-#include "platform/Navigation.h"
 #include "platform/Object.h"
-#include "platform/Physics.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
-#include "platform/Scene.h"
-#include "platform/Scheduler.h"
-#include "platform/Tween.h"
+#include "platform/SceneHost.h"
+#include "platform/Time.h"
 
 namespace engine {
 
@@ -52,6 +52,13 @@ class Scene;
 class GameObject;
 class Component;
 class Analytics;
+class DocumentCache;
+class Scheduler;
+class Tweens;
+class Physics;
+class NavigationSystem;
+class AnimationSystem;
+struct TriggerContact;
 
 /// Settings of an engine; the defaults are the documented ones.
 struct EngineDef {
@@ -67,17 +74,7 @@ struct EngineDef {
   std::map<std::string, std::string> settings;  ///< further named settings of the platform layer
 };
 
-/// A service that runs in a fixed place of the frame (UI events, navigation, animation...).
-class FrameHook {
- public:
-  virtual ~FrameHook() = default;
-  virtual void BeforeStart() {}  ///< phase 3
-  virtual void Late(float /*dt*/) {}  ///< phase 8
-  virtual void AfterPresent() {}  ///< after a presented frame (see the top): look, change nothing
-  virtual void SceneUnloaded() {}
-};
-
-class Engine {
+class Engine final : public SceneHost {
  public:
   /// The frame times the game clock (whole nanoseconds) keeps exact enough to run on, seconds.
   static constexpr double kMinFrameTime = 1e-6;
@@ -143,12 +140,13 @@ class Engine {
 
   // ---- services
   Preferences& Prefs() { return *prefs_; }
-  Scheduler& GetScheduler() { return scheduler_; }
-  Tweens& GetTweens() { return tweens_; }
-  Physics& GetPhysics() { return physics_; }
-  NavigationSystem& GetNavigation() { return navigation_; }
-  AnimationSystem& GetAnimation() { return animation_; }
-  Random& GetRandom() { return random_; }
+  // (each in a header of its own: platform/Scheduler.h, Tween.h, Physics.h, Navigation.h, Animation.h)
+  Scheduler& GetScheduler() { return *scheduler_; }
+  Tweens& GetTweens() { return *tweens_; }
+  Physics& GetPhysics() override { return *physics_; }
+  NavigationSystem& GetNavigation() override { return *navigation_; }
+  AnimationSystem& GetAnimation() override { return *animation_; }
+  Random& GetRandom() override { return random_; }
   /// The analytics client; one per engine, so events of one run never reach another.
   Analytics& GetAnalytics() { return *analytics_; }
   InputSource& GetInputSource() { return inputSource_; }
@@ -160,13 +158,13 @@ class Engine {
   void AddFrameHook(FrameHook* hook);
   void RemoveFrameHook(FrameHook* hook);
 
-  // ---- lifecycle, called by scene objects
-  void ComponentAdded(Component& c);
-  void ActivationChanged(GameObject& g, bool nowActive);
-  void EnabledChanged(Component& c);
-  void RequestDestroy(GameObject& g);
+  // ---- lifecycle, called by scene objects through the scene's host
+  void ComponentAdded(Component& c) override;
+  void ActivationChanged(GameObject& g, bool nowActive) override;
+  void EnabledChanged(Component& c) override;
+  void RequestDestroy(GameObject& g) override;
   /// Wakes a freshly built tree: Awake then OnEnable on every component of its active objects.
-  void AwakeTree(GameObject& root);
+  void AwakeTree(GameObject& root) override;
 
  private:
   void RunStep(double dt);  // one step that is not paused
@@ -180,11 +178,12 @@ class Engine {
   void DispatchTriggers();
   void PausedStep();
   float ScreenSetting(const std::string& name, float fallback) const;
+  FrameClock Clock() const { return {time_, deltaTime_, frame_}; }
 
   EngineDef def_;
   std::unique_ptr<Preferences> prefs_;
   std::unique_ptr<Scene> scene_;
-  DocumentCache documents_;  // scene and template files parsed by earlier loads
+  std::unique_ptr<DocumentCache> documents_;  // scene and template files parsed by earlier loads
   std::string pendingScene_;
   bool hasPendingScene_ = false;
   // Awoken components, each list in creation order: those that have not started yet, and those
@@ -195,14 +194,15 @@ class Engine {
   uint64_t destroyedSeen_ = 0;  // Object::DestroyedCount() when the lists were last compacted  // an entry of updaters_ died or has no Update: compact at the end of the frame
   std::vector<Ref<GameObject>> destroyQueue_;
   std::vector<FrameHook*> hooks_;
-  Scheduler scheduler_;
-  Tweens tweens_;
-  Physics physics_;
+  // The systems are held, not embedded, so that this header needs only their names.
+  std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<Tweens> tweens_;
+  std::unique_ptr<Physics> physics_;
   // The trigger delivery's working lists, kept from frame to frame (taken out while in use).
   std::vector<TriggerContact> triggerContacts_;
   std::vector<Ref<Component>> triggerReceivers_;
-  NavigationSystem navigation_;
-  AnimationSystem animation_;
+  std::unique_ptr<NavigationSystem> navigation_;
+  std::unique_ptr<AnimationSystem> animation_;
   Random random_;
   InputSource inputSource_;
   InputState input_;
@@ -220,14 +220,6 @@ class Engine {
   size_t nextQueuedFrame_ = 0;
   Engine* previous_ = nullptr;
   std::unique_ptr<Analytics> analytics_;
-};
-
-/// Game time for components: seconds since launch, the previous frame's duration, frames run.
-struct Time {
-  static float Now();
-  static double NowPrecise();
-  static float DeltaTime();
-  static int64_t FrameCount();
 };
 
 }  // namespace engine

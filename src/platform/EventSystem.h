@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/Engine.h"
+#include "platform/FrameHook.h"
 #include "platform/Math.h"
 #include "platform/TypeInfo.h"
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
-#include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Random.h"
 #include "platform/Scene.h"
+#include "platform/SceneHost.h"
+#include "platform/Time.h"
 
 namespace engine {
 
@@ -26,7 +29,9 @@ void FracturableBody::Demolish() {
   activated = true;
   Scene* scene = Owner().OwnerScene();
   if (!scene || Owner().IsTemplate()) return;
-  Random& rng = Engine::Current().GetRandom();
+  SceneHost* host = Owner().Host();
+  if (!host) throw std::logic_error("no engine is running");
+  Random& rng = host->GetRandom();
   const Vec3 at = Owner().Position();
   const Vec3 extent = glm::abs(Owner().LossyScale());
   const int n = std::clamp(pieces, 0, 64);

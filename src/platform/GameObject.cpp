@@ -1,11 +1,13 @@
 #include "platform/GameObject.h"
 
-#include "platform/Engine.h"
 #include "platform/Scene.h"
+#include "platform/SceneHost.h"
 
 namespace engine {
 
 GameObject::GameObject(std::string n, Scene* scene) : name(std::move(n)), scene_(scene) {}
+
+SceneHost* GameObject::Host() const { return scene_ ? scene_->Host() : SceneHost::Running(); }
 
 GameObject::~GameObject() {
   // Children first, then our own components, so nothing outlives what it belongs to.
@@ -39,7 +41,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   }
   const bool nowActive = ActiveInHierarchy();
   if (wasActive != nowActive)
-    if (Engine* e = Engine::TryCurrent()) e->ActivationChanged(*this, nowActive);
+    if (SceneHost* h = Host()) h->ActivationChanged(*this, nowActive);
 }
 
 std::string GameObject::Path() const {
@@ -85,7 +87,7 @@ void GameObject::SetActive(bool active) {
   activeSelf_ = active;
   RefreshActive();
   if (parentActive && !isTemplate_)
-    if (Engine* e = Engine::TryCurrent()) e->ActivationChanged(*this, active);
+    if (SceneHost* h = Host()) h->ActivationChanged(*this, active);
 }
 
 void GameObject::WatchPosition() const {
@@ -185,7 +187,7 @@ Component& GameObject::AddComponent(const TypeInfo& type) {
   Component& ref = *c;
   components_.push_back(std::move(c));
   if (!isTemplate_ && (!scene_ || !scene_->building))
-    if (Engine* e = Engine::TryCurrent()) e->ComponentAdded(ref);
+    if (SceneHost* h = Host()) h->ComponentAdded(ref);
   return ref;
 }
 
@@ -213,7 +215,7 @@ int GameObject::SendMessage(std::string_view operation) {
 
 void Destroy(GameObject* object) {
   if (!object || object->IsTemplate()) return;
-  if (Engine* e = Engine::TryCurrent()) e->RequestDestroy(*object);
+  if (SceneHost* h = object->Host()) h->RequestDestroy(*object);
 }
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 namespace engine {
 
 class Scene;
+class SceneHost;
 
 class GameObject final : public Object {
  public:
@@ -27,6 +28,8 @@ class GameObject final : public Object {
   int layer = 0;  ///< Index into the named layers of the physics. [0, 31]
 
   Scene* OwnerScene() const { return scene_; }
+  /// Who runs the object's scene (see Scene::Host); nullptr when no engine is alive.
+  SceneHost* Host() const;
   /// Templates are stored object trees that are cloned; they never run.
   bool IsTemplate() const { return isTemplate_; }
   /// Destroy() was called on it or an ancestor this frame; it goes at the end of the frame.

@@ -1,7 +1,5 @@
 #include "platform/Input.h"
 
-#include "platform/Engine.h"
-
 namespace engine {
 
 void InputSource::PointerDown(Vec2 position) {
@@ -40,15 +38,11 @@ InputState InputSource::Latch() {
   return s;
 }
 
-namespace {
-const InputState& State() { return Engine::Current().CurrentInput(); }
-}  // namespace
-
-bool Input::GetMouseButtonDown(int button) { return button == 0 && State().pointerDown; }
-bool Input::GetMouseButton(int button) { return button == 0 && State().pointerHeld; }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && State().pointerUp; }
-Vec2 Input::MousePosition() { return State().pointerPosition; }
-bool Input::GetKeyDown(KeyCode key) { return State().keysDown.count(static_cast<int32_t>(key)) > 0; }
-bool Input::GetKeyDown(int32_t keyCode) { return State().keysDown.count(keyCode) > 0; }
+bool Input::GetMouseButtonDown(int button) { return button == 0 && state_.pointerDown; }
+bool Input::GetMouseButton(int button) { return button == 0 && state_.pointerHeld; }
+bool Input::GetMouseButtonUp(int button) { return button == 0 && state_.pointerUp; }
+Vec2 Input::MousePosition() { return state_.pointerPosition; }
+bool Input::GetKeyDown(KeyCode key) { return state_.keysDown.count(static_cast<int32_t>(key)) > 0; }
+bool Input::GetKeyDown(int32_t keyCode) { return state_.keysDown.count(keyCode) > 0; }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
 // Input of one frame: the primary pointer (a finger or the left mouse button) and the keys that
 // went down. A source fills the next frame's state: scripted in tests and scenarios, the window or
-// the touch screen in the front ends. Components read it through Input's static queries.
+// the touch screen in the front ends. The engine latches each frame's state from its source and
+// hands it down to Input, whose static queries read what they were handed.
 #include <cstdint>
 #include <set>
 
@@ -50,6 +51,12 @@ class Input {
   static Vec2 MousePosition();
   static bool GetKeyDown(KeyCode key);
   static bool GetKeyDown(int32_t keyCode);
+
+  /// The state of the frame that starts now (called by the engine only).
+  static void Hand(const InputState& state) { state_ = state; }
+
+ private:
+  static inline InputState state_;
 };
 
 }  // namespace engine

@@ -6,16 +6,16 @@
 #include <cstring>
 #include <queue>
 
-#include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/SceneHost.h"
 
 namespace engine {
 
 namespace {
 constexpr float kAcceleration = 8;  // braking: agents slow down this hard when they near their goal
-NavigationSystem* System() {
-  Engine* e = Engine::TryCurrent();
-  return e ? &e->GetNavigation() : nullptr;
+NavigationSystem* SystemOf(const Component& c) {
+  SceneHost* h = c.Owner().Host();
+  return h ? &h->GetNavigation() : nullptr;
 }
 template <class T>
 void AddOnce(std::vector<Ref<T>>& list, T& item) {
@@ -41,11 +41,11 @@ void NavMeshAgent::Describe(TypeBuilder<NavMeshAgent>& t) {
       .Field("velocity", &NavMeshAgent::velocity);
 }
 void NavMeshAgent::OnEnable() {
-  if (auto* s = System()) s->Register(*this);
+  if (auto* s = SystemOf(*this)) s->Register(*this);
 }
 void NavMeshAgent::OnDisable() {
   velocity = Vec3(0);
-  if (auto* s = System()) s->Unregister(*this);
+  if (auto* s = SystemOf(*this)) s->Unregister(*this);
 }
 void NavMeshAgent::SetDestination(Vec3 target) {
   destination = target;
@@ -63,17 +63,17 @@ void NavSurface::Describe(TypeBuilder<NavSurface>& t) {
   t.Field("size", &NavSurface::size).Field("cellSize", &NavSurface::cellSize).Field("agentRadius", &NavSurface::agentRadius);
 }
 void NavSurface::OnEnable() {
-  if (auto* s = System()) s->Register(*this);
+  if (auto* s = SystemOf(*this)) s->Register(*this);
 }
 
 void NavObstacle::Describe(TypeBuilder<NavObstacle>& t) {
   t.Field("center", &NavObstacle::center).Field("size", &NavObstacle::size);
 }
 void NavObstacle::OnEnable() {
-  if (auto* s = System()) s->Register(*this);
+  if (auto* s = SystemOf(*this)) s->Register(*this);
 }
 void NavObstacle::OnDisable() {
-  if (auto* s = System()) s->Unregister(*this);
+  if (auto* s = SystemOf(*this)) s->Unregister(*this);
 }
 
 // ---- the system -------------------------------------------------------------------------------
@@ -486,7 +486,7 @@ void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {
   }
 }
 
-void NavigationSystem::Step(float dt) {
+void NavigationSystem::Step(const Scene& /*scene*/, float dt) {
   std::erase_if(agents_, [](const Ref<NavMeshAgent>& r) { return !r; });
   std::erase_if(surfaces_, [](const Ref<NavSurface>& r) { return !r; });
   std::erase_if(obstacles_, [](const Ref<NavObstacle>& r) { return !r; });

@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class Scene;
+
 class NavMeshAgent : public Component {
  public:
   float speed = 3.5f;          ///< world units per second [>= 0]
@@ -57,7 +59,8 @@ class NavObstacle : public Component {
 
 class NavigationSystem {
  public:
-  void Step(float dt);
+  /// Moves the scene's agents (those it registered) by dt; asks nothing of whoever runs it.
+  void Step(const Scene& scene, float dt);
   void Register(NavMeshAgent& a);
   void Unregister(NavMeshAgent& a);
   void Register(NavSurface& s);

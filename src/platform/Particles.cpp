@@ -1,7 +1,7 @@
 #include "platform/Particles.h"
 
-#include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Time.h"
 
 namespace engine {
 

@@ -7,48 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/SceneHost.h"
 
 namespace engine {
-
-// ---- layers ---------------------------------------------------------------------------------
-namespace {
-std::array<std::string, 32>& LayerNames() {
-  static std::array<std::string, 32> names = [] {
-    std::array<std::string, 32> n{};
-    n[0] = "Default";
-    return n;
-  }();
-  return names;
-}
-}  // namespace
-
-int Layers::NameToLayer(std::string_view name) {
-  auto& names = LayerNames();
-  for (int i = 0; i < 32; ++i)
-    if (names[static_cast<size_t>(i)] == name) return i;
-  for (int i = 1; i < 32; ++i)
-    if (names[static_cast<size_t>(i)].empty()) {
-      names[static_cast<size_t>(i)] = std::string(name);
-      return i;
-    }
-  return -1;
-}
-
-std::string Layers::LayerToName(int layer) {
-  if (layer < 0 || layer >= 32) return {};
-  return LayerNames()[static_cast<size_t>(layer)];
-}
-
-uint32_t Layers::GetMask(std::initializer_list<std::string_view> names) {
-  uint32_t mask = 0;
-  for (auto n : names) {
-    const int l = NameToLayer(n);
-    if (l >= 0) mask |= 1u << l;
-  }
-  return mask;
-}
 
 // ---- geometry -------------------------------------------------------------------------------
 namespace {
@@ -183,10 +145,10 @@ bool ShapesOverlap(const Collider& x, const Collider& y) {
 // ---- colliders ------------------------------------------------------------------------------
 
 void Collider::OnEnable() {
-  if (Engine* e = Engine::TryCurrent()) e->GetPhysics().Register(*this);
+  if (SceneHost* h = Owner().Host()) h->GetPhysics().Register(*this);
 }
 void Collider::OnDisable() {
-  if (Engine* e = Engine::TryCurrent()) e->GetPhysics().Unregister(*this);
+  if (SceneHost* h = Owner().Host()) h->GetPhysics().Unregister(*this);
 }
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
@@ -348,10 +310,10 @@ void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
       .Field("velocity", &Rigidbody::velocity);
 }
 void Rigidbody::OnEnable() {
-  if (Engine* e = Engine::TryCurrent()) e->GetPhysics().Register(*this);
+  if (SceneHost* h = Owner().Host()) h->GetPhysics().Register(*this);
 }
 void Rigidbody::OnDisable() {
-  if (Engine* e = Engine::TryCurrent()) e->GetPhysics().Unregister(*this);
+  if (SceneHost* h = Owner().Host()) h->GetPhysics().Unregister(*this);
 }
 
 void Physics::Register(Rigidbody& b) {
@@ -478,7 +440,7 @@ struct Physics::Scratch {
 
 void Physics::ScratchDeleter::operator()(Scratch* s) const { delete s; }
 
-std::span<const TriggerContact> Physics::Step(float dt) {
+std::span<const TriggerContact> Physics::Step(const Scene& /*scene*/, float dt) {
   Integrate(dt);
   contacts_.clear();
   std::erase_if(colliders_, [](const Ref<Collider>& r) { return !r; });

@@ -20,18 +20,13 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Layers.h"
 #include "platform/Math.h"
 #include "platform/TypeInfo.h"
 
 namespace engine {
 
-/// Named layers 0..31. "Default" is 0; other names get the next free index when first named.
-class Layers {
- public:
-  static int NameToLayer(std::string_view name);  ///< -1 when all 32 are taken
-  static std::string LayerToName(int layer);
-  static uint32_t GetMask(std::initializer_list<std::string_view> names);
-};
+class Scene;
 
 struct WorldSphere {
   Vec3 center;
@@ -159,9 +154,10 @@ class Physics {
   std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t mask = ~0u) const;
   bool CheckSphere(Vec3 center, float radius, uint32_t mask = ~0u) const;
 
-  /// Moves the rigid bodies by dt, then finds the trigger pairs that began to overlap since the
-  /// last step, earliest along the movement first.
-  std::span<const TriggerContact> Step(float dt);
+  /// Moves the scene's rigid bodies by dt, then finds the trigger pairs that began to overlap
+  /// since the last step, earliest along the movement first. The bodies and colliders are those
+  /// the scene's components registered; the step asks nothing of whoever runs it.
+  std::span<const TriggerContact> Step(const Scene& scene, float dt);
 
   void Register(Collider& c);
   void Unregister(Collider& c);

@@ -1,10 +1,10 @@
 #pragma once
 // A scene: the root objects of the hierarchy and the templates that are cloned at run time, read
-// from a JSON file under assets/scenes. Loading is all or nothing: a bad file is refused with a
-// message naming the file, the place in it and what is wrong, and nothing of it starts.
+// from a JSON file under assets/scenes (the reader is in SceneFile.cpp). Loading is all or
+// nothing: a bad file is refused with a message naming the file, the place in it and what is
+// wrong, and nothing of it starts.
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +13,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Math.h"
+#include "platform/SceneHost.h"
 #include "platform/TypeInfo.h"
 
 namespace engine {
@@ -21,25 +22,7 @@ struct SceneError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// Parsed scene and template files kept between loads: every retry and every next level
-/// reloads the battle, and an unchanged file need not be read and parsed again. A file whose
-/// size or modification time changed since is read afresh. Only files of a scene that loaded
-/// whole are kept.
-class DocumentCache {
- public:
-  /// The parsed file, or null when it was never kept or changed since.
-  std::shared_ptr<const Json> Find(const std::filesystem::path& file) const;
-  void Keep(const std::filesystem::path& file, std::shared_ptr<const Json> doc);
-  size_t Size() const { return entries_.size(); }
-
- private:
-  struct Entry {
-    uintmax_t size = 0;
-    std::filesystem::file_time_type written;
-    std::shared_ptr<const Json> doc;
-  };
-  std::map<std::string, Entry, std::less<>> entries_;
-};
+class DocumentCache;
 
 class Scene {
  public:
@@ -90,7 +73,7 @@ class Scene {
   GameObject& Instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent = nullptr);
   GameObject& Instantiate(const GameObject& original);
 
-  /// Reads a scene file; templates named in it are read from `assetsFolder`. Throws SceneError.
+  /// Reads a scene file (see SceneFile.h); templates named in it are read from `assetsFolder`. Throws SceneError.
   /// With a cache, files parsed before and unchanged since are taken from it, and the files of a
   /// scene that loaded are kept in it.
   static std::unique_ptr<Scene> Load(const std::filesystem::path& file, std::string name,
@@ -102,6 +85,10 @@ class Scene {
   /// While true, added components are not woken (the loader wakes the whole scene at once).
   bool building = false;
 
+  /// Who runs this scene and hears of its changes: the engine that holds it, or, before one
+  /// takes it, the running host (SceneHost::Running); nullptr when no engine is alive.
+  SceneHost* Host() const { return host_ ? host_ : SceneHost::Running(); }
+
  private:
   friend class GameObject;
   friend class Engine;
@@ -112,6 +99,7 @@ class Scene {
   size_t objects_ = 0;
   size_t objectLimit_ = kMaxObjects;
   bool toldFull_ = false;
+  SceneHost* host_ = nullptr;  // set by the engine that holds the scene, which outlives it there
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<std::unique_ptr<GameObject>> templates_;
 };

@@ -4,8 +4,9 @@
 #include "combat/EnemyAi.h"
 #include "combat/HealthSystem.h"
 #include "flow/FeelEvents.h"
-#include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Time.h"
 
 namespace game {
 

@@ -4,6 +4,7 @@
 #include "platform/Animation.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
+#include "platform/Tween.h"
 
 namespace game {
 

@@ -3,6 +3,7 @@
 #include "battle/ClosestTarget.h"
 #include "platform/Animation.h"
 #include "platform/Engine.h"
+#include "platform/Tween.h"
 
 namespace game {
 

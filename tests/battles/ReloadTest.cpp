@@ -4,6 +4,8 @@
 #include "app/Bot.h"
 
 #include "TestSupport.h"
+#include "platform/Scheduler.h"
+#include "platform/Tween.h"
 
 namespace {
 using namespace testing_support;

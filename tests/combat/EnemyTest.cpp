@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "platform/Animation.h"
 #include "platform/Fracture.h"
+#include "platform/Physics.h"
 
 namespace {
 using namespace testing_support;

@@ -10,6 +10,7 @@
 #include "flow/GameController.h"
 #include "flow/SceneLoad.h"
 #include "platform/Analytics.h"
+#include "platform/Scheduler.h"
 
 namespace game {
 namespace {

@@ -1,0 +1,4 @@
+#pragma once
+#include "flow/Screen.h"
+#include "battle/A.h"
+#include <string>

@@ -1,0 +1,2 @@
+#pragma once
+#include "platform/High.h"  // the base reaching up for the engine
