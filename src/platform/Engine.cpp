@@ -36,13 +36,20 @@ Engine::Engine(EngineDef def)
   SetRunning(this);
   engine::Time::Hand(Clock());
   Input::Hand(input_);
-  animation_->SetAssetsFolder(def_.assetsFolder);
-  prefs_ = std::make_unique<Preferences>(def_.prefsFolder.empty() ? DefaultPreferencesFolder() : def_.prefsFolder,
-                                         def_.prefsFiles ? def_.prefsFiles : SystemStoreFiles(), def_.prefsWrites);
-  scheduler_->SetNow(0);
-  analytics_ = std::make_unique<Analytics>(*this);
-  AddFrameHook(analytics_.get());
-  screenSize = {ScreenSetting("screenWidth", screenSize.x), ScreenSetting("screenHeight", screenSize.y)};
+  try {
+    animation_->SetAssetsFolder(def_.assetsFolder);
+    prefs_ = std::make_unique<Preferences>(def_.prefsFolder.empty() ? DefaultPreferencesFolder() : def_.prefsFolder,
+                                           def_.prefsFiles ? def_.prefsFiles : SystemStoreFiles(), def_.prefsWrites);
+    scheduler_->SetNow(0);
+    analytics_ = std::make_unique<Analytics>(*this);
+    AddFrameHook(analytics_.get());
+    screenSize = {ScreenSetting("screenWidth", screenSize.x), ScreenSetting("screenHeight", screenSize.y)};
+  } catch (...) {
+    // An engine that never finished must not stay the running one: nothing may reach it once its
+    // members are gone.
+    HandBack();
+    throw;
+  }
 }
 
 float Engine::ScreenSetting(const std::string& name, float fallback) const {
@@ -61,6 +68,10 @@ Engine::~Engine() {
   if (scene_) ReplaceScene(nullptr);
   prefs_->Flush();
   RemoveFrameHook(analytics_.get());
+  HandBack();
+}
+
+void Engine::HandBack() {
   g_current = previous_;
   SetRunning(previous_);
   // The engine before this one runs on: its clock and input are what components read again.

@@ -167,6 +167,7 @@ class Engine final : public SceneHost {
   void AwakeTree(GameObject& root) override;
 
  private:
+  void HandBack();          // the engine made before this one runs again
   void RunStep(double dt);  // one step that is not paused
   void RunFrame();          // its phases 3 to 9
   void AwakeComponent(Component& c);

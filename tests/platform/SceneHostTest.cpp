@@ -3,6 +3,8 @@
 // engine's, handed back to the engine before when a later one goes.
 #include "TestSupport.h"
 #include "platform/Input.h"
+#include "platform/Preferences.h"
+#include "platform/SceneHost.h"
 #include "platform/Time.h"
 
 namespace {
@@ -95,6 +97,42 @@ TEST_F(SceneHostTest, ClockAndInputAreTheRunningEnginesAndComeBackWhenALaterOneG
   EXPECT_TRUE(engine::Input::GetMouseButton());
   EXPECT_EQ(engine::Input::MousePosition(), engine::Vec2(10, 20));
   EXPECT_FALSE(engine::Input::GetKeyDown(engine::KeyCode::Space));
+}
+
+// A store that cannot even be read: the engine that would use it fails while it is being made.
+class UnreadableStore : public engine::StoreFiles {
+ public:
+  std::string Read(const std::filesystem::path&, size_t, std::string&, Kind&) override {
+    throw std::runtime_error("the disk went away");
+  }
+  std::string Create(const std::filesystem::path&, int&) override { return {}; }
+  std::string Write(int, std::string_view) override { return {}; }
+  std::string Sync(int) override { return {}; }
+  std::string Close(int) override { return {}; }
+  std::string Rename(const std::filesystem::path&, const std::filesystem::path&) override { return {}; }
+  std::string SyncFolder(const std::filesystem::path&) override { return {}; }
+  bool Remove(const std::filesystem::path&) override { return false; }
+  bool Exists(const std::filesystem::path&) override { return true; }
+  std::filesystem::path Resolve(const std::filesystem::path& file) override { return file; }
+  std::string CreateFolders(const std::filesystem::path&) override { return {}; }
+};
+
+TEST_F(SceneHostTest, AnEngineThatFailsWhileBeingMadeHandsTheRunBack) {
+  engine::Scene& scene = LoadJson(R"({"objects": [{"name": "Unit", "components": [{"type": "HostProbe", "label": "unit"}]}]})");
+  Eng().Step();
+  engine::EngineDef def;
+  def.prefsFolder = secondPrefs.path;
+  def.prefsFiles = std::make_shared<UnreadableStore>();
+  EXPECT_THROW(engine::Engine{def}, std::runtime_error);
+
+  // Nothing points at the engine that never was: the fixture's runs on, clock, input and scene.
+  EXPECT_EQ(engine::Engine::TryCurrent(), &Eng());
+  EXPECT_EQ(engine::SceneHost::Running(), &Eng());
+  EXPECT_EQ(engine::Time::FrameCount(), 1);
+  notes.clear();
+  scene.Instantiate(Obj("Unit"), {0, 0, 0}, engine::Identity());
+  Eng().Step();
+  EXPECT_EQ(notes, (std::vector<std::string>{"unit.Awake", "unit.OnEnable", "unit.Start", "unit.Update", "unit.Update"}));
 }
 
 TEST_F(SceneHostTest, ASceneBuiltBeforeItIsHandedOverWakesWhatIsAddedAtOnce) {
