@@ -24,6 +24,7 @@ import socket
 import socketserver
 import ssl
 import sys
+import time
 import urllib.parse
 
 NAME = "serve_web.py"
@@ -65,13 +66,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def send_head(self):
         # The request's path is checked before the standard handler sees it: it would map ".."
         # away silently, follow a link out of the folder, and fail with a traceback on a NUL.
-        path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path, errors="surrogatepass")
-        if "\0" in path or "\\" in path or ".." in path.split("/"):
-            self.send_error(400, "bad path")
-            return None
         try:
-            full = os.path.realpath(self.translate_path(self.path))
+            # Strict UTF-8: a byte that is not (%FF) is refused here rather than failing later.
+            path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path, errors="strict")
+            bad = "\0" in path or "\\" in path or ".." in path.split("/")
+            full = "" if bad else os.path.realpath(self.translate_path(self.path))
         except (ValueError, OSError):
+            bad = True
+        if bad:
             self.send_error(400, "bad path")
             return None
         root = os.path.realpath(self.directory)
@@ -118,7 +120,8 @@ class Server(http.server.ThreadingHTTPServer):
 
     @staticmethod
     def log_line(client_address, text):
-        sys.stderr.write("%s - %s\n" % (client_address[0], text))
+        # The request log's own layout, so that one grep reads both.
+        sys.stderr.write("%s - - [%s] %s\n" % (client_address[0], time.strftime("%d/%b/%Y %H:%M:%S"), text))
 
 
 def describe(e):

@@ -151,6 +151,8 @@ class ServerTest(unittest.TestCase):
             ("/..%2fsecret.txt", 400),
             ("/%2e%2e/secret.txt", 400),
             ("/a/..%5c..%5csecret.txt", 400),
+            ("/%FF", 400),  # not UTF-8
+            ("/%C0%AE%C0%AE/secret.txt", 400),  # ".." in an overlong UTF-8 form
             ("/out.txt", 404),  # a link in the folder to a file outside it
             ("/nothing.js", 404),
             ("/", 200),
