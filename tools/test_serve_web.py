@@ -6,6 +6,7 @@ port, as its own process, and is stopped by the test that started it. The HTTPS 
 self-signed certificate made with openssl in a temporary folder, and are skipped without openssl.
 """
 import contextlib
+import errno
 import http.client
 import os
 import pathlib
@@ -18,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
@@ -213,6 +215,23 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(run.returncode, 2, run.stderr)
         self.assertRegex(run.stderr, r"^serve_web\.py: [^\n]+\n$")
         self.assertIn(message, run.stderr)
+
+
+class NoIPv6Test(unittest.TestCase):
+    """A machine without IPv6 fails in one of two ways, and both must say that IPv6 is off."""
+
+    def test_ipv6_off_is_named(self):
+        sys.path.insert(0, str(HERE))
+        import serve_web
+        cases = [
+            ("socket.socket", errno.EAFNOSUPPORT),  # a kernel started without IPv6
+            ("serve_web.Server.server_bind", errno.EADDRNOTAVAIL),  # IPv6 switched off (sysctl)
+        ]
+        for target, number in cases:
+            with self.subTest(target=target), \
+                    mock.patch(target, side_effect=OSError(number, os.strerror(number))), \
+                    self.assertRaisesRegex(serve_web.StartError, r"^cannot listen on ::1: IPv6 is off on this machine$"):
+                serve_web.make_server("::1", 8080, ROOT)
 
 
 class ScriptTest(unittest.TestCase):
