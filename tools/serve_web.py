@@ -107,7 +107,7 @@ class Server(http.server.ThreadingHTTPServer):
         try:
             secure = self.context.wrap_socket(request, server_side=True)
         except (OSError, ssl.SSLError) as e:
-            self.log_line(client_address, "TLS handshake failed: %s" % (describe(e) or "closed"))
+            self.log_line(client_address, "TLS handshake failed: %s" % describe(e))
             return
         try:
             self.RequestHandlerClass(secure, client_address, self)
@@ -125,7 +125,7 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 def describe(e):
-    if isinstance(e, TimeoutError) or isinstance(e, socket.timeout):
+    if isinstance(e, TimeoutError):  # socket.timeout too
         return "timed out"
     if isinstance(e, ssl.SSLError):
         return e.reason or str(e)
