@@ -8,6 +8,7 @@
 # battle's alone (the phone page stores in the browser, not in files; see bench/FrameTimer.cpp).
 # START "warm" plays the stretch once untimed before the timed one, in the same process.
 set -euo pipefail
+case "${1:-}" in (-h|--help) echo "usage: bash scripts/bench-web.sh [UNITS] [FRAMES] [ROUNDS] [STORE] [START]   (defaults 1000 200 5 disk cold; STORE disk or memory, START cold or warm)"; exit 0;; esac
 cd "$(dirname "$0")/.."
 units=${1:-1000}; frames=${2:-200}; rounds=${3:-5}; store=${4:-disk}; start=${5:-cold}
 export NODE_PATH=/usr/share/nodejs

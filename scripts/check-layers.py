@@ -113,6 +113,9 @@ def check(root):
 
 
 def main(argv):
+    if len(argv) > 1 and argv[1] in ("-h", "--help"):
+        print("usage: check-layers.py [ROOT]   (ROOT: the checkout, by default the one holding this script)")
+        return 0
     root = pathlib.Path(argv[1]) if len(argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
     try:
         faults, count = check(root)

@@ -5,6 +5,7 @@
 # The fuzzers build in build/fuzz, or in the clang build that $BATTLE_FUZZ_BUILD names (configured
 # with -DBATTLE_FUZZ=ON; the test command passes its sanitizer build, so nothing is compiled twice).
 set -euo pipefail
+case "${1:-}" in (-h|--help) echo "usage: bash scripts/fuzz.sh [SECONDS]   (per fuzzer, default 20; BATTLE_FUZZ_BUILD names a configured build to use)"; exit 0;; esac
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 build=${BATTLE_FUZZ_BUILD:-build/fuzz}

@@ -6,17 +6,28 @@
 #   bash scripts/gallery.sh            # every level
 #   bash scripts/gallery.sh 1 3        # levels 1 to 3
 set -euo pipefail
+usage="usage: bash scripts/gallery.sh [FIRST [LAST]]   (levels, default every level; writes build/gallery/)"
+case "${1:-}" in (-h|--help) echo "$usage"; exit 0;; esac
 cd "$(dirname "$0")/.."
+# The levels are checked before the build: the loop below does arithmetic on them, where a word
+# is read as a variable's name.
+if (($# > 2)); then echo "gallery.sh: at most two levels, the first and the last (see --help)" >&2; exit 2; fi
+for n in "$@"; do
+  case "$n" in (''|*[!0-9]*) echo "gallery.sh: level '$n' is not a number (see --help)" >&2; exit 2;; esac
+done
+levels=$(python3 -c 'import json; d=json.load(open("assets/scenes/Battle.json"))
+print(next(len(c["levels"]) for o in d["objects"] for c in o.get("components", []) if c["type"] == "LevelManager"))')
+first=$((10#${1:-1}))
+last=$((10#${2:-$levels}))
+if ((first < 1 || last > levels || first > last)); then
+  echo "gallery.sh: levels $first to $last are not within 1 to $levels" >&2; exit 2
+fi
 bash scripts/setup.sh > /dev/null
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBATTLE_TESTS=OFF > /dev/null
 cmake --build build/release --target battle > /dev/null
 battle=./build/release/battle
 out=build/gallery
 mkdir -p "$out"
-levels=$(python3 -c 'import json; d=json.load(open("assets/scenes/Battle.json"))
-print(next(len(c["levels"]) for o in d["objects"] for c in o.get("components", []) if c["type"] == "LevelManager"))')
-first=${1:-1}
-last=${2:-$levels}
 # Colour-vision deficiencies as colour matrices on linear-ish RGB (Machado et al., severity 1).
 deuteranopia="0.367 0.861 -0.228 0.280 0.673 0.047 -0.012 0.043 0.969"
 protanopia="0.152 1.053 -0.205 0.115 0.786 0.099 -0.004 -0.048 1.052"

@@ -4,6 +4,7 @@
 # level is above that after the 20th by more than a small margin.
 #   scripts/longrun.sh [levels] [seed]
 set -euo pipefail
+case "${1:-}" in (-h|--help) echo "usage: bash scripts/longrun.sh [LEVELS] [SEED]   (defaults 200 1)"; exit 0;; esac
 cd "$(dirname "$0")/.."
 levels=${1:-200}
 seed=${2:-1}

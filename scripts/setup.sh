@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12, only what is missing, without prompts.
 set -euo pipefail
+case "${1:-}" in (-h|--help) echo "usage: bash scripts/setup.sh   (installs what the build needs on Debian 12, only what is missing)"; exit 0;; esac
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev libglm-dev
           # the window, the display-less shot and the text of the UI

@@ -2,6 +2,7 @@
 # Builds and runs every test: once in a normal build, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the fuzzers and the phone build's browser test.
 set -euo pipefail
+case "${1:-}" in (-h|--help) echo "usage: bash scripts/test.sh   (every test: normal build, sanitizers, fuzzers, phone build; BATTLE_FUZZ_SECONDS per fuzzer)"; exit 0;; esac
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 python3 tools/make_battle.py --check; python3 tools/make_showcase.py --check  # the committed content is the scripts' output

@@ -4,6 +4,7 @@
 # recorded there replays natively. Needs the native build (build/test, or $BATTLE_NATIVE) and
 # builds the browser one.
 set -euo pipefail
+case "${1:-}" in (-h|--help) echo "usage: bash scripts/wasm-replay.sh   (BATTLE_NATIVE: the native battle program, default build/test/battle)"; exit 0;; esac
 cd "$(dirname "$0")/.."
 native=${BATTLE_NATIVE:-build/test/battle}
 if [ ! -x "$native" ]; then
