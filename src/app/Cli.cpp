@@ -259,6 +259,7 @@ int RunPlayCommand(PlayArgs a, const Common& common) {
     w.session.engine.assetsFolder = a.play.assetsFolder;
     w.session.engine.prefsFolder = common.prefs;
     w.session.scene = a.play.scene;
+    w.session.fallbackScene.clear();  // the fallback shows the game but has no battle to play
     w.record = a.record;
     // Status 1 means no window could be opened: play headless instead.
     if (const int status = RunWindow(w); status != 1) return status;
@@ -296,11 +297,14 @@ Command AddPlay(CLI::App& cli, const Common& common) {
 // ---- battle window and battle shot --------------------------------------------------------------
 
 #ifdef BATTLE_DESKTOP
-SessionOptions SessionFor(const Common& common, const std::string& scene) {
+/// A scene named on the command line is played or refused; only the default one, left unnamed,
+/// gives way to the fallback when its file is missing.
+SessionOptions SessionFor(const Common& common, const std::string& scene, bool sceneGiven) {
   SessionOptions s;
   s.engine.assetsFolder = common.Assets();
   s.engine.prefsFolder = common.prefs;
   s.scene = scene;
+  if (sceneGiven) s.fallbackScene.clear();
   return s;
 }
 
@@ -319,14 +323,14 @@ int NoDesktop() { return Fail("this build has no window or GL renderer (configur
 struct WindowArgs {
   std::string scene = "Battle", screenshot, record, replay;
   int64_t frames = -1;
-  bool tap = false, stats = false, bot = false;
+  bool sceneGiven = false, tap = false, stats = false, bot = false;
   int32_t width = 540, height = 960;
 };
 
 int RunWindowCommand(const WindowArgs& a, const Common& common) {
 #ifdef BATTLE_DESKTOP
   WindowOptions w;
-  w.session = SessionFor(common, a.scene);
+  w.session = SessionFor(common, a.scene, a.sceneGiven);
   w.frames = a.frames;
   w.tapToPlay = a.tap;
   w.printStats = a.stats;
@@ -347,7 +351,8 @@ int RunWindowCommand(const WindowArgs& a, const Common& common) {
 Command AddWindow(CLI::App& cli, const Common& common) {
   auto* sub = cli.add_subcommand("window", "play in a window (the mouse is the finger)");
   auto a = std::make_shared<WindowArgs>();
-  sub->add_option("--scene", a->scene, "scene name (a missing Battle falls back to Showcase)")->check(kSceneName);
+  CLI::Option* scene =
+      sub->add_option("--scene", a->scene, "scene name (without it, a missing Battle falls back to Showcase)")->check(kSceneName);
   sub->add_option("--frames", a->frames, "close after this many frames (at most " + std::to_string(kMaxFrames) + ")")
       ->check(CLI::Range(int64_t{1}, kMaxFrames));
   sub->add_flag("--tap", a->tap, "start the battle at once (tap to play)");
@@ -358,19 +363,23 @@ Command AddWindow(CLI::App& cli, const Common& common) {
   sub->add_option("--screenshot", a->screenshot, "with --frames: write the last frame to this PNG");
   sub->add_option("--width", a->width, "window width")->check(CLI::Range(64, 8192));
   sub->add_option("--height", a->height, "window height")->check(CLI::Range(64, 8192));
-  return {sub, [a, &common] { return RunWindowCommand(*a, common); }};
+  return {sub, [a, scene, &common] {
+            a->sceneGiven = scene->count() > 0;
+            return RunWindowCommand(*a, common);
+          }};
 }
 
 struct ShotArgs {
   std::string scene = "Battle", out, moment, boxes;
   int32_t level = 0, width = 720, height = 1280;
   double at = 3;
+  bool sceneGiven = false;
 };
 
 int RunShotCommand(const ShotArgs& a, const Common& common) {
 #ifdef BATTLE_DESKTOP
   ShotOptions o;
-  o.session = SessionFor(common, a.scene);
+  o.session = SessionFor(common, a.scene, a.sceneGiven);
   std::optional<engine::ScratchFolder> scratch;
   if (common.prefs.empty()) {
     // A shot never touches the player's own progress: it plays on a scratch store.
@@ -397,7 +406,8 @@ Command AddShot(CLI::App& cli, const Common& common) {
   auto* sub = cli.add_subcommand("shot", "render one frame of a battle to a PNG, without a display");
   auto a = std::make_shared<ShotArgs>();
   sub->add_option("--out", a->out, "the PNG to write")->required();
-  sub->add_option("--scene", a->scene, "scene name (a missing Battle falls back to Showcase)")->check(kSceneName);
+  CLI::Option* scene =
+      sub->add_option("--scene", a->scene, "scene name (without it, a missing Battle falls back to Showcase)")->check(kSceneName);
   sub->add_option("--level", a->level, "play this level (1 and up)")->check(CLI::Range(1, 1000000));
   sub->add_option("--at", a->at, "seconds after tap to play")->check(CLI::Range(0.0, 3600.0));
   sub->add_option("--width", a->width, "pixels")->check(CLI::Range(16, 8192));
@@ -405,7 +415,10 @@ Command AddShot(CLI::App& cli, const Common& common) {
   sub->add_option("--moment", a->moment, "instead of --at: 'clash' (the first hit) or 'end' (the end screen)")
       ->check(CLI::IsMember({"clash", "end"}));
   sub->add_option("--boxes", a->boxes, "also write where every unit and UI control is drawn, as JSON");
-  return {sub, [a, &common] { return RunShotCommand(*a, common); }};
+  return {sub, [a, scene, &common] {
+            a->sceneGiven = scene->count() > 0;
+            return RunShotCommand(*a, common);
+          }};
 }
 
 }  // namespace
