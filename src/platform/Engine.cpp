@@ -31,7 +31,9 @@ namespace {
   std::vector<std::string> names;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::filesystem::path& file = it->path();
-    if (file.extension() == ".json" && IsValidSceneName(file.stem().string())) names.push_back(file.stem().string());
+    std::error_code kind;
+    if (file.extension() == ".json" && IsValidSceneName(file.stem().string()) && it->is_regular_file(kind))
+      names.push_back(file.stem().string());
   }
   std::sort(names.begin(), names.end());
   std::string known;
