@@ -254,6 +254,20 @@ int RunPlayCommand(PlayArgs a, const Common& common) {
   a.play.prefsFolder = common.prefs;
 #ifdef BATTLE_DESKTOP
   if (!a.headless && DisplayAvailable()) {
+    // Headless play refuses a scene without a battle when it loads; the window is told to refuse
+    // it too, before it opens. The look is taken on a scratch store: nothing the player keeps.
+    try {
+      engine::EngineDef def;
+      def.assetsFolder = a.play.assetsFolder;
+      const engine::ScratchFolder look("battle-look");
+      def.prefsFolder = look.path;
+      engine::Engine eng(def);
+      eng.LoadScene(a.play.scene);
+      if (const std::string lacks = WhatPlayLacks(eng); !lacks.empty())
+        return Fail("scene \"" + a.play.scene + "\" has no battle to play: it has " + lacks);
+    } catch (const engine::SceneError& e) {
+      return Fail(e.what());
+    }
     // A display: the person plays in the window, on the real store (the bot's options do not apply there).
     WindowOptions w;
     w.session.engine.assetsFolder = a.play.assetsFolder;
