@@ -461,7 +461,13 @@ int RunCli(int argc, char** argv) {
   }
   engine::Log::SetEchoPlain(common.verbose);
   for (const Command& c : commands)
-    if (c.parser->parsed()) return c.run();
+    if (c.parser->parsed()) {
+      try {
+        return c.run();
+      } catch (const std::runtime_error& e) {  // e.g. no temporary folder for a scratch store
+        return Fail(e.what());
+      }
+    }
   return Fail("a subcommand is required: scenario, run, play, window or shot (run 'battle --help')");
 }
 
