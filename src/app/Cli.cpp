@@ -56,32 +56,34 @@ std::string WriteJson(const Json& j, const std::string& out) {
   return WriteOutputFile(out, j.dump(2) + "\n");
 }
 
-/// A report for a person: what was logged, then each dump as one line per component.
+/// A report for a person, in a handful of lines: what ran, where the game got to, what was dumped,
+/// heard and stored, and whether every step passed. The game's log lines are only counted here:
+/// warnings and errors were shown as they happened, plain lines are shown with --echo.
 void PrintSummary(const Json& report) {
-  std::cout << "scene " << report["scene"].get<std::string>() << ": " << report["frames"] << " frames, "
-            << report["time"].get<double>() << " s of game time\n";
-  for (const auto& line : report["log"])
-    std::cout << "  [frame " << line["frame"] << "] " << (line["kind"] == "log" ? "" : line["kind"].get<std::string>() + ": ")
-              << line["text"].get<std::string>() << "\n";
-  for (const auto& d : report["dumps"]) {
-    std::cout << "state \"" << d["label"].get<std::string>() << "\" at " << d["state"]["time"].get<double>() << " s:\n";
-    for (const auto& o : d["state"]["objects"]) {
-      for (const auto& c : o["components"]) {
-        std::string fields;
-        for (auto it = c.begin(); it != c.end(); ++it) {
-          if (it.key() == "type" || it.key() == "enabled") continue;
-          const Json& v = it.value();
-          if (v.is_null() || (v.is_array() && v.empty()) || (v.is_object() && v.empty())) continue;
-          fields += (fields.empty() ? "" : ", ") + it.key() + "=" + (v.is_string() ? v.get<std::string>() : engine::Show(v));
-        }
-        std::cout << "  " << o["path"].get<std::string>() << " " << c["type"].get<std::string>() << " {" << fields << "}\n";
-      }
-    }
+  std::cout << "scenario " << report["scenario"].get<std::string>() << ": scene " << report["scene"].get<std::string>() << ", "
+            << report["frames"] << " frames, " << report["time"].get<double>() << " s of game time\n";
+  std::cout << "game state reached: "
+            << (report["gameState"].is_string() ? report["gameState"].get<std::string>() : std::string("none (no GameController)"))
+            << "\n";
+  std::cout << "dumps:";
+  if (report["dumps"].empty()) std::cout << " none";
+  for (size_t i = 0; i < report["dumps"].size(); ++i) {
+    const Json& d = report["dumps"][i];
+    std::cout << (i ? ", " : " ") << "\"" << d["label"].get<std::string>() << "\" at " << d["state"]["time"].get<double>() << " s";
   }
+  std::cout << "\n";
+  size_t warnings = 0, errors = 0, plain = 0;
+  for (const auto& line : report["log"]) (line["kind"] == "warning" ? warnings : line["kind"] == "error" ? errors : plain)++;
+  std::cout << "log: " << warnings << " warnings, " << errors << " errors, " << plain << " plain lines (--echo shows them)\n";
+  std::cout << "sounds started: " << report["sounds"].size() << "\n";
   std::cout << "stored:";
+  if (report["prefs"].empty()) std::cout << " nothing";
   for (auto it = report["prefs"].begin(); it != report["prefs"].end(); ++it) std::cout << " " << it.key() << "=" << it.value();
   std::cout << "\n";
-  if (report.contains("error")) std::cout << "failed at " << report["failedStep"].get<std::string>() << "\n";
+  if (report.contains("error"))
+    std::cout << "failed at " << report["failedStep"].get<std::string>() << ": " << report["error"].get<std::string>() << "\n";
+  else
+    std::cout << "passed\n";
 }
 
 // ---- what every subcommand shares ---------------------------------------------------------------
@@ -177,7 +179,7 @@ int RunScenarioCommand(const ScenarioArgs& a, const Common& common) {
 Command AddScenario(CLI::App& cli, const Common& common) {
   auto* sub = cli.add_subcommand("scenario", "run a scenario file and print its JSON report");
   auto a = std::make_shared<ScenarioArgs>();
-  sub->add_flag("--summary", a->summary, "print a short text summary (the JSON report only with --out)");
+  sub->add_flag("--summary", a->summary, "print a summary of a few lines (the JSON report only with --out)");
   sub->add_option("file", a->file, "the scenario (JSON)")->required();
   sub->add_option("--out", a->out, "write the report here instead of standard output");
   sub->add_flag("--echo", a->echo, "also print the game's plain log lines to standard error while it runs");

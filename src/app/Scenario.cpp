@@ -491,6 +491,8 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
     r["frames"] = eng.FrameCount();
     r["time"] = eng.Time();
     r["dumps"] = dumps;
+    const game::GameController* controller = game::GameController::instance.Get();
+    r["gameState"] = controller ? engine::FieldCodec<game::GameState>::ToJson(controller->State()) : Json();
     Json log = Json::array();
     for (const auto& l : capture.Lines()) log.push_back(Json{{"kind", engine::LogKindName(l.kind)}, {"text", l.text}, {"frame", l.frame}});
     r["log"] = std::move(log);
