@@ -1,8 +1,10 @@
 #include "app/Scenario.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "app/InputSteps.h"
 #include "app/Replay.h"
@@ -435,6 +437,9 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
 }
 
 Scenario LoadScenario(const std::filesystem::path& file) {
+  // A folder opens as an empty stream here: said as what it is, not as JSON that ends too soon.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) throw ScenarioError(file.string() + ": cannot read the scenario file (it is a folder)");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ScenarioError(file.string() + ": cannot read the scenario file");
   std::stringstream ss;
