@@ -9,7 +9,9 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/Bot.h"
 #include "app/OutputFile.h"
@@ -47,41 +49,47 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// A file name or scene text that is not UTF-8 (a Linux file name may be any bytes) is written with
+// U+FFFD in place of the bad bytes rather than failing the whole report.
+std::string Text(const Json& j) { return j.dump(2, ' ', false, Json::error_handler_t::replace); }
+
 // "" or what went wrong; standard output is checked too (a closed or full pipe).
 std::string WriteJson(const Json& j, const std::string& out) {
   if (out.empty() || out == "-") {
-    std::cout << j.dump(2) << "\n" << std::flush;
+    std::cout << Text(j) << "\n" << std::flush;
     return std::cout ? std::string() : std::string("cannot write to standard output");
   }
-  return WriteOutputFile(out, j.dump(2) + "\n");
+  return WriteOutputFile(out, Text(j) + "\n");
 }
 
-/// A report for a person: what was logged, then each dump as one line per component.
+/// A report for a person, in a handful of lines: what ran, where the game got to, what was dumped,
+/// heard and stored, and whether every step passed. The game's log lines are only counted here:
+/// warnings and errors were shown as they happened, plain lines are shown with --echo.
 void PrintSummary(const Json& report) {
-  std::cout << "scene " << report["scene"].get<std::string>() << ": " << report["frames"] << " frames, "
-            << report["time"].get<double>() << " s of game time\n";
-  for (const auto& line : report["log"])
-    std::cout << "  [frame " << line["frame"] << "] " << (line["kind"] == "log" ? "" : line["kind"].get<std::string>() + ": ")
-              << line["text"].get<std::string>() << "\n";
-  for (const auto& d : report["dumps"]) {
-    std::cout << "state \"" << d["label"].get<std::string>() << "\" at " << d["state"]["time"].get<double>() << " s:\n";
-    for (const auto& o : d["state"]["objects"]) {
-      for (const auto& c : o["components"]) {
-        std::string fields;
-        for (auto it = c.begin(); it != c.end(); ++it) {
-          if (it.key() == "type" || it.key() == "enabled") continue;
-          const Json& v = it.value();
-          if (v.is_null() || (v.is_array() && v.empty()) || (v.is_object() && v.empty())) continue;
-          fields += (fields.empty() ? "" : ", ") + it.key() + "=" + (v.is_string() ? v.get<std::string>() : engine::Show(v));
-        }
-        std::cout << "  " << o["path"].get<std::string>() << " " << c["type"].get<std::string>() << " {" << fields << "}\n";
-      }
-    }
+  std::cout << "scenario " << report["scenario"].get<std::string>() << ": scene " << report["scene"].get<std::string>() << ", "
+            << report["frames"] << " frames, " << report["time"].get<double>() << " s of game time\n";
+  std::cout << "game state reached: "
+            << (report["gameState"].is_string() ? report["gameState"].get<std::string>() : std::string("none (no GameController)"))
+            << "\n";
+  std::cout << "dumps:";
+  if (report["dumps"].empty()) std::cout << " none";
+  for (size_t i = 0; i < report["dumps"].size(); ++i) {
+    const Json& d = report["dumps"][i];
+    std::cout << (i ? ", " : " ") << "\"" << d["label"].get<std::string>() << "\" at " << d["state"]["time"].get<double>() << " s";
   }
+  std::cout << "\n";
+  size_t warnings = 0, errors = 0, plain = 0;
+  for (const auto& line : report["log"]) (line["kind"] == "warning" ? warnings : line["kind"] == "error" ? errors : plain)++;
+  std::cout << "log: " << warnings << " warnings, " << errors << " errors, " << plain << " plain lines (--echo shows them)\n";
+  std::cout << "sounds started: " << report["sounds"].size() << "\n";
   std::cout << "stored:";
+  if (report["prefs"].empty()) std::cout << " nothing";
   for (auto it = report["prefs"].begin(); it != report["prefs"].end(); ++it) std::cout << " " << it.key() << "=" << it.value();
   std::cout << "\n";
-  if (report.contains("error")) std::cout << "failed at " << report["failedStep"].get<std::string>() << "\n";
+  if (report.contains("error"))
+    std::cout << "failed at " << report["failedStep"].get<std::string>() << ": " << report["error"].get<std::string>() << "\n";
+  else
+    std::cout << "passed\n";
 }
 
 // ---- what every subcommand shares ---------------------------------------------------------------
@@ -131,6 +139,82 @@ CLI::Validator FrameTime(double lo, double hi) {
       "SECONDS");
 }
 
+/// A whole number within [lo, hi], in decimal digits.
+CLI::Validator WholeNumber(int64_t lo, int64_t hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& text) {
+        int64_t v = 0;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+        if (!text.empty() && ec == std::errc() && ptr == end && v >= lo && v <= hi) return std::string();
+        return "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not \"" + text + "\"";
+      },
+      "INT");
+}
+
+/// A number of seconds within [lo, hi]; NaN and trailing characters are refused.
+CLI::Validator Seconds(double lo, double hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& text) {
+        double v = std::nan("");
+        try {
+          size_t used = 0;
+          v = std::stod(text, &used);
+          if (used != text.size()) v = std::nan("");
+        } catch (const std::exception&) {
+        }
+        if (v >= lo && v <= hi) return std::string();
+        return "expected a number of seconds from " + CLI::detail::to_string(lo) + " to " + CLI::detail::to_string(hi) +
+               ", not \"" + text + "\"";
+      },
+      "SECONDS");
+}
+
+/// One of a few words.
+CLI::Validator OneOf(std::vector<std::string> words) {
+  std::string list;
+  for (size_t i = 0; i < words.size(); ++i) list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  return CLI::Validator(
+      [words, list](std::string& text) {
+        for (const std::string& w : words)
+          if (w == text) return std::string();
+        return "expected " + list + ", not \"" + text + "\"";
+      },
+      "WORD");
+}
+
+/// The command line's parse errors in our words: an unknown command or option by name, an option
+/// without its value, a missing argument with what it is for.
+std::string InOurWords(const CLI::ParseError& e, const CLI::App& cli) {
+  const std::string what = e.what();
+  const CLI::App* sub = nullptr;
+  for (const CLI::App* s : cli.get_subcommands()) sub = s;  // the one parsed, if any
+  const std::string command = sub ? "battle " + sub->get_name() : std::string("battle");
+  const std::string name = what.substr(0, what.find(": "));  // CLI11 puts the option's name first
+  if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+    const std::vector<std::string> extras = cli.remaining(true);
+    if (extras.empty()) return what;
+    const std::string& first = extras.front();
+    if (!sub && first.rfind('-', 0) != 0)
+      return "no command \"" + first + "\" (the commands: scenario, run, play, window, shot)";
+    return (first.rfind('-', 0) == 0 ? "unknown option \"" : "unexpected argument \"") + first + "\" for " + command;
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && name.rfind('-', 0) == 0) return name + " needs a value";
+  if (dynamic_cast<const CLI::ConversionError*>(&e)) {
+    const size_t at = what.find("convert: ");
+    const size_t eq = what.find(" = ");
+    if (at != std::string::npos && eq != std::string::npos && eq > at + 9)
+      return what.substr(at + 9, eq - at - 9) + ": cannot use \"" + what.substr(eq + 3) + "\"";
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&e)) {
+    const std::string missing = what.substr(0, what.find(" is required"));
+    const CLI::Option* option = sub ? sub->get_option_no_throw(missing) : nullptr;
+    if (option && option->get_positional()) return option->get_description() + " is missing";
+    if (option) return missing + " is missing: " + option->get_description();
+  }
+  return what;
+}
+
 /// A subcommand as the dispatcher sees it: its parser, and what runs it once it has been parsed.
 struct Command {
   CLI::App* parser;
@@ -177,8 +261,8 @@ int RunScenarioCommand(const ScenarioArgs& a, const Common& common) {
 Command AddScenario(CLI::App& cli, const Common& common) {
   auto* sub = cli.add_subcommand("scenario", "run a scenario file and print its JSON report");
   auto a = std::make_shared<ScenarioArgs>();
-  sub->add_flag("--summary", a->summary, "print a short text summary (the JSON report only with --out)");
-  sub->add_option("file", a->file, "the scenario (JSON)")->required();
+  sub->add_flag("--summary", a->summary, "print a summary of a few lines (the JSON report only with --out)");
+  sub->add_option("file", a->file, "the scenario file (JSON)")->required();
   sub->add_option("--out", a->out, "write the report here instead of standard output");
   sub->add_flag("--echo", a->echo, "also print the game's plain log lines to standard error while it runs");
   return {sub, [a, &common] { return RunScenarioCommand(*a, common); }};
@@ -229,7 +313,7 @@ Command AddRun(CLI::App& cli, const Common& common) {
   auto a = std::make_shared<RunArgs>();
   sub->add_option("--scene", a->scene, "scene name")->check(kSceneName);
   sub->add_option("--frames", a->frames, "frames to run (at most " + std::to_string(kMaxFrames) + ")")
-      ->check(CLI::Range(int64_t{0}, kMaxFrames));
+      ->check(WholeNumber(0, kMaxFrames));
   sub->add_option("--dt", a->dt, "seconds per frame")->check(FrameTime(engine::Engine::kMinFrameTime, engine::Engine::kMaxFrameTime));
   sub->add_option("--seed", a->seed, "random seed")->check(kSeed);
   sub->add_flag("--tap", a->tap, "tap to play after the first frame (otherwise the battle waits on its home screen)");
@@ -254,11 +338,26 @@ int RunPlayCommand(PlayArgs a, const Common& common) {
   a.play.prefsFolder = common.prefs;
 #ifdef BATTLE_DESKTOP
   if (!a.headless && DisplayAvailable()) {
+    // Headless play refuses a scene without a battle when it loads; the window is told to refuse
+    // it too, before it opens. The look is taken on a scratch store: nothing the player keeps.
+    try {
+      engine::EngineDef def;
+      def.assetsFolder = a.play.assetsFolder;
+      const engine::ScratchFolder look("battle-look");
+      def.prefsFolder = look.path;
+      engine::Engine eng(def);
+      eng.LoadScene(a.play.scene);
+      if (const std::string lacks = WhatPlayLacks(eng); !lacks.empty())
+        return Fail("scene \"" + a.play.scene + "\" has no battle to play: it has " + lacks);
+    } catch (const engine::SceneError& e) {
+      return Fail(e.what());
+    }
     // A display: the person plays in the window, on the real store (the bot's options do not apply there).
     WindowOptions w;
     w.session.engine.assetsFolder = a.play.assetsFolder;
     w.session.engine.prefsFolder = common.prefs;
     w.session.scene = a.play.scene;
+    w.session.fallbackScene.clear();  // the fallback shows the game but has no battle to play
     w.record = a.record;
     // Status 1 means no window could be opened: play headless instead.
     if (const int status = RunWindow(w); status != 1) return status;
@@ -278,7 +377,7 @@ Command AddPlay(CLI::App& cli, const Common& common) {
   auto* sub = cli.add_subcommand("play", "play levels of the battle (headless with the automatic player)");
   auto a = std::make_shared<PlayArgs>();
   sub->add_flag("--headless", a->headless, "no window: play in the terminal");
-  sub->add_option("--levels", a->play.levels, "levels to finish before stopping")->check(CLI::Range(1, 100000));
+  sub->add_option("--levels", a->play.levels, "levels to finish before stopping")->check(WholeNumber(1, 100000));
   sub->add_option("--seed", a->play.seed, "random seed")->check(kSeed);
   sub->add_option("--dt", a->play.dt, "seconds per frame")->check(FrameTime(0.001, 0.1));
   sub->add_flag("--no-bot", a->noBot, "nobody plays: the army must break through");
@@ -296,11 +395,14 @@ Command AddPlay(CLI::App& cli, const Common& common) {
 // ---- battle window and battle shot --------------------------------------------------------------
 
 #ifdef BATTLE_DESKTOP
-SessionOptions SessionFor(const Common& common, const std::string& scene) {
+/// A scene named on the command line is played or refused; only the default one, left unnamed,
+/// gives way to the fallback when its file is missing.
+SessionOptions SessionFor(const Common& common, const std::string& scene, bool sceneGiven) {
   SessionOptions s;
   s.engine.assetsFolder = common.Assets();
   s.engine.prefsFolder = common.prefs;
   s.scene = scene;
+  if (sceneGiven) s.fallbackScene.clear();
   return s;
 }
 
@@ -319,14 +421,14 @@ int NoDesktop() { return Fail("this build has no window or GL renderer (configur
 struct WindowArgs {
   std::string scene = "Battle", screenshot, record, replay;
   int64_t frames = -1;
-  bool tap = false, stats = false, bot = false;
+  bool sceneGiven = false, tap = false, stats = false, bot = false;
   int32_t width = 540, height = 960;
 };
 
 int RunWindowCommand(const WindowArgs& a, const Common& common) {
 #ifdef BATTLE_DESKTOP
   WindowOptions w;
-  w.session = SessionFor(common, a.scene);
+  w.session = SessionFor(common, a.scene, a.sceneGiven);
   w.frames = a.frames;
   w.tapToPlay = a.tap;
   w.printStats = a.stats;
@@ -347,30 +449,35 @@ int RunWindowCommand(const WindowArgs& a, const Common& common) {
 Command AddWindow(CLI::App& cli, const Common& common) {
   auto* sub = cli.add_subcommand("window", "play in a window (the mouse is the finger)");
   auto a = std::make_shared<WindowArgs>();
-  sub->add_option("--scene", a->scene, "scene name (a missing Battle falls back to Showcase)")->check(kSceneName);
+  CLI::Option* scene =
+      sub->add_option("--scene", a->scene, "scene name (without it, a missing Battle falls back to Showcase)")->check(kSceneName);
   sub->add_option("--frames", a->frames, "close after this many frames (at most " + std::to_string(kMaxFrames) + ")")
-      ->check(CLI::Range(int64_t{1}, kMaxFrames));
+      ->check(WholeNumber(1, kMaxFrames));
   sub->add_flag("--tap", a->tap, "start the battle at once (tap to play)");
   sub->add_flag("--stats", a->stats, "print frame-rate figures at the end");
   sub->add_option("--record", a->record, "write the battle's replay (a scenario) to this file when the window closes");
   sub->add_option("--replay", a->replay, "show a recorded replay (a scenario file) at real speed");
   sub->add_flag("--bot", a->bot, "the automatic player plays in the window");
   sub->add_option("--screenshot", a->screenshot, "with --frames: write the last frame to this PNG");
-  sub->add_option("--width", a->width, "window width")->check(CLI::Range(64, 8192));
-  sub->add_option("--height", a->height, "window height")->check(CLI::Range(64, 8192));
-  return {sub, [a, &common] { return RunWindowCommand(*a, common); }};
+  sub->add_option("--width", a->width, "window width")->check(WholeNumber(64, 8192));
+  sub->add_option("--height", a->height, "window height")->check(WholeNumber(64, 8192));
+  return {sub, [a, scene, &common] {
+            a->sceneGiven = scene->count() > 0;
+            return RunWindowCommand(*a, common);
+          }};
 }
 
 struct ShotArgs {
   std::string scene = "Battle", out, moment, boxes;
   int32_t level = 0, width = 720, height = 1280;
   double at = 3;
+  bool sceneGiven = false;
 };
 
 int RunShotCommand(const ShotArgs& a, const Common& common) {
 #ifdef BATTLE_DESKTOP
   ShotOptions o;
-  o.session = SessionFor(common, a.scene);
+  o.session = SessionFor(common, a.scene, a.sceneGiven);
   std::optional<engine::ScratchFolder> scratch;
   if (common.prefs.empty()) {
     // A shot never touches the player's own progress: it plays on a scratch store.
@@ -397,15 +504,19 @@ Command AddShot(CLI::App& cli, const Common& common) {
   auto* sub = cli.add_subcommand("shot", "render one frame of a battle to a PNG, without a display");
   auto a = std::make_shared<ShotArgs>();
   sub->add_option("--out", a->out, "the PNG to write")->required();
-  sub->add_option("--scene", a->scene, "scene name (a missing Battle falls back to Showcase)")->check(kSceneName);
-  sub->add_option("--level", a->level, "play this level (1 and up)")->check(CLI::Range(1, 1000000));
-  sub->add_option("--at", a->at, "seconds after tap to play")->check(CLI::Range(0.0, 3600.0));
-  sub->add_option("--width", a->width, "pixels")->check(CLI::Range(16, 8192));
-  sub->add_option("--height", a->height, "pixels")->check(CLI::Range(16, 8192));
+  CLI::Option* scene =
+      sub->add_option("--scene", a->scene, "scene name (without it, a missing Battle falls back to Showcase)")->check(kSceneName);
+  sub->add_option("--level", a->level, "play this level (1 and up)")->check(WholeNumber(1, 1000000));
+  sub->add_option("--at", a->at, "seconds after tap to play")->check(Seconds(0, 3600));
+  sub->add_option("--width", a->width, "pixels")->check(WholeNumber(16, 8192));
+  sub->add_option("--height", a->height, "pixels")->check(WholeNumber(16, 8192));
   sub->add_option("--moment", a->moment, "instead of --at: 'clash' (the first hit) or 'end' (the end screen)")
-      ->check(CLI::IsMember({"clash", "end"}));
+      ->check(OneOf({"clash", "end"}));
   sub->add_option("--boxes", a->boxes, "also write where every unit and UI control is drawn, as JSON");
-  return {sub, [a, &common] { return RunShotCommand(*a, common); }};
+  return {sub, [a, scene, &common] {
+            a->sceneGiven = scene->count() > 0;
+            return RunShotCommand(*a, common);
+          }};
 }
 
 }  // namespace
@@ -429,12 +540,26 @@ int RunCli(int argc, char** argv) {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return cli.exit(e);
-    std::cerr << "battle: " << e.what() << "\n" << "run 'battle --help' for the commands\n";
+    const CLI::App* sub = nullptr;
+    for (const CLI::App* s : cli.get_subcommands()) sub = s;
+    std::cerr << "battle: " << InOurWords(e, cli) << "\n"
+              << (sub ? "run 'battle " + sub->get_name() + " --help' for its options\n" : "run 'battle --help' for the commands\n");
     return 2;
   }
   engine::Log::SetEchoPlain(common.verbose);
   for (const Command& c : commands)
-    if (c.parser->parsed()) return c.run();
+    if (c.parser->parsed()) {
+      try {
+        return c.run();
+      } catch (const std::runtime_error& e) {  // e.g. no temporary folder for a scratch store
+        return Fail(e.what());
+      } catch (const Json::exception& e) {
+        // JSON built from outside text (a file name that is not UTF-8): said without the library's tag.
+        const std::string what = e.what();
+        const size_t tag = what.rfind("] ");
+        return Fail("cannot write JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
+      }
+    }
   return Fail("a subcommand is required: scenario, run, play, window or shot (run 'battle --help')");
 }
 

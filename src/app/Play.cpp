@@ -17,6 +17,7 @@
 #include "deploy/RestoreButtonHealth.h"
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
+#include "flow/UIManager.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -32,6 +33,7 @@ struct Attempt {
   std::map<std::string, int> placements;
   std::string level;
   int32_t counter = 0;
+  double loadedAt = 0;    // the scene's load, which the tap to play follows
   double startedAt = -1;  // tap to play
   bool finished = false;
   double nextProgress = 0;
@@ -175,6 +177,17 @@ void CountPlacements(Attempt& a) {
 }
 }  // namespace
 
+std::string WhatPlayLacks(engine::Engine& eng) {
+  if (!eng.HasScene()) return "no scene";
+  std::string lacks;
+  const auto lack = [&](const std::string& what) { lacks += (lacks.empty() ? "" : ", ") + what; };
+  if (!game::GameController::instance) lack("no GameController (to tell a won level from a lost one)");
+  if (const game::LevelManager* levels = game::LevelManager::Instance.Get(); !levels) lack("no LevelManager (the levels)");
+  else if (!levels->currentLevel.levelData) lack("a LevelManager that activated no level");
+  if (!game::UIManager::instance) lack("no UIManager (the tap to play)");
+  return lacks;
+}
+
 constexpr const char* kCurveHeader = "level  counter  enemies  result  seconds\n";
 
 std::string CurveRow(const LevelResult& r) {
@@ -202,6 +215,8 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   std::optional<Recorder> recorder;  // from before the load: the preferences as the scene found them
   if (!options.record.empty()) recorder.emplace(eng, StartOf(eng, options.scene));
   eng.LoadScene(options.scene);
+  if (const std::string lacks = WhatPlayLacks(eng); !lacks.empty())
+    throw engine::SceneError("scene \"" + options.scene + "\" has no battle to play: it has " + lacks);
   Bot bot(eng, options.seed, options.bot, options.skill);
   std::vector<LevelResult> results;
   int finished = 0;
@@ -219,6 +234,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     if (a.sceneLoad != eng.SceneLoads()) {
       a = Attempt{};
       a.sceneLoad = eng.SceneLoads();
+      a.loadedAt = eng.Time();
       auto* levels = game::LevelManager::Instance.Get();
       engine::GameObject* root = levels ? levels->currentLevel.levelData.Get() : nullptr;
       a.level = root ? root->name : "?";
@@ -237,6 +253,10 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
       a.nextProgress = eng.Time() + 1;
     }
     CountPlacements(a);
+    if (a.startedAt < 0 && eng.Time() - a.loadedAt > options.levelTimeout)
+      // Whatever the scene lacks, a battle that nobody can start would be waited for forever.
+      throw engine::SceneError("scene \"" + options.scene + "\": the battle did not start within " +
+                               std::to_string(static_cast<int>(options.levelTimeout)) + " s of game time");
     if (a.finished || a.startedAt < 0) continue;
     if (options.progress && eng.Time() + 1e-9 >= a.nextProgress) {
       a.nextProgress += 1;

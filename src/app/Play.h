@@ -58,10 +58,14 @@ using StoreWarning = std::function<void(const std::string& line, bool nothingSav
 
 /// Plays; `onFrame` (may be empty) runs after every frame, e.g. for a renderer. Returns the
 /// results of the finished levels (only the last one when `options.onLevel` is set). Throws
-/// SceneError when the scene cannot be loaded.
+/// SceneError when the scene cannot be loaded, has no battle, or its battle never starts.
 std::vector<LevelResult> Play(const PlayOptions& options, const std::function<void(engine::Engine&)>& onFrame = {},
                               const std::function<void(const std::string&)>& print = {},
                               const StoreWarning& storeWarning = {});
+
+/// What the loaded scene lacks for `Play` to play it ("" when it has a battle): a game state
+/// controller, a level manager with an active level and the screens' tap to play.
+std::string WhatPlayLacks(engine::Engine& eng);
 
 /// One line per level: its name, the level number shown to the player, the army's size, the
 /// outcome and the seconds from tap to play to the result.

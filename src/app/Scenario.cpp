@@ -1,8 +1,10 @@
 #include "app/Scenario.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "app/InputSteps.h"
 #include "app/Replay.h"
@@ -435,6 +437,9 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
 }
 
 Scenario LoadScenario(const std::filesystem::path& file) {
+  // A folder opens as an empty stream here: said as what it is, not as JSON that ends too soon.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) throw ScenarioError(file.string() + ": cannot read the scenario file (it is a folder)");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ScenarioError(file.string() + ": cannot read the scenario file");
   std::stringstream ss;
@@ -491,6 +496,8 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
     r["frames"] = eng.FrameCount();
     r["time"] = eng.Time();
     r["dumps"] = dumps;
+    const game::GameController* controller = game::GameController::instance.Get();
+    r["gameState"] = controller ? engine::FieldCodec<game::GameState>::ToJson(controller->State()) : Json();
     Json log = Json::array();
     for (const auto& l : capture.Lines()) log.push_back(Json{{"kind", engine::LogKindName(l.kind)}, {"text", l.text}, {"frame", l.frame}});
     r["log"] = std::move(log);

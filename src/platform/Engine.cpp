@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "platform/Analytics.h"
 #include "platform/Animation.h"
@@ -17,6 +21,26 @@
 
 namespace engine {
 namespace {
+
+/// Why a scene that has no file cannot load, with the scenes there are, so that a typo shows its
+/// correction. Errors of the folder itself come back as codes: this never throws but SceneError.
+[[noreturn]] void RefuseMissingScene(const std::string& name, const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec))
+    throw SceneError("no scene \"" + name + "\": there is no folder " + folder.string() + " to hold scenes");
+  std::vector<std::string> names;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::path& file = it->path();
+    std::error_code kind;
+    if (file.extension() == ".json" && IsValidSceneName(file.stem().string()) && it->is_regular_file(kind))
+      names.push_back(file.stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string known;
+  for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
+  throw SceneError("no scene \"" + name + "\" in " + folder.string() +
+                   (known.empty() ? std::string(" (it holds no scenes)") : " (the scenes there: " + known + ")"));
+}
 Engine* g_current = nullptr;
 }
 
@@ -103,6 +127,8 @@ void Engine::LoadScene(const std::string& name) {
   if (!IsValidSceneName(name))
     throw SceneError("scene name \"" + name + "\" is not valid (letters, digits, '_' and '-' only)");
   const auto file = def_.assetsFolder / "scenes" / (name + ".json");
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) RefuseMissingScene(name, file.parent_path());
   std::unique_ptr<Scene> next = Scene::Load(file, name, def_.assetsFolder, documents_.get());  // throws before anything changes
   ReplaceScene(std::move(next));
 }

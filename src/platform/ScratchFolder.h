@@ -9,7 +9,7 @@ namespace engine {
 
 class ScratchFolder {
  public:
-  /// Creates `<temp>/<prefix>-<stamp>-<random>`; throws std::filesystem::filesystem_error when
+  /// Creates `<temp>/<prefix>-<stamp>-<random>`; throws std::runtime_error, naming the folder, when
   /// it cannot.
   explicit ScratchFolder(std::string_view prefix = "battle");
   ~ScratchFolder();

@@ -59,7 +59,7 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
       {R"({"scene": "Manager", "prefs": {"PlayerCash": 1.5}, "steps": []})", {"\"prefs\"", "PlayerCash", "integer"}},
       {R"({"scene": "Manager", "colour": 1, "steps": []})",
        {"\"colour\": unknown key (a scenario has scene, seed, dt, frameTimes, platform, trackingAnswer, prefs, settings, steps)"}},
-      {R"({"scene": "Nowhere", "steps": []})", {"\"scene\"", "Nowhere.json", "cannot read"}},
+      {R"({"scene": "Nowhere", "steps": []})", {"\"scene\"", "no scene \"Nowhere\" in ", "(the scenes there: Broken, Deploy, Levels, Manager,"}},
       {R"({"scene": "Manager", "steps": [{"call": {"object": "Ghost", "op": "X"}}]})", {"steps[0] (call)", "no object \"Ghost\""}},
       {R"({"scene": "Manager", "steps": [{"call": {"object": "GameManager", "op": "Fly"}}]})", {"steps[0] (call)", "operation \"Fly\""}},
       {R"({"scene": "Manager", "steps": [{"set": {"object": "GameManager", "component": "GameManager", "field": "currentCash", "value": "x"}}]})",

@@ -66,15 +66,21 @@ TEST(BadStoreTest, MissingOrUnreadableSceneIsRefusedNamingTheFile) {
   def.assetsFolder = assets.path;
   def.prefsFolder = prefs.path;
   engine::Engine e(def);
-  for (const char* name : {"Nowhere", "Folder"}) {
-    SCOPED_TRACE(name);
+  // A missing scene is named with the scenes there are (a folder is none of them); a folder where
+  // the file should be is named as the file.
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {{"Nowhere", "no scene \"Nowhere\" in "}, {"Nowhere", "(it holds no scenes)"},
+               {"Folder", "Folder.json: cannot read the scene file (it is a folder)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     try {
-      e.LoadScene(name);
+      e.LoadScene(c.name);
       ADD_FAILURE() << "loaded";
     } catch (const engine::SceneError& error) {
       const std::string msg = error.what();
-      EXPECT_NE(msg.find(std::string(name) + ".json"), std::string::npos) << msg;
-      EXPECT_NE(msg.find("cannot read"), std::string::npos) << msg;
+      EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
     }
   }
   EXPECT_FALSE(e.HasScene());

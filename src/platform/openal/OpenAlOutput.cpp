@@ -4,9 +4,15 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <vector>
+
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace engine {
 
@@ -104,14 +110,49 @@ class OpenAlOutput : public AudioOutput {
   bool paused_ = false;
 };
 
+#ifndef __EMSCRIPTEN__
+/// Standard error goes to /dev/null while it lives, and comes back as it was when it goes. The
+/// system's sound library below OpenAL Soft prints its own lines there while the backends are
+/// probed (on Linux, ALSA's "cannot find card" and the like), and no variable of OpenAL Soft's
+/// reaches them. If /dev/null cannot be opened, nothing is muted.
+class MutedStderr {
+ public:
+  MutedStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) muted_ = dup2(null, STDERR_FILENO) >= 0;
+    if (null >= 0) close(null);
+  }
+  ~MutedStderr() {
+    std::fflush(stderr);
+    if (muted_) dup2(saved_, STDERR_FILENO);
+    if (saved_ >= 0) close(saved_);
+  }
+  MutedStderr(const MutedStderr&) = delete;
+  MutedStderr& operator=(const MutedStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+  bool muted_ = false;
+};
+#endif
+
+ALCdevice* OpenDefaultDevice() {
+#ifndef __EMSCRIPTEN__
+  // OpenAL Soft reports every backend it tries; a machine without sound says so in our one line.
+  // Whoever set ALSOFT_LOGLEVEL wants to see what the sound libraries say, so nothing is muted.
+  if (const char* level = std::getenv("ALSOFT_LOGLEVEL"); level && *level) return alcOpenDevice(nullptr);
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
+  const MutedStderr quiet;
+#endif
+  return alcOpenDevice(nullptr);
+}
+
 }  // namespace
 
 std::unique_ptr<AudioOutput> OpenOpenAlOutput(int voices, std::string& error) {
-#ifndef __EMSCRIPTEN__
-  // OpenAL Soft reports every backend it tries; a machine without sound says so in our one line.
-  setenv("ALSOFT_LOGLEVEL", "0", 0);
-#endif
-  ALCdevice* device = alcOpenDevice(nullptr);
+  ALCdevice* device = OpenDefaultDevice();
   if (!device) {
     error = "no audio device opened";
     return nullptr;
