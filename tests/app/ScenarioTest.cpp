@@ -219,8 +219,8 @@ TEST(ScenarioOutput, FailedOrForbiddenWritesExitWithStatusTwo) {
   };
   const Case cases[] = {
       {"scenario " + scenario + assets + " --out " + scenario, "is the input file"},
-      {"scenario " + scenario + assets + " --out /dev/full", "cannot write /dev/full: No space left on device"},
-      {"run --scene Manager --frames 1" + assets + " --dump /dev/full", "cannot write /dev/full"},
+      {"scenario " + scenario + assets + " --out /dev/full", "/dev/full is a device, not a regular file"},
+      {"run --scene Manager --frames 1" + assets + " --dump /dev/full", "/dev/full is a device, not a regular file"},
   };
   for (const Case& c : cases) {
     const CommandResult r = Battle(c.args);
@@ -230,4 +230,31 @@ TEST(ScenarioOutput, FailedOrForbiddenWritesExitWithStatusTwo) {
   std::ifstream in(scenario);
   const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(after, text);
+}
+
+// A disk that fills up in the middle of a write is an error naming the file, and the file as it
+// was stays: the limit on file size stands in for the full disk (512 bytes, less than either
+// output; the standard streams are pipes and not held to it).
+TEST(ScenarioOutput, AWriteCutShortLeavesTheOldFile) {
+  TempDir dir;
+  const std::string scenario = (dir.path / "s.json").string(), out = (dir.path / "out.json").string();
+  std::ofstream(scenario) << R"({"scene": "Manager", "steps": [{"frames": 1}, {"dump": "everything"}]})";
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"scenario " + scenario + " --assets " + TestAssets().string() + " --out " + out, "the report: cannot write " + out},
+      {"play --headless --levels 1 --dt 0.05 --record " + out, "the replay: cannot write " + out},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(out) << "old";
+    const CommandResult r = Shell("sh -c \"trap '' XFSZ; ulimit -f 1; exec " + std::string(BATTLE_BINARY) + " " + c.args + "\" 2>&1");
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find(c.message + ": File too large"), std::string::npos) << r.out;
+    std::ifstream in(out);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "old");
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+      EXPECT_NE(e.path().extension(), ".part") << "a temporary file stayed behind: " << e.path();
+  }
 }
