@@ -1,6 +1,9 @@
 #include "app/OutputFile.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -79,6 +82,18 @@ TEST(OutputFile, ReplacesOnlyRegularFilesAndWritesThroughLinks) {
          return d / "pipe";
        },
        "pipe is a FIFO (named pipe), not a regular file", [&](const fs::path& d) { EXPECT_TRUE(isFifo(d / "pipe")); }},
+      {"a socket",
+       [](const fs::path& d) {
+         const fs::path at = d / "sock";
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         at.string().copy(addr.sun_path, sizeof addr.sun_path - 1);
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+         ::close(s);
+         return at;
+       },
+       "sock is a socket, not a regular file", [](const fs::path& d) { EXPECT_TRUE(fs::is_socket(d / "sock")); }},
       {"a folder",
        [](const fs::path& d) {
          fs::create_directory(d / "sub");
