@@ -27,6 +27,7 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Preferences.h"
 #include "platform/Scene.h"
 #include "platform/ScratchFolder.h"
 #include "platform/StateDump.h"
@@ -99,7 +100,19 @@ struct Common {
   std::string prefs, assets;
   bool verbose = false;
   std::filesystem::path Assets() const { return assets.empty() ? DefaultAssets() : std::filesystem::path(assets); }
+  /// The player's store file (its name in the folder is the store's own): never a command's output.
+  std::filesystem::path StoreFile() const {
+    return (prefs.empty() ? engine::DefaultPreferencesFolder() : std::filesystem::path(prefs)) / "prefs.json";
+  }
 };
+
+/// "" when `file`, given with `option`, may be written (none given counts); else the refusal,
+/// found before anything runs so that a refused run writes nothing.
+std::string RefusedOutput(const char* option, const std::string& file, const Common& common) {
+  if (file.empty()) return {};
+  const std::string problem = CheckOutputTarget(file, common.StoreFile());
+  return problem.empty() ? problem : std::string(option) + ": " + problem;
+}
 
 /// The one check of a scene name given on the command line.
 const CLI::Validator kSceneName(
@@ -231,6 +244,8 @@ struct ScenarioArgs {
 int RunScenarioCommand(const ScenarioArgs& a, const Common& common) {
   if (!a.out.empty() && a.out != "-")
     if (const std::string problem = RefuseInputAsOutput(a.out, a.file); !problem.empty()) return Fail("--out: " + problem);
+  if (a.out != "-")
+    if (const std::string problem = RefusedOutput("--out", a.out, common); !problem.empty()) return Fail(problem);
   Json report;
   std::string failure;
   try {
@@ -279,6 +294,8 @@ struct RunArgs {
 };
 
 int RunSceneCommand(const RunArgs& a, const Common& common) {
+  if (a.dumpFile != "-")
+    if (const std::string problem = RefusedOutput("--dump", a.dumpFile, common); !problem.empty()) return Fail(problem);
   engine::EngineDef def;
   def.assetsFolder = common.Assets();
   if (!common.prefs.empty()) def.prefsFolder = common.prefs;
@@ -331,6 +348,7 @@ struct PlayArgs {
 };
 
 int RunPlayCommand(PlayArgs a, const Common& common) {
+  if (const std::string problem = RefusedOutput("--record", a.record, common); !problem.empty()) return Fail(problem);
   a.play.bot = !a.noBot;
   a.play.skill = *BotSkillNamed(a.botSkill);
   a.play.record = a.record;
@@ -427,6 +445,8 @@ struct WindowArgs {
 
 int RunWindowCommand(const WindowArgs& a, const Common& common) {
 #ifdef BATTLE_DESKTOP
+  for (const auto& [option, file] : {std::pair{"--record", &a.record}, std::pair{"--screenshot", &a.screenshot}})
+    if (const std::string problem = RefusedOutput(option, *file, common); !problem.empty()) return Fail(problem);
   WindowOptions w;
   w.session = SessionFor(common, a.scene, a.sceneGiven);
   w.frames = a.frames;
@@ -476,6 +496,8 @@ struct ShotArgs {
 
 int RunShotCommand(const ShotArgs& a, const Common& common) {
 #ifdef BATTLE_DESKTOP
+  for (const auto& [option, file] : {std::pair{"--out", &a.out}, std::pair{"--boxes", &a.boxes}})
+    if (const std::string problem = RefusedOutput(option, *file, common); !problem.empty()) return Fail(problem);
   ShotOptions o;
   o.session = SessionFor(common, a.scene, a.sceneGiven);
   std::optional<engine::ScratchFolder> scratch;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "app/OutputFile.h"
 #include "flow/GameController.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -252,25 +253,8 @@ std::string Recorder::Text(bool final) {
 }
 
 bool Recorder::Write(const std::filesystem::path& file, std::string& error, bool final) {
-  const std::string text = Text(final);
-  std::filesystem::path temp = file;
-  temp += ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      error = "cannot write the replay to " + file.string();
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    error = "cannot write the replay to " + file.string() + ": " + ec.message();
-    std::filesystem::remove(temp, ec);
+  if (std::string problem = WriteOutputFile(file, Text(final)); !problem.empty()) {
+    error = "the replay: " + problem;
     return false;
   }
   return true;

@@ -57,7 +57,7 @@ class Recorder final : public engine::FrameHook {
   /// `final` (a bug report from a frame that never finished) the `expect` holds only the frame
   /// count and the checkpoints: the state now is half a frame and says nothing.
   std::string Text(bool final = true);
-  /// Writes Text(final) to `file` (a temporary file, then renamed); false with the reason in `error`.
+  /// Writes Text(final) to `file` as WriteOutputFile does; false with the reason in `error`.
   bool Write(const std::filesystem::path& file, std::string& error, bool final = true);
   /// Presented frames recorded (a paused frame counts, a 2x frame counts once).
   int64_t Frames() const { return frames_; }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "platform/Preferences.h"
@@ -219,8 +220,8 @@ TEST(ScenarioOutput, FailedOrForbiddenWritesExitWithStatusTwo) {
   };
   const Case cases[] = {
       {"scenario " + scenario + assets + " --out " + scenario, "is the input file"},
-      {"scenario " + scenario + assets + " --out /dev/full", "cannot write /dev/full: No space left on device"},
-      {"run --scene Manager --frames 1" + assets + " --dump /dev/full", "cannot write /dev/full"},
+      {"scenario " + scenario + assets + " --out /dev/full", "/dev/full is a device, not a regular file"},
+      {"run --scene Manager --frames 1" + assets + " --dump /dev/full", "/dev/full is a device, not a regular file"},
   };
   for (const Case& c : cases) {
     const CommandResult r = Battle(c.args);
@@ -230,4 +231,112 @@ TEST(ScenarioOutput, FailedOrForbiddenWritesExitWithStatusTwo) {
   std::ifstream in(scenario);
   const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(after, text);
+}
+
+// A disk that fills up in the middle of a write is an error naming the file, and the file as it
+// was stays: the limit on file size stands in for the full disk (512 bytes, less than either
+// output; the standard streams are pipes and not held to it).
+TEST(ScenarioOutput, AWriteCutShortLeavesTheOldFile) {
+  TempDir dir;
+  const std::string scenario = (dir.path / "s.json").string(), out = (dir.path / "out.json").string();
+  std::ofstream(scenario) << R"({"scene": "Manager", "steps": [{"frames": 1}, {"dump": "everything"}]})";
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"scenario " + scenario + " --assets " + TestAssets().string() + " --out " + out, "the report: cannot write " + out},
+      {"play --headless --levels 1 --dt 0.05 --record " + out, "the replay: cannot write " + out},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(out) << "old";
+    const CommandResult r = Shell("sh -c \"trap '' XFSZ; ulimit -f 1; exec " + std::string(BATTLE_BINARY) + " " + c.args + "\" 2>&1");
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find(c.message + ": File too large"), std::string::npos) << r.out;
+    std::ifstream in(out);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "old");
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+      EXPECT_NE(e.path().extension(), ".part") << "a temporary file stayed behind: " << e.path();
+  }
+}
+
+// A target that cannot be written is found before the command runs: one line naming it, status 2,
+// nothing played and nothing written (the store included: a refused run never saves it).
+TEST(ScenarioOutput, CommandsRefuseATargetBeforeTheyRun) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const fs::path d = dir.path;
+  const std::string scenario = (d / "s.json").string();
+  std::ofstream(scenario) << R"({"scene": "Manager", "steps": [{"frames": 1}]})";
+  ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", d / "tonull");
+  fs::create_directory(d / "sub");
+  fs::create_symlink("sub", d / "tosub");
+  fs::create_directories(d / "fresh");  // a store folder whose file the run would make
+  for (const char* folder : {"own", "real"}) {
+    engine::Preferences store(d / folder);
+    store.SetInt("PlayerCash", 1234);
+  }
+  fs::create_directory(d / "linked");
+  fs::create_symlink(d / "real" / "prefs.json", d / "linked" / "prefs.json");
+  const auto text = [](const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string ownStore = text(d / "own" / "prefs.json"), realStore = text(d / "real" / "prefs.json");
+  const auto p = [&](const char* name) { return (d / name).string(); };
+  const std::string bin = std::string("env -u DISPLAY -u WAYLAND_DISPLAY BATTLE_PREFS_DIR=") + p("own") + " " + BATTLE_BINARY;
+  const std::string play = bin + " play --headless --levels 1 --dt 0.05";
+  const std::string assets = " --assets " + TestAssets().string();
+  struct Case {
+    std::string command;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {play + " --record " + p("pipe"), "--record: " + p("pipe") + " is a FIFO (named pipe), not a regular file; it is not written"},
+      {play + " --record " + p("tonull"), "--record: " + p("tonull") + " (a link to /dev/null) is a device, not a regular file"},
+      {play + " --record " + p("gone/r.json"), "--record: no folder " + p("gone") + " for " + p("gone/r.json")},
+      {play + " --prefs " + p("fresh") + " --record " + p("fresh/prefs.json"),
+       "--record: " + p("fresh/prefs.json") + " is the preferences store; it is not overwritten"},
+      {play + " --prefs " + p("linked") + " --record " + p("real/prefs.json"),
+       "--record: " + p("real/prefs.json") + " is the preferences store (" + p("linked/prefs.json") + ")"},
+      {play + " --record " + p("own/prefs.json"), "--record: " + p("own/prefs.json") + " is the preferences store"},
+      {bin + " scenario " + scenario + assets + " --out " + p("sub"), "--out: " + p("sub") + " is a folder, not a regular file"},
+      {bin + " scenario " + scenario + assets + " --prefs " + p("own") + " --out " + p("own/prefs.json"),
+       "--out: " + p("own/prefs.json") + " is the preferences store"},
+      {bin + " run --scene Manager --frames 1" + assets + " --dump " + p("tosub"), "--dump: " + p("tosub") + " (a link to "},
+#ifdef BATTLE_DESKTOP
+      {bin + " shot --scene Manager" + assets + " --out " + p("pipe"), "--out: " + p("pipe") + " is a FIFO"},
+      {bin + " shot --scene Manager" + assets + " --out " + p("x.png") + " --boxes /dev/full", "--boxes: /dev/full is a device"},
+      {bin + " window --scene Manager --frames 1" + assets + " --record " + p("tosub"), "--record: " + p("tosub") + " (a link to "},
+      {bin + " window --scene Manager --frames 1" + assets + " --screenshot " + p("own/prefs.json"), "--screenshot: "},
+#endif
+  };
+  for (const Case& c : cases) {
+    const CommandResult r = Shell(c.command + " 2>&1");
+    EXPECT_EQ(r.status, 2) << c.command << ": " << r.out;
+    EXPECT_EQ(r.out.rfind("battle: " + c.message, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line, and nothing ran: " << r.out;
+  }
+  EXPECT_TRUE(fs::is_fifo(d / "pipe"));
+  EXPECT_TRUE(fs::is_symlink(d / "tonull") && fs::is_symlink(d / "tosub") && fs::is_symlink(d / "linked" / "prefs.json"));
+  EXPECT_TRUE(fs::is_empty(d / "sub") && fs::is_empty(d / "fresh"));
+  EXPECT_FALSE(fs::exists(d / "gone") || fs::exists(d / "x.png"));
+  EXPECT_EQ(text(d / "own" / "prefs.json"), ownStore);
+  EXPECT_EQ(text(d / "real" / "prefs.json"), realStore);
+}
+
+// A replay recorded through a link lands in the linked file, whole: it plays back as recorded.
+TEST(ScenarioOutput, ARecordThroughALinkWritesTheLinkedFile) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  std::ofstream(dir.path / "replay.json") << "old";
+  fs::create_symlink("replay.json", dir.path / "link.json");
+  const std::string link = (dir.path / "link.json").string();
+  const CommandResult played = Battle("play --headless --levels 1 --dt 0.05 --record " + link);
+  ASSERT_EQ(played.status, 0) << played.out;
+  EXPECT_NE(played.out.find("written to " + link), std::string::npos) << played.out;
+  EXPECT_TRUE(fs::is_symlink(dir.path / "link.json"));
+  const CommandResult replayed = Battle("scenario " + link + " --summary");
+  EXPECT_EQ(replayed.status, 0) << replayed.out;
 }
