@@ -198,7 +198,9 @@ TEST(CommandLine, ShotFallsBackToShowcaseOnlyWhenNoSceneIsNamed) {
 TEST(CommandLine, WindowWithoutSoundSaysSoOnceAndRefusesAMistypedScene) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   TempDir dir;
-  const std::string window = "env -u ALSOFT_LOGLEVEL ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 640x480x24' " + Binary() +
+  // xvfb-run -a takes the first free display from its start number, and two started at once can
+  // both take the same one: this test starts well away from the replay test's (the default, 99).
+  const std::string window = "env -u ALSOFT_LOGLEVEL ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -n 140 -s '-screen 0 640x480x24' " + Binary() +
                              " window --frames 3 --width 96 --height 160 --prefs '" + dir.path.string() + "' --assets '" +
                              ShippedAssets().string() + "'";
   const CommandResult r = Shell(window + " 2>&1 >/dev/null");
