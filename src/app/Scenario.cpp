@@ -376,17 +376,9 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
   // "prefs" may hold very many keys, and an ordered object finds every new key by a linear search:
   // it is read apart into a sorted object, and left empty in the ordered document.
   nlohmann::json prefsDoc;
-  bool inPrefs = false;
-  const Json::parser_callback_t skipPrefs = [&inPrefs](int depth, Json::parse_event_t event, Json& parsed) {
-    if (depth == 1 && event == Json::parse_event_t::key) inPrefs = parsed == "prefs";
-    return !(inPrefs && depth >= 2);
-  };
   try {
-    doc = engine::ParseJson(text, skipPrefs);
-    if (doc.is_object() && doc.contains("prefs")) {
-      const nlohmann::json whole = nlohmann::json::parse(text);
-      prefsDoc = whole["prefs"];
-    }
+    doc = engine::ParseJson(text, {.maxDepth = engine::kMaxJsonDepth, .hollowKey = "prefs"});
+    if (doc.is_object() && doc.contains("prefs")) prefsDoc = std::move(engine::ParseJsonAs<nlohmann::json>(text)["prefs"]);
   } catch (const engine::JsonSyntaxError& e) {
     throw ScenarioError(origin + ": " + e.what());
   }
