@@ -427,11 +427,13 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
 }
 
 Scenario LoadScenario(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScenarioError(file.string() + ": cannot read the scenario file");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseScenario(ss.str(), file.string());
+  std::string text;
+  try {
+    text = engine::ReadFileAtMost(file, kMaxScenarioBytes, "the scenario file");
+  } catch (const engine::FileReadError& e) {
+    throw ScenarioError(file.string() + ": " + e.what());
+  }
+  return ParseScenario(text, file.string());
 }
 
 Json RunScenario(const Scenario& scenario, const RunOptions& options) {

@@ -153,6 +153,20 @@ TEST_F(ScenarioTest, DeepDocumentsAreRefusedNamingTheFileAndTheLimit) {
       << controllerRefusal;
 }
 
+// A scenario or replay is read up to 64 MB and no further: neither a device without end nor a file
+// one byte too large is read whole (the large file is sparse: it takes no room on the disk).
+TEST_F(ScenarioTest, ScenarioFilesAreReadUpTo64MegabytesAndNoFurther) {
+  const std::string big = Write("big.json", "");
+  std::filesystem::resize_file(big, app::kMaxScenarioBytes + 1);
+  for (const std::string& file : {std::string("/dev/zero"), big}) {
+    const CommandResult r = Battle("scenario " + file);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find(file + ": the scenario file is larger than 64 MB (the most that is read)"), std::string::npos) << r.out;
+  }
+  std::filesystem::resize_file(big, app::kMaxScenarioBytes);
+  EXPECT_NE(Battle("scenario " + big).out.find("not valid JSON"), std::string::npos);  // read whole, then judged
+}
+
 TEST_F(ScenarioTest, ReportHoldsDumpsLogAndPreferences) {
   const std::string file = Write("good.json", R"({
     "scene": "Manager", "seed": 3, "dt": 0.05, "platform": "iOS",
