@@ -241,7 +241,9 @@ void CheckScene(const Json& v, const TopLevel&) {
 void ApplyScene(const Json& v, TopLevel& t) { t.scenario.scene = v.get<std::string>(); }
 
 void CheckSeed(const Json& v, const TopLevel&) {
-  Require(v.is_number_integer() && v.get<int64_t>() >= 0, "expected a whole number from 0 up");
+  // Any 64-bit seed: those from 2^63 up read back as unsigned numbers, never as negative ones.
+  Require(v.is_number_unsigned() || (v.is_number_integer() && v.get<int64_t>() >= 0),
+          "expected a whole number from 0 to 18446744073709551615");
 }
 void ApplySeed(const Json& v, TopLevel& t) { t.scenario.seed = v.get<uint64_t>(); }
 

@@ -68,6 +68,8 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
        {"steps[0] (set)", "currentCash", "expected an integer"}},
       // a number no type holds: the place in the file, not the library's code
       {"{\"scene\": \"Manager\",\n \"steps\": [{\"wait\": 1e999}]}", {"bad.json: line 2, column 25: not valid JSON: number overflow parsing '1e999'"}},
+      {R"({"scene": "Manager", "seed": -1, "steps": []})", {"\"seed\": expected a whole number from 0 to 18446744073709551615"}},
+      {R"({"scene": "Manager", "seed": 18446744073709551616, "steps": []})", {"\"seed\": expected a whole number from 0 to 18446744073709551615"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
