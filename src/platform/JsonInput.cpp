@@ -3,42 +3,101 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 namespace engine {
 namespace {
 
-// Builds the document through the library's own builder, but counts the nesting as it goes and
-// keeps the library's position of an error. (The library's filtering parser is not used: it scans
-// the whole parent container after each nested value, which makes a long list quadratic.)
+// Builds the document as the library's own builder does (a repeated key keeps its first place and
+// its last value), but finds an object's keys through an index once the object is large: the
+// ordered object searches its keys one by one, which made an object of many keys quadratic.
+template <class J>
+class Builder {
+ public:
+  explicit Builder(J& root) : root_(root) {}
+
+  void Value(J&& v) { Put(std::move(v)); }
+  void Key(typename J::string_t& k) { key_ = std::move(k); }
+  void Open(J&& empty) { open_.push_back(OpenContainer{Put(std::move(empty)), {}}); }
+  void Close() { open_.pop_back(); }
+
+ private:
+  static constexpr size_t kIndexFrom = 32;  // keys below this are searched, not indexed
+  struct OpenContainer {
+    J* value;
+    std::unordered_map<typename J::string_t, size_t> index;  // of an ordered object once large
+  };
+
+  J* Put(J&& v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    OpenContainer& top = open_.back();
+    if (top.value->is_array()) {
+      auto& array = top.value->template get_ref<typename J::array_t&>();
+      array.push_back(std::move(v));
+      return &array.back();
+    }
+    auto& object = top.value->template get_ref<typename J::object_t&>();
+    if constexpr (std::is_same_v<typename J::object_t, typename nlohmann::ordered_json::object_t>) {
+      // The ordered object is a list of entries; its own operator[] would search it.
+      typename J::object_t::Container& entries = object;
+      if (entries.size() >= kIndexFrom && top.index.empty())
+        for (size_t i = 0; i < entries.size(); ++i) top.index.emplace(entries[i].first, i);
+      if (!top.index.empty()) {
+        const auto [at, fresh] = top.index.emplace(key_, entries.size());
+        if (!fresh) return &(entries[at->second].second = std::move(v));
+      } else {
+        for (auto& entry : entries)
+          if (entry.first == key_) return &(entry.second = std::move(v));
+      }
+      entries.emplace_back(std::move(key_), std::move(v));
+      return &entries.back().second;
+    } else {
+      return &(object[std::move(key_)] = std::move(v));
+    }
+  }
+
+  J& root_;
+  std::vector<OpenContainer> open_;
+  typename J::string_t key_;
+};
+
+// Builds the document, counting the nesting as it goes and keeping the library's position of an
+// error. (The library's filtering parser is not used: it scans the whole parent container after
+// each nested value, which makes a long list quadratic.)
 template <class J>
 class LimitedSax {
  public:
-  using Builder = nlohmann::detail::json_sax_dom_parser<J>;
   using number_integer_t = typename J::number_integer_t;
   using number_unsigned_t = typename J::number_unsigned_t;
   using number_float_t = typename J::number_float_t;
   using string_t = typename J::string_t;
   using binary_t = typename J::binary_t;
 
-  LimitedSax(J& root, const JsonReadOptions& options) : builder_(root, false), options_(options) {}
+  LimitedSax(J& root, const JsonReadOptions& options) : builder_(root), options_(options) {}
 
-  bool null() { return InHollow() || builder_.null(); }
-  bool boolean(bool v) { return InHollow() || builder_.boolean(v); }
-  bool number_integer(number_integer_t v) { return InHollow() || builder_.number_integer(v); }
-  bool number_unsigned(number_unsigned_t v) { return InHollow() || builder_.number_unsigned(v); }
-  bool number_float(number_float_t v, const string_t& s) { return InHollow() || builder_.number_float(v, s); }
-  bool string(string_t& v) { return InHollow() || builder_.string(v); }
-  bool binary(binary_t& v) { return InHollow() || builder_.binary(v); }
+  bool null() { return Keep(J(nullptr)); }
+  bool boolean(bool v) { return Keep(J(v)); }
+  bool number_integer(number_integer_t v) { return Keep(J(v)); }
+  bool number_unsigned(number_unsigned_t v) { return Keep(J(v)); }
+  bool number_float(number_float_t v, const string_t&) { return Keep(J(v)); }
+  bool string(string_t& v) { return Keep(J(std::move(v))); }
+  bool binary(binary_t& v) { return Keep(J::binary(std::move(v))); }
 
-  bool start_object(std::size_t n) { return Open() && (Hollowed() || builder_.start_object(n)); }
-  bool start_array(std::size_t n) { return Open() && (Hollowed() || builder_.start_array(n)); }
-  bool end_object() { return Close() || builder_.end_object(); }
-  bool end_array() { return Close() || builder_.end_array(); }
+  bool start_object(std::size_t) { return Open(J::value_t::object); }
+  bool start_array(std::size_t) { return Open(J::value_t::array); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
 
   bool key(string_t& k) {
     if (InHollow()) return true;
     nextHollow_ = depth_ == 1 && !options_.hollowKey.empty() && k == options_.hollowKey;
-    return builder_.key(k);
+    builder_.Key(k);
+    return true;
   }
 
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
@@ -57,7 +116,12 @@ class LimitedSax {
   // A container just opened (or about to close) inside the hollow one.
   bool Hollowed() const { return hollowFrom_ > 0 && depth_ > hollowFrom_; }
 
-  bool Open() {
+  bool Keep(J&& v) {
+    if (!InHollow()) builder_.Value(std::move(v));
+    return true;
+  }
+
+  bool Open(typename J::value_t kind) {
     if (depth_ >= options_.maxDepth) {
       tooDeep_ = true;
       return false;
@@ -65,17 +129,18 @@ class LimitedSax {
     ++depth_;
     if (nextHollow_ && depth_ == 2) hollowFrom_ = depth_;
     nextHollow_ = false;
+    if (!Hollowed()) builder_.Open(J(kind));
     return true;
   }
-  // True when the container closed was inside the hollow one (nothing to tell the builder).
+
   bool Close() {
-    const bool inside = Hollowed();
+    if (!Hollowed()) builder_.Close();
     if (depth_ == hollowFrom_) hollowFrom_ = 0;
     --depth_;
-    return inside;
+    return true;
   }
 
-  Builder builder_;
+  Builder<J> builder_;
   const JsonReadOptions& options_;
   int depth_ = 0;
   int hollowFrom_ = 0;

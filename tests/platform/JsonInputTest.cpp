@@ -1,6 +1,6 @@
 // Reading JSON from outside: the nesting is refused while parsing, every error names its place
-// without the library's codes, a hollow key keeps the document small, and a file is read up to its
-// limit and no further.
+// without the library's codes, repeated keys read as the library reads them, a hollow key keeps
+// the document small, and a file is read up to its limit and no further.
 #include "platform/JsonInput.h"
 
 #include <fstream>
@@ -59,6 +59,19 @@ TEST(JsonInput, NestingIsRefusedWhileParsingAtAnyDepth) {
   EXPECT_EQ(Refusal(Nested(11), {.maxDepth = 10, .hollowKey = {}}).find("nests deeper than 10 levels"), std::string("line 1, column 11: ").size());
   // The library's own reader of the sorted kind holds the same limit.
   EXPECT_THROW(engine::ParseJsonAs<nlohmann::json>(Nested(257)), engine::JsonSyntaxError);
+}
+
+// Large objects find their keys through an index: a repeated key still keeps its first place and
+// its last value, in small and large objects alike, as the library's own reader has it.
+TEST(JsonInput, RepeatedKeysKeepTheirFirstPlaceAndLastValue) {
+  for (const size_t keys : {size_t{3}, size_t{31}, size_t{32}, size_t{100}}) {
+    std::string text = "{";
+    for (size_t i = 0; i < keys; ++i) text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    text += "\"k0\": \"again\", \"k" + std::to_string(keys - 1) + "\": [1], \"last\": {\"a\": 1, \"a\": 2}}";
+    SCOPED_TRACE(text);
+    EXPECT_EQ(engine::ParseJson(text).dump(), engine::Json::parse(text).dump());
+    EXPECT_EQ(engine::ParseJsonAs<nlohmann::json>(text), nlohmann::json::parse(text));
+  }
 }
 
 TEST(JsonInput, AHollowKeyIsParsedButKeptEmpty) {
