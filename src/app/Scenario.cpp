@@ -380,7 +380,9 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
   nlohmann::json prefsDoc;
   try {
     doc = engine::ParseJson(text, {.maxDepth = engine::kMaxJsonDepth, .hollowKey = "prefs"});
-    if (doc.is_object() && doc.contains("prefs")) prefsDoc = std::move(engine::ParseJsonAs<nlohmann::json>(text)["prefs"]);
+    // The second reading keeps the steps hollow: they are most of a long recording.
+    if (doc.is_object() && doc.contains("prefs"))
+      prefsDoc = std::move(engine::ParseJsonAs<nlohmann::json>(text, {.maxDepth = engine::kMaxJsonDepth, .hollowKey = "steps"})["prefs"]);
   } catch (const engine::JsonSyntaxError& e) {
     throw ScenarioError(origin + ": " + e.what());
   }
@@ -403,10 +405,10 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
   // The platform's simulated answer to the tracking prompt travels as an engine setting.
   if (top.trackingAnswer) s.settings["trackingAnswer"] = *top.trackingAnswer;
   if (!doc.contains("steps")) fail("the top level", "missing \"steps\"");
-  const Json& steps = doc["steps"];
+  Json& steps = doc["steps"];  // each step's value is moved into the scenario once checked
   for (size_t i = 0; i < steps.size(); ++i) {
     const std::string where = "steps[" + std::to_string(i) + "]";
-    const Json& st = steps[i];
+    Json& st = steps[i];
     if (!st.is_object() || st.empty()) fail(where, "a step is an object with one key, its kind, e.g. {\"frames\": 3}");
     std::string kind = st.begin().key();
     for (auto k = st.begin(); k != st.end(); ++k)  // a whole-step kind may come after its options
@@ -423,7 +425,7 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
     } catch (const engine::FieldError& e) {
       fail(where + " (" + kind + ")", e.what());
     }
-    s.steps.push_back(ScenarioStep{kind, it->wholeStep ? st : st[kind], where});
+    s.steps.push_back(ScenarioStep{kind, std::move(it->wholeStep ? st : st[kind]), where});
   }
   return s;
 }
