@@ -25,6 +25,8 @@ class Builder {
 
  private:
   static constexpr size_t kIndexFrom = 32;  // keys below this are searched, not indexed
+  // The containers open from the root down. Each points into its parent, which only grows while
+  // it is the innermost open one: then none of its elements is open, so no pointer here moves.
   struct OpenContainer {
     J* value;
     std::unordered_map<typename J::string_t, size_t> index;  // of an ordered object once large
