@@ -243,7 +243,9 @@ void CheckScene(const Json& v, const TopLevel&) {
 void ApplyScene(const Json& v, TopLevel& t) { t.scenario.scene = v.get<std::string>(); }
 
 void CheckSeed(const Json& v, const TopLevel&) {
-  Require(v.is_number_integer() && v.get<int64_t>() >= 0, "expected a whole number from 0 up");
+  // Any 64-bit seed: those from 2^63 up read back as unsigned numbers, never as negative ones.
+  Require(v.is_number_unsigned() || (v.is_number_integer() && v.get<int64_t>() >= 0),
+          "expected a whole number from 0 to 18446744073709551615");
 }
 void ApplySeed(const Json& v, TopLevel& t) { t.scenario.seed = v.get<uint64_t>(); }
 
@@ -378,17 +380,11 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
   // "prefs" may hold very many keys, and an ordered object finds every new key by a linear search:
   // it is read apart into a sorted object, and left empty in the ordered document.
   nlohmann::json prefsDoc;
-  bool inPrefs = false;
-  const Json::parser_callback_t skipPrefs = [&inPrefs](int depth, Json::parse_event_t event, Json& parsed) {
-    if (depth == 1 && event == Json::parse_event_t::key) inPrefs = parsed == "prefs";
-    return !(inPrefs && depth >= 2);
-  };
   try {
-    doc = engine::ParseJson(text, skipPrefs);
-    if (doc.is_object() && doc.contains("prefs")) {
-      const nlohmann::json whole = nlohmann::json::parse(text);
-      prefsDoc = whole["prefs"];
-    }
+    doc = engine::ParseJson(text, {.maxDepth = engine::kMaxJsonDepth, .hollowKey = "prefs"});
+    // The second reading keeps the steps hollow: they are most of a long recording.
+    if (doc.is_object() && doc.contains("prefs"))
+      prefsDoc = std::move(engine::ParseJsonAs<nlohmann::json>(text, {.maxDepth = engine::kMaxJsonDepth, .hollowKey = "steps"})["prefs"]);
   } catch (const engine::JsonSyntaxError& e) {
     throw ScenarioError(origin + ": " + e.what());
   }
@@ -411,10 +407,10 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
   // The platform's simulated answer to the tracking prompt travels as an engine setting.
   if (top.trackingAnswer) s.settings["trackingAnswer"] = *top.trackingAnswer;
   if (!doc.contains("steps")) fail("the top level", "missing \"steps\"");
-  const Json& steps = doc["steps"];
+  Json& steps = doc["steps"];  // each step's value is moved into the scenario once checked
   for (size_t i = 0; i < steps.size(); ++i) {
     const std::string where = "steps[" + std::to_string(i) + "]";
-    const Json& st = steps[i];
+    Json& st = steps[i];
     if (!st.is_object() || st.empty()) fail(where, "a step is an object with one key, its kind, e.g. {\"frames\": 3}");
     std::string kind = st.begin().key();
     for (auto k = st.begin(); k != st.end(); ++k)  // a whole-step kind may come after its options
@@ -431,20 +427,19 @@ Scenario ParseScenario(const std::string& text, const std::string& origin) {
     } catch (const engine::FieldError& e) {
       fail(where + " (" + kind + ")", e.what());
     }
-    s.steps.push_back(ScenarioStep{kind, it->wholeStep ? st : st[kind], where});
+    s.steps.push_back(ScenarioStep{kind, std::move(it->wholeStep ? st : st[kind]), where});
   }
   return s;
 }
 
 Scenario LoadScenario(const std::filesystem::path& file) {
-  // A folder opens as an empty stream here: said as what it is, not as JSON that ends too soon.
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) throw ScenarioError(file.string() + ": cannot read the scenario file (it is a folder)");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScenarioError(file.string() + ": cannot read the scenario file");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseScenario(ss.str(), file.string());
+  std::string text;
+  try {
+    text = engine::ReadFileAtMost(file, kMaxScenarioBytes, "the scenario file");
+  } catch (const engine::FileReadError& e) {
+    throw ScenarioError(file.string() + ": " + e.what());
+  }
+  return ParseScenario(text, file.string());
 }
 
 Json RunScenario(const Scenario& scenario, const RunOptions& options) {

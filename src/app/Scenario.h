@@ -20,7 +20,9 @@ namespace app {
 /// Every kind of step the runner knows, in the order of its table.
 std::span<const StepKind> StepKinds();
 
+/// Reads a scenario or replay; throws ScenarioError naming `origin`, the place and the problem.
 Scenario ParseScenario(const std::string& text, const std::string& origin);
+/// The same from a file, of which at most kMaxScenarioBytes are read (a pipe or a device too).
 Scenario LoadScenario(const std::filesystem::path& file);
 
 struct RunOptions {

@@ -27,6 +27,10 @@ class DigestWatch;
 /// for ever.
 inline constexpr int64_t kMaxFrames = 100000000;
 
+/// The largest scenario or replay file that is read (64 MB, a recording of many hours of play):
+/// a longer one is refused before more than this is read.
+inline constexpr size_t kMaxScenarioBytes = size_t{64} << 20;
+
 /// A scenario that cannot run; the message names the file, the place and the problem.
 struct ScenarioError : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -12,6 +12,13 @@
 #include "platform/TypeInfo.h"
 
 namespace engine {
+namespace {
+// Objects nest two JSON levels at a time ({"children": [{...}]}): a file that nests objects as
+// deep as a scene may still reaches the object check, which names the place, and the fields of
+// its deepest component may nest as deep as any other document.
+constexpr int kSceneJsonDepth = 2 * Scene::kMaxDepth + 3 + kMaxJsonDepth;
+}  // namespace
+
 
 // ---- loading ----------------------------------------------------------------------------------
 namespace {
@@ -184,7 +191,7 @@ class Loader final : public RefResolver {
       const std::string text = ss.str();
       auto parsed = std::make_shared<Json>();
       try {
-        *parsed = ParseJson(text);
+        *parsed = ParseJson(text, {.maxDepth = kSceneJsonDepth, .hollowKey = {}});
       } catch (const JsonSyntaxError& e) {
         throw SceneError(file.string() + ": " + e.what());
       }
@@ -324,7 +331,7 @@ class Loader final : public RefResolver {
 std::shared_ptr<const Json> ParseSceneText(std::string_view text, const std::string& origin) {
   auto doc = std::make_shared<Json>();
   try {
-    *doc = ParseJson(text);
+    *doc = ParseJson(text, {.maxDepth = kSceneJsonDepth, .hollowKey = {}});
   } catch (const JsonSyntaxError& e) {
     throw SceneError(origin + ": " + e.what());
   }

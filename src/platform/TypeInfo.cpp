@@ -31,33 +31,6 @@ void ExpectNumbers(const Json& j, size_t n, const char* what) {
 }
 }  // namespace
 
-std::string LineColumn(std::string_view text, size_t byte) {
-  size_t line = 1, col = 1;
-  for (size_t i = 0; i < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      col = 1;
-    } else {
-      ++col;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
-
-Json ParseJson(std::string_view text, const Json::parser_callback_t& filter) {
-  try {
-    return Json::parse(text, filter);
-  } catch (const Json::parse_error& e) {
-    // Keep the library's reason but not its prefix ("[json.exception...] parse error at line..."),
-    // which means nothing to a reader; the place is counted here, the same way for every file.
-    std::string reason = e.what();
-    if (const size_t at = reason.find(": ", reason.find("parse error")); at != std::string::npos) reason = reason.substr(at + 2);
-    throw JsonSyntaxError(LineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON: " + reason);
-  } catch (const Json::exception& e) {
-    throw JsonSyntaxError(std::string("the file: not valid JSON: ") + e.what());
-  }
-}
-
 std::string Show(const Json& j) {
   std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (s.size() > 80) s = s.substr(0, 77) + "...";

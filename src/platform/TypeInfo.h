@@ -16,12 +16,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/JsonInput.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 
 namespace engine {
 
-using Json = nlohmann::ordered_json;
 class Component;
 class GameObject;
 
@@ -48,21 +48,6 @@ struct CloneMap {
   std::unordered_map<uint32_t, Object*> map;
   Object* Find(ObjectId id) const;
 };
-
-/// "line L, column C" of a byte offset in a text, for messages about JSON files.
-std::string LineColumn(std::string_view text, size_t byte);
-
-/// A text that is not JSON. The message is the place and the reason, the same for every file the
-/// game reads: "line L, column C: not valid JSON: <reason>" ("the file: not valid JSON: ..." when
-/// the text has no place to point at, such as a number too large for any type).
-struct JsonSyntaxError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-/// Parses a JSON document (scene and template files, scenarios, animation controllers, the
-/// preferences store). Throws JsonSyntaxError.
-/// `filter` is the parser's callback, for a caller that reads part of the document apart.
-Json ParseJson(std::string_view text, const Json::parser_callback_t& filter = nullptr);
 
 /// A value as it reads in a message: compact, invalid UTF-8 replaced, long values cut short.
 std::string Show(const Json& j);

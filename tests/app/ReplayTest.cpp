@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 
@@ -77,6 +78,28 @@ TEST_F(ReplayTest, ARecordedBattleReplaysToItsDigestAndAMovedPointerNamesTheFram
     FAIL() << "a replay with a moved finger matched its recording";
   } catch (const app::ScenarioMismatch& e) {
     EXPECT_NE(std::string(e.what()).find("no per-second digests"), std::string::npos) << e.what();
+  }
+}
+
+// Every 64-bit seed goes through the recording and back: those from 2^63 up are written as the
+// unsigned numbers they are, read back from the file as the same seed, and replay to the digest.
+TEST_F(ReplayTest, SeedsUpToTheLargestRoundTripThroughARecording) {
+  for (const uint64_t seed : {uint64_t{1} << 63, std::numeric_limits<uint64_t>::max()}) {
+    SCOPED_TRACE(seed);
+    app::PlayOptions p;
+    p.levels = 1;
+    p.progress = false;
+    p.seed = seed;
+    p.assetsFolder = ShippedAssets();
+    p.prefsFolder = dir_.path / ("prefs" + std::to_string(seed));
+    p.record = dir_.path / ("battle" + std::to_string(seed) + ".json");
+    ASSERT_EQ(app::Play(p).size(), 1u);
+    EXPECT_NE(ReadText(p.record).find("\"seed\": " + std::to_string(seed) + ","), std::string::npos);
+    const app::Scenario replay = app::LoadScenario(p.record);
+    EXPECT_EQ(replay.seed, seed);
+    app::RunOptions o;
+    o.assetsFolder = ShippedAssets();
+    EXPECT_NO_THROW(app::RunScenario(replay, o));
   }
 }
 

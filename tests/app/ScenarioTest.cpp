@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include "TestSupport.h"
+#include "platform/Animation.h"
 #include "platform/Preferences.h"
+#include "platform/Scene.h"
 
 namespace {
 using namespace testing_support;
@@ -65,6 +67,10 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
       {R"({"scene": "Manager", "steps": [{"call": {"object": "GameManager", "op": "Fly"}}]})", {"steps[0] (call)", "operation \"Fly\""}},
       {R"({"scene": "Manager", "steps": [{"set": {"object": "GameManager", "component": "GameManager", "field": "currentCash", "value": "x"}}]})",
        {"steps[0] (set)", "currentCash", "expected an integer"}},
+      // a number no type holds: the place in the file, not the library's code
+      {"{\"scene\": \"Manager\",\n \"steps\": [{\"wait\": 1e999}]}", {"bad.json: line 2, column 25: not valid JSON: number overflow parsing '1e999'"}},
+      {R"({"scene": "Manager", "seed": -1, "steps": []})", {"\"seed\": expected a whole number from 0 to 18446744073709551615"}},
+      {R"({"scene": "Manager", "seed": 18446744073709551616, "steps": []})", {"\"seed\": expected a whole number from 0 to 18446744073709551615"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -102,6 +108,66 @@ TEST_F(ScenarioTest, BadScenariosExitWithStatusTwoNamingFilePlaceAndProblem) {
       EXPECT_NE(r.out.find("--dt: expected a frame time"), std::string::npos) << r.out;
     }
   }
+}
+
+// Documents nested far deeper than any stack: each is refused while it is read, naming the file and
+// the limit, with no crash (the command ends with status 2, not a signal). At the limit a value is
+// read and judged like any other.
+TEST_F(ScenarioTest, DeepDocumentsAreRefusedNamingTheFileAndTheLimit) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string atLimit = std::string(252, '[') + std::string(252, ']');  // 4 levels around it
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::string set = R"({"scene": "Manager", "steps": [{"set": {"object": "GameManager", "component": "GameManager", "field": "currentCash", "value": )";
+  const std::vector<Case> cases = {
+      {R"({"scene": "Manager", "prefs": )" + deep + R"(, "steps": []})", "deep.json: line 1, column 286: nests deeper than 256 levels"},
+      {R"({"scene": "Manager", "prefs": {"PlayerCash": )" + deep + R"(}, "steps": []})", "nests deeper than 256 levels"},
+      {R"({"scene": "Manager", "steps": [{"call": )" + deep + "}]}", "deep.json: line 1, column 294: nests deeper than 256 levels"},
+      {set + deep + "}}]}", "nests deeper than 256 levels (the most a file may nest)"},
+      // a replay's own steps
+      {R"({"scene": "Manager", "seed": 9, "steps": [{"expect": {"digests": )" + deep + "}}]}", "nests deeper than 256 levels"},
+      {R"({"scene": "Manager", "steps": [{"prefs": {"Settings.Sound": )" + deep + "}}]}", "nests deeper than 256 levels"},
+      {set + atLimit + "}}]}", "steps[0] (set): GameManager.currentCash: expected an integer, got [[[[[["},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    const CommandResult r = Battle("scenario " + Write("deep.json", c.text) + " --assets " + TestAssets().string());
+    EXPECT_EQ(r.status, 2) << r.out.substr(0, 300);
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out.substr(0, 300);
+  }
+  // The scene and animation files the battle loads; objects nest two levels at a time in a scene,
+  // so its limit leaves room for the deepest objects a scene may hold and their fields.
+  const std::string scene = R"({"objects": [{"name": "A", "components": [{"type": "PlayerForce", "enemyType": )" + deep + "}]}]}";
+  auto refusal = [](const std::function<void()>& read) -> std::string {
+    try {
+      read();
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    return "accepted";
+  };
+  const std::string sceneRefusal = refusal([&] { engine::Scene::Parse(scene, "Deep", "deep.json", TestAssets()); });
+  EXPECT_NE(sceneRefusal.find("deep.json: line 1, column 846: nests deeper than 771 levels"), std::string::npos) << sceneRefusal;
+  const std::string controller = R"({"layers": [{"states": [{"name": "A", "length": )" + deep + "}]}]}";
+  const std::string controllerRefusal = refusal([&] { engine::ParseAnimController(controller, "deep.controller.json", "X"); });
+  EXPECT_NE(controllerRefusal.find("deep.controller.json: line 1, column 300: nests deeper than 256 levels"), std::string::npos)
+      << controllerRefusal;
+}
+
+// A scenario or replay is read up to 64 MB and no further: neither a device without end nor a file
+// one byte too large is read whole (the large file is sparse: it takes no room on the disk).
+TEST_F(ScenarioTest, ScenarioFilesAreReadUpTo64MegabytesAndNoFurther) {
+  const std::string big = Write("big.json", "");
+  std::filesystem::resize_file(big, app::kMaxScenarioBytes + 1);
+  for (const std::string& file : {std::string("/dev/zero"), big}) {
+    const CommandResult r = Battle("scenario " + file);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find(file + ": the scenario file is larger than 64 MB (the most that is read)"), std::string::npos) << r.out;
+  }
+  std::filesystem::resize_file(big, app::kMaxScenarioBytes);
+  EXPECT_NE(Battle("scenario " + big).out.find("not valid JSON"), std::string::npos);  // read whole, then judged
 }
 
 TEST_F(ScenarioTest, ReportHoldsDumpsLogAndPreferences) {

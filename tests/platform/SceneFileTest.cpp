@@ -77,7 +77,7 @@ TEST_F(SceneFileTest, HostileFilesAreRefusedAtTheirLimit) {
     std::vector<const char*> expected;
   };
   const std::vector<Case> cases = {
-      {nested(10000, "objects"), {"bad.json", "objects[0] \"N\" > children[0] \"N\" > children[0]", "more than 256 levels deep"}},
+      {nested(300, "objects"), {"bad.json", "objects[0] \"N\" > children[0] \"N\" > children[0]", "more than 256 levels deep"}},
       {nested(257, "templates"), {"templates[0] \"N\" > children[0]", "more than 256 levels deep"}},
       {wide, {"templates[0] \"Huge\" > children[99999]", "more than 100000 objects"}},
       {std::string(R"({"templates": ["templates/units.json\u0000.txt"]})"), {"templates[0]", "NUL"}},
