@@ -196,9 +196,10 @@ std::string Shortened(std::string text) {
   return text;
 }
 
-// Fills `out` from the file's text. Returns what is wrong with it, or "" when it is a valid store.
-std::string ParseStore(const std::string& text, Preferences::Values& out) {
-  nlohmann::json doc;
+// Fills `out` from the file's text. Returns what is wrong with the file as a whole, or "" when it
+// is a store; `badKeys` gets one line for each key whose value is no 32-bit integer (left out of `out`).
+std::string ParseStore(const std::string& text, Preferences::Values& out, std::vector<std::string>& badKeys) {
+  Json doc;
   try {
     doc = ParseJson(text);
   } catch (const JsonSyntaxError& e) {
@@ -217,7 +218,8 @@ std::string ParseStore(const std::string& text, Preferences::Values& out) {
       fits = v >= kMin && v <= kMax;
     }
     if (!fits) {
-      return "key " + nlohmann::json(key).dump() + ": " + Shortened(value.dump()) + " is not a 32-bit integer";
+      badKeys.push_back("key " + Json(key).dump() + " holds " + Shortened(value.dump()) + ", not a 32-bit integer");
+      continue;
     }
     out.emplace(key, static_cast<int32_t>(value.get<int64_t>()));
   }
@@ -425,6 +427,47 @@ void Preferences::Problem(const std::string& text) {
   if (problems_.size() < 16) problems_.push_back(text);  // a broken disk must not fill memory
 }
 
+// Keeps the file as it was before the keys it spoils are dropped from it by the next save.
+void Preferences::KeepBadKeys(const std::string& text, const std::vector<std::string>& badKeys) {
+  constexpr size_t kLinesTold = 8;  // a file with thousands of bad keys says so in a few lines
+  std::string kept;
+  fs::path aside = WithSuffix(target_, ".damaged");
+  for (int n = 1; files_->Exists(aside); ++n) aside = WithSuffix(target_, ".damaged." + std::to_string(n));
+  int handle = -1;
+  std::string problem = files_->Create(aside, handle);
+  if (problem.empty()) {
+    problem = files_->Write(handle, text);
+    if (problem.empty()) problem = files_->Sync(handle);
+    const std::string closed = files_->Close(handle);
+    if (problem.empty()) problem = closed;
+    if (problem.empty()) problem = files_->SyncFolder(aside.parent_path());
+  }
+  if (!problem.empty()) {
+    // Saving now would lose the bad values for good: the file stays as it is.
+    const std::string line = "Preferences file " + file_.string() + ": " + badKeys.front() +
+                             ", and no copy of the file can be kept (" + problem + "); not saving changes";
+    Log::Error(line);
+    Problem(line);
+    saveEnabled_ = false;
+    return;
+  }
+  kept = " (the file as it was is kept as " + aside.string() + ")";
+  // Written at the first flush, so the next start finds a clean file and makes no second copy.
+  ++change_;
+  dirty_ = pending_ = true;
+  for (size_t i = 0; i < badKeys.size() && i < kLinesTold; ++i) {
+    const std::string line = "Preferences file " + file_.string() + ": " + badKeys[i] + "; playing it as unset" + kept;
+    Log::Warning(line);
+    Problem(line);
+  }
+  if (badKeys.size() > kLinesTold) {
+    const std::string line = "Preferences file " + file_.string() + ": " + std::to_string(badKeys.size() - kLinesTold) +
+                             " more keys hold values that are not 32-bit integers; playing them as unset" + kept;
+    Log::Warning(line);
+    Problem(line);
+  }
+}
+
 void Preferences::Load() {
   if (!folder_.empty())
     if (const std::string problem = files_->CreateFolders(folder_); !problem.empty()) Log::Error("Preferences: " + problem);
@@ -450,9 +493,11 @@ void Preferences::Load() {
   }
 
   Values loaded;
-  const std::string problem = ParseStore(text, loaded);
+  std::vector<std::string> badKeys;
+  const std::string problem = ParseStore(text, loaded, badKeys);
   if (problem.empty()) {
     values_ = std::move(loaded);
+    if (!badKeys.empty()) KeepBadKeys(text, badKeys);
     return;
   }
 

@@ -17,6 +17,9 @@
 // A file we cannot understand is never overwritten; it is moved aside so nothing the player earned
 // is destroyed by a bug or a bad edit.
 //
+// A value that is not a 32-bit integer spoils only its own key: the key plays as unset, a copy of
+// the file as it was is kept aside (as a damaged file is) and the other keys keep their values.
+//
 // Limits: the file is read only when it is a regular file of at most kMaxFileBytes (a FIFO, a
 // device or a huge file is refused and left alone). A prefs.json that is a symbolic link keeps
 // its link: reads and writes go to the file it points at.
@@ -148,6 +151,7 @@ class Preferences {
   void TakeOutcomes();
   void Apply(const SaveOutcome& outcome);
   void Problem(const std::string& text);
+  void KeepBadKeys(const std::string& text, const std::vector<std::string>& badKeys);
 
   std::shared_ptr<StoreFiles> files_;
   std::filesystem::path folder_;

@@ -97,6 +97,9 @@ TEST(BadStoreTest, StoreProblemsAreToldAndARunThatSavedNothingSaysSo) {
   const Case cases[] = {
       {"damaged", [](const std::filesystem::path& f) { std::ofstream(f / "prefs.json") << "{\"PlayerCash\": "; }, "is damaged",
        false},
+      {"one bad value",
+       [](const std::filesystem::path& f) { std::ofstream(f / "prefs.json") << "{\"PlayerCash\": 250000, \"Volume\": \"loud\"}"; },
+       "key \"Volume\" holds \"loud\", not a 32-bit integer", false},
       {"no save possible", [](const std::filesystem::path& f) { std::filesystem::create_directory(f / "prefs.json.tmp"); },
        "Could not save preferences", true},
   };

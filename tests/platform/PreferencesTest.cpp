@@ -152,11 +152,7 @@ TEST_F(PreferencesTest, DamagedFileIsSetAsideUntouchedAndStoreOpensEmpty) {
       {"garbage", "{\n  \"Cash\": 5,\n  oops\n}\n", "line 3"},
       {"empty file", "", "line 1"},
       {"array", "[1, 2, 3]\n", "expected a JSON object"},
-      {"float", "{\"Level\": 2, \"PlayerCash\": 1.5}", "key \"PlayerCash\": 1.5 is not a 32-bit integer"},
-      {"too big", "{\"Cash\": 2147483648}", "key \"Cash\": 2147483648 is not a 32-bit integer"},
-      {"too small", "{\"Cash\": -2147483649}", "key \"Cash\": -2147483649 is not a 32-bit integer"},
-      {"string", "{\"Cash\": \"lots\"}", "key \"Cash\": \"lots\" is not a 32-bit integer"},
-      {"boolean", "{\"Sound\": true}", "key \"Sound\": true is not a 32-bit integer"},
+      {"a scalar", "7", "expected a JSON object, found number"},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -337,6 +333,59 @@ TEST_F(PreferencesTest, SaveBlockedAtTemporaryFileIsLoggedAndKeepsOldFile) {
       return std::string("Is a directory");
     }, writes);
   }
+}
+
+// One value of the wrong type spoils its own key and nothing else: the key plays as unset, the
+// file as it was is kept byte for byte, and the first save leaves a clean file behind it.
+TEST_F(PreferencesTest, ABadValueSpoilsOnlyItsOwnKey) {
+  struct Case {
+    const char* name;
+    const char* value;  // as written under "Volume"
+    const char* shown;  // in the line that names the key
+  };
+  const Case cases[] = {
+      {"float", "1.0", "holds 1.0,"},         {"string", "\"loud\"", "holds \"loud\","},
+      {"null", "null", "holds null,"},        {"huge", "1e308", "holds 1e+308,"},
+      {"boolean", "true", "holds true,"},     {"array", "[1, 2]", "holds [1,2],"},
+      {"object", "{\"a\": 1}", "holds {\"a\":1},"}, {"too big", "2147483648", "holds 2147483648,"},
+      {"too small", "-2147483649", "holds -2147483649,"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = root_ / std::to_string(index++);
+    fs::create_directories(folder);
+    const std::string content =
+        std::string("{\"LevelNumber\": 13, \"Volume\": ") + c.value + ", \"PlayerCash\": 250000}\n";
+    WriteBytes(folder / "prefs.json", content);
+    {
+      LogCapture capture;
+      Preferences prefs(folder);
+      EXPECT_EQ(prefs.All(), (Preferences::Values{{"LevelNumber", 13}, {"PlayerCash", 250000}}));
+      ASSERT_EQ(prefs.Problems().size(), 1u);
+      const std::string& line = prefs.Problems()[0];
+      EXPECT_NE(line.find("key \"Volume\" " + std::string(c.shown) + " not a 32-bit integer; playing it as unset"), std::string::npos)
+          << line;
+      EXPECT_NE(line.find((folder / "prefs.json.damaged").string()), std::string::npos) << line;
+      EXPECT_EQ(LinesOfKind(capture, LogKind::Warning).size(), 1u);
+      EXPECT_EQ(ReadBytes(folder / "prefs.json.damaged"), content);
+    }
+    Preferences reopened(folder);
+    EXPECT_EQ(reopened.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(reopened.All(), (Preferences::Values{{"LevelNumber", 13}, {"PlayerCash", 250000}}));
+    EXPECT_FALSE(fs::exists(folder / "prefs.json.damaged.1")) << "one copy of one damage";
+  }
+}
+
+TEST_F(PreferencesTest, ManyBadKeysAreToldInAFewLines) {
+  std::string content = "{\"Cash\": 5";
+  for (int i = 0; i < 20; ++i) content += ", \"Bad" + std::to_string(i) + "\": 0.5";
+  WriteBytes(root_ / "prefs.json", content + "}");
+  Preferences prefs(root_);
+  EXPECT_EQ(prefs.All(), (Preferences::Values{{"Cash", 5}}));
+  ASSERT_EQ(prefs.Problems().size(), 9u);
+  EXPECT_NE(prefs.Problems()[8].find("12 more keys hold values that are not 32-bit integers"), std::string::npos)
+      << prefs.Problems()[8];
 }
 
 TEST_F(PreferencesTest, DefaultFolderFollowsEnvironment) {
