@@ -21,8 +21,9 @@
 // the file as it was is kept aside (as a damaged file is) and the other keys keep their values.
 //
 // Limits: the file is read only when it is a regular file of at most kMaxFileBytes (a FIFO, a
-// device or a huge file is refused and left alone). A prefs.json that is a symbolic link keeps
-// its link: reads and writes go to the file it points at.
+// device or a huge file is refused and left alone) whose JSON nests at most kMaxDepth deep (a
+// deeper one is damaged). A prefs.json that is a symbolic link keeps its link: reads and writes go
+// to the file it points at.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -83,6 +84,8 @@ class Preferences {
 
   /// The largest store file that is read (1 MiB); a bigger one is refused and left as it is.
   static constexpr size_t kMaxFileBytes = size_t{1} << 20;
+  /// The deepest nesting of arrays and objects a store file may have (as a scene file).
+  static constexpr int kMaxDepth = 256;
 
   /// Where a save should "crash" (see SetCrashPointForTesting).
   enum class CrashPoint {

@@ -388,6 +388,33 @@ TEST_F(PreferencesTest, ManyBadKeysAreToldInAFewLines) {
       << prefs.Problems()[8];
 }
 
+// Nesting is counted while the file is read: a file deeper than a store may be is damaged and set
+// aside, however deep it goes, and one just inside the limit is an ordinary bad value.
+TEST_F(PreferencesTest, NestingPastTheLimitIsADamagedStore) {
+  struct Case {
+    size_t arrays;  // nested under "Deep", inside the store's own object
+    bool damaged;
+  };
+  const Case cases[] = {{Preferences::kMaxDepth - 1, false}, {Preferences::kMaxDepth, true}, {60000, true}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arrays);
+    const fs::path folder = root_ / std::to_string(index++);
+    fs::create_directories(folder);
+    const std::string content = "{\"Cash\": 5, \"Deep\": " + std::string(c.arrays, '[') + std::string(c.arrays, ']') + "}";
+    WriteBytes(folder / "prefs.json", content);
+    LogCapture capture;
+    Preferences prefs(folder);
+    ASSERT_EQ(prefs.Problems().size(), 1u);
+    EXPECT_EQ(prefs.HasKey("Cash"), !c.damaged);
+    EXPECT_EQ(fs::exists(folder / "prefs.json"), !c.damaged);
+    EXPECT_EQ(ReadBytes(folder / "prefs.json.damaged"), content);
+    if (c.damaged) {
+      EXPECT_NE(prefs.Problems()[0].find("nested deeper than 256 levels"), std::string::npos) << prefs.Problems()[0];
+    }
+  }
+}
+
 TEST_F(PreferencesTest, DefaultFolderFollowsEnvironment) {
   struct Case {
     const char* prefsDir;
