@@ -48,6 +48,43 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
   return out;
 }
 
+// The text with every byte that is not part of a well-formed UTF-8 character replaced by U+FFFD,
+// so a line about the file can go into any JSON report.
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (b < 0x80) length = 1;
+    else if (b >= 0xC2 && b <= 0xDF) length = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) low = 0xA0;   // no overlong forms
+      if (b == 0xED) high = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    }
+    bool ok = length > 0 && i + length <= text.size();
+    for (size_t k = 1; ok && k < length; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      ok = k == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+    }
+    if (ok) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
 // The store's files through the operating system. Opens never block (a FIFO in place of the
 // file would wait for a writer for ever) and never make a terminal ours.
 class SystemFiles final : public StoreFiles {
@@ -190,10 +227,14 @@ class SystemFiles final : public StoreFiles {
   std::map<int, fs::path> paths_;
 };
 
-std::string Shortened(std::string text) {
+// A value as a message shows it: compact, and cut short between two characters, never inside one.
+std::string Shortened(const Json& value) {
   constexpr size_t kMax = 40;
-  if (text.size() > kMax) text = text.substr(0, kMax) + "...";
-  return text;
+  std::string text = ValidUtf8(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+  if (text.size() <= kMax) return text;
+  size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
 }
 
 // Stops the parse at the first array or object nested deeper than a store may be, before a
@@ -229,7 +270,7 @@ std::string ParseStore(const std::string& text, Preferences::Values& out, std::v
       fits = v >= kMin && v <= kMax;
     }
     if (!fits) {
-      badKeys.push_back("key " + Json(key).dump() + " holds " + Shortened(value.dump()) + ", not a 32-bit integer");
+      badKeys.push_back("key " + Shortened(Json(key)) + " holds " + Shortened(value) + ", not a 32-bit integer");
       continue;
     }
     out.emplace(key, static_cast<int32_t>(value.get<int64_t>()));
@@ -435,7 +476,7 @@ void Preferences::TakeOutcomes() {
 }
 
 void Preferences::Problem(const std::string& text) {
-  if (problems_.size() < 16) problems_.push_back(text);  // a broken disk must not fill memory
+  if (problems_.size() < 16) problems_.push_back(ValidUtf8(text));  // a broken disk must not fill memory
 }
 
 // Keeps the file as it was before the keys it spoils are dropped from it by the next save.

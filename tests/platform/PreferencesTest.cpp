@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Log.h"
 
 namespace engine {
@@ -411,6 +413,38 @@ TEST_F(PreferencesTest, NestingPastTheLimitIsADamagedStore) {
     EXPECT_EQ(ReadBytes(folder / "prefs.json.damaged"), content);
     if (c.damaged) {
       EXPECT_NE(prefs.Problems()[0].find("nested deeper than 256 levels"), std::string::npos) << prefs.Problems()[0];
+    }
+  }
+}
+
+// Whatever bytes the file holds, every line about it is well-formed UTF-8 (a report may put it
+// into JSON), and a long value is cut between two characters.
+TEST_F(PreferencesTest, ProblemLinesAreValidUtf8) {
+  std::string twoByte;
+  for (int i = 0; i < 40; ++i) twoByte += "\xC3\xA9";  // é
+  const std::string cases[] = {
+      "{\"A\": 1, \"B\": \"" + twoByte + "\"}",
+      "{\"A\": 1, \"x" + twoByte + "\": true}",
+      "{\"A\": 1, \"B\": [\"x" + twoByte + "\"]}",
+      "{\"A\": \"\xFF\xFE\"}",
+      "{\"A\": 1\xC3}",
+      "\xE2\x82",
+  };
+  int index = 0;
+  for (const std::string& content : cases) {
+    SCOPED_TRACE(index);
+    const fs::path folder = root_ / std::to_string(index++);
+    fs::create_directories(folder);
+    WriteBytes(folder / "prefs.json", content);
+    LogCapture capture;
+    Preferences prefs(folder);
+    ASSERT_FALSE(prefs.Problems().empty());
+    for (const std::string& line : prefs.Problems()) {
+      EXPECT_NO_THROW((void)nlohmann::json(line).dump()) << line;
+      // A file of well-formed text is shown without a replaced byte, however its value is cut.
+      if (index <= 3) {
+        EXPECT_EQ(line.find("\xEF\xBF\xBD"), std::string::npos) << line;
+      }
     }
   }
 }
