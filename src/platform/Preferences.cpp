@@ -629,6 +629,12 @@ Preferences::SaveOutcome Preferences::Write(StoreFiles& files, const fs::path& f
     outcome.problem = CouldNotSave(file, e.what());
     return outcome;
   }
+  if (text.size() > kMaxFileBytes) {
+    // A store the next start would refuse to read is a store lost: the file on disk stays as it is.
+    outcome.problem = CouldNotSave(file, "the preferences take " + std::to_string(text.size()) + " bytes, more than the " +
+                                             std::to_string(kMaxFileBytes) + " bytes a store may hold; nothing saved");
+    return outcome;
+  }
 
   // Write a temporary file, sync it, rename it over the store, sync the folder: at every moment
   // the store's name points at a complete old or a complete new file.

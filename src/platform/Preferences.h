@@ -22,8 +22,9 @@
 //
 // Limits: the file is read only when it is a regular file of at most kMaxFileBytes (a FIFO, a
 // device or a huge file is refused and left alone) whose JSON nests at most kMaxDepth deep (a
-// deeper one is damaged). A prefs.json that is a symbolic link keeps its link: reads and writes go
-// to the file it points at.
+// deeper one is damaged); content larger than kMaxFileBytes is never saved, since it could not be
+// read back. A prefs.json that is a symbolic link keeps its link: reads and writes go to the file
+// it points at.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -449,6 +449,23 @@ TEST_F(PreferencesTest, ProblemLinesAreValidUtf8) {
   }
 }
 
+// What the store could not read back it does not write: the file on disk keeps its content and
+// the refusal is told once, with the limit.
+TEST_F(PreferencesTest, ContentPastTheReadLimitIsNeverSaved) {
+  LogCapture capture;
+  Preferences prefs(root_);
+  prefs.SetInt("Cash", 5);
+  prefs.Flush();
+  const std::string before = ReadBytes(prefs.FilePath());
+  for (int i = 0; i < 20000; ++i) prefs.SetInt("SomeRatherLongSettingNameForTheStore_" + std::to_string(i), i);
+  prefs.Flush();
+  ASSERT_EQ(prefs.Problems().size(), 1u);
+  EXPECT_NE(prefs.Problems()[0].find("more than the 1048576 bytes a store may hold; nothing saved"), std::string::npos)
+      << prefs.Problems()[0];
+  EXPECT_TRUE(prefs.HasUnsavedChanges());
+  EXPECT_EQ(ReadBytes(prefs.FilePath()), before);
+}
+
 TEST_F(PreferencesTest, DefaultFolderFollowsEnvironment) {
   struct Case {
     const char* prefsDir;
