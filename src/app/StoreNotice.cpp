@@ -10,7 +10,9 @@ std::vector<std::string> StoreNotice::Fresh(const engine::Preferences& prefs) {
   std::vector<std::string> out(all.begin() + static_cast<std::ptrdiff_t>(told_), all.end());
   told_ = all.size();
   detail_ = out.back();
-  if (detail_.find("not 32-bit integers") != std::string::npos || detail_.find("not a 32-bit integer") != std::string::npos)
+  if (detail_.find("another game is using this store") != std::string::npos)
+    shown_ = "Another game is using this progress: nothing will be saved";
+  else if (detail_.find("not 32-bit integers") != std::string::npos || detail_.find("not a 32-bit integer") != std::string::npos)
     shown_ = "A saved setting was damaged: kept aside, playing it as unset";
   else if (detail_.find("is damaged") != std::string::npos)
     shown_ = "Saved progress was damaged: kept aside, starting afresh";

@@ -13,6 +13,9 @@
 #include <utility>
 
 #include <fcntl.h>
+#ifndef __EMSCRIPTEN__
+#include <sys/file.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +49,23 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
   fs::path out = path;
   out += std::string(suffix);
   return out;
+}
+
+// Each process saves through a temporary file of its own: two games on one folder never write,
+// rename or remove each other's.
+fs::path TempFileOf(const fs::path& target) { return WithSuffix(target, "." + std::to_string(::getpid()) + ".tmp"); }
+
+// True for "<name>.<digits>.tmp" (a temporary file of some process) and "<name>.tmp" (of an older game).
+bool IsTempFileOf(std::string_view entry, std::string_view name) {
+  if (entry.size() <= name.size() + 4 || entry.substr(0, name.size()) != name) return false;
+  std::string_view rest = entry.substr(name.size());
+  if (rest.substr(rest.size() - 4) != ".tmp") return false;
+  rest = rest.substr(0, rest.size() - 4);
+  if (rest.empty()) return true;
+  if (rest.size() < 2 || rest[0] != '.') return false;
+  for (const char c : rest.substr(1))
+    if (c < '0' || c > '9') return false;
+  return true;
 }
 
 // The text with every byte that is not part of a well-formed UTF-8 character replaced by U+FFFD,
@@ -217,6 +237,47 @@ class SystemFiles final : public StoreFiles {
     std::error_code ec;
     fs::create_directories(folder, ec);
     return ec ? "cannot create folder " + folder.string() + ": " + ec.message() : std::string();
+  }
+
+  LockState Lock(const fs::path& lockFile, int& handle, std::string& problem) override {
+    handle = -1;
+    problem.clear();
+#ifdef __EMSCRIPTEN__
+    // One page, one game: the browser's files have no locks and need none.
+    (void)lockFile;
+    return LockState::Held;
+#else
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      problem = "cannot open " + lockFile.string() + ": " + ErrnoText(errno);
+      return LockState::Failed;
+    }
+    int result = 0;
+    do result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      const int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK) return LockState::Busy;
+      problem = "cannot lock " + lockFile.string() + ": " + ErrnoText(err);
+      return LockState::Failed;
+    }
+    handle = fd;
+    return LockState::Held;
+#endif
+  }
+
+  void Unlock(int handle) override {
+    if (handle >= 0) ::close(handle);  // closing the only descriptor releases the lock
+  }
+
+  std::vector<std::string> List(const fs::path& folder) override {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+      names.push_back(it->path().filename().string());
+    return names;
   }
 
  private:
@@ -416,6 +477,7 @@ Preferences::~Preferences() {
     Log::Error(std::string("Could not save preferences on closing: ") + e.what());
   }
   writer_.reset();
+  files_->Unlock(lockHandle_);  // last: no write of ours is under way any more
 }
 
 void Preferences::SetCrashPointForTesting(CrashPoint point) { gCrashPoint = point; }
@@ -479,34 +541,70 @@ void Preferences::Problem(const std::string& text) {
   if (problems_.size() < 16) problems_.push_back(ValidUtf8(text));  // a broken disk must not fill memory
 }
 
+void Preferences::TakeLock() {
+  std::string problem;
+  const fs::path lockFile = WithSuffix(target_, ".lock");
+  switch (files_->Lock(lockFile, lockHandle_, problem)) {
+    case StoreFiles::LockState::Held:
+      return;
+    case StoreFiles::LockState::Busy: {
+      otherGame_ = true;
+      const std::string line = "Preferences file " + file_.string() +
+                               ": another game is using this store; playing without saving, and leaving the file as it is";
+      Log::Warning(line);
+      Problem(line);
+      saveEnabled_ = false;
+      return;
+    }
+    case StoreFiles::LockState::Failed:
+      // A folder we cannot write to fails the saves as well, and they are told; a file system
+      // without locks still saves safely one game at a time.
+      Log::Warning("Preferences: " + problem + "; going on without the lock");
+      return;
+  }
+}
+
+void Preferences::RemoveLeftovers() {
+  // With the lock held no other game is saving: a temporary file left here is from a game that
+  // died mid-save, and the real file still holds the last good content.
+  std::vector<fs::path> leftovers{TempFileOf(target_), WithSuffix(target_, ".tmp")};
+  const std::string name = target_.filename().string();
+  for (const std::string& entry : files_->List(target_.parent_path()))
+    if (IsTempFileOf(entry, name)) leftovers.push_back(target_.parent_path() / entry);
+  for (const fs::path& tmp : leftovers)
+    if (files_->Remove(tmp)) Log::Info("Removed unfinished preferences save " + tmp.string());
+}
+
 // Keeps the file as it was before the keys it spoils are dropped from it by the next save.
 void Preferences::KeepBadKeys(const std::string& text, const std::vector<std::string>& badKeys) {
   constexpr size_t kLinesTold = 8;  // a file with thousands of bad keys says so in a few lines
   std::string kept;
-  fs::path aside = WithSuffix(target_, ".damaged");
-  for (int n = 1; files_->Exists(aside); ++n) aside = WithSuffix(target_, ".damaged." + std::to_string(n));
-  int handle = -1;
-  std::string problem = files_->Create(aside, handle);
-  if (problem.empty()) {
-    problem = files_->Write(handle, text);
-    if (problem.empty()) problem = files_->Sync(handle);
-    const std::string closed = files_->Close(handle);
-    if (problem.empty()) problem = closed;
-    if (problem.empty()) problem = files_->SyncFolder(aside.parent_path());
+  if (!otherGame_) {
+    fs::path aside = WithSuffix(target_, ".damaged");
+    for (int n = 1; files_->Exists(aside); ++n) aside = WithSuffix(target_, ".damaged." + std::to_string(n));
+    int handle = -1;
+    std::string problem = files_->Create(aside, handle);
+    if (problem.empty()) {
+      problem = files_->Write(handle, text);
+      if (problem.empty()) problem = files_->Sync(handle);
+      const std::string closed = files_->Close(handle);
+      if (problem.empty()) problem = closed;
+      if (problem.empty()) problem = files_->SyncFolder(aside.parent_path());
+    }
+    if (!problem.empty()) {
+      // Saving now would lose the bad values for good: the file stays as it is.
+      const std::string line = "Preferences file " + file_.string() + ": " + badKeys.front() +
+                               ", and no copy of the file can be kept (" + problem + "); not saving changes";
+      Log::Error(line);
+      Problem(line);
+      saveEnabled_ = false;
+      return;
+    }
+    kept = " (the file as it was is kept as " + aside.string() + ")";
+    // Written at the first flush, so the next start finds a clean file and makes no second copy.
+    ++change_;
+    dirty_ = pending_ = true;
   }
-  if (!problem.empty()) {
-    // Saving now would lose the bad values for good: the file stays as it is.
-    const std::string line = "Preferences file " + file_.string() + ": " + badKeys.front() +
-                             ", and no copy of the file can be kept (" + problem + "); not saving changes";
-    Log::Error(line);
-    Problem(line);
-    saveEnabled_ = false;
-    return;
-  }
-  kept = " (the file as it was is kept as " + aside.string() + ")";
-  // Written at the first flush, so the next start finds a clean file and makes no second copy.
-  ++change_;
-  dirty_ = pending_ = true;
   for (size_t i = 0; i < badKeys.size() && i < kLinesTold; ++i) {
     const std::string line = "Preferences file " + file_.string() + ": " + badKeys[i] + "; playing it as unset" + kept;
     Log::Warning(line);
@@ -527,9 +625,8 @@ void Preferences::Load() {
   target_ = files_->Resolve(file_);
   if (target_ != file_) Log::Info("Preferences file " + file_.string() + " is a link; reading and writing " + target_.string());
 
-  // A temporary file only survives a crash mid-save; the real file still holds the last good content.
-  const fs::path tmp = WithSuffix(target_, ".tmp");
-  if (files_->Remove(tmp)) Log::Info("Removed unfinished preferences save " + tmp.string());
+  TakeLock();
+  if (!otherGame_) RemoveLeftovers();
 
   std::string text;
   StoreFiles::Kind kind = StoreFiles::Kind::Missing;
@@ -550,6 +647,14 @@ void Preferences::Load() {
   if (problem.empty()) {
     values_ = std::move(loaded);
     if (!badKeys.empty()) KeepBadKeys(text, badKeys);
+    return;
+  }
+  if (otherGame_) {
+    // The game that holds the store decides what becomes of it.
+    const std::string line = "Preferences file " + file_.string() + " is damaged (" + problem +
+                             "); another game is using this store, so it is left as it is; starting with empty preferences";
+    Log::Warning(line);
+    Problem(line);
     return;
   }
 
@@ -638,7 +743,7 @@ Preferences::SaveOutcome Preferences::Write(StoreFiles& files, const fs::path& f
 
   // Write a temporary file, sync it, rename it over the store, sync the folder: at every moment
   // the store's name points at a complete old or a complete new file.
-  const fs::path tmp = WithSuffix(target, ".tmp");
+  const fs::path tmp = TempFileOf(target);
   int handle = -1;
   std::string problem = files.Create(tmp, handle);
   const bool created = problem.empty();

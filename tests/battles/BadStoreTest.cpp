@@ -5,6 +5,7 @@
 #include "app/Play.h"
 
 #include <fstream>
+#include <unistd.h>
 
 #include "TestSupport.h"
 
@@ -100,7 +101,7 @@ TEST(BadStoreTest, StoreProblemsAreToldAndARunThatSavedNothingSaysSo) {
       {"one bad value",
        [](const std::filesystem::path& f) { std::ofstream(f / "prefs.json") << "{\"PlayerCash\": 250000, \"Volume\": \"loud\"}"; },
        "key \"Volume\" holds \"loud\", not a 32-bit integer", false},
-      {"no save possible", [](const std::filesystem::path& f) { std::filesystem::create_directory(f / "prefs.json.tmp"); },
+      {"no save possible", [](const std::filesystem::path& f) { std::filesystem::create_directory(f / ("prefs.json." + std::to_string(::getpid()) + ".tmp")); },
        "Could not save preferences", true},
   };
   for (const Case& c : cases) {

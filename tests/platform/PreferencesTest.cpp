@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,6 +33,9 @@ std::string ReadBytes(const fs::path& path) {
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// Where this process's store saves before the rename.
+std::string TempName() { return "prefs.json." + std::to_string(::getpid()) + ".tmp"; }
 
 std::vector<LogLine> LinesOfKind(const LogCapture& capture, LogKind kind) {
   std::vector<LogLine> out;
@@ -122,7 +126,7 @@ TEST_F(PreferencesTest, CrashBeforeRenameKeepsOldContentAndTempIsCleanedOnOpen) 
   for (const Case& c : {Case{"over an existing file", 100}, Case{"on the very first save", std::nullopt}}) {
     SCOPED_TRACE(c.name);
     const fs::path folder = root_ / (c.before ? "existing" : "first");
-    const fs::path tmp = folder / "prefs.json.tmp";
+    const fs::path tmp = folder / TempName();
     {
       Preferences prefs(folder);
       if (c.before) prefs.SetInt("Cash", *c.before);
@@ -299,7 +303,7 @@ void ExpectFailedSaveIntoReadOnlyMount(const fs::path& folder, StoreWrites write
     if (mounted) ::umount2(f.c_str(), MNT_DETACH);
     mounted = false;
     // A container that allows no mounts: a folder where the temporary file goes fails the same way.
-    fs::create_directory(f / "prefs.json.tmp");
+    fs::create_directory(f / TempName());
     return std::string("Is a directory");
   }, writes);
   if (mounted) {
@@ -331,7 +335,7 @@ TEST_F(PreferencesTest, SaveBlockedAtTemporaryFileIsLoggedAndKeepsOldFile) {
     const fs::path folder = root_ / (writes == StoreWrites::Background ? "background" : "synchronous");
     fs::create_directories(folder);
     ExpectFailedSaveKeepsOldFile(folder, [](const fs::path& f) {
-      fs::create_directory(f / "prefs.json.tmp");
+      fs::create_directory(f / TempName());
       return std::string("Is a directory");
     }, writes);
   }
@@ -464,6 +468,60 @@ TEST_F(PreferencesTest, ContentPastTheReadLimitIsNeverSaved) {
       << prefs.Problems()[0];
   EXPECT_TRUE(prefs.HasUnsavedChanges());
   EXPECT_EQ(ReadBytes(prefs.FilePath()), before);
+}
+
+// A second store on a file that one holds, in this process or another, reads it, says so and
+// touches nothing on disk: no save, no set-aside, no removal of the other's temporary file.
+TEST_F(PreferencesTest, ASecondGameOnAHeldStoreReadsButNeverWrites) {
+  LogCapture capture;
+  std::optional<Preferences> first(std::in_place, root_);
+  first->SetInt("Cash", 100);
+  first->Flush();
+  const fs::path othersTemp = root_ / "prefs.json.99999.tmp";
+  WriteBytes(othersTemp, "half a save");
+  {
+    Preferences second(root_);
+    EXPECT_EQ(second.GetInt("Cash"), 100);
+    ASSERT_EQ(second.Problems().size(), 1u);
+    EXPECT_NE(second.Problems()[0].find("another game is using this store; playing without saving"), std::string::npos)
+        << second.Problems()[0];
+    second.SetInt("Cash", 7);
+    second.Flush();
+    EXPECT_TRUE(second.NothingSaved());
+  }
+  EXPECT_EQ(ReadBytes(root_ / "prefs.json"), "{\n  \"Cash\": 100\n}\n");
+  EXPECT_TRUE(fs::exists(othersTemp));
+
+  WriteBytes(root_ / "prefs.json", "not json");  // damaged while the first game holds it
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Preferences other(root_);
+    const auto& lines = other.Problems();
+    const bool told = lines.size() == 2 && lines[0].find("another game is using this store") != std::string::npos &&
+                      lines[1].find("is damaged") != std::string::npos && lines[1].find("left as it is") != std::string::npos;
+    ::_exit(told ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process was not told";
+  EXPECT_EQ(ReadBytes(root_ / "prefs.json"), "not json");
+  EXPECT_FALSE(fs::exists(root_ / "prefs.json.damaged"));
+
+  // Once the first game is gone the store is anyone's, and what unfinished saves left is cleared.
+  WriteBytes(root_ / "prefs.json", "{\"Cash\": 100}");
+  first.reset();
+  WriteBytes(root_ / "prefs.json.tmp", "an older game's");
+  WriteBytes(root_ / "prefs.json.x1.tmp", "not a save of ours");
+  Preferences next(root_);
+  EXPECT_TRUE(next.Problems().empty());
+  EXPECT_FALSE(fs::exists(othersTemp));
+  EXPECT_FALSE(fs::exists(root_ / "prefs.json.tmp"));
+  EXPECT_TRUE(fs::exists(root_ / "prefs.json.x1.tmp"));
+  next.SetInt("Cash", 8);
+  next.Flush();
+  EXPECT_EQ(next.GetInt("Cash"), 8);
+  EXPECT_FALSE(next.HasUnsavedChanges());
 }
 
 TEST_F(PreferencesTest, DefaultFolderFollowsEnvironment) {
