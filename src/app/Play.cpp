@@ -265,7 +265,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   eng.Prefs().WaitForWrites();  // the last write's outcome is part of what is told
   tellStore();
   if (storeWarning)
-    if (const std::string line = StoreNotice::NothingSavedLine(eng.Prefs()); !line.empty()) storeWarning(line, true);
+    if (const std::string line = StoreNotice::UnsavedLine(eng.Prefs()); !line.empty()) storeWarning(line, true);
   if (recorder) {
     std::string error;
     if (!recorder->Write(options.record, error)) throw std::runtime_error(error);
@@ -279,11 +279,11 @@ int RunPlay(const PlayOptions& options) {
   // The game's plain log lines would drown the progress lines: the command line echoes them only
   // when asked to be verbose.
   try {
-    bool nothingSaved = false;
+    bool unsaved = false;
     // The game's log is off, but what happens to the player's progress must be said.
     const auto warn = [&](const std::string& line, bool lost) {
       std::cerr << "battle: " << line << std::endl;
-      nothingSaved = nothingSaved || lost;
+      unsaved = unsaved || lost;
     };
     int won = 0, lost = 0, stuck = 0, levels = 0;
     // The closing table of levels, for runs short enough to read it; a long run keeps no rows.
@@ -302,7 +302,7 @@ int RunPlay(const PlayOptions& options) {
       std::cout << curve;
       std::cout << "played " << levels << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
     }
-    return stuck || nothingSaved ? 1 : 0;
+    return stuck || unsaved ? 1 : 0;
   } catch (const std::runtime_error& e) {  // a scene that cannot load, a replay that cannot be written
     std::cerr << "battle: " << e.what() << "\n";
     return 2;

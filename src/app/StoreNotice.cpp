@@ -23,9 +23,12 @@ std::vector<std::string> StoreNotice::Fresh(const engine::Preferences& prefs) {
   return out;
 }
 
-std::string StoreNotice::NothingSavedLine(const engine::Preferences& prefs) {
-  if (!prefs.NothingSaved()) return {};
-  return "nothing of this run could be saved to " + prefs.FilePath().string();
+std::string StoreNotice::UnsavedLine(const engine::Preferences& prefs) {
+  if (!prefs.HasUnsavedChanges()) return {};
+  std::string line = prefs.NothingSaved() ? "nothing of this run could be saved to " + prefs.FilePath().string()
+                                          : "the last changes of this run could not be saved to " + prefs.FilePath().string();
+  if (!prefs.SaveProblem().empty()) line += " (" + prefs.SaveProblem() + ")";
+  return line;
 }
 
 }  // namespace app

@@ -541,6 +541,11 @@ void Preferences::Problem(const std::string& text) {
   if (problems_.size() < 16) problems_.push_back(ValidUtf8(text));  // a broken disk must not fill memory
 }
 
+void Preferences::NoSaving(const std::string& line) {
+  saveEnabled_ = false;
+  noSaveReason_ = ValidUtf8(line);
+}
+
 void Preferences::TakeLock() {
   std::string problem;
   const fs::path lockFile = WithSuffix(target_, ".lock");
@@ -553,7 +558,7 @@ void Preferences::TakeLock() {
                                ": another game is using this store; playing without saving, and leaving the file as it is";
       Log::Warning(line);
       Problem(line);
-      saveEnabled_ = false;
+      NoSaving(line);
       return;
     }
     case StoreFiles::LockState::Failed:
@@ -597,7 +602,7 @@ void Preferences::KeepBadKeys(const std::string& text, const std::vector<std::st
                                ", and no copy of the file can be kept (" + problem + "); not saving changes";
       Log::Error(line);
       Problem(line);
-      saveEnabled_ = false;
+      NoSaving(line);
       return;
     }
     kept = " (the file as it was is kept as " + aside.string() + ")";
@@ -637,7 +642,7 @@ void Preferences::Load() {
                              "); starting empty and not saving changes, so it is left as it is";
     Log::Error(line);
     Problem(line);
-    saveEnabled_ = false;
+    NoSaving(line);
     return;
   }
 
@@ -666,7 +671,7 @@ void Preferences::Load() {
                              "; starting empty and not saving changes";
     Log::Error(line);
     Problem(line);
-    saveEnabled_ = false;
+    NoSaving(line);
     return;
   }
   const std::string syncProblem = files_->SyncFolder(target_.parent_path());
@@ -701,7 +706,7 @@ void Preferences::Save() {
 
 void Preferences::Apply(const SaveOutcome& outcome) {
   if (!outcome.crash.empty()) {
-    saveEnabled_ = false;  // this store's process is "dead": it writes nothing more
+    NoSaving(outcome.crash);  // this store's process is "dead": it writes nothing more
     throw PreferencesCrash(outcome.crash);
   }
   if (outcome.saved) {

@@ -152,6 +152,9 @@ class Preferences {
   /// True when changes were made and not one of them could be written: a run that saved nothing.
   bool NothingSaved() const { return dirty_ && savesDone_ == 0; }
   StoreWrites Writes() const { return writes_; }
+  /// Why the latest changes are not on disk: the last failed write, or what keeps this store from
+  /// saving at all ("" when nothing stands in the way).
+  const std::string& SaveProblem() const { return saveEnabled_ ? lastSaveProblem_ : noSaveReason_; }
 
   /// What went wrong with the store since it was opened, one line each, for the player to be
   /// told (a damaged file set aside, a file that cannot be read, a write that failed).
@@ -179,6 +182,7 @@ class Preferences {
   void TakeOutcomes();
   void Apply(const SaveOutcome& outcome);
   void Problem(const std::string& text);
+  void NoSaving(const std::string& line);
   void TakeLock();
   void RemoveLeftovers();
   void KeepBadKeys(const std::string& text, const std::vector<std::string>& badKeys);
@@ -197,6 +201,7 @@ class Preferences {
   std::vector<std::string> problems_;
   // Off when the existing file could not be read or set aside: saving would destroy it.
   bool saveEnabled_ = true;
+  std::string noSaveReason_;
   bool otherGame_ = false;  // another store holds the lock: touch nothing on disk
   int lockHandle_ = -1;  // released when the store closes
   std::unique_ptr<Writer> writer_;  // started at the first hand-over; stopped first on closing

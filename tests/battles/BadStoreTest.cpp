@@ -123,3 +123,36 @@ TEST(BadStoreTest, StoreProblemsAreToldAndARunThatSavedNothingSaysSo) {
     EXPECT_LE(told.size(), 2u) << "each problem once";
   }
 }
+
+// A run whose last save fails ends by saying so, with the reason, even when earlier saves went
+// through: the store's folder broken in the middle of the run.
+TEST(BadStoreTest, ARunWhoseLastSaveFailedSaysWhy) {
+  game::RegisterGameTypes();
+  const engine::LogEchoScope quiet(false);
+  TempDir prefs;
+  app::PlayOptions o;
+  o.levels = 1;
+  o.progress = false;
+  o.dt = 0.05;
+  o.levelTimeout = 120;
+  o.assetsFolder = BATTLE_DEFAULT_ASSETS;
+  o.prefsFolder = prefs.path;
+  int frames = 0;
+  const auto breakTheStore = [&](engine::Engine& eng) {
+    if (++frames != 2) return;
+    eng.Prefs().SetInt("Probe", 1);
+    eng.Prefs().Flush();
+    eng.Prefs().WaitForWrites();
+    ASSERT_FALSE(eng.Prefs().HasUnsavedChanges());
+    std::filesystem::create_directory(prefs.path / ("prefs.json." + std::to_string(::getpid()) + ".tmp"));
+    eng.Prefs().SetInt("Probe", 2);
+  };
+  std::vector<std::pair<std::string, bool>> told;
+  app::Play(o, breakTheStore, {}, [&](const std::string& line, bool unsaved) { told.emplace_back(line, unsaved); });
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(told.back().second) << told.back().first;
+  EXPECT_NE(told.back().first.find("the last changes of this run could not be saved to " + (prefs.path / "prefs.json").string()),
+            std::string::npos)
+      << told.back().first;
+  EXPECT_NE(told.back().first.find("Is a directory"), std::string::npos) << told.back().first;
+}

@@ -466,6 +466,7 @@ TEST_F(PreferencesTest, ContentPastTheReadLimitIsNeverSaved) {
   ASSERT_EQ(prefs.Problems().size(), 1u);
   EXPECT_NE(prefs.Problems()[0].find("more than the 1048576 bytes a store may hold; nothing saved"), std::string::npos)
       << prefs.Problems()[0];
+  EXPECT_EQ(prefs.SaveProblem(), prefs.Problems()[0]);
   EXPECT_TRUE(prefs.HasUnsavedChanges());
   EXPECT_EQ(ReadBytes(prefs.FilePath()), before);
 }
@@ -488,6 +489,7 @@ TEST_F(PreferencesTest, ASecondGameOnAHeldStoreReadsButNeverWrites) {
     second.SetInt("Cash", 7);
     second.Flush();
     EXPECT_TRUE(second.NothingSaved());
+    EXPECT_EQ(second.SaveProblem(), second.Problems()[0]);
   }
   EXPECT_EQ(ReadBytes(root_ / "prefs.json"), "{\n  \"Cash\": 100\n}\n");
   EXPECT_TRUE(fs::exists(othersTemp));
