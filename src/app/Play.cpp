@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <sstream>
@@ -145,7 +146,7 @@ std::string Describe(const LevelResult& r, bool json) {
         .dump();
   }
   std::ostringstream o;
-  o << r.level << " (level " << r.counter + 1 << "): " << r.outcome << " after " << static_cast<int>(r.seconds + 0.5)
+  o << r.level << " (level " << int64_t{r.counter} + 1 << "): " << r.outcome << " after " << static_cast<int>(r.seconds + 0.5)
     << " s; enemies killed " << r.enemiesKilled << "/" << r.enemiesTotal << ", troops lost " << r.troopsLost << "/"
     << r.troopsPlaced << "; placed";
   if (r.placements.empty()) o << " nothing";
@@ -179,7 +180,7 @@ constexpr const char* kCurveHeader = "level  counter  enemies  result  seconds\n
 
 std::string CurveRow(const LevelResult& r) {
   char line[120];
-  std::snprintf(line, sizeof line, "%-7s %7d  %7d  %-6s  %7.0f\n", r.level.c_str(), r.counter + 1, r.enemiesTotal,
+  std::snprintf(line, sizeof line, "%-7s %7lld  %7d  %-6s  %7.0f\n", r.level.c_str(), static_cast<long long>(r.counter) + 1, r.enemiesTotal,
                 r.outcome.c_str(), r.seconds);
   return line;
 }
@@ -252,8 +253,10 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     if (outcome.empty()) continue;
     a.finished = true;
     if (outcome == "lost" && options.nextAfterLoss) {
-      eng.Prefs().SetInt("LevelNumber", a.counter + 1);
-      if (recorder) recorder->Store("LevelNumber", a.counter + 1);
+      // As the level manager's counter, it stays at the top of its range rather than wrap.
+      const int32_t next = a.counter == std::numeric_limits<int32_t>::max() ? a.counter : a.counter + 1;
+      eng.Prefs().SetInt("LevelNumber", next);
+      if (recorder) recorder->Store("LevelNumber", next);
     }
     if (options.onLevel) results.clear();  // told, not kept: a long run must not grow
     results.push_back(Summarise(eng, a, outcome));

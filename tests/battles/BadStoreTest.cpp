@@ -156,3 +156,28 @@ TEST(BadStoreTest, ARunWhoseLastSaveFailedSaysWhy) {
       << told.back().first;
   EXPECT_NE(told.back().first.find("Is a directory"), std::string::npos) << told.back().first;
 }
+
+// The runner's move to the next level after a loss stays at the top of the counter's range, as a
+// win's does, instead of wrapping to a negative level.
+TEST(BadStoreTest, TheLevelCounterStaysAtItsTopAfterALoss) {
+  game::RegisterGameTypes();
+  const engine::LogEchoScope quiet(false);
+  TempDir prefs;
+  {
+    engine::Preferences p(prefs.path);
+    p.SetInt("LevelNumber", INT32_MAX);
+  }
+  app::PlayOptions o;
+  o.levels = 1;
+  o.progress = false;
+  o.bot = false;  // nobody defends: the level is lost
+  o.nextAfterLoss = true;
+  o.dt = 0.05;
+  o.levelTimeout = 120;
+  o.assetsFolder = BATTLE_DEFAULT_ASSETS;
+  o.prefsFolder = prefs.path;
+  const auto results = app::Play(o);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].outcome, "lost");
+  EXPECT_EQ(engine::Preferences(prefs.path).GetInt("LevelNumber"), INT32_MAX);
+}
