@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <sstream>
@@ -147,7 +148,7 @@ std::string Describe(const LevelResult& r, bool json) {
         .dump();
   }
   std::ostringstream o;
-  o << r.level << " (level " << r.counter + 1 << "): " << r.outcome << " after " << static_cast<int>(r.seconds + 0.5)
+  o << r.level << " (level " << int64_t{r.counter} + 1 << "): " << r.outcome << " after " << static_cast<int>(r.seconds + 0.5)
     << " s; enemies killed " << r.enemiesKilled << "/" << r.enemiesTotal << ", troops lost " << r.troopsLost << "/"
     << r.troopsPlaced << "; placed";
   if (r.placements.empty()) o << " nothing";
@@ -192,7 +193,7 @@ constexpr const char* kCurveHeader = "level  counter  enemies  result  seconds\n
 
 std::string CurveRow(const LevelResult& r) {
   char line[120];
-  std::snprintf(line, sizeof line, "%-7s %7d  %7d  %-6s  %7.0f\n", r.level.c_str(), r.counter + 1, r.enemiesTotal,
+  std::snprintf(line, sizeof line, "%-7s %7lld  %7d  %-6s  %7.0f\n", r.level.c_str(), static_cast<long long>(r.counter) + 1, r.enemiesTotal,
                 r.outcome.c_str(), r.seconds);
   return line;
 }
@@ -272,8 +273,10 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     if (outcome.empty()) continue;
     a.finished = true;
     if (outcome == "lost" && options.nextAfterLoss) {
-      eng.Prefs().SetInt("LevelNumber", a.counter + 1);
-      if (recorder) recorder->Store("LevelNumber", a.counter + 1);
+      // As the level manager's counter, it stays at the top of its range rather than wrap.
+      const int32_t next = a.counter == std::numeric_limits<int32_t>::max() ? a.counter : a.counter + 1;
+      eng.Prefs().SetInt("LevelNumber", next);
+      if (recorder) recorder->Store("LevelNumber", next);
     }
     if (options.onLevel) results.clear();  // told, not kept: a long run must not grow
     results.push_back(Summarise(eng, a, outcome));
@@ -285,7 +288,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   eng.Prefs().WaitForWrites();  // the last write's outcome is part of what is told
   tellStore();
   if (storeWarning)
-    if (const std::string line = StoreNotice::NothingSavedLine(eng.Prefs()); !line.empty()) storeWarning(line, true);
+    if (const std::string line = StoreNotice::UnsavedLine(eng.Prefs()); !line.empty()) storeWarning(line, true);
   if (recorder) {
     std::string error;
     if (!recorder->Write(options.record, error)) throw std::runtime_error(error);
@@ -299,11 +302,11 @@ int RunPlay(const PlayOptions& options) {
   // The game's plain log lines would drown the progress lines: the command line echoes them only
   // when asked to be verbose.
   try {
-    bool nothingSaved = false;
+    bool unsaved = false;
     // The game's log is off, but what happens to the player's progress must be said.
     const auto warn = [&](const std::string& line, bool lost) {
       std::cerr << "battle: " << line << std::endl;
-      nothingSaved = nothingSaved || lost;
+      unsaved = unsaved || lost;
     };
     int won = 0, lost = 0, stuck = 0, levels = 0;
     // The closing table of levels, for runs short enough to read it; a long run keeps no rows.
@@ -322,7 +325,7 @@ int RunPlay(const PlayOptions& options) {
       std::cout << curve;
       std::cout << "played " << levels << " levels: " << won << " won, " << lost << " lost, " << stuck << " stuck" << std::endl;
     }
-    return stuck || nothingSaved ? 1 : 0;
+    return stuck || unsaved ? 1 : 0;
   } catch (const std::runtime_error& e) {  // a scene that cannot load, a replay that cannot be written
     std::cerr << "battle: " << e.what() << "\n";
     return 2;

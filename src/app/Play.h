@@ -52,9 +52,9 @@ struct PlayOptions {
 };
 
 
-/// A problem of the preferences store, told once as it happens; `nothingSaved` marks the closing
-/// line of a run whose changes could not be saved at all.
-using StoreWarning = std::function<void(const std::string& line, bool nothingSaved)>;
+/// A problem of the preferences store, told once as it happens; `unsaved` marks the closing line
+/// of a run whose last save failed (its latest changes are not on disk).
+using StoreWarning = std::function<void(const std::string& line, bool unsaved)>;
 
 /// Plays; `onFrame` (may be empty) runs after every frame, e.g. for a renderer. Returns the
 /// results of the finished levels (only the last one when `options.onLevel` is set). Throws

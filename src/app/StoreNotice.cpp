@@ -10,7 +10,11 @@ std::vector<std::string> StoreNotice::Fresh(const engine::Preferences& prefs) {
   std::vector<std::string> out(all.begin() + static_cast<std::ptrdiff_t>(told_), all.end());
   told_ = all.size();
   detail_ = out.back();
-  if (detail_.find("is damaged") != std::string::npos)
+  if (detail_.find("another game is using this store") != std::string::npos)
+    shown_ = "Another game is using this progress: nothing will be saved";
+  else if (detail_.find("not 32-bit integers") != std::string::npos || detail_.find("not a 32-bit integer") != std::string::npos)
+    shown_ = "A saved setting was damaged: kept aside, playing it as unset";
+  else if (detail_.find("is damaged") != std::string::npos)
     shown_ = "Saved progress was damaged: kept aside, starting afresh";
   else if (detail_.rfind("Cannot read", 0) == 0)
     shown_ = "Saved progress cannot be read: nothing will be saved";
@@ -19,9 +23,12 @@ std::vector<std::string> StoreNotice::Fresh(const engine::Preferences& prefs) {
   return out;
 }
 
-std::string StoreNotice::NothingSavedLine(const engine::Preferences& prefs) {
-  if (!prefs.NothingSaved()) return {};
-  return "nothing of this run could be saved to " + prefs.FilePath().string();
+std::string StoreNotice::UnsavedLine(const engine::Preferences& prefs) {
+  if (!prefs.HasUnsavedChanges()) return {};
+  std::string line = prefs.NothingSaved() ? "nothing of this run could be saved to " + prefs.FilePath().string()
+                                          : "the last changes of this run could not be saved to " + prefs.FilePath().string();
+  if (!prefs.SaveProblem().empty()) line += " (" + prefs.SaveProblem() + ")";
+  return line;
 }
 
 }  // namespace app

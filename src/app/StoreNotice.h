@@ -1,7 +1,7 @@
 #pragma once
 // Problems of the preferences store, told to the player once each as they happen: the command
-// line prints them on stderr, the window and the phone page show the latest as a notice. A run in
-// which changes were made and none could be saved ends with a failing status.
+// line prints them on stderr, the window and the phone page show the latest as a notice. A run
+// whose last save failed (its latest changes are not on disk) ends with a failing status.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -20,8 +20,9 @@ class StoreNotice {
   const std::string& Shown() const { return shown_; }
   /// The latest problem as the store told it (file, reason), for a screen with room for it.
   const std::string& Detail() const { return detail_; }
-  /// The closing line when nothing of the run could be saved ("" otherwise); call after the last flush.
-  static std::string NothingSavedLine(const engine::Preferences& prefs);
+  /// The closing line when the run's latest changes are not on disk, with the reason ("" when all
+  /// is saved); call after the last flush and its wait.
+  static std::string UnsavedLine(const engine::Preferences& prefs);
 
  private:
   size_t told_ = 0;

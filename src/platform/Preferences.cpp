@@ -13,6 +13,9 @@
 #include <utility>
 
 #include <fcntl.h>
+#ifndef __EMSCRIPTEN__
+#include <sys/file.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +48,60 @@ std::string ErrnoText(int err) { return std::error_code(err, std::generic_catego
 fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
   fs::path out = path;
   out += std::string(suffix);
+  return out;
+}
+
+// Each process saves through a temporary file of its own: two games on one folder never write,
+// rename or remove each other's.
+fs::path TempFileOf(const fs::path& target) { return WithSuffix(target, "." + std::to_string(::getpid()) + ".tmp"); }
+
+// True for "<name>.<digits>.tmp" (a temporary file of some process) and "<name>.tmp" (of an older game).
+bool IsTempFileOf(std::string_view entry, std::string_view name) {
+  if (entry.size() <= name.size() + 4 || entry.substr(0, name.size()) != name) return false;
+  std::string_view rest = entry.substr(name.size());
+  if (rest.substr(rest.size() - 4) != ".tmp") return false;
+  rest = rest.substr(0, rest.size() - 4);
+  if (rest.empty()) return true;
+  if (rest.size() < 2 || rest[0] != '.') return false;
+  for (const char c : rest.substr(1))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The text with every byte that is not part of a well-formed UTF-8 character replaced by U+FFFD,
+// so a line about the file can go into any JSON report.
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (b < 0x80) length = 1;
+    else if (b >= 0xC2 && b <= 0xDF) length = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) low = 0xA0;   // no overlong forms
+      if (b == 0xED) high = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    }
+    bool ok = length > 0 && i + length <= text.size();
+    for (size_t k = 1; ok && k < length; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      ok = k == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+    }
+    if (ok) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
   return out;
 }
 
@@ -182,6 +239,47 @@ class SystemFiles final : public StoreFiles {
     return ec ? "cannot create folder " + folder.string() + ": " + ec.message() : std::string();
   }
 
+  LockState Lock(const fs::path& lockFile, int& handle, std::string& problem) override {
+    handle = -1;
+    problem.clear();
+#ifdef __EMSCRIPTEN__
+    // One page, one game: the browser's files have no locks and need none.
+    (void)lockFile;
+    return LockState::Held;
+#else
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      problem = "cannot open " + lockFile.string() + ": " + ErrnoText(errno);
+      return LockState::Failed;
+    }
+    int result = 0;
+    do result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      const int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK) return LockState::Busy;
+      problem = "cannot lock " + lockFile.string() + ": " + ErrnoText(err);
+      return LockState::Failed;
+    }
+    handle = fd;
+    return LockState::Held;
+#endif
+  }
+
+  void Unlock(int handle) override {
+    if (handle >= 0) ::close(handle);  // closing the only descriptor releases the lock
+  }
+
+  std::vector<std::string> List(const fs::path& folder) override {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+      names.push_back(it->path().filename().string());
+    return names;
+  }
+
  private:
   std::string PathOf(int handle) const {
     const auto it = paths_.find(handle);
@@ -190,19 +288,35 @@ class SystemFiles final : public StoreFiles {
   std::map<int, fs::path> paths_;
 };
 
-std::string Shortened(std::string text) {
+// A value as a message shows it: compact, and cut short between two characters, never inside one.
+std::string Shortened(const Json& value) {
   constexpr size_t kMax = 40;
-  if (text.size() > kMax) text = text.substr(0, kMax) + "...";
-  return text;
+  std::string text = ValidUtf8(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+  if (text.size() <= kMax) return text;
+  size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
 }
 
-// Fills `out` from the file's text. Returns what is wrong with it, or "" when it is a valid store.
-std::string ParseStore(const std::string& text, Preferences::Values& out) {
-  nlohmann::json doc;
+// Stops the parse at the first array or object nested deeper than a store may be, before a
+// hostile file can build a tree that takes the stack to walk.
+struct TooDeep {};
+
+// Fills `out` from the file's text. Returns what is wrong with the file as a whole, or "" when it
+// is a store; `badKeys` gets one line for each key whose value is no 32-bit integer (left out of `out`).
+std::string ParseStore(const std::string& text, Preferences::Values& out, std::vector<std::string>& badKeys) {
+  Json doc;
   try {
-    doc = ParseJson(text);
+    doc = ParseJson(text, [](int depth, Json::parse_event_t event, Json&) {
+      if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+          depth >= Preferences::kMaxDepth)
+        throw TooDeep{};
+      return true;
+    });
   } catch (const JsonSyntaxError& e) {
     return e.what();
+  } catch (const TooDeep&) {
+    return "nested deeper than " + std::to_string(Preferences::kMaxDepth) + " levels";
   }
   if (!doc.is_object()) return std::string("expected a JSON object, found ") + doc.type_name();
 
@@ -217,7 +331,8 @@ std::string ParseStore(const std::string& text, Preferences::Values& out) {
       fits = v >= kMin && v <= kMax;
     }
     if (!fits) {
-      return "key " + nlohmann::json(key).dump() + ": " + Shortened(value.dump()) + " is not a 32-bit integer";
+      badKeys.push_back("key " + Shortened(Json(key)) + " holds " + Shortened(value) + ", not a 32-bit integer");
+      continue;
     }
     out.emplace(key, static_cast<int32_t>(value.get<int64_t>()));
   }
@@ -362,6 +477,7 @@ Preferences::~Preferences() {
     Log::Error(std::string("Could not save preferences on closing: ") + e.what());
   }
   writer_.reset();
+  files_->Unlock(lockHandle_);  // last: no write of ours is under way any more
 }
 
 void Preferences::SetCrashPointForTesting(CrashPoint point) { gCrashPoint = point; }
@@ -422,7 +538,89 @@ void Preferences::TakeOutcomes() {
 }
 
 void Preferences::Problem(const std::string& text) {
-  if (problems_.size() < 16) problems_.push_back(text);  // a broken disk must not fill memory
+  if (problems_.size() < 16) problems_.push_back(ValidUtf8(text));  // a broken disk must not fill memory
+}
+
+void Preferences::NoSaving(const std::string& line) {
+  saveEnabled_ = false;
+  noSaveReason_ = ValidUtf8(line);
+}
+
+void Preferences::TakeLock() {
+  std::string problem;
+  const fs::path lockFile = WithSuffix(target_, ".lock");
+  switch (files_->Lock(lockFile, lockHandle_, problem)) {
+    case StoreFiles::LockState::Held:
+      return;
+    case StoreFiles::LockState::Busy: {
+      otherGame_ = true;
+      const std::string line = "Preferences file " + file_.string() +
+                               ": another game is using this store; playing without saving, and leaving the file as it is";
+      Log::Warning(line);
+      Problem(line);
+      NoSaving(line);
+      return;
+    }
+    case StoreFiles::LockState::Failed:
+      // A folder we cannot write to fails the saves as well, and they are told; a file system
+      // without locks still saves safely one game at a time.
+      Log::Warning("Preferences: " + problem + "; going on without the lock");
+      return;
+  }
+}
+
+void Preferences::RemoveLeftovers() {
+  // With the lock held no other game is saving: a temporary file left here is from a game that
+  // died mid-save, and the real file still holds the last good content.
+  std::vector<fs::path> leftovers{TempFileOf(target_), WithSuffix(target_, ".tmp")};
+  const std::string name = target_.filename().string();
+  for (const std::string& entry : files_->List(target_.parent_path()))
+    if (IsTempFileOf(entry, name)) leftovers.push_back(target_.parent_path() / entry);
+  for (const fs::path& tmp : leftovers)
+    if (files_->Remove(tmp)) Log::Info("Removed unfinished preferences save " + tmp.string());
+}
+
+// Keeps the file as it was before the keys it spoils are dropped from it by the next save.
+void Preferences::KeepBadKeys(const std::string& text, const std::vector<std::string>& badKeys) {
+  constexpr size_t kLinesTold = 8;  // a file with thousands of bad keys says so in a few lines
+  std::string kept;
+  if (!otherGame_) {
+    fs::path aside = WithSuffix(target_, ".damaged");
+    for (int n = 1; files_->Exists(aside); ++n) aside = WithSuffix(target_, ".damaged." + std::to_string(n));
+    int handle = -1;
+    std::string problem = files_->Create(aside, handle);
+    if (problem.empty()) {
+      problem = files_->Write(handle, text);
+      if (problem.empty()) problem = files_->Sync(handle);
+      const std::string closed = files_->Close(handle);
+      if (problem.empty()) problem = closed;
+      if (problem.empty()) problem = files_->SyncFolder(aside.parent_path());
+    }
+    if (!problem.empty()) {
+      // Saving now would lose the bad values for good: the file stays as it is.
+      const std::string line = "Preferences file " + file_.string() + ": " + badKeys.front() +
+                               ", and no copy of the file can be kept (" + problem + "); not saving changes";
+      Log::Error(line);
+      Problem(line);
+      NoSaving(line);
+      return;
+    }
+    kept = " (the file as it was is kept as " + aside.string() + ")";
+    // Written at the first flush, so the next start finds a clean file and makes no second copy.
+    ++change_;
+    dirty_ = pending_ = true;
+  }
+  for (size_t i = 0; i < badKeys.size() && i < kLinesTold; ++i) {
+    const std::string line = "Preferences file " + file_.string() + ": " + badKeys[i] + "; playing it as unset" + kept;
+    Log::Warning(line);
+    Problem(line);
+  }
+  if (badKeys.size() > kLinesTold) {
+    const std::string line = "Preferences file " + file_.string() + ": " + std::to_string(badKeys.size() - kLinesTold) +
+                             " more keys hold values that are not 32-bit integers; playing them as unset" + kept;
+    Log::Warning(line);
+    Problem(line);
+  }
 }
 
 void Preferences::Load() {
@@ -432,9 +630,8 @@ void Preferences::Load() {
   target_ = files_->Resolve(file_);
   if (target_ != file_) Log::Info("Preferences file " + file_.string() + " is a link; reading and writing " + target_.string());
 
-  // A temporary file only survives a crash mid-save; the real file still holds the last good content.
-  const fs::path tmp = WithSuffix(target_, ".tmp");
-  if (files_->Remove(tmp)) Log::Info("Removed unfinished preferences save " + tmp.string());
+  TakeLock();
+  if (!otherGame_) RemoveLeftovers();
 
   std::string text;
   StoreFiles::Kind kind = StoreFiles::Kind::Missing;
@@ -445,14 +642,24 @@ void Preferences::Load() {
                              "); starting empty and not saving changes, so it is left as it is";
     Log::Error(line);
     Problem(line);
-    saveEnabled_ = false;
+    NoSaving(line);
     return;
   }
 
   Values loaded;
-  const std::string problem = ParseStore(text, loaded);
+  std::vector<std::string> badKeys;
+  const std::string problem = ParseStore(text, loaded, badKeys);
   if (problem.empty()) {
     values_ = std::move(loaded);
+    if (!badKeys.empty()) KeepBadKeys(text, badKeys);
+    return;
+  }
+  if (otherGame_) {
+    // The game that holds the store decides what becomes of it.
+    const std::string line = "Preferences file " + file_.string() + " is damaged (" + problem +
+                             "); another game is using this store, so it is left as it is; starting with empty preferences";
+    Log::Warning(line);
+    Problem(line);
     return;
   }
 
@@ -464,7 +671,7 @@ void Preferences::Load() {
                              "; starting empty and not saving changes";
     Log::Error(line);
     Problem(line);
-    saveEnabled_ = false;
+    NoSaving(line);
     return;
   }
   const std::string syncProblem = files_->SyncFolder(target_.parent_path());
@@ -499,7 +706,7 @@ void Preferences::Save() {
 
 void Preferences::Apply(const SaveOutcome& outcome) {
   if (!outcome.crash.empty()) {
-    saveEnabled_ = false;  // this store's process is "dead": it writes nothing more
+    NoSaving(outcome.crash);  // this store's process is "dead": it writes nothing more
     throw PreferencesCrash(outcome.crash);
   }
   if (outcome.saved) {
@@ -532,10 +739,16 @@ Preferences::SaveOutcome Preferences::Write(StoreFiles& files, const fs::path& f
     outcome.problem = CouldNotSave(file, e.what());
     return outcome;
   }
+  if (text.size() > kMaxFileBytes) {
+    // A store the next start would refuse to read is a store lost: the file on disk stays as it is.
+    outcome.problem = CouldNotSave(file, "the preferences take " + std::to_string(text.size()) + " bytes, more than the " +
+                                             std::to_string(kMaxFileBytes) + " bytes a store may hold; nothing saved");
+    return outcome;
+  }
 
   // Write a temporary file, sync it, rename it over the store, sync the folder: at every moment
   // the store's name points at a complete old or a complete new file.
-  const fs::path tmp = WithSuffix(target, ".tmp");
+  const fs::path tmp = TempFileOf(target);
   int handle = -1;
   std::string problem = files.Create(tmp, handle);
   const bool created = problem.empty();

@@ -17,9 +17,18 @@
 // A file we cannot understand is never overwritten; it is moved aside so nothing the player earned
 // is destroyed by a bug or a bad edit.
 //
+// A value that is not a 32-bit integer spoils only its own key: the key plays as unset, a copy of
+// the file as it was is kept aside (as a damaged file is) and the other keys keep their values.
+//
+// One store, one game: a store holds an advisory lock (prefs.json.lock next to the file) for its
+// whole life. A second store on a locked file reads it, tells the player, and saves nothing; it
+// never replaces, truncates or moves the file. Each writer's temporary file has a name of its own.
+//
 // Limits: the file is read only when it is a regular file of at most kMaxFileBytes (a FIFO, a
-// device or a huge file is refused and left alone). A prefs.json that is a symbolic link keeps
-// its link: reads and writes go to the file it points at.
+// device or a huge file is refused and left alone) whose JSON nests at most kMaxDepth deep (a
+// deeper one is damaged); content larger than kMaxFileBytes is never saved, since it could not be
+// read back. A prefs.json that is a symbolic link keeps its link: reads and writes go to the file
+// it points at.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -62,6 +71,26 @@ class StoreFiles {
   /// Where the content of `file` really lives: the file a symbolic link points at, else `file`.
   virtual std::filesystem::path Resolve(const std::filesystem::path& file) = 0;
   virtual std::string CreateFolders(const std::filesystem::path& folder) = 0;
+
+  enum class LockState {
+    Held,    ///< this store is the only one on the file
+    Busy,    ///< another store (another game) holds it
+    Failed,  ///< no lock to be had here (`problem` says why): the store goes on without one
+  };
+  /// Takes the advisory lock `lockFile` stands for without waiting; a held lock stays until
+  /// Unlock(handle). Files no other process can see need no lock: by default it is always had.
+  virtual LockState Lock(const std::filesystem::path& lockFile, int& handle, std::string& problem) {
+    (void)lockFile;
+    handle = -1;
+    problem.clear();
+    return LockState::Held;
+  }
+  virtual void Unlock(int handle) { (void)handle; }
+  /// The names of the entries of `folder`, to find what unfinished saves left; none by default.
+  virtual std::vector<std::string> List(const std::filesystem::path& folder) {
+    (void)folder;
+    return {};
+  }
 };
 
 /// The operating system's files.
@@ -80,6 +109,8 @@ class Preferences {
 
   /// The largest store file that is read (1 MiB); a bigger one is refused and left as it is.
   static constexpr size_t kMaxFileBytes = size_t{1} << 20;
+  /// The deepest nesting of arrays and objects a store file may have (as a scene file).
+  static constexpr int kMaxDepth = 256;
 
   /// Where a save should "crash" (see SetCrashPointForTesting).
   enum class CrashPoint {
@@ -121,6 +152,9 @@ class Preferences {
   /// True when changes were made and not one of them could be written: a run that saved nothing.
   bool NothingSaved() const { return dirty_ && savesDone_ == 0; }
   StoreWrites Writes() const { return writes_; }
+  /// Why the latest changes are not on disk: the last failed write, or what keeps this store from
+  /// saving at all ("" when nothing stands in the way).
+  const std::string& SaveProblem() const { return saveEnabled_ ? lastSaveProblem_ : noSaveReason_; }
 
   /// What went wrong with the store since it was opened, one line each, for the player to be
   /// told (a damaged file set aside, a file that cannot be read, a write that failed).
@@ -148,6 +182,10 @@ class Preferences {
   void TakeOutcomes();
   void Apply(const SaveOutcome& outcome);
   void Problem(const std::string& text);
+  void NoSaving(const std::string& line);
+  void TakeLock();
+  void RemoveLeftovers();
+  void KeepBadKeys(const std::string& text, const std::vector<std::string>& badKeys);
 
   std::shared_ptr<StoreFiles> files_;
   std::filesystem::path folder_;
@@ -163,6 +201,9 @@ class Preferences {
   std::vector<std::string> problems_;
   // Off when the existing file could not be read or set aside: saving would destroy it.
   bool saveEnabled_ = true;
+  std::string noSaveReason_;
+  bool otherGame_ = false;  // another store holds the lock: touch nothing on disk
+  int lockHandle_ = -1;  // released when the store closes
   std::unique_ptr<Writer> writer_;  // started at the first hand-over; stopped first on closing
 };
 

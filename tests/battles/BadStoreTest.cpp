@@ -5,6 +5,7 @@
 #include "app/Play.h"
 
 #include <fstream>
+#include <unistd.h>
 
 #include "TestSupport.h"
 
@@ -103,7 +104,10 @@ TEST(BadStoreTest, StoreProblemsAreToldAndARunThatSavedNothingSaysSo) {
   const Case cases[] = {
       {"damaged", [](const std::filesystem::path& f) { std::ofstream(f / "prefs.json") << "{\"PlayerCash\": "; }, "is damaged",
        false},
-      {"no save possible", [](const std::filesystem::path& f) { std::filesystem::create_directory(f / "prefs.json.tmp"); },
+      {"one bad value",
+       [](const std::filesystem::path& f) { std::ofstream(f / "prefs.json") << "{\"PlayerCash\": 250000, \"Volume\": \"loud\"}"; },
+       "key \"Volume\" holds \"loud\", not a 32-bit integer", false},
+      {"no save possible", [](const std::filesystem::path& f) { std::filesystem::create_directory(f / ("prefs.json." + std::to_string(::getpid()) + ".tmp")); },
        "Could not save preferences", true},
   };
   for (const Case& c : cases) {
@@ -124,4 +128,62 @@ TEST(BadStoreTest, StoreProblemsAreToldAndARunThatSavedNothingSaysSo) {
     EXPECT_EQ(told.back().second, c.nothingSaved) << told.back().first;
     EXPECT_LE(told.size(), 2u) << "each problem once";
   }
+}
+
+// A run whose last save fails ends by saying so, with the reason, even when earlier saves went
+// through: the store's folder broken in the middle of the run.
+TEST(BadStoreTest, ARunWhoseLastSaveFailedSaysWhy) {
+  game::RegisterGameTypes();
+  const engine::LogEchoScope quiet(false);
+  TempDir prefs;
+  app::PlayOptions o;
+  o.levels = 1;
+  o.progress = false;
+  o.dt = 0.05;
+  o.levelTimeout = 120;
+  o.assetsFolder = BATTLE_DEFAULT_ASSETS;
+  o.prefsFolder = prefs.path;
+  int frames = 0;
+  const auto breakTheStore = [&](engine::Engine& eng) {
+    if (++frames != 2) return;
+    eng.Prefs().SetInt("Probe", 1);
+    eng.Prefs().Flush();
+    eng.Prefs().WaitForWrites();
+    ASSERT_FALSE(eng.Prefs().HasUnsavedChanges());
+    std::filesystem::create_directory(prefs.path / ("prefs.json." + std::to_string(::getpid()) + ".tmp"));
+    eng.Prefs().SetInt("Probe", 2);
+  };
+  std::vector<std::pair<std::string, bool>> told;
+  app::Play(o, breakTheStore, {}, [&](const std::string& line, bool unsaved) { told.emplace_back(line, unsaved); });
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(told.back().second) << told.back().first;
+  EXPECT_NE(told.back().first.find("the last changes of this run could not be saved to " + (prefs.path / "prefs.json").string()),
+            std::string::npos)
+      << told.back().first;
+  EXPECT_NE(told.back().first.find("Is a directory"), std::string::npos) << told.back().first;
+}
+
+// The runner's move to the next level after a loss stays at the top of the counter's range, as a
+// win's does, instead of wrapping to a negative level.
+TEST(BadStoreTest, TheLevelCounterStaysAtItsTopAfterALoss) {
+  game::RegisterGameTypes();
+  const engine::LogEchoScope quiet(false);
+  TempDir prefs;
+  {
+    engine::Preferences p(prefs.path);
+    p.SetInt("LevelNumber", INT32_MAX);
+  }
+  app::PlayOptions o;
+  o.levels = 1;
+  o.progress = false;
+  o.bot = false;  // nobody defends: the level is lost
+  o.nextAfterLoss = true;
+  o.dt = 0.05;
+  o.levelTimeout = 120;
+  o.assetsFolder = BATTLE_DEFAULT_ASSETS;
+  o.prefsFolder = prefs.path;
+  const auto results = app::Play(o);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].outcome, "lost");
+  EXPECT_EQ(engine::Preferences(prefs.path).GetInt("LevelNumber"), INT32_MAX);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
 
@@ -30,6 +33,9 @@ std::string ReadBytes(const fs::path& path) {
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// Where this process's store saves before the rename.
+std::string TempName() { return "prefs.json." + std::to_string(::getpid()) + ".tmp"; }
 
 std::vector<LogLine> LinesOfKind(const LogCapture& capture, LogKind kind) {
   std::vector<LogLine> out;
@@ -120,7 +126,7 @@ TEST_F(PreferencesTest, CrashBeforeRenameKeepsOldContentAndTempIsCleanedOnOpen) 
   for (const Case& c : {Case{"over an existing file", 100}, Case{"on the very first save", std::nullopt}}) {
     SCOPED_TRACE(c.name);
     const fs::path folder = root_ / (c.before ? "existing" : "first");
-    const fs::path tmp = folder / "prefs.json.tmp";
+    const fs::path tmp = folder / TempName();
     {
       Preferences prefs(folder);
       if (c.before) prefs.SetInt("Cash", *c.before);
@@ -152,11 +158,7 @@ TEST_F(PreferencesTest, DamagedFileIsSetAsideUntouchedAndStoreOpensEmpty) {
       {"garbage", "{\n  \"Cash\": 5,\n  oops\n}\n", "line 3"},
       {"empty file", "", "line 1"},
       {"array", "[1, 2, 3]\n", "expected a JSON object"},
-      {"float", "{\"Level\": 2, \"PlayerCash\": 1.5}", "key \"PlayerCash\": 1.5 is not a 32-bit integer"},
-      {"too big", "{\"Cash\": 2147483648}", "key \"Cash\": 2147483648 is not a 32-bit integer"},
-      {"too small", "{\"Cash\": -2147483649}", "key \"Cash\": -2147483649 is not a 32-bit integer"},
-      {"string", "{\"Cash\": \"lots\"}", "key \"Cash\": \"lots\" is not a 32-bit integer"},
-      {"boolean", "{\"Sound\": true}", "key \"Sound\": true is not a 32-bit integer"},
+      {"a scalar", "7", "expected a JSON object, found number"},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -301,7 +303,7 @@ void ExpectFailedSaveIntoReadOnlyMount(const fs::path& folder, StoreWrites write
     if (mounted) ::umount2(f.c_str(), MNT_DETACH);
     mounted = false;
     // A container that allows no mounts: a folder where the temporary file goes fails the same way.
-    fs::create_directory(f / "prefs.json.tmp");
+    fs::create_directory(f / TempName());
     return std::string("Is a directory");
   }, writes);
   if (mounted) {
@@ -333,10 +335,195 @@ TEST_F(PreferencesTest, SaveBlockedAtTemporaryFileIsLoggedAndKeepsOldFile) {
     const fs::path folder = root_ / (writes == StoreWrites::Background ? "background" : "synchronous");
     fs::create_directories(folder);
     ExpectFailedSaveKeepsOldFile(folder, [](const fs::path& f) {
-      fs::create_directory(f / "prefs.json.tmp");
+      fs::create_directory(f / TempName());
       return std::string("Is a directory");
     }, writes);
   }
+}
+
+// One value of the wrong type spoils its own key and nothing else: the key plays as unset, the
+// file as it was is kept byte for byte, and the first save leaves a clean file behind it.
+TEST_F(PreferencesTest, ABadValueSpoilsOnlyItsOwnKey) {
+  struct Case {
+    const char* name;
+    const char* value;  // as written under "Volume"
+    const char* shown;  // in the line that names the key
+  };
+  const Case cases[] = {
+      {"float", "1.0", "holds 1.0,"},         {"string", "\"loud\"", "holds \"loud\","},
+      {"null", "null", "holds null,"},        {"huge", "1e308", "holds 1e+308,"},
+      {"boolean", "true", "holds true,"},     {"array", "[1, 2]", "holds [1,2],"},
+      {"object", "{\"a\": 1}", "holds {\"a\":1},"}, {"too big", "2147483648", "holds 2147483648,"},
+      {"too small", "-2147483649", "holds -2147483649,"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = root_ / std::to_string(index++);
+    fs::create_directories(folder);
+    const std::string content =
+        std::string("{\"LevelNumber\": 13, \"Volume\": ") + c.value + ", \"PlayerCash\": 250000}\n";
+    WriteBytes(folder / "prefs.json", content);
+    {
+      LogCapture capture;
+      Preferences prefs(folder);
+      EXPECT_EQ(prefs.All(), (Preferences::Values{{"LevelNumber", 13}, {"PlayerCash", 250000}}));
+      ASSERT_EQ(prefs.Problems().size(), 1u);
+      const std::string& line = prefs.Problems()[0];
+      EXPECT_NE(line.find("key \"Volume\" " + std::string(c.shown) + " not a 32-bit integer; playing it as unset"), std::string::npos)
+          << line;
+      EXPECT_NE(line.find((folder / "prefs.json.damaged").string()), std::string::npos) << line;
+      EXPECT_EQ(LinesOfKind(capture, LogKind::Warning).size(), 1u);
+      EXPECT_EQ(ReadBytes(folder / "prefs.json.damaged"), content);
+    }
+    Preferences reopened(folder);
+    EXPECT_EQ(reopened.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(reopened.All(), (Preferences::Values{{"LevelNumber", 13}, {"PlayerCash", 250000}}));
+    EXPECT_FALSE(fs::exists(folder / "prefs.json.damaged.1")) << "one copy of one damage";
+  }
+}
+
+TEST_F(PreferencesTest, ManyBadKeysAreToldInAFewLines) {
+  std::string content = "{\"Cash\": 5";
+  for (int i = 0; i < 20; ++i) content += ", \"Bad" + std::to_string(i) + "\": 0.5";
+  WriteBytes(root_ / "prefs.json", content + "}");
+  Preferences prefs(root_);
+  EXPECT_EQ(prefs.All(), (Preferences::Values{{"Cash", 5}}));
+  ASSERT_EQ(prefs.Problems().size(), 9u);
+  EXPECT_NE(prefs.Problems()[8].find("12 more keys hold values that are not 32-bit integers"), std::string::npos)
+      << prefs.Problems()[8];
+}
+
+// Nesting is counted while the file is read: a file deeper than a store may be is damaged and set
+// aside, however deep it goes, and one just inside the limit is an ordinary bad value.
+TEST_F(PreferencesTest, NestingPastTheLimitIsADamagedStore) {
+  struct Case {
+    size_t arrays;  // nested under "Deep", inside the store's own object
+    bool damaged;
+  };
+  const Case cases[] = {{Preferences::kMaxDepth - 1, false}, {Preferences::kMaxDepth, true}, {60000, true}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arrays);
+    const fs::path folder = root_ / std::to_string(index++);
+    fs::create_directories(folder);
+    const std::string content = "{\"Cash\": 5, \"Deep\": " + std::string(c.arrays, '[') + std::string(c.arrays, ']') + "}";
+    WriteBytes(folder / "prefs.json", content);
+    LogCapture capture;
+    Preferences prefs(folder);
+    ASSERT_EQ(prefs.Problems().size(), 1u);
+    EXPECT_EQ(prefs.HasKey("Cash"), !c.damaged);
+    EXPECT_EQ(fs::exists(folder / "prefs.json"), !c.damaged);
+    EXPECT_EQ(ReadBytes(folder / "prefs.json.damaged"), content);
+    if (c.damaged) {
+      EXPECT_NE(prefs.Problems()[0].find("nested deeper than 256 levels"), std::string::npos) << prefs.Problems()[0];
+    }
+  }
+}
+
+// Whatever bytes the file holds, every line about it is well-formed UTF-8 (a report may put it
+// into JSON), and a long value is cut between two characters.
+TEST_F(PreferencesTest, ProblemLinesAreValidUtf8) {
+  std::string twoByte;
+  for (int i = 0; i < 40; ++i) twoByte += "\xC3\xA9";  // é
+  const std::string cases[] = {
+      "{\"A\": 1, \"B\": \"" + twoByte + "\"}",
+      "{\"A\": 1, \"x" + twoByte + "\": true}",
+      "{\"A\": 1, \"B\": [\"x" + twoByte + "\"]}",
+      "{\"A\": \"\xFF\xFE\"}",
+      "{\"A\": 1\xC3}",
+      "\xE2\x82",
+  };
+  int index = 0;
+  for (const std::string& content : cases) {
+    SCOPED_TRACE(index);
+    const fs::path folder = root_ / std::to_string(index++);
+    fs::create_directories(folder);
+    WriteBytes(folder / "prefs.json", content);
+    LogCapture capture;
+    Preferences prefs(folder);
+    ASSERT_FALSE(prefs.Problems().empty());
+    for (const std::string& line : prefs.Problems()) {
+      EXPECT_NO_THROW((void)nlohmann::json(line).dump()) << line;
+      // A file of well-formed text is shown without a replaced byte, however its value is cut.
+      if (index <= 3) {
+        EXPECT_EQ(line.find("\xEF\xBF\xBD"), std::string::npos) << line;
+      }
+    }
+  }
+}
+
+// What the store could not read back it does not write: the file on disk keeps its content and
+// the refusal is told once, with the limit.
+TEST_F(PreferencesTest, ContentPastTheReadLimitIsNeverSaved) {
+  LogCapture capture;
+  Preferences prefs(root_);
+  prefs.SetInt("Cash", 5);
+  prefs.Flush();
+  const std::string before = ReadBytes(prefs.FilePath());
+  for (int i = 0; i < 20000; ++i) prefs.SetInt("SomeRatherLongSettingNameForTheStore_" + std::to_string(i), i);
+  prefs.Flush();
+  ASSERT_EQ(prefs.Problems().size(), 1u);
+  EXPECT_NE(prefs.Problems()[0].find("more than the 1048576 bytes a store may hold; nothing saved"), std::string::npos)
+      << prefs.Problems()[0];
+  EXPECT_EQ(prefs.SaveProblem(), prefs.Problems()[0]);
+  EXPECT_TRUE(prefs.HasUnsavedChanges());
+  EXPECT_EQ(ReadBytes(prefs.FilePath()), before);
+}
+
+// A second store on a file that one holds, in this process or another, reads it, says so and
+// touches nothing on disk: no save, no set-aside, no removal of the other's temporary file.
+TEST_F(PreferencesTest, ASecondGameOnAHeldStoreReadsButNeverWrites) {
+  LogCapture capture;
+  std::optional<Preferences> first(std::in_place, root_);
+  first->SetInt("Cash", 100);
+  first->Flush();
+  const fs::path othersTemp = root_ / "prefs.json.99999.tmp";
+  WriteBytes(othersTemp, "half a save");
+  {
+    Preferences second(root_);
+    EXPECT_EQ(second.GetInt("Cash"), 100);
+    ASSERT_EQ(second.Problems().size(), 1u);
+    EXPECT_NE(second.Problems()[0].find("another game is using this store; playing without saving"), std::string::npos)
+        << second.Problems()[0];
+    second.SetInt("Cash", 7);
+    second.Flush();
+    EXPECT_TRUE(second.NothingSaved());
+    EXPECT_EQ(second.SaveProblem(), second.Problems()[0]);
+  }
+  EXPECT_EQ(ReadBytes(root_ / "prefs.json"), "{\n  \"Cash\": 100\n}\n");
+  EXPECT_TRUE(fs::exists(othersTemp));
+
+  WriteBytes(root_ / "prefs.json", "not json");  // damaged while the first game holds it
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Preferences other(root_);
+    const auto& lines = other.Problems();
+    const bool told = lines.size() == 2 && lines[0].find("another game is using this store") != std::string::npos &&
+                      lines[1].find("is damaged") != std::string::npos && lines[1].find("left as it is") != std::string::npos;
+    ::_exit(told ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process was not told";
+  EXPECT_EQ(ReadBytes(root_ / "prefs.json"), "not json");
+  EXPECT_FALSE(fs::exists(root_ / "prefs.json.damaged"));
+
+  // Once the first game is gone the store is anyone's, and what unfinished saves left is cleared.
+  WriteBytes(root_ / "prefs.json", "{\"Cash\": 100}");
+  first.reset();
+  WriteBytes(root_ / "prefs.json.tmp", "an older game's");
+  WriteBytes(root_ / "prefs.json.x1.tmp", "not a save of ours");
+  Preferences next(root_);
+  EXPECT_TRUE(next.Problems().empty());
+  EXPECT_FALSE(fs::exists(othersTemp));
+  EXPECT_FALSE(fs::exists(root_ / "prefs.json.tmp"));
+  EXPECT_TRUE(fs::exists(root_ / "prefs.json.x1.tmp"));
+  next.SetInt("Cash", 8);
+  next.Flush();
+  EXPECT_EQ(next.GetInt("Cash"), 8);
+  EXPECT_FALSE(next.HasUnsavedChanges());
 }
 
 TEST_F(PreferencesTest, DefaultFolderFollowsEnvironment) {

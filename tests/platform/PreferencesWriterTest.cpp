@@ -225,7 +225,7 @@ TEST_F(PreferencesWriterTest, TheCrashHookOnTheWriterIsCarriedToTheFrame) {
     prefs.SetInt("Cash", 200);
     prefs.Flush();
     EXPECT_THROW(prefs.WaitForWrites(), PreferencesCrash);
-    EXPECT_EQ(ReadBytes(root_ / "prefs.json.tmp"), CashFile(200));
+    EXPECT_EQ(ReadBytes(root_ / ("prefs.json." + std::to_string(::getpid()) + ".tmp")), CashFile(200));
     prefs.SetInt("Cash", 300);
     prefs.Flush();
     prefs.WaitForWrites();

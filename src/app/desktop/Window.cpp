@@ -391,7 +391,7 @@ int RunWindow(const WindowOptions& o) {
     glfwSetWindowUserPointer(window, nullptr);
     session.Engine().Prefs().Flush();
     session.Engine().Prefs().WaitForWrites();  // the last write's outcome is part of what is told
-    if (const std::string line = StoreNotice::NothingSavedLine(session.Engine().Prefs()); !line.empty()) {
+    if (const std::string line = StoreNotice::UnsavedLine(session.Engine().Prefs()); !line.empty()) {
       std::cerr << "battle window: " << line << "\n";
       if (status == 0) status = 1;
     }
