@@ -1,5 +1,6 @@
 #include "platform/Preferences.h"
 
+#include "platform/JsonInput.h"
 #include "platform/TypeInfo.h"
 
 #include <atomic>
@@ -298,25 +299,18 @@ std::string Shortened(const Json& value) {
   return text.substr(0, cut) + "...";
 }
 
-// Stops the parse at the first array or object nested deeper than a store may be, before a
-// hostile file can build a tree that takes the stack to walk.
-struct TooDeep {};
-
 // Fills `out` from the file's text. Returns what is wrong with the file as a whole, or "" when it
 // is a store; `badKeys` gets one line for each key whose value is no 32-bit integer (left out of `out`).
+// The reader stops at the first array or object nested deeper than a store may be, before a
+// hostile file can build a tree that takes the stack to walk.
 std::string ParseStore(const std::string& text, Preferences::Values& out, std::vector<std::string>& badKeys) {
   Json doc;
   try {
-    doc = ParseJson(text, [](int depth, Json::parse_event_t event, Json&) {
-      if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-          depth >= Preferences::kMaxDepth)
-        throw TooDeep{};
-      return true;
-    });
+    JsonReadOptions limits;
+    limits.maxDepth = Preferences::kMaxDepth;
+    doc = ParseJson(text, limits);
   } catch (const JsonSyntaxError& e) {
     return e.what();
-  } catch (const TooDeep&) {
-    return "nested deeper than " + std::to_string(Preferences::kMaxDepth) + " levels";
   }
   if (!doc.is_object()) return std::string("expected a JSON object, found ") + doc.type_name();
 

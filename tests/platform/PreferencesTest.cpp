@@ -416,7 +416,7 @@ TEST_F(PreferencesTest, NestingPastTheLimitIsADamagedStore) {
     EXPECT_EQ(fs::exists(folder / "prefs.json"), !c.damaged);
     EXPECT_EQ(ReadBytes(folder / "prefs.json.damaged"), content);
     if (c.damaged) {
-      EXPECT_NE(prefs.Problems()[0].find("nested deeper than 256 levels"), std::string::npos) << prefs.Problems()[0];
+      EXPECT_NE(prefs.Problems()[0].find("nests deeper than 256 levels"), std::string::npos) << prefs.Problems()[0];
     }
   }
 }
