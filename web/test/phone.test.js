@@ -286,7 +286,9 @@ async function main() {
         sessionStorage.removeItem("spoil");
       }
     });
-    const damaged = ['{"Cash": 12,', '{"a\u0000b": 1, oops'];
+    // The third is a value nested 10,000 deep (20 KB): it once took the page's stack before the
+    // game could start, every time, until the site's data was cleared.
+    const damaged = ['{"Cash": 12,', '{"a\u0000b": 1, oops', '{"Deep": ' + "[".repeat(10000) + "]".repeat(10000) + "}"];
     for (const text of damaged) {
       await page.evaluate((t) => sessionStorage.setItem("spoil", t), text);
       await page.reload();
@@ -294,9 +296,10 @@ async function main() {
       const notice = await page.evaluate(() => document.getElementById("notice").textContent);
       check(/damaged/.test(notice), "a damaged store is told on the page (" + notice + ")");
     }
-    const copies = await page.evaluate(() => [localStorage.getItem("battle.prefs.damaged"), localStorage.getItem("battle.prefs.damaged.1")]);
-    check(copies[0] === damaged[0] && copies[1] === damaged[1],
-          "each damaged store is kept whole, NUL included, and an earlier copy is not overwritten (" + JSON.stringify(copies) + ")");
+    const copies = await page.evaluate(() => [localStorage.getItem("battle.prefs.damaged"), localStorage.getItem("battle.prefs.damaged.1"),
+                                              localStorage.getItem("battle.prefs.damaged.2")]);
+    check(copies[0] === damaged[0] && copies[1] === damaged[1] && copies[2] === damaged[2],
+          "each damaged store is kept whole, NUL included, and an earlier copy is not overwritten (" + JSON.stringify(copies).slice(0, 200) + ")");
 
     // With the network gone, a reload starts the game from the offline copy and plays.
     await server.cut();
