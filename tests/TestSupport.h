@@ -3,7 +3,10 @@
 // tests/assets, and the lookups by path every fixture uses (Obj, Comp, Active).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -43,6 +46,25 @@ T& Comp(engine::Engine& e, const std::string& path) {
   return *c;
 }
 inline bool Active(engine::Engine& e, const std::string& path) { return Obj(e, path).ActiveSelf(); }
+
+/// What a shell command printed on its standard output (add 2>&1 for standard error too) and its
+/// exit status (-1 when it did not exit by itself).
+struct CommandResult {
+  int status;
+  std::string out;
+};
+
+inline CommandResult Shell(const std::string& cmd) {
+  CommandResult r{0, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return {-1, "popen failed"};
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
 
 /// A folder under the system's temporary folder, removed with everything in it.
 struct TempDir : engine::ScratchFolder {

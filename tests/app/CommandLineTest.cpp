@@ -15,23 +15,6 @@
 namespace {
 using namespace testing_support;
 
-struct CommandResult {
-  int status;
-  std::string out;
-};
-
-CommandResult Shell(const std::string& cmd) {
-  CommandResult r{0, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return {-1, "popen failed"};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
-
 std::string Binary() { return "'" + std::string(BATTLE_BINARY) + "'"; }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -13,23 +13,6 @@
 namespace {
 using namespace testing_support;
 
-struct CommandResult {
-  int status;
-  std::string out;  // standard output and standard error together
-};
-
-CommandResult Shell(const std::string& cmd) {
-  CommandResult r{0, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return {-1, "popen failed"};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
-
 /// Runs the executable; `streams` picks what is read ("2>&1": both, "2>&1 >/dev/null": errors only).
 CommandResult Battle(const std::string& args, const std::string& streams = "2>&1") {
   return Shell(std::string(BATTLE_BINARY) + " " + args + " " + streams);
