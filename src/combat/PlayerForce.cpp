@@ -75,7 +75,8 @@ void PlayerForce::Launch(const engine::Ref<engine::GameObject>& prefab) {
 
 void PlayerForce::Update() {
   GameManager* gm = GameManager::instance.Get();
-  if (gm && gm->targetsForPlayer.empty() && !gm->levelComplete) {
+  // A lost battle stays lost: a troop that outlives the gate must not turn the loss into a win.
+  if (gm && !gm->levelFail && gm->targetsForPlayer.empty() && !gm->levelComplete) {
     gm->levelComplete = true;
     gm->CallLevelComplete();
   }

@@ -67,7 +67,9 @@ void CubeController::Update() {
 
 void CubeController::SpawnTheChar(engine::Vec3 hit) {
   GameManager* manager = GameManager::instance.Get();
-  if (!manager) return;
+  // Once the gate has broken the field is the enemy's: a touch places nothing (and the selection
+  // still set from before the loss must not let it), until the scene is loaded again.
+  if (!manager || manager->levelFail) return;
   // Normally one kind is selected; were several, each would place at the point from its own bar.
   for (const TroopKind& kind : kTroopKinds) {
     if (!(manager->*kind.selected)) continue;

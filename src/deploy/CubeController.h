@@ -32,7 +32,7 @@ class CubeController : public engine::Component {
   void Update() override;
 
   /// Places objects of every selected kind at the world point `hit`, one section per kind in the
-  /// order of the kinds' table (battle/TroopKinds.h).
+  /// order of the kinds' table (battle/TroopKinds.h). Nothing once the battle is lost.
   void SpawnTheChar(engine::Vec3 hit);
   bool IsPointerOverUIObject() const;
 

@@ -1,6 +1,6 @@
 // Faults a player saw in the real battle, and what holds now: celebrations play, the enemy's
-// archers and throwers hurt troops, a fighter whose target falls stops where it stands, and the
-// shop never covers the end screens.
+// archers and throwers hurt troops, a fighter whose target falls stops where it stands, the
+// shop never covers the end screens, and a lost battle stays lost.
 #include <filesystem>
 #include <fstream>
 
@@ -8,9 +8,11 @@
 #include "battle/GameManager.h"
 #include "combat/HealthSystem.h"
 #include "combat/PlayerForce.h"
+#include "deploy/CubeController.h"
 #include "flow/FeelEvents.h"
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
+#include "flow/UIManager.h"
 #include "platform/Animation.h"
 #include "platform/Camera.h"
 #include "platform/Navigation.h"
@@ -246,6 +248,65 @@ TEST_F(MendsTest, TheShopClosesWhenTheLevelEnds) {
     EXPECT_FALSE(r["dumps"][0]["state"]["objects"][0]["activeSelf"].get<bool>()) << "the shop is still open";
     EXPECT_TRUE(r["dumps"][1]["state"]["objects"][0]["activeSelf"].get<bool>()) << "the end screen's button reloads";
   }
+}
+
+// Nobody holds the army, the gate breaks and the battle is lost. The melee kind stays selected, so
+// a touch on the field used to place troops, and a troop that saw the field clear called the win:
+// the state went from Fail to Complete and the level counter moved on. Now the loss holds.
+TEST_F(MendsTest, ALostBattleStaysLost) {
+  Battle(3);
+  TapToPlay();
+  auto* manager = game::GameManager::instance.Get();
+  auto* placer = game::CubeController::instance.Get();
+  auto* controller = Eng().ActiveScene().FindByName("GameController")->GetComponent<game::GameController>();
+  const std::string level = game::LevelManager::Instance.Get()->currentLevel.levelData.Get()->name;
+  manager->MelleSelectedCharacterButton();
+  const engine::Camera& camera = *engine::Camera::main.Get();
+  const float ground = game::LevelManager::Instance.Get()->currentLevel.levelData.Get()->Find("Ground")->Position().y;
+  const engine::Vec3 s = camera.WorldToScreenPoint({0, ground, 2});
+  const engine::Vec2 spot(s.x, s.y);
+  auto touch = [&] {
+    engine::InputSource& input = Eng().GetInputSource();
+    input.PointerDown(spot);
+    Eng().Step();
+    input.PointerUp(spot);
+    Eng().Step();
+  };
+  // The same touch places a troop while the battle is on.
+  Eng().RunFor(1);
+  touch();
+  ASSERT_EQ(placer->SpawnedGo.size(), 1u) << "the touch misses the field";
+  for (int frame = 0; frame < 4500 && controller->State() != game::GameState::Fail; ++frame) Eng().Step();
+  ASSERT_EQ(controller->State(), game::GameState::Fail) << "the army never broke through";
+  ASSERT_TRUE(manager->levelFail);
+  ASSERT_TRUE(manager->MelleAttackCharBool) << "the selection no longer survives the loss: the touch below proves nothing";
+  const int32_t stored = Eng().Prefs().GetInt("LevelNumber", -1);
+  ASSERT_EQ(stored, 3);
+
+  // Touches with a full bar, spread over the time the fail screen takes to come up.
+  for (int i = 0; i < 5; ++i) {
+    Eng().RunFor(0.3);
+    touch();
+  }
+  EXPECT_EQ(placer->SpawnedGo.size(), 1u) << "a touch placed a troop after the loss";
+
+  // A troop still standing (made directly, as a touch no longer can) and the field cleared under
+  // it: its own frame sees no enemy left, and the battle manager's check is off once lost.
+  const engine::Ref<engine::GameObject> troop(&Troop(manager->MelleAttackChar.Get(), {0, 0, 6}));
+  engine::GameObject& army = Army();
+  for (size_t i = 0; i < army.ChildCount(); ++i) engine::Destroy(army.Child(i));
+  Eng().RunFor(2);
+  ASSERT_TRUE(troop.Get() && troop.Get()->ActiveInHierarchy()) << "no troop was left to look";
+  EXPECT_TRUE(manager->targetsForPlayer.empty());
+  EXPECT_EQ(controller->State(), game::GameState::Fail);
+  EXPECT_FALSE(manager->levelComplete);
+  EXPECT_EQ(Eng().Prefs().GetInt("LevelNumber", -1), stored);
+  EXPECT_EQ(game::LevelManager::Instance.Get()->currentLevel.levelData.Get()->name, level);
+  const game::UIManager* ui = game::UIManager::instance.Get();
+  ASSERT_NE(ui, nullptr);
+  ASSERT_TRUE(ui->levelFailPanel.Get() && ui->competePanel.Get());
+  EXPECT_TRUE(ui->levelFailPanel.Get()->ActiveSelf());
+  EXPECT_FALSE(ui->competePanel.Get()->ActiveSelf());
 }
 
 }  // namespace
