@@ -42,11 +42,12 @@ std::optional<BotSkill> BotSkillNamed(std::string_view name) {
   return std::nullopt;
 }
 
-Bot::Bot(engine::Engine& engine, uint64_t seed, bool plays, BotSkill skill)
+Bot::Bot(engine::Engine& engine, uint64_t seed, bool plays, BotSkill skill, bool shops)
     : engine_(engine),
       random_(seed ^ 0xB07),
       plays_(plays),
       skill_(skill),
+      shops_(shops),
       trace_(std::getenv("BATTLE_BOT_TRACE") != nullptr) {}
 
 engine::Vec3 Bot::Gate() const {
@@ -157,7 +158,8 @@ void Bot::PlanBattle() {
   }
   game::GameManager* gm = game::GameManager::instance.Get();
   if (!gm) return;
-  if (TryUpgrade()) return;
+  // Kept out of the shop it never opens the panel, so the battle below is all it plans.
+  if (shops_ && TryUpgrade()) return;
   if (Visible("UpgradePanel")) {
     QueuePress("CloseUpgradeButton");
     return;

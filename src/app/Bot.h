@@ -3,7 +3,8 @@
 // finger down on the control's centre, up the next frame) and holds, drags and releases the
 // finger on the ground, and goes on after each result. It plays at one of two strengths:
 // - expert: places troops where they meet the army, lays hurdle walls across the enemies' path and
-//   spends the cash on a plan of upgrades (the second template of both troop kinds, then walls);
+//   spends the cash on a plan of upgrades (the second template of both troop kinds, then walls),
+//   unless it is told to keep away from the shop;
 // - novice: one kind (melee), no walls, no purchases, and a pause between its presses.
 #include <cstdint>
 #include <deque>
@@ -35,7 +36,8 @@ std::optional<BotSkill> BotSkillNamed(std::string_view name);
 class Bot {
  public:
   /// `plays`: false makes a bot that only taps to play and goes on after each result.
-  Bot(engine::Engine& engine, uint64_t seed, bool plays = true, BotSkill skill = BotSkill::Expert);
+  /// `shops`: false keeps it out of the shop (it never opens it, so it buys nothing).
+  Bot(engine::Engine& engine, uint64_t seed, bool plays = true, BotSkill skill = BotSkill::Expert, bool shops = true);
   /// Feeds the input of the coming frame. Call once before every Engine::Step().
   void BeforeFrame();
   /// UI presses made so far.
@@ -65,6 +67,7 @@ class Bot {
   engine::Random random_;
   bool plays_;
   BotSkill skill_;
+  bool shops_;
   double nextPress_ = 0;  // the novice presses no sooner than this
   std::deque<Action> queue_;
   int presses_ = 0;

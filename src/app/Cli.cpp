@@ -342,7 +342,7 @@ Command AddRun(CLI::App& cli, const Common& common) {
 
 struct PlayArgs {
   PlayOptions play;
-  bool headless = false, noBot = false;
+  bool headless = false, noBot = false, noShop = false;
   std::string botSkill = "expert";
   std::string record;
 };
@@ -351,6 +351,7 @@ int RunPlayCommand(PlayArgs a, const Common& common) {
   if (const std::string problem = RefusedOutput("--record", a.record, common); !problem.empty()) return Fail(problem);
   a.play.bot = !a.noBot;
   a.play.skill = *BotSkillNamed(a.botSkill);
+  a.play.shop = !a.noShop;
   a.play.record = a.record;
   a.play.assetsFolder = common.Assets();
   a.play.prefsFolder = common.prefs;
@@ -402,6 +403,8 @@ Command AddPlay(CLI::App& cli, const Common& common) {
   sub->add_option("--bot", a->botSkill, "how the automatic player plays: expert or novice")->check([](const std::string& s) {
     return BotSkillNamed(s) ? std::string() : std::string("not a player: expert or novice");
   });
+  sub->add_flag("--no-shop", a->noShop,
+                "the automatic player never opens the shop: it buys no upgrade and plays otherwise as it does");
   sub->add_flag("--next-after-loss", a->play.nextAfterLoss,
                 "go on to the next level after a loss too: each level is played once (the difficulty curve)");
   sub->add_flag("--json", a->play.json, "JSON lines for machines");

@@ -218,7 +218,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   eng.LoadScene(options.scene);
   if (const std::string lacks = WhatPlayLacks(eng); !lacks.empty())
     throw engine::SceneError("scene \"" + options.scene + "\" has no battle to play: it has " + lacks);
-  Bot bot(eng, options.seed, options.bot, options.skill);
+  Bot bot(eng, options.seed, options.bot, options.skill, options.shop);
   std::vector<LevelResult> results;
   int finished = 0;
   Attempt a;

@@ -35,6 +35,7 @@ struct PlayOptions {
   double dt = 0.02;                     ///< seconds per frame
   bool bot = true;                      ///< false: nobody plays, the army must break through
   BotSkill skill = BotSkill::Expert;    ///< how well the automatic player plays
+  bool shop = true;                     ///< false: the automatic player never opens the shop
   /// After a lost level go on to the next one, as after a win (the runner moves the stored level
   /// counter on before the retry reloads the scene): N levels are then N different levels, each
   /// played once, which is how the difficulty curve is measured. Cash and unit levels carry on.

@@ -1,4 +1,7 @@
 // Whole battles on the real battle scene, played through the real input path.
+#include <map>
+#include <optional>
+
 #include "app/Play.h"
 #include "app/Scenario.h"
 
@@ -211,5 +214,62 @@ TEST_F(BattleTest, WallsAloneHoldTheArmyUpButCannotStopIt) {
   ASSERT_TRUE(walled && lost);
   EXPECT_EQ((*walled)["currentCash"], 300000);
   EXPECT_EQ((*lost)["currentCash"], 300000 + 10 * deaths);
+}
+}  // namespace
+
+namespace {
+// The automatic player kept out of the shop: over the first two levels the stored cash only
+// grows and no unit level moves, while the expert let into the shop spends at once.
+TEST_F(BattleTest, KeptOutOfTheShopTheBotBuysNothingAndStillPlays) {
+  const char* const kLevelKeys[] = {"Player_CurrentLevelMelee", "Player_CurrentLevelRanged", "Player_CurrentLevelHurdle"};
+  struct Case {
+    const char* name;
+    app::BotSkill skill;
+    bool shop;
+    bool buys;
+  };
+  const Case cases[] = {
+      {"expert", app::BotSkill::Expert, true, true},
+      {"expert kept out", app::BotSkill::Expert, false, false},
+      {"novice kept out", app::BotSkill::Novice, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir fresh;
+    app::PlayOptions o;
+    o.levels = 2;
+    o.skill = c.skill;
+    o.shop = c.shop;
+    o.progress = false;
+    o.assetsFolder = GameAssets();
+    o.prefsFolder = fresh.path;
+    std::optional<int32_t> cash;
+    std::map<std::string, int32_t> levelsAtStart, levelsNow;
+    std::optional<double> firstSpendAt;
+    bool shopSeen = false;
+    const auto results = app::Play(o, [&](engine::Engine& eng) {
+      const int32_t now = eng.Prefs().GetInt("PlayerCash", -1);
+      if (cash && now < *cash && !firstSpendAt) firstSpendAt = eng.Time();
+      cash = now;
+      for (const char* key : kLevelKeys) {
+        levelsNow[key] = eng.Prefs().GetInt(key, -1);
+        levelsAtStart.try_emplace(key, levelsNow[key]);
+      }
+      if (engine::GameObject* panel = eng.ActiveScene().FindByName("UpgradePanel"); panel && panel->ActiveInHierarchy())
+        shopSeen = true;
+    });
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].level, "Level1");
+    EXPECT_GT(results[0].troopsPlaced, 0);  // kept out of the shop, it still fights
+    EXPECT_EQ(shopSeen, c.buys);
+    if (c.buys) {
+      ASSERT_TRUE(firstSpendAt.has_value());
+      EXPECT_LT(*firstSpendAt, 1.0);  // the expert shops in the first second, before its first troops
+      EXPECT_GT(levelsNow.at("Player_CurrentLevelMelee"), levelsAtStart.at("Player_CurrentLevelMelee"));
+    } else {
+      EXPECT_FALSE(firstSpendAt.has_value()) << "cash went down at t=" << firstSpendAt.value_or(-1);
+      EXPECT_EQ(levelsNow, levelsAtStart);
+    }
+  }
 }
 }  // namespace
