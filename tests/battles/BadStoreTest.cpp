@@ -12,6 +12,18 @@
 namespace {
 using namespace testing_support;
 
+// One quiet level of the shipped battle on the store in `prefs`, at 0.05 s frames.
+app::PlayOptions OneLevelOn(const std::filesystem::path& prefs) {
+  app::PlayOptions o;
+  o.levels = 1;
+  o.progress = false;
+  o.dt = 0.05;
+  o.levelTimeout = 120;
+  o.assetsFolder = BATTLE_DEFAULT_ASSETS;
+  o.prefsFolder = prefs;
+  return o;
+}
+
 TEST(BadStoreTest, OddStoredValuesPlayThroughALevel) {
   game::RegisterGameTypes();
   engine::Log::SetEcho(false);
@@ -114,13 +126,7 @@ TEST(BadStoreTest, StoreProblemsAreToldAndARunThatSavedNothingSaysSo) {
     SCOPED_TRACE(c.what);
     TempDir prefs;
     c.spoil(prefs.path);
-    app::PlayOptions o;
-    o.levels = 1;
-    o.progress = false;
-    o.dt = 0.05;
-    o.levelTimeout = 120;
-    o.assetsFolder = BATTLE_DEFAULT_ASSETS;
-    o.prefsFolder = prefs.path;
+    app::PlayOptions o = OneLevelOn(prefs.path);
     std::vector<std::pair<std::string, bool>> told;
     app::Play(o, {}, {}, [&](const std::string& line, bool lost) { told.emplace_back(line, lost); });
     ASSERT_FALSE(told.empty());
@@ -136,13 +142,7 @@ TEST(BadStoreTest, ARunWhoseLastSaveFailedSaysWhy) {
   game::RegisterGameTypes();
   const engine::LogEchoScope quiet(false);
   TempDir prefs;
-  app::PlayOptions o;
-  o.levels = 1;
-  o.progress = false;
-  o.dt = 0.05;
-  o.levelTimeout = 120;
-  o.assetsFolder = BATTLE_DEFAULT_ASSETS;
-  o.prefsFolder = prefs.path;
+  app::PlayOptions o = OneLevelOn(prefs.path);
   int frames = 0;
   const auto breakTheStore = [&](engine::Engine& eng) {
     if (++frames != 2) return;
@@ -173,15 +173,9 @@ TEST(BadStoreTest, TheLevelCounterStaysAtItsTopAfterALoss) {
     engine::Preferences p(prefs.path);
     p.SetInt("LevelNumber", INT32_MAX);
   }
-  app::PlayOptions o;
-  o.levels = 1;
-  o.progress = false;
+  app::PlayOptions o = OneLevelOn(prefs.path);
   o.bot = false;  // nobody defends: the level is lost
   o.nextAfterLoss = true;
-  o.dt = 0.05;
-  o.levelTimeout = 120;
-  o.assetsFolder = BATTLE_DEFAULT_ASSETS;
-  o.prefsFolder = prefs.path;
   const auto results = app::Play(o);
   ASSERT_EQ(results.size(), 1u);
   ASSERT_EQ(results[0].outcome, "lost");
