@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include "app/OutputFile.h"
 #include "flow/GameController.h"

@@ -2,9 +2,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include "app/InputSteps.h"
 #include "app/Replay.h"
@@ -265,7 +262,8 @@ void CheckFrameTimes(const Json& v, const TopLevel&) {
   for (size_t i = 0; i < v.size(); ++i) {
     const Json& e = v[i];
     const Json& seconds = IsFrameRun(e) ? e[0] : e;
-    Require(seconds.is_number() && seconds.get<double>() >= 1e-6 && seconds.get<double>() <= 1,
+    Require(seconds.is_number() && seconds.get<double>() >= engine::Engine::kMinFrameTime &&
+                seconds.get<double>() <= engine::Engine::kMaxFrameTime,
             "[" + std::to_string(i) + "]: a frame time is a number of seconds from 0.000001 to 1");
     const int64_t n = IsFrameRun(e) ? e[1].get<int64_t>() : 1;
     Require(n >= 1 && n <= kMaxFrameTimes && total + n <= kMaxFrameTimes,
