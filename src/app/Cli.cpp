@@ -102,7 +102,7 @@ struct Common {
   std::filesystem::path Assets() const { return assets.empty() ? DefaultAssets() : std::filesystem::path(assets); }
   /// The player's store file (its name in the folder is the store's own): never a command's output.
   std::filesystem::path StoreFile() const {
-    return (prefs.empty() ? engine::DefaultPreferencesFolder() : std::filesystem::path(prefs)) / "prefs.json";
+    return (prefs.empty() ? engine::DefaultPreferencesFolder() : std::filesystem::path(prefs)) / engine::kPreferencesFileName;
   }
 };
 

@@ -42,7 +42,7 @@ namespace {
 
 std::atomic<Preferences::CrashPoint> gCrashPoint{Preferences::CrashPoint::None};
 
-constexpr const char* kFileName = "prefs.json";
+constexpr const char* kFileName = kPreferencesFileName;
 
 std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 

@@ -40,6 +40,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/JsonInput.h"
+
 namespace engine {
 
 /// Thrown by the crash hook to stand in for the process dying in the middle of a save.
@@ -110,7 +112,7 @@ class Preferences {
   /// The largest store file that is read (1 MiB); a bigger one is refused and left as it is.
   static constexpr size_t kMaxFileBytes = size_t{1} << 20;
   /// The deepest nesting of arrays and objects a store file may have (as a scene file).
-  static constexpr int kMaxDepth = 256;
+  static constexpr int kMaxDepth = kMaxJsonDepth;
 
   /// Where a save should "crash" (see SetCrashPointForTesting).
   enum class CrashPoint {
@@ -206,6 +208,9 @@ class Preferences {
   int lockHandle_ = -1;  // released when the store closes
   std::unique_ptr<Writer> writer_;  // started at the first hand-over; stopped first on closing
 };
+
+/// The store's file inside its folder (what a command must never write over).
+inline constexpr const char* kPreferencesFileName = "prefs.json";
 
 /// The folder the game keeps its preferences in: $BATTLE_PREFS_DIR, else $XDG_DATA_HOME/battle,
 /// else $HOME/.local/share/battle, else ./.battle-prefs (empty variables count as unset).
