@@ -100,7 +100,11 @@ void Engine::HandBack() {
   SetRunning(previous_);
   // The engine before this one runs on: its clock and input are what components read again.
   engine::Time::Hand(previous_ ? previous_->Clock() : FrameClock{});
-  Input::Hand(previous_ ? previous_->input_ : InputState{});
+  if (previous_) {
+    Input::Hand(previous_->input_);
+  } else {
+    Input::HandNothing();
+  }
 }
 
 Engine& Engine::Current() {
@@ -353,7 +357,6 @@ void Engine::QueueFrameTimes(std::vector<double> seconds) {
 
 void Engine::PausedStep() {
   input_ = inputSource_.Latch();
-  Input::Hand(input_);
   if (!scene_) return;
   for (FrameHook* h : std::vector<FrameHook*>(hooks_)) h->BeforeStart();
   DestroyPending();
@@ -397,7 +400,6 @@ void Engine::RunStep(double dt) {
   scheduler_->SetNow(time_);
   // 2. input
   input_ = inputSource_.Latch();
-  Input::Hand(input_);
   if (scene_)
     RunFrame();
   else

@@ -3,7 +3,7 @@
 // at a time (the tests make one per test). The game's components reach it through
 // Engine::Current(); the engine layer below it never does: the scene graph tells the engine of its
 // changes through SceneHost, the systems are handed their scene and frame time by Step, and the
-// static helpers (Time, Input) read the clock and input each frame hands them.
+// static helpers (Time, Input) read the clock each frame hands them and the input it latches.
 // platform/Layering.h lists the layers of this folder.
 //
 // One frame, in this order (Step):

@@ -38,11 +38,11 @@ InputState InputSource::Latch() {
   return s;
 }
 
-bool Input::GetMouseButtonDown(int button) { return button == 0 && state_.pointerDown; }
-bool Input::GetMouseButton(int button) { return button == 0 && state_.pointerHeld; }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && state_.pointerUp; }
-Vec2 Input::MousePosition() { return state_.pointerPosition; }
-bool Input::GetKeyDown(KeyCode key) { return state_.keysDown.count(static_cast<int32_t>(key)) > 0; }
-bool Input::GetKeyDown(int32_t keyCode) { return state_.keysDown.count(keyCode) > 0; }
+bool Input::GetMouseButtonDown(int button) { return button == 0 && state_->pointerDown; }
+bool Input::GetMouseButton(int button) { return button == 0 && state_->pointerHeld; }
+bool Input::GetMouseButtonUp(int button) { return button == 0 && state_->pointerUp; }
+Vec2 Input::MousePosition() { return state_->pointerPosition; }
+bool Input::GetKeyDown(KeyCode key) { return state_->keysDown.count(static_cast<int32_t>(key)) > 0; }
+bool Input::GetKeyDown(int32_t keyCode) { return state_->keysDown.count(keyCode) > 0; }
 
 }  // namespace engine

@@ -1,8 +1,8 @@
 #pragma once
 // Input of one frame: the primary pointer (a finger or the left mouse button) and the keys that
 // went down. A source fills the next frame's state: scripted in tests and scenarios, the window or
-// the touch screen in the front ends. The engine latches each frame's state from its source and
-// hands it down to Input, whose static queries read what they were handed.
+// the touch screen in the front ends. The engine latches each frame's state from its source into
+// a state it hands down to Input once, whose static queries read it there.
 #include <cstdint>
 #include <set>
 
@@ -52,11 +52,16 @@ class Input {
   static bool GetKeyDown(KeyCode key);
   static bool GetKeyDown(int32_t keyCode);
 
-  /// The state of the frame that starts now (called by the engine only).
-  static void Hand(const InputState& state) { state_ = state; }
+  /// Where the running engine keeps the state it latches at the start of every frame (called by
+  /// the engine only: when it starts to run, and with its predecessor's when it goes). The queries
+  /// read it there, so a frame's latch needs no copy.
+  static void Hand(const InputState& state) { state_ = &state; }
+  /// No engine runs: nothing is pressed.
+  static void HandNothing() { state_ = &kNothing; }
 
  private:
-  static inline InputState state_;
+  static inline const InputState kNothing{};
+  static inline const InputState* state_ = &kNothing;
 };
 
 }  // namespace engine
