@@ -17,11 +17,19 @@ namespace {
 // deep as a scene may still reaches the object check, which names the place, and the fields of
 // its deepest component may nest as deep as any other document.
 constexpr int kSceneJsonDepth = 2 * Scene::kMaxDepth + 3 + kMaxJsonDepth;
-}  // namespace
 
+// A scene or template file's text as a document; `origin` names the file in the error.
+std::shared_ptr<const Json> ParseSceneText(std::string_view text, const std::string& origin) {
+  auto doc = std::make_shared<Json>();
+  try {
+    *doc = ParseJson(text, {.maxDepth = kSceneJsonDepth, .hollowKey = {}});
+  } catch (const JsonSyntaxError& e) {
+    throw SceneError(origin + ": " + e.what());
+  }
+  return doc;
+}
 
 // ---- loading ----------------------------------------------------------------------------------
-namespace {
 
 // A place in a file ("objects[2] \"Gate\" > children[0] \"Piece\" > components[1] (Collider)"),
 // kept as a link to its parent place so the text is built only when an error names it: a deep or
@@ -188,14 +196,7 @@ class Loader final : public RefResolver {
       if (!in) Fail(origin, where, "cannot read template file " + file.string());
       std::stringstream ss;
       ss << in.rdbuf();
-      const std::string text = ss.str();
-      auto parsed = std::make_shared<Json>();
-      try {
-        *parsed = ParseJson(text, {.maxDepth = kSceneJsonDepth, .hollowKey = {}});
-      } catch (const JsonSyntaxError& e) {
-        throw SceneError(file.string() + ": " + e.what());
-      }
-      doc = std::move(parsed);
+      doc = ParseSceneText(ss.str(), file.string());
       read.emplace_back(file, doc);
     }
     const Json& d = *doc;
@@ -327,16 +328,6 @@ class Loader final : public RefResolver {
   const DocumentCache* cache_ = nullptr;
   GameObject* templateRoot_ = nullptr;
 };
-
-std::shared_ptr<const Json> ParseSceneText(std::string_view text, const std::string& origin) {
-  auto doc = std::make_shared<Json>();
-  try {
-    *doc = ParseJson(text, {.maxDepth = kSceneJsonDepth, .hollowKey = {}});
-  } catch (const JsonSyntaxError& e) {
-    throw SceneError(origin + ": " + e.what());
-  }
-  return doc;
-}
 
 std::unique_ptr<Scene> BuildScene(const Json& doc, std::string name, const std::string& origin,
                                   const std::filesystem::path& assetsFolder, DocumentCache* cache) {
