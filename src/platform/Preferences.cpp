@@ -54,6 +54,14 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
 
 // Each process saves through a temporary file of its own: two games on one folder never write,
 // rename or remove each other's.
+// Where a damaged store's text is kept: the first free of ".damaged", ".damaged.1", ... beside it,
+// so an earlier copy is never overwritten.
+fs::path FreeDamagedName(StoreFiles& files, const fs::path& target) {
+  fs::path aside = WithSuffix(target, ".damaged");
+  for (int n = 1; files.Exists(aside); ++n) aside = WithSuffix(target, ".damaged." + std::to_string(n));
+  return aside;
+}
+
 fs::path TempFileOf(const fs::path& target) { return WithSuffix(target, "." + std::to_string(::getpid()) + ".tmp"); }
 
 // True for "<name>.<digits>.tmp" (a temporary file of some process) and "<name>.tmp" (of an older game).
@@ -579,8 +587,7 @@ void Preferences::KeepBadKeys(const std::string& text, const std::vector<std::st
   constexpr size_t kLinesTold = 8;  // a file with thousands of bad keys says so in a few lines
   std::string kept;
   if (!otherGame_) {
-    fs::path aside = WithSuffix(target_, ".damaged");
-    for (int n = 1; files_->Exists(aside); ++n) aside = WithSuffix(target_, ".damaged." + std::to_string(n));
+    const fs::path aside = FreeDamagedName(*files_, target_);
     int handle = -1;
     std::string problem = files_->Create(aside, handle);
     if (problem.empty()) {
@@ -658,8 +665,7 @@ void Preferences::Load() {
   }
 
   // Never drop a damaged file: it may be recoverable by hand. Earlier damaged copies are kept too.
-  fs::path aside = WithSuffix(target_, ".damaged");
-  for (int n = 1; files_->Exists(aside); ++n) aside = WithSuffix(target_, ".damaged." + std::to_string(n));
+  const fs::path aside = FreeDamagedName(*files_, target_);
   if (const std::string moveProblem = files_->Rename(target_, aside); !moveProblem.empty()) {
     const std::string line = "Preferences file " + file_.string() + " is damaged (" + problem + ") and " + moveProblem +
                              "; starting empty and not saving changes";
