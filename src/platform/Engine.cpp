@@ -41,7 +41,6 @@ namespace {
   throw SceneError("no scene \"" + name + "\" in " + folder.string() +
                    (known.empty() ? std::string(" (it holds no scenes)") : " (the scenes there: " + known + ")"));
 }
-Engine* g_current = nullptr;
 }
 
 Engine::Engine(EngineDef def)
@@ -55,8 +54,7 @@ Engine::Engine(EngineDef def)
       random_(def_.seed) {
   if (!(def_.fixedDeltaTime >= kMinFrameTime && def_.fixedDeltaTime <= kMaxFrameTime))
     throw std::invalid_argument("the frame time must lie between 0.000001 and 1 seconds");
-  previous_ = g_current;
-  g_current = this;
+  previous_ = TryCurrent();
   SetRunning(this);
   engine::Time::Hand(Clock());
   Input::Hand(input_);
@@ -96,7 +94,6 @@ Engine::~Engine() {
 }
 
 void Engine::HandBack() {
-  g_current = previous_;
   SetRunning(previous_);
   // The engine before this one runs on: its clock and input are what components read again.
   engine::Time::Hand(previous_ ? previous_->Clock() : FrameClock{});
@@ -108,10 +105,12 @@ void Engine::HandBack() {
 }
 
 Engine& Engine::Current() {
-  if (!g_current) throw std::logic_error("no engine is running");
-  return *g_current;
+  Engine* running = TryCurrent();
+  if (!running) throw std::logic_error("no engine is running");
+  return *running;
 }
-Engine* Engine::TryCurrent() { return g_current; }
+// The engine is the only host of scenes, so the running host is the running engine.
+Engine* Engine::TryCurrent() { return static_cast<Engine*>(Running()); }
 
 std::string Engine::Setting(const std::string& name, const std::string& fallback) const {
   auto it = def_.settings.find(name);
