@@ -340,6 +340,19 @@ Command AddRun(CLI::App& cli, const Common& common) {
 
 // ---- battle play --------------------------------------------------------------------------------
 
+#ifdef BATTLE_DESKTOP
+/// A scene named on the command line is played or refused; only the default one, left unnamed,
+/// gives way to the fallback when its file is missing.
+SessionOptions SessionFor(const Common& common, const std::string& scene, bool sceneGiven) {
+  SessionOptions s;
+  s.engine.assetsFolder = common.Assets();
+  s.engine.prefsFolder = common.prefs;
+  s.scene = scene;
+  if (sceneGiven) s.fallbackScene.clear();
+  return s;
+}
+#endif
+
 struct PlayArgs {
   PlayOptions play;
   bool headless = false, noBot = false, noShop = false;
@@ -366,17 +379,13 @@ int RunPlayCommand(PlayArgs a, const Common& common) {
       def.prefsFolder = look.path;
       engine::Engine eng(def);
       eng.LoadScene(a.play.scene);
-      if (const std::string lacks = WhatPlayLacks(eng); !lacks.empty())
-        return Fail("scene \"" + a.play.scene + "\" has no battle to play: it has " + lacks);
+      RequireBattle(eng, a.play.scene);
     } catch (const engine::SceneError& e) {
       return Fail(e.what());
     }
     // A display: the person plays in the window, on the real store (the bot's options do not apply there).
     WindowOptions w;
-    w.session.engine.assetsFolder = a.play.assetsFolder;
-    w.session.engine.prefsFolder = common.prefs;
-    w.session.scene = a.play.scene;
-    w.session.fallbackScene.clear();  // the fallback shows the game but has no battle to play
+    w.session = SessionFor(common, a.play.scene, /*sceneGiven=*/true);  // the fallback has no battle to play
     w.record = a.record;
     // Status 1 means no window could be opened: play headless instead.
     if (const int status = RunWindow(w); status != 1) return status;
@@ -416,17 +425,6 @@ Command AddPlay(CLI::App& cli, const Common& common) {
 // ---- battle window and battle shot --------------------------------------------------------------
 
 #ifdef BATTLE_DESKTOP
-/// A scene named on the command line is played or refused; only the default one, left unnamed,
-/// gives way to the fallback when its file is missing.
-SessionOptions SessionFor(const Common& common, const std::string& scene, bool sceneGiven) {
-  SessionOptions s;
-  s.engine.assetsFolder = common.Assets();
-  s.engine.prefsFolder = common.prefs;
-  s.scene = scene;
-  if (sceneGiven) s.fallbackScene.clear();
-  return s;
-}
-
 /// The automatic player as a front end's per-frame hook; it starts on the first frame it sees.
 std::function<void(engine::Engine&)> BotEveryFrame() {
   auto bot = std::make_shared<std::unique_ptr<Bot>>();

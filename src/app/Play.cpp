@@ -178,6 +178,7 @@ void CountPlacements(Attempt& a) {
 }
 }  // namespace
 
+namespace {
 std::string WhatPlayLacks(engine::Engine& eng) {
   if (!eng.HasScene()) return "no scene";
   std::string lacks;
@@ -187,6 +188,12 @@ std::string WhatPlayLacks(engine::Engine& eng) {
   else if (!levels->currentLevel.levelData) lack("a LevelManager that activated no level");
   if (!game::UIManager::instance) lack("no UIManager (the tap to play)");
   return lacks;
+}
+}  // namespace
+
+void RequireBattle(engine::Engine& eng, const std::string& scene) {
+  if (const std::string lacks = WhatPlayLacks(eng); !lacks.empty())
+    throw engine::SceneError("scene \"" + scene + "\" has no battle to play: it has " + lacks);
 }
 
 constexpr const char* kCurveHeader = "level  counter  enemies  result  seconds\n";
@@ -216,8 +223,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
   std::optional<Recorder> recorder;  // from before the load: the preferences as the scene found them
   if (!options.record.empty()) recorder.emplace(eng, StartOf(eng, options.scene));
   eng.LoadScene(options.scene);
-  if (const std::string lacks = WhatPlayLacks(eng); !lacks.empty())
-    throw engine::SceneError("scene \"" + options.scene + "\" has no battle to play: it has " + lacks);
+  RequireBattle(eng, options.scene);
   Bot bot(eng, options.seed, options.bot, options.skill, options.shop);
   std::vector<LevelResult> results;
   int finished = 0;

@@ -64,9 +64,10 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
                               const std::function<void(const std::string&)>& print = {},
                               const StoreWarning& storeWarning = {});
 
-/// What the loaded scene lacks for `Play` to play it ("" when it has a battle): a game state
-/// controller, a level manager with an active level and the screens' tap to play.
-std::string WhatPlayLacks(engine::Engine& eng);
+/// Throws SceneError naming `scene` and what it lacks when the loaded scene has no battle for
+/// `Play` to play: a game state controller, a level manager with an active level and the
+/// screens' tap to play.
+void RequireBattle(engine::Engine& eng, const std::string& scene);
 
 /// One line per level: its name, the level number shown to the player, the army's size, the
 /// outcome and the seconds from tap to play to the result.
