@@ -94,6 +94,11 @@ void GameManager::CompleteIfFieldClear() {
       if (auto* troop = g.GetComponent<MountedUnit>()) troopStanding = troop->Record().IsActiveAndEnabled();
     });
   if (troopStanding) return;
+  CompleteLevel();
+}
+
+void GameManager::CompleteLevel() {
+  if (levelComplete || levelFail) return;
   levelComplete = true;
   CallLevelComplete();
 }

@@ -60,6 +60,9 @@ class GameManager : public engine::Component {
   void LoadCash();
   void SaveCash();
   void CallLevelComplete();
+  /// Ends the battle as won, once: sets levelComplete and calls CallLevelComplete, unless the
+  /// battle is already won or lost (a lost battle stays lost). The win checks come here.
+  void CompleteLevel();
 
   // Unit-type selection: each handler makes its kind the only one selected, highlights its button
   // and pulses it; the button ignores presses until the pulse ends. The kinds' flags and buttons

@@ -75,11 +75,8 @@ void PlayerForce::Launch(const engine::Ref<engine::GameObject>& prefab) {
 
 void PlayerForce::Update() {
   GameManager* gm = GameManager::instance.Get();
-  // A lost battle stays lost: a troop that outlives the gate must not turn the loss into a win.
-  if (gm && !gm->levelFail && gm->targetsForPlayer.empty() && !gm->levelComplete) {
-    gm->levelComplete = true;
-    gm->CallLevelComplete();
-  }
+  // The field is clear: the battle is won, unless it is already won or lost.
+  if (gm && gm->targetsForPlayer.empty()) gm->CompleteLevel();
   switch (enemyType) {
     case EnemyType::Meele_Force: MeleeStep(); break;
     case EnemyType::Horse_Force: HorseStep(); break;
