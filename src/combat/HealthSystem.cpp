@@ -32,9 +32,13 @@ void SpawnEffect(const engine::Ref<engine::GameObject>& effect, engine::Vec3 at)
 
 // What a death adds to a wallet holding `cash`: the reward, less whatever would take the balance
 // past the 32-bit top, where it saturates as purchases do (it must not wrap negative).
+// Every death pays this into the wallet; whoever shows or plays a death reads what it paid from
+// the death event.
+constexpr int32_t kCashPerDeath = 10;
+
 int32_t RewardFor(int32_t cash) {
   const int64_t room = int64_t{INT32_MAX} - cash;
-  return static_cast<int32_t>(std::clamp<int64_t>(room, 0, HealthSystem::kCashPerDeath));
+  return static_cast<int32_t>(std::clamp<int64_t>(room, 0, kCashPerDeath));
 }
 
 // Every death pays, whatever its side; the balance is stored even when it is already at the top.

@@ -17,8 +17,6 @@ class HealthSystem : public engine::Component {
   bool isPlayerForce = false; ///< an enemy unit the troops hunt: may be listed in targetsForPlayer
   bool isHurdle = false;      ///< survived hits show no effect
 
-  static constexpr int32_t kCashPerDeath = 10;
-
   static void Describe(engine::TypeBuilder<HealthSystem>& t);
   void DamageHealth(int32_t health);
 
