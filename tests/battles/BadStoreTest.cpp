@@ -105,8 +105,7 @@ TEST(BadStoreTest, MissingOrUnreadableSceneIsRefusedNamingTheFile) {
 // set aside is told before the first frame, a store that takes no save is told once, and the run
 // ends by saying that nothing was saved.
 TEST(BadStoreTest, StoreProblemsAreToldAndARunThatSavedNothingSaysSo) {
-  game::RegisterGameTypes();
-  const engine::LogEchoScope quiet(false);
+  const QuietGame quiet;
   struct Case {
     const char* what;
     void (*spoil)(const std::filesystem::path& folder);
@@ -139,8 +138,7 @@ TEST(BadStoreTest, StoreProblemsAreToldAndARunThatSavedNothingSaysSo) {
 // A run whose last save fails ends by saying so, with the reason, even when earlier saves went
 // through: the store's folder broken in the middle of the run.
 TEST(BadStoreTest, ARunWhoseLastSaveFailedSaysWhy) {
-  game::RegisterGameTypes();
-  const engine::LogEchoScope quiet(false);
+  const QuietGame quiet;
   TempDir prefs;
   app::PlayOptions o = OneLevelOn(prefs.path);
   int frames = 0;
@@ -166,8 +164,7 @@ TEST(BadStoreTest, ARunWhoseLastSaveFailedSaysWhy) {
 // The runner's move to the next level after a loss stays at the top of the counter's range, as a
 // win's does, instead of wrapping to a negative level.
 TEST(BadStoreTest, TheLevelCounterStaysAtItsTopAfterALoss) {
-  game::RegisterGameTypes();
-  const engine::LogEchoScope quiet(false);
+  const QuietGame quiet;
   TempDir prefs;
   {
     engine::Preferences p(prefs.path);
