@@ -186,10 +186,14 @@ def troop(name, kind, health, speed, stopping, extra, model, rider_obj=None, fir
     return obj(name, comps, children, tag="Untagged", layer="Force")
 
 
+def shoot(reach):
+    """The shooting part of a troop that fires at its sensor's target from `reach` away."""
+    return comp("ShootTarget", range=reach)
+
+
 def melee_templates():
     """A swordsman, then a knight on horseback, then a heavy knight."""
     melee_sensor = comp("PlayerTargetRange", range=9, keepRealAnimator=True)
-    shoot = lambda r: comp("ShootTarget", range=r)
     t = []
     t.append(troop("MelleAttackChar", "Meele_Force", 100, 4.2, 1.3, [melee_sensor],
                    person(BLUE, BLUE_DARK, kit_sword(BLUE_DARK))))
@@ -206,7 +210,6 @@ def melee_templates():
 
 def ranged_templates():
     """An archer, a stone thrower, a horse archer."""
-    shoot = lambda r: comp("ShootTarget", range=r)
     t = []
     t.append(troop("PanelForceChar", "Archer_Force", 80, 0, 0, [shoot(15)],
                    person(BLUE, [0.2, 0.55, 0.3, 1], kit_bow()), fire_rate=1.2, controller="TroopArcher",
@@ -223,7 +226,6 @@ def ranged_templates():
 
 def equipped_templates():
     """A gunner, a bomb thrower, a heavy bomb thrower."""
-    shoot = lambda r: comp("ShootTarget", range=r)
     t = []
     t.append(troop("EquippedForceChar", "Equipped_Force", 90, 0, 0, [shoot(13)],
                    person(BLUE, DARK, kit_gun()), fire_rate=0.8, controller="TroopGunner",

@@ -19,7 +19,6 @@ import functools
 import http.server
 import ipaddress
 import os
-import posixpath
 import socket
 import socketserver
 import ssl
