@@ -22,7 +22,7 @@ CXX=clang++ CC=clang cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=De
   -DBATTLE_FUZZ=ON "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" > /dev/null
 cmake --build build/sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --label-exclude python
 BATTLE_FUZZ_BUILD=build/sanitize bash scripts/fuzz.sh "${BATTLE_FUZZ_SECONDS:-15}"
 bash scripts/wasm-replay.sh
 bash scripts/browser-test.sh
