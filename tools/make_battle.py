@@ -197,11 +197,11 @@ def melee_templates():
     t = []
     t.append(troop("MelleAttackChar", "Meele_Force", 100, 4.2, 1.3, [melee_sensor],
                    person(BLUE, BLUE_DARK, kit_sword(BLUE_DARK))))
-    t.append(troop("MelleAttackChar_L2", "Horse_Force", 180, 5.5, 1.6, [shoot(0)],
+    t.append(troop("MelleAttackChar_L2", "Horse_Force", 800, 5.5, 1.6, [shoot(0)],
                    horse_model(HORSE, BLUE),
                    rider(BLUE, BLUE_DARK, kit_sword(BLUE_DARK), comp("RiderTargetRange", range=10), "Rider"),
                    controller="Horse"))
-    t.append(troop("MelleAttackChar_L3", "Horse_Force", 320, 6.0, 1.6, [shoot(0)],
+    t.append(troop("MelleAttackChar_L3", "Horse_Force", 1200, 6.0, 1.6, [shoot(0)],
                    horse_model(DARK, BLUE),
                    rider(BLUE_DARK, STEEL, kit_sword(STEEL), comp("RiderTargetRange", range=11), "Rider"),
                    controller="Horse"))
@@ -217,10 +217,10 @@ def ranged_templates():
     t.append(troop("PanelForceChar_L2", "StoneThrow_Force", 110, 0, 0, [shoot(13)],
                    person(BLUE, STONE, kit_stone()), fire_rate=1.5, controller="TroopThrower",
                    prefabs={"StoneThrowPrefab": "Stone"}))
-    t.append(troop("PanelForceChar_L3", "Horse_Archer_Force", 200, 0, 0, [shoot(17)],
+    t.append(troop("PanelForceChar_L3", "Horse_Archer_Force", 300, 0, 0, [shoot(17)],
                    horse_model(HORSE, [0.2, 0.55, 0.3, 1]),
                    rider(BLUE, [0.2, 0.55, 0.3, 1], kit_bow(), comp("RiderTargetRange", range=0), "RiderArcher"),
-                   fire_rate=1.0, controller="Horse", prefabs={"BowArrowPrefab": "PlayerArrow"}))
+                   fire_rate=0.5, controller="Horse", prefabs={"BowArrowPrefab": "PlayerArrow"}))
     return t
 
 
@@ -231,10 +231,10 @@ def equipped_templates():
                    person(BLUE, DARK, kit_gun()), fire_rate=0.8, controller="TroopGunner",
                    prefabs={"bulletPrefab": "Bullet"}))
     t.append(troop("EquippedForceChar_L2", "Panzer_Force", 130, 0, 0, [shoot(16)],
-                   person(BLUE, DARK, kit_bomb()), fire_rate=3.0, controller="TroopGunner",
+                   person(BLUE, DARK, kit_bomb()), fire_rate=1.2, controller="TroopGunner",
                    prefabs={"PanzerBombPrefab": "Bomb"}))
     t.append(troop("EquippedForceChar_L3", "Panzer_Force", 220, 0, 0, [shoot(18)],
-                   person(BLUE_DARK, STEEL, kit_bomb()), fire_rate=2.0, controller="TroopGunner",
+                   person(BLUE_DARK, STEEL, kit_bomb()), fire_rate=0.9, controller="TroopGunner",
                    prefabs={"PanzerBombPrefab": "Bomb"}))
     return t
 
@@ -319,6 +319,9 @@ def enemy(name, kind, health, stopping, extra, model, rider_obj=None, thrower=Fa
     return obj(name, comps, children, layer="Enemy")
 
 
+HORSEMAN_HEALTH = 1100
+
+
 def enemy_templates():
     t = []
     t.append(enemy("EnemySoldier", "Meele_Enemy", 100, 1.3, [comp("EnemiesObjectRange", range=6)],
@@ -327,11 +330,15 @@ def enemy_templates():
                     person(ORANGE, HORN, kit_stone(), enemy=True), thrower=True, controller="EnemyThrower")
     thrower["components"][0]["BowArrowPrefab"] = {"template": "EnemyStone"}
     t.append(thrower)
-    t.append(enemy("EnemyHorseman", "Hourse_Enemy", 160, 1.6, [],
-                   horse_model(DARK, ORANGE),
-                   rider(ORANGE, HORN, kit_sword(ORANGE_DARK), comp("E_RiderTargetRange", range=7), "EnemyRider",
-                         enemy=True),
-                   controller="EnemyHorse", variants=False))
+    # The horseman is armoured: three arrows bring him down, a swordsman's blows hardly scratch him,
+    # and he rides faster than the ranks walk.
+    horseman = enemy("EnemyHorseman", "Hourse_Enemy", HORSEMAN_HEALTH, 1.6, [],
+                     horse_model(DARK, ORANGE),
+                     rider(ORANGE, HORN, kit_sword(ORANGE_DARK), comp("E_RiderTargetRange", range=7), "EnemyRider",
+                           enemy=True),
+                     controller="EnemyHorse", variants=False)
+    horseman["components"][0]["minimumRunSpeed"], horseman["components"][0]["maximumRunSpeed"] = 3.5, 4.2
+    t.append(horseman)
     t.append(enemy("EnemyHorseArcher", "Archer_Enemy", 140, 9, [comp("EShootTarget", range=12)],
                    horse_model(HORSE, ORANGE_DARK),
                    rider(ORANGE, HORN, kit_bow(), comp("E_RiderTargetRange", range=12), "EnemyRiderArcher",
@@ -344,9 +351,9 @@ def boss_templates():
     """The bosses of every fifth level: bigger and much tougher than the ranks, slower on their feet,
     with the same behaviour as the soldier and the horseman they are made from."""
     gold = [0.95, 0.75, 0.2, 1]
-    brute = enemy("EnemyBossBrute", "Meele_Enemy", 1400, 1.8, [comp("EnemiesObjectRange", range=7)],
+    brute = enemy("EnemyBossBrute", "Meele_Enemy", 2400, 1.8, [comp("EnemiesObjectRange", range=7)],
                   person(ORANGE_DARK, gold, kit_sword(gold)))
-    knight = enemy("EnemyBossKnight", "Hourse_Enemy", 1100, 2.0, [],
+    knight = enemy("EnemyBossKnight", "Hourse_Enemy", 2200, 2.0, [],
                    horse_model(DARK, gold),
                    rider(ORANGE_DARK, gold, kit_sword(gold), comp("E_RiderTargetRange", range=8), "EnemyRider"),
                    controller="EnemyHorse", variants=False)
@@ -543,15 +550,37 @@ def formation(kind, count, z, width, x0=0.0):
 LEVEL_COUNT = 20
 
 
+# The ranks of each level, by enemy template: soldiers, armoured horsemen, stone throwers and
+# mounted archers; the bosses are added by wave(). One row per level, 1 to 20.
+RANKS = [
+    # soldiers, horsemen, throwers, archers
+    (5, 0, 0, 0),    # 1
+    (6, 0, 0, 0),    # 2
+    (6, 0, 0, 0),    # 3
+    (7, 0, 0, 0),    # 4
+    (4, 1, 0, 0),    # 5  the brute
+    (6, 1, 0, 0),    # 6
+    (7, 1, 0, 0),    # 7
+    (8, 0, 0, 0),    # 8
+    (7, 1, 0, 0),    # 9
+    (4, 1, 0, 0),    # 10 the knight
+    (7, 0, 0, 0),    # 11 a breather
+    (9, 10, 1, 2),   # 12
+    (9, 11, 1, 3),   # 13
+    (10, 10, 2, 2),  # 14
+    (10, 11, 2, 2),  # 15 the brute
+    (7, 0, 0, 0),    # 16 a breather
+    (10, 12, 2, 3),  # 17
+    (11, 10, 2, 3),  # 18
+    (12, 11, 3, 3),  # 19
+    (12, 12, 3, 3),  # 20 both bosses
+]
+
+
 def wave(level):
     """What the army of a level (1 to 20) holds, by enemy template: the difficulty curve."""
-    army = {"EnemySoldier": 5 + level // 2 if level <= 10 else 10 + (level - 10) // 3}
-    if level >= 4:
-        army["EnemyThrower"] = 1 + (level - 4) // 5
-    if level >= 5:
-        army["EnemyHorseman"] = 1 + (level - 5) // 4
-    if level >= 7:
-        army["EnemyHorseArcher"] = 1 + (level - 7) // 4
+    ranks = zip(("EnemySoldier", "EnemyHorseman", "EnemyThrower", "EnemyHorseArcher"), RANKS[level - 1])
+    army = {kind: count for kind, count in ranks if count}
     if level % 5 == 0:
         # The bosses: a brute on foot at 5 and 15, a knight on horseback at 10, both at 20.
         army["EnemyBossBrute" if level % 10 == 5 else "EnemyBossKnight"] = 1
