@@ -217,10 +217,10 @@ def ranged_templates():
     t.append(troop("PanelForceChar_L2", "StoneThrow_Force", 110, 0, 0, [shoot(13)],
                    person(BLUE, STONE, kit_stone()), fire_rate=1.5, controller="TroopThrower",
                    prefabs={"StoneThrowPrefab": "Stone"}))
-    t.append(troop("PanelForceChar_L3", "Horse_Archer_Force", 300, 0, 0, [shoot(17)],
+    t.append(troop("PanelForceChar_L3", "Horse_Archer_Force", 200, 0, 0, [shoot(17)],
                    horse_model(HORSE, [0.2, 0.55, 0.3, 1]),
                    rider(BLUE, [0.2, 0.55, 0.3, 1], kit_bow(), comp("RiderTargetRange", range=0), "RiderArcher"),
-                   fire_rate=0.5, controller="Horse", prefabs={"BowArrowPrefab": "PlayerArrow"}))
+                   fire_rate=1.0, controller="Horse", prefabs={"BowArrowPrefab": "PlayerArrow"}))
     return t
 
 
@@ -571,7 +571,7 @@ RANKS = [
     (10, 11, 2, 2),  # 15 the brute
     (7, 0, 0, 0),    # 16 a breather
     (10, 12, 2, 3),  # 17
-    (11, 10, 2, 3),  # 18
+    (11, 12, 2, 3),  # 18
     (12, 11, 3, 3),  # 19
     (12, 12, 3, 3),  # 20 both bosses
 ]
