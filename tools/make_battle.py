@@ -319,9 +319,6 @@ def enemy(name, kind, health, stopping, extra, model, rider_obj=None, thrower=Fa
     return obj(name, comps, children, layer="Enemy")
 
 
-HORSEMAN_HEALTH = 1100
-
-
 def enemy_templates():
     t = []
     t.append(enemy("EnemySoldier", "Meele_Enemy", 100, 1.3, [comp("EnemiesObjectRange", range=6)],
@@ -330,9 +327,9 @@ def enemy_templates():
                     person(ORANGE, HORN, kit_stone(), enemy=True), thrower=True, controller="EnemyThrower")
     thrower["components"][0]["BowArrowPrefab"] = {"template": "EnemyStone"}
     t.append(thrower)
-    # The horseman is armoured: three arrows bring him down, a swordsman's blows hardly scratch him,
-    # and he rides faster than the ranks walk.
-    horseman = enemy("EnemyHorseman", "Hourse_Enemy", HORSEMAN_HEALTH, 1.6, [],
+    # The horseman is armoured: it takes three arrows or a hundred and ten of a swordsman's blows
+    # (thirty-seven of a horse knight's), and he rides faster than the ranks walk.
+    horseman = enemy("EnemyHorseman", "Hourse_Enemy", 1100, 1.6, [],
                      horse_model(DARK, ORANGE),
                      rider(ORANGE, HORN, kit_sword(ORANGE_DARK), comp("E_RiderTargetRange", range=7), "EnemyRider",
                            enemy=True),
@@ -543,9 +540,12 @@ def formation(kind, count, z, width, x0=0.0):
 #
 # Twenty levels, played in order and then again from the first. Each has its own ground: where the
 # gate stands, where the alert zone and the finish line cross the field, what scenery the army has
-# to walk around and where the army waits. The army grows and changes: foot soldiers at first,
-# stone throwers from level 4, horsemen from level 5, mounted archers from level 7, mixed waves
-# after that, and a boss in every fifth level.
+# to walk around and where the army waits. The army grows and changes: foot soldiers at first, an
+# armoured horseman from level 5, a boss in every fifth level and a breather after the first two
+# (levels 11 and 16: foot soldiers only). From level 12 the armies are massed armoured horsemen
+# with stone throwers and mounted archers behind them: the first troops cannot hold those, the
+# bought ones (horse knights, horse archers and bomb throwers) can, so the shop is what wins the
+# second half. docs/content.md has the curve this makes for the automatic players.
 
 LEVEL_COUNT = 20
 
