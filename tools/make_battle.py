@@ -540,12 +540,12 @@ def formation(kind, count, z, width, x0=0.0):
 #
 # Twenty levels, played in order and then again from the first. Each has its own ground: where the
 # gate stands, where the alert zone and the finish line cross the field, what scenery the army has
-# to walk around and where the army waits. The army grows and changes: foot soldiers at first, an
-# armoured horseman from level 5, a boss in every fifth level and a breather after the first two
-# (levels 11 and 16: foot soldiers only). From level 12 the armies are massed armoured horsemen
-# with stone throwers and mounted archers behind them: the first troops cannot hold those, the
-# bought ones (horse knights, horse archers and bomb throwers) can, so the shop is what wins the
-# second half. docs/content.md has the curve this makes for the automatic players.
+# to walk around and where the army waits. The army grows and changes: foot soldiers at first, one
+# armoured horseman in most levels from level 5, a boss in every fifth level and a breather after
+# the first two (levels 11 and 16: foot soldiers only). From level 12 the armies are massed
+# armoured horsemen with stone throwers and mounted archers behind them: the first troops cannot
+# hold those, the bought ones (horse knights, horse archers and bomb throwers) can, so the shop is
+# what wins the second half. docs/content.md has the curve this makes for the automatic players.
 
 LEVEL_COUNT = 20
 
