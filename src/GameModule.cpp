@@ -26,6 +26,8 @@
 #include "feel/GameControls.h"
 #include "feel/LevelHint.h"
 #include "feel/Onboarding.h"
+#include "feel/ShopGoal.h"
+#include "feel/ShopSheet.h"
 #include "flow/AnalyticsBootstrap.h"
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
@@ -80,6 +82,8 @@ void RegisterGameTypes() {
   // The player's controls and hints beside the battle.
   BATTLE_REGISTER_TYPE(GameControls);
   BATTLE_REGISTER_TYPE(Onboarding);
+  BATTLE_REGISTER_TYPE(ShopSheet);
+  BATTLE_REGISTER_TYPE(ShopGoal);
   // Ranged combat and timed effects.
   BATTLE_REGISTER_TYPE(ShootTarget);
   BATTLE_REGISTER_TYPE(EShootTarget);

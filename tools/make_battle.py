@@ -853,6 +853,7 @@ def shop_button(x):
         obj("Picture", [centered((0, 24), (96, 96)), comp("Image", sprite="coin", color=[1, 0.85, 0.3, 1],
                                                            raycastTarget=False)]),
         label("Label", "SHOP", (0, -60), (w - 20, 50), 36),
+        shop_badge((w // 2 - 36, h // 2 - 36)),
     ])
 
 
@@ -909,7 +910,6 @@ def kind_upgrade_entry(kind, i):
 def canvas():
     top = lambda pos, size: rect((0.5, 1), (0.5, 1), (0.5, 1), pos, size)
     bottom = lambda pos, size: rect((0, 0), (1, 0), (0.5, 0), pos, size)
-    panel_bg = [0.05, 0.07, 0.12, 0.72]
     action_row = [kind_button(k, ACTION_X[i]) for i, k in enumerate(KINDS)] + [shop_button(ACTION_X[len(KINDS)])]
     return obj("Canvas", [comp("Canvas", referenceResolution=[1080, 1920], expand=True)], [
         obj("HomePanel", [fill(), comp("Image", sprite="", color=[0.04, 0.06, 0.1, 0.55])], [
@@ -920,7 +920,7 @@ def canvas():
                               comp("LevelHint", label="Canvas/HomePanel/NextLevel")]),
             button("TapToPlayButton", (0, -300), (620, 190), "UIManager", "TapToPlay", [0.72, 0.28, 0.02, 1], "button",
                    [label("Label", "TAP TO PLAY", (0, 0), (600, 120), 70)]),
-        ] + home_controls()),
+        ] + home_controls() + home_shop()),
         obj("GameplayPanel", [fill()], [
             # Between the pause and speed buttons (top left) and the cash (top right).
             label("LevelLabel", "Level 1", (0, 0), (360, 90), 64,
@@ -932,29 +932,22 @@ def canvas():
         obj("ActionButtonsPanel", [rect((0.5, 0), (0.5, 0), (0.5, 0), (0, 40),
                                         (1080 / PANEL_SCALE[0], 300 / PANEL_SCALE[1]))],
             [squeeze(b) for b in action_row], scale=[0, 0, 0]),
-        obj("UpgradePanel", [centered((0, 250), (900, 1000)), comp("Image", sprite="panel", color=panel_bg)], [
-            label("Heading", "UPGRADES", (0, 420), (800, 100), 70, [1, 0.85, 0.25, 1]),
-        ] + [kind_upgrade_entry(k, i) for i, k in enumerate(barred_kinds())] + [
-            button("CloseUpgradeButton", (0, -400), (400, 120), "GameManager", "DeactivaeUpgradeUI",
-                   [0.55, 0.2, 0.2, 1], "button", [label("Label", "CLOSE", (0, 0), (380, 80), 48)]),
-            obj("Sparkle", [comp("UIparticleHandler", UIParticle="Canvas/UpgradePanel/Sparkle"),
-                            comp("ParticleSystem", playOnAwake=False, destroyOnEnd=False, duration=0.6,
-                                 color=[1, 0.85, 0.25, 1])]),
-        ], active=False),
         obj("CompletePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.12, 0.05, 0.82]), comp("SceneLoad")], [
             label("Title", "VICTORY", (0, 300), (900, 200), 130, [0.55, 1, 0.55, 1]),
             button("NextLevelButton", (0, -250), (600, 180), "Canvas/CompletePanel", "ReloadScene", [0.08, 0.45, 0.18, 1],
                    "button", [label("Label", "NEXT LEVEL", (0, 0), (580, 120), 64)]),
-        ], active=False),
+        ] + end_shop("CompletePanel"), active=False),
         obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.82]), comp("SceneLoad")], [
             label("Title", "DEFEAT", (0, 300), (900, 200), 130, [1, 0.45, 0.4, 1]),
             button("RetryButton", (0, -250), (600, 180), "Canvas/FailPanel", "ReloadScene", [0.70, 0.18, 0.12, 1], "button",
                    [label("Label", "RETRY", (0, 0), (580, 120), 64)]),
-        ], active=False),
+        ] + end_shop("FailPanel"), active=False),
+        # After the end screens, so that the shop opened from one of them is drawn and touched above it.
+        upgrade_panel(),
         obj("AlertIcon", [top((0, -200), (160, 160)), comp("Image", sprite="alert", color=[1, 0.25, 0.2, 1],
                                                           raycastTarget=False)],
             [label("Mark", "!", (0, 0), (160, 160), 120)], active=False),
-    ] + overlay_controls() + controls_objects())
+    ] + overlay_controls() + controls_objects() + shop_objects())
 
 
 # ---- the player's controls beside the battle: pause, speed, settings, the first-run hint --------------
@@ -1046,6 +1039,119 @@ def controls_objects():
                               buttonsMark="Canvas/ActionButtonsPanel/MeeleButton", buttonsPoint=[-390, 400],
                               fieldPoint=[0, 900])]),
     ]
+
+
+# ---- the shop: its panel, SHOP on the home and end screens, the badges and the goal -----------------
+# The panel is big and centred on the home and end screens and a compact sheet just above the action
+# row in battle (ShopSheet switches them), so the first clash stays in view while the player buys.
+
+SHOP_GREEN = [0.08, 0.40, 0.18, 1]
+GOLD = [1, 0.85, 0.25, 1]
+SHOP_PANEL = "Canvas/UpgradePanel"
+# The battle's sheet, anchored to the bottom edge: it stands on the action row (which ends 340 up)
+# and ends below 35 % of a 9:16 screen (672 of 1920), where the middle band of the clash begins.
+SHEET_BOTTOM, SHEET_SIZE = 350, (1060, 312)
+SHEET_ROW = (900, 96)       # one entry per row, the close button in a column on the right
+SHEET_ROW_Y = [104, 0, -104]
+SHEET_ROW_X = -70
+SHEET_ENTRY = {  # an entry's parts in the sheet: position, size and text size in the row
+    "Title": ((-300, 22), (280, 44), 34),
+    "Next": ((-210, -22), (460, 40), 26),
+    "LevelLabel": ((100, 22), (140, 40), 28),
+    "Price": ((330, 0), (200, 80), 40),
+}
+
+
+def shop_badge(pos, size=52):
+    """The mark on a SHOP control while the cash reaches something to buy (ShopGoal shows it)."""
+    return obj("Badge", [centered(pos, (size, size)), comp("Image", sprite="circle", color=[0.9, 0.12, 0.1, 1],
+                                                           raycastTarget=False),
+                         comp("Text", text="!", fontSize=round(size * 0.7), color=WHITE, raycastTarget=False)],
+               active=False)
+
+
+def shop_control(name, pos, size=(420, 130)):
+    """A SHOP button of a screen: it opens the upgrade panel through the battle manager's toggle."""
+    w, h = size
+    return button(name, pos, size, "GameManager", "ActivaeUpgradeUI", SHOP_GREEN, "button", [
+        obj("Picture", [centered((-w // 2 + 70, 0), (76, 76)), comp("Image", sprite="coin", color=[1, 0.85, 0.3, 1],
+                                                                     raycastTarget=False)]),
+        label("Label", "SHOP", (30, 0), (w - 170, 90), 56),
+        shop_badge((w // 2 - 34, h // 2 - 34)),
+    ])
+
+
+def home_shop():
+    """Under the settings, clear of the middle of the home screen."""
+    return [shop_control("HomeShopButton", (0, -710))]
+
+
+def end_shop(panel):
+    """Under the end screen's button: the cheapest purchase left, as a bar towards its price with a
+    caption, and the SHOP that buys it."""
+    path = "Canvas/%s/Goal" % panel
+    return [
+        obj("Goal", [centered((0, -435), (760, 110))], [
+            label("Caption", "", (0, 24), (760, 54), 36, GOLD),
+            obj("Bar", [centered((0, -30), (660, 26)), comp("Slider", minValue=0, maxValue=1, value=0)], [
+                obj("Fill", [fill(), comp("Image", sprite="bar", color=[1, 0.78, 0.2, 1], raycastTarget=False)]),
+            ]),
+        ], active=False),
+        shop_control(panel.replace("Panel", "") + "ShopButton", (0, -610)),
+    ]
+
+
+def upgrade_panel():
+    panel_bg = [0.05, 0.07, 0.12, 0.9]
+    return obj("UpgradePanel", [centered((0, 250), (900, 1080)), comp("Image", sprite="panel", color=panel_bg)], [
+        # On the home and end screens the panel dims the screen under it and takes every touch: that
+        # screen waits until the shop closes. The battle's sheet has none.
+        obj("Blocker", [centered((0, 0), (8000, 8000)), comp("Image", sprite="", color=[0.01, 0.02, 0.05, 0.6])]),
+        label("Heading", "UPGRADES", (0, 455), (800, 100), 70, GOLD),
+        label("Wallet", "", (0, 368), (600, 56), 40, [0.8, 0.9, 1, 1]),
+    ] + [kind_upgrade_entry(k, i) for i, k in enumerate(barred_kinds())] + [
+        button("CloseUpgradeButton", (0, -420), (400, 120), "GameManager", "DeactivaeUpgradeUI",
+               [0.55, 0.2, 0.2, 1], "button", [label("Label", "CLOSE", (0, 0), (380, 80), 48)]),
+        obj("Sparkle", [comp("UIparticleHandler", UIParticle="Canvas/UpgradePanel/Sparkle"),
+                        comp("ParticleSystem", playOnAwake=False, destroyOnEnd=False, duration=0.6,
+                             color=[1, 0.85, 0.3, 1])]),
+    ], active=False)
+
+
+def sheet_place(path, pos, size, font=0, anchors=((0.5, 0.5), (0.5, 0.5), (0.5, 0.5))):
+    return dict(object=path, anchorMin=list(anchors[0]), anchorMax=list(anchors[1]), pivot=list(anchors[2]),
+                anchoredPosition=list(pos), sizeDelta=list(size), fontSize=font)
+
+
+def sheet_places():
+    """Where the panel's objects go in the battle's sheet."""
+    bottom = ((0.5, 0), (0.5, 0), (0.5, 0))
+    places = [sheet_place(SHOP_PANEL, (0, SHEET_BOTTOM), SHEET_SIZE, anchors=bottom)]
+    places += [dict(object=SHOP_PANEL + "/" + name, hidden=True) for name in ("Blocker", "Heading", "Wallet")]
+    for i, k in enumerate(barred_kinds()):
+        entry = SHOP_PANEL + "/" + k["shop"]["entry"]
+        places.append(sheet_place(entry, (SHEET_ROW_X, SHEET_ROW_Y[i]), SHEET_ROW))
+        for part, (pos, size, font) in SHEET_ENTRY.items():
+            places.append(sheet_place(entry + "/" + part, pos, size, font))
+        places += [sheet_place(entry + "/L%d" % n, (20 + 30 * n, -22), (24, 24)) for n in range(1, 7)]
+    close_w = SHEET_SIZE[0] // 2 - (SHEET_ROW_X + SHEET_ROW[0] // 2) - 20
+    close_x = SHEET_SIZE[0] // 2 - 10 - close_w // 2
+    places += [sheet_place(SHOP_PANEL + "/CloseUpgradeButton", (close_x, 0), (close_w, SHEET_SIZE[1] - 16)),
+               sheet_place(SHOP_PANEL + "/CloseUpgradeButton/Label", (0, 0), (close_w - 8, 80), 30)]
+    return places
+
+
+def shop_objects():
+    ends = ("CompletePanel", "FailPanel")
+    return [obj("Shop", [
+        comp("ShopSheet", places=sheet_places()),
+        comp("ShopGoal", entries=[SHOP_PANEL + "/" + k["shop"]["entry"] for k in barred_kinds()],
+             badges=["Canvas/ActionButtonsPanel/UpgradeButton/Badge", "Canvas/HomePanel/HomeShopButton/Badge"] +
+                    ["Canvas/%s/%sShopButton/Badge" % (p, p.replace("Panel", "")) for p in ends],
+             goals=[dict(root="Canvas/%s/Goal" % p, bar="Canvas/%s/Goal/Bar" % p, caption="Canvas/%s/Goal/Caption" % p)
+                    for p in ends],
+             wallet=SHOP_PANEL + "/Wallet"),
+    ])]
 
 
 def battle_scene():

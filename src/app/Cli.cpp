@@ -490,9 +490,10 @@ Command AddWindow(CLI::App& cli, const Common& common) {
 
 struct ShotArgs {
   std::string scene = "Battle", out, moment, boxes;
+  std::vector<std::string> presses;
   int32_t level = 0, width = 720, height = 1280;
-  double at = 3;
-  bool sceneGiven = false;
+  double at = 3, after = 0;
+  bool sceneGiven = false, noBot = false;
 };
 
 int RunShotCommand(const ShotArgs& a, const Common& common) {
@@ -508,10 +509,12 @@ int RunShotCommand(const ShotArgs& a, const Common& common) {
     o.session.engine.prefsFolder = scratch->path;
   }
   o.out = a.out;
-  o.everyFrame = BotEveryFrame();  // the battle in the picture is played by the automatic player
+  if (!a.noBot) o.everyFrame = BotEveryFrame();  // the battle in the picture is played by the automatic player
   o.level = a.level;
   o.at = a.at;
   o.moment = a.moment;
+  o.presses = a.presses;
+  o.after = a.after;
   o.boxes = a.boxes;
   o.width = a.width;
   o.height = a.height;
@@ -533,8 +536,13 @@ Command AddShot(CLI::App& cli, const Common& common) {
   sub->add_option("--at", a->at, "seconds after tap to play")->check(Seconds(0, 3600));
   sub->add_option("--width", a->width, "pixels")->check(WholeNumber(16, 8192));
   sub->add_option("--height", a->height, "pixels")->check(WholeNumber(16, 8192));
-  sub->add_option("--moment", a->moment, "instead of --at: 'clash' (the first hit) or 'end' (the end screen)")
-      ->check(OneOf({"clash", "end"}));
+  sub->add_option("--moment", a->moment,
+                  "instead of --at: 'clash' (the first hit), 'end' (the end screen) or 'home' (the home screen, no tap to play)")
+      ->check(OneOf({"clash", "end", "home"}));
+  sub->add_option("--press", a->presses, "then press this control through the UI (a name or path; may be given again)")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  sub->add_option("--after", a->after, "then play this many seconds more before the picture")->check(Seconds(0, 3600));
+  sub->add_flag("--no-bot", a->noBot, "nobody plays the battle (the army breaks through: the fail screen at --moment end)");
   sub->add_option("--boxes", a->boxes, "also write where every unit and UI control is drawn, as JSON");
   return {sub, [a, scene, &common] {
             a->sceneGiven = scene->count() > 0;

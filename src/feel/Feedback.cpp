@@ -1,10 +1,12 @@
 #include "feel/Feedback.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "battle/GameManager.h"
 #include "combat/HealthSystem.h"
 #include "flow/FeelEvents.h"
+#include "flow/UIManager.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 
@@ -18,6 +20,13 @@ float UnitMark::HealthFraction() const {
 double Tally::Seconds(double now) const {
   if (startTime < 0) return 0;
   return std::max(0.0, (endTime >= 0 ? endTime : now) - startTime);
+}
+
+int32_t Tally::CashCounted(double now) const {
+  if (shownTime < 0) return 0;
+  const double t = std::clamp((now - shownTime) / kCountSeconds, 0.0, 1.0);
+  const double eased = 1.0 - (1.0 - t) * (1.0 - t) * (1.0 - t);
+  return static_cast<int32_t>(std::lround(static_cast<double>(cashEarned) * eased));
 }
 
 // The subscriber of the feel events: it only copies what it hears, and the next look takes it.
@@ -154,6 +163,10 @@ void Feedback::Observe(const engine::Engine& engine) {
   }
   if (gm && tally_.startTime < 0 && !gm->targetsForPlayer.empty()) tally_.startTime = now_;
   if (gm && tally_.startTime >= 0 && tally_.endTime < 0 && (gm->levelComplete || gm->levelFail)) tally_.endTime = now_;
+  if (gm && tally_.shownTime < 0)
+    if (const UIManager* ui = UIManager::instance.Get())
+      for (const auto* panel : {&ui->competePanel, &ui->levelFailPanel})
+        if (const engine::GameObject* p = panel->Get(); p && p->ActiveInHierarchy()) tally_.shownTime = now_;
   if (gm) {
     // Units listed now, with the health they have now; the rest have left the field.
     std::erase_if(units_, [](const auto& entry) { return !entry.second.object; });

@@ -51,7 +51,12 @@ struct Tally {
   int32_t cashEarned = 0;
   double startTime = -1;  ///< game time of the first frame of the battle (-1 before tap to play)
   double endTime = -1;    ///< game time the battle was won or lost (-1 while it runs)
+  double shownTime = -1;  ///< game time an end screen first showed (-1 before)
   double Seconds(double now) const;
+  /// The cash earned as the end screen counts it up: from 0 when the screen shows to the whole
+  /// amount kCountSeconds later, quickly at first and settling at the end.
+  int32_t CashCounted(double now) const;
+  static constexpr double kCountSeconds = 1.0;
 };
 
 class Feedback {

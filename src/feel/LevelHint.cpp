@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 #include "deploy/RestoreButtonHealth.h"
 #include "flow/UIManager.h"
@@ -19,18 +18,22 @@ void LevelHint::Describe(engine::TypeBuilder<LevelHint>& t) {
       .Field("top", &LevelHint::top);
 }
 
-std::string LevelHint::HintFor(int32_t level) const {
-  std::vector<std::string> list;
-  for (size_t start = 0;;) {
-    const size_t bar = hints.find('|', start);
-    list.push_back(hints.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (bar == std::string::npos) break;
-    start = bar + 1;
-  }
+std::string LevelHint::NameFor(int32_t level) const {
   // The first hint is what unit level 2 gives, so a button at level n shows the nth.
   const int64_t index = std::max<int64_t>(level, 1) - 1;
-  if (index >= static_cast<int64_t>(list.size()) || list[static_cast<size_t>(index)].empty()) return top;
-  return prefix + list[static_cast<size_t>(index)];
+  size_t start = 0;
+  for (int64_t i = 0; i < index; ++i) {
+    const size_t bar = hints.find('|', start);
+    if (bar == std::string::npos) return {};
+    start = bar + 1;
+  }
+  const size_t bar = hints.find('|', start);
+  return hints.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+}
+
+std::string LevelHint::HintFor(int32_t level) const {
+  const std::string name = NameFor(level);
+  return name.empty() ? top : prefix + name;
 }
 
 void LevelHint::Update() {

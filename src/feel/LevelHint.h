@@ -26,6 +26,9 @@ class LevelHint : public engine::Component {
 
   /// The text for a button at unit level `level` (the hint of level + 1).
   std::string HintFor(int32_t level) const;
+  /// What the next unit level gives for a button at `level`, without the prefix ("heavy
+  /// knight"); empty past the last hint.
+  std::string NameFor(int32_t level) const;
 };
 
 }  // namespace game

@@ -56,7 +56,9 @@ void Onboarding::Update() {
   }
   const engine::GameObject* panel = gameplayPanel.Get();
   const GameManager* manager = GameManager::instance.Get();
-  if (!panel || !panel->ActiveInHierarchy() || !manager) {
+  // Nor while the shop's sheet stands where the hand would point.
+  const engine::GameObject* shop = manager ? manager->UpgradePanel.Get() : nullptr;
+  if (!panel || !panel->ActiveInHierarchy() || !manager || (shop && shop->ActiveInHierarchy())) {
     Show(false);
     return;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The first-run hint: until the player's first placement ever ("Onboarding.Placed"), a pointing
-// hand bobs over the action buttons during the battle, and over the field once a kind is chosen.
+// hand bobs over the action buttons during the battle (not while the shop is open), and over the
+// field once a kind is chosen.
 // It only reads the battle (the selection flags, the placements) and moves its own picture.
 #include "platform/Component.h"
 #include "platform/GameObject.h"

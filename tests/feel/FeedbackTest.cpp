@@ -3,7 +3,9 @@
 // counted, flashes that fade).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <memory>
 
 #include "TestSupport.h"
@@ -146,6 +148,55 @@ TEST_F(FeedbackCash, ShowsAndCountsWhatEachDeathPaid) {
   for (const app::render::UiCommand& c : ui)
     if (c.kind == app::render::UiCommand::Kind::Text) texts.push_back(c.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"+10", "+5"}));
+}
+
+// The end screen counts the cash earned up from 0 as it shows, over about a second, to what the
+// battle paid; while the shop is open above the screen the numbers stand aside.
+TEST(Feedback, TheEndScreenCountsTheCashEarnedUpOverASecond) {
+  testing_support::QuietGame quiet;
+  testing_support::TempDir prefs;
+  app::Session session(ShippedSessionOptions(prefs.path));
+  const engine::Vec2 screen{540, 960};
+  session.SetScreen(screen);
+  std::string error;
+  ASSERT_TRUE(session.Load(error)) << error;
+  auto bot = std::make_shared<std::unique_ptr<app::Bot>>();
+  session.everyFrame = [bot](engine::Engine& e) {
+    if (!*bot) *bot = std::make_unique<app::Bot>(e, e.Def().seed);
+    (*bot)->BeforeFrame();
+  };
+  session.Frame(0.02);
+  session.TapToPlay();
+  ASSERT_TRUE(app::PlayToMoment(session, "end", 0.02));
+  session.everyFrame = nullptr;  // the numbers are read on the end screen, nobody goes on
+  const auto counted = [&]() -> std::optional<std::string> {
+    std::vector<app::render::UiCommand> ui;
+    app::render::CollectEndNumbers(session.Feedback(), session.Engine().ActiveScene(), screen,
+                                   static_cast<float>(session.Engine().Time()), ui);
+    for (const auto& c : ui)
+      if (c.text.rfind("Cash earned  +", 0) == 0) return c.text.substr(14);
+    return std::nullopt;
+  };
+  const game::Tally& t = session.Feedback().GetTally();
+  ASSERT_GT(t.cashEarned, 0);
+  EXPECT_EQ(t.shownTime, session.Engine().Time()) << "the count starts as the screen shows";
+  EXPECT_EQ(counted(), "0");
+  std::vector<int32_t> seen;
+  for (int i = 0; i < 60; ++i) {
+    session.Frame(0.02);
+    const auto text = counted();
+    ASSERT_TRUE(text.has_value());
+    seen.push_back(std::stoi(*text));
+  }
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_GT(seen[24], 0) << "half a second in";
+  EXPECT_LT(seen[24], t.cashEarned);
+  EXPECT_LT(seen[38], t.cashEarned) << "it takes about a second";
+  EXPECT_EQ(seen[49], t.cashEarned) << "a second in";
+  EXPECT_EQ(seen.back(), t.cashEarned);
+
+  session.Engine().ActiveScene().FindByName("GameManager")->SendMessage("ActivaeUpgradeUI");
+  EXPECT_FALSE(counted().has_value());
 }
 
 }  // namespace

@@ -16,8 +16,39 @@
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
 #include "platform/Engine.h"
+#include "platform/EventSystem.h"
+#include "platform/GameObject.h"
+#include "platform/RectTransform.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
 
 namespace app {
+namespace {
+
+// A finger on the centre of the control, down one frame and up the next, as a player presses it;
+// what stops it is said in words ("" when pressed).
+std::string PressControl(Session& session, const std::string& name) {
+  if (!session.Engine().HasScene()) return "no scene is loaded";
+  engine::Scene& scene = session.Engine().ActiveScene();
+  engine::GameObject* g = name.find('/') != std::string::npos ? scene.Find(name) : scene.FindByName(name);
+  if (!g) return "the scene has no object of that name";
+  const auto* button = g->GetComponent<engine::Button>();
+  if (!button) return "\"" + g->Path() + "\" carries no Button";
+  const auto rect = engine::ScreenRectOf(*g);
+  if (!g->ActiveInHierarchy() || !rect || rect->IsEmpty()) return "\"" + g->Path() + "\" is not on screen now";
+  const engine::Vec2 at = rect->Center();
+  if (engine::ButtonAt(scene, at) != button) {
+    const auto hits = engine::RaycastAllUI(scene, at);
+    return "\"" + g->Path() + "\" is covered by " + (hits.empty() ? std::string("nothing") : "\"" + hits.front()->Path() + "\"");
+  }
+  session.PointerDown(at);
+  session.Frame(session.Engine().Def().fixedDeltaTime);
+  session.PointerUp(at);
+  session.Frame(session.Engine().Def().fixedDeltaTime);
+  return {};
+}
+
+}  // namespace
 
 int RunShot(const ShotOptions& o) {
   if (o.out.empty()) {
@@ -29,7 +60,8 @@ int RunShot(const ShotOptions& o) {
     return 2;
   }
   Session session(o.session);
-  session.everyFrame = o.everyFrame;
+  const bool home = o.moment == "home";
+  if (!home) session.everyFrame = o.everyFrame;  // on the home screen nobody plays
   if (o.level > 0) session.Engine().Prefs().SetInt("LevelNumber", o.level - 1);
   session.SetScreen({static_cast<float>(o.width), static_cast<float>(o.height)});
   std::string error;
@@ -38,16 +70,40 @@ int RunShot(const ShotOptions& o) {
     return 2;
   }
   session.Frame(o.session.engine.fixedDeltaTime);  // the first frame starts every component, then the tap lands
-  session.TapToPlay();
+  if (!home) session.TapToPlay();
   // Fixed steps, as the headless runner plays: the picture depends only on the arguments.
   const double dt = o.session.engine.fixedDeltaTime;
   const double start = session.Engine().Time();
-  if (o.moment.empty()) {
+  const auto playFor = [&](double seconds) {
+    const double from = session.Engine().Time();
+    while (session.Engine().Time() - from < seconds - 1e-9) session.Frame(dt);
+  };
+  if (home) {
+    playFor(kPressSettle);  // the first frames load the stored levels and the hints
+  } else if (o.moment.empty()) {
     while (session.Engine().Time() - start < o.at - 1e-9) session.Frame(dt);
   } else if (!PlayToMoment(session, o.moment, dt)) {
     std::cerr << "battle shot: the battle did not reach its " << o.moment << " within " << kMomentLimit << " s\n";
     return 1;
   }
+  session.everyFrame = nullptr;  // from here on, only the presses asked for
+  if (!o.presses.empty() && session.FingerDown()) {
+    // The automatic player's finger, left down on a control or the field: it slides off the
+    // screen before it lifts, so that it presses nothing.
+    const engine::Vec2 away{-100, -100};
+    session.PointerMove(away);
+    session.Frame(dt);
+    session.PointerUp(away);
+    session.Frame(dt);
+  }
+  for (const std::string& name : o.presses) {
+    if (const std::string problem = PressControl(session, name); !problem.empty()) {
+      std::cerr << "battle shot: --press " << name << ": " << problem << "\n";
+      return 2;
+    }
+    playFor(kPressSettle);
+  }
+  playFor(o.after);
 
   HeadlessGl gl;
   if (!gl.Open(error)) {
@@ -84,8 +140,8 @@ int RunShot(const ShotOptions& o) {
     std::cerr << "battle shot: " << problem << "\n";
     return 2;
   }
-  std::cout << "wrote " << o.out.string() << " (" << o.width << "x" << o.height << ", scene "
-            << session.SceneName() << ", " << session.Engine().Time() - start << " s after tap to play)\n";
+  std::cout << "wrote " << o.out.string() << " (" << o.width << "x" << o.height << ", scene " << session.SceneName()
+            << ", " << session.Engine().Time() - start << " s after " << (home ? "the first frame" : "tap to play") << ")\n";
   return 0;
 }
 

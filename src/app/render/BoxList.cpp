@@ -62,8 +62,13 @@ bool HasButtonBelow(const engine::GameObject& g) {
   return false;
 }
 
-// A control is a button, or a picture or label that stands on its own: not part of a button and
-// not a panel that holds buttons. What is inside a control belongs to it.
+bool CoversScreen(const engine::ScreenRect& r, engine::Vec2 screen) {
+  return r.min.x <= 0 && r.min.y <= 0 && r.max.x >= screen.x && r.max.y >= screen.y;
+}
+
+// A control is a button, or a picture or label that stands on its own: not part of a button, not
+// a panel that holds buttons and not a backdrop over the whole screen. What is inside a control
+// belongs to it.
 void FindControls(const engine::GameObject& g, engine::Vec2 screen, std::vector<ScreenBox>& out) {
   if (!g.ActiveSelf()) return;
   const bool button = g.GetComponent<engine::Button>() != nullptr;
@@ -73,7 +78,7 @@ void FindControls(const engine::GameObject& g, engine::Vec2 screen, std::vector<
                      (text && text->IsEnabled() && !text->text.empty() && text->color.a > 0.001f);
   if (button || (drawn && !HasButtonBelow(g))) {
     const std::optional<engine::ScreenRect> r = engine::ScreenRectOf(g);
-    if (r && !r->IsEmpty()) {
+    if (r && !r->IsEmpty() && (button || !CoversScreen(*r, screen))) {
       out.push_back({g.name, "", {r->min.x, screen.y - r->max.y, r->Size().x, r->Size().y}});
       return;
     }

@@ -107,6 +107,9 @@ void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scen
   for (const auto* ref : {&manager->competePanel, &manager->levelFailPanel})
     if (const engine::GameObject* p = ref->Get(); p && p->ActiveInHierarchy()) panel = p;
   if (!panel) return;
+  // The shop opened from the end screen stands above it, numbers and all.
+  if (const game::GameManager* gm = game::GameManager::instance.Get())
+    if (const engine::GameObject* shop = gm->UpgradePanel.Get(); shop && shop->ActiveInHierarchy()) return;
   const engine::GameObject* title = FirstWith(*panel, [](const engine::GameObject& g) {
     return g.GetComponent<engine::Text>() != nullptr && g.GetComponent<engine::Button>() == nullptr &&
            (g.Parent() == nullptr || g.Parent()->GetComponent<engine::Button>() == nullptr);
@@ -126,7 +129,7 @@ void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scen
   const game::Tally& t = feedback.GetTally();
   const std::string lines[] = {"Enemies defeated  " + std::to_string(t.enemiesKilled),
                                "Troops lost  " + std::to_string(t.troopsLost),
-                               "Cash earned  +" + std::to_string(t.cashEarned),
+                               "Cash earned  +" + std::to_string(t.CashCounted(now)),
                                "Time  " + Clock(t.Seconds(now))};
   const float scale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
   const float line = std::min(gap * 0.72f / 4.5f, 84.0f * std::max(scale, 0.3f));

@@ -29,7 +29,8 @@ void CollectFeel(const game::Feedback& feedback, const glm::mat4& viewProjection
                  Palette palette = Palette::Standard);
 
 /// The numbers of the attempt on the end screen that shows (enemies defeated, troops lost, cash
-/// earned, time), between its title and its first button so they never cover a control.
+/// earned, time), between its title and its first button so they never cover a control; none
+/// while the shop is open above it. The cash earned counts up from 0 as the screen shows.
 void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scene, engine::Vec2 screen, float now,
                        std::vector<UiCommand>& ui);
 
