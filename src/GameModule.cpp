@@ -25,6 +25,7 @@
 #include "deploy/UpgradeReferanceScript.h"
 #include "feel/GameControls.h"
 #include "feel/LevelHint.h"
+#include "feel/LevelStars.h"
 #include "feel/Onboarding.h"
 #include "flow/AnalyticsBootstrap.h"
 #include "flow/GameController.h"
@@ -80,6 +81,7 @@ void RegisterGameTypes() {
   // The player's controls and hints beside the battle.
   BATTLE_REGISTER_TYPE(GameControls);
   BATTLE_REGISTER_TYPE(Onboarding);
+  BATTLE_REGISTER_TYPE(LevelStars);
   // Ranged combat and timed effects.
   BATTLE_REGISTER_TYPE(ShootTarget);
   BATTLE_REGISTER_TYPE(EShootTarget);
