@@ -5,9 +5,9 @@
 // lower it, and a loss writes nothing.
 //
 // The component counts from the feel events (placements, troop deaths) and the state change to
-// Complete, where it reads the hit points of the gate's "Finish"; it only reads the battle. It shows the earned stars
-// arriving one by one on the complete screen once that screen is up, and on the home screen the
-// total over all levels and the stars of the level the next battle plays.
+// Complete, where it reads the hit points of the gate's "Finish"; it only reads the battle. It
+// shows the earned stars arriving one by one on the complete screen once that screen is up, and
+// on the home screen the total over all levels and the stars of the level the next battle plays.
 #include <cstdint>
 #include <string>
 #include <string_view>
