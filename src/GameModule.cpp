@@ -25,6 +25,7 @@
 #include "deploy/UpgradeReferanceScript.h"
 #include "feel/GameControls.h"
 #include "feel/LevelHint.h"
+#include "feel/LevelStars.h"
 #include "feel/Onboarding.h"
 #include "feel/ShopGoal.h"
 #include "feel/ShopSheet.h"
@@ -84,6 +85,7 @@ void RegisterGameTypes() {
   BATTLE_REGISTER_TYPE(Onboarding);
   BATTLE_REGISTER_TYPE(ShopSheet);
   BATTLE_REGISTER_TYPE(ShopGoal);
+  BATTLE_REGISTER_TYPE(LevelStars);
   // Ranged combat and timed effects.
   BATTLE_REGISTER_TYPE(ShootTarget);
   BATTLE_REGISTER_TYPE(EShootTarget);

@@ -920,7 +920,7 @@ def canvas():
                               comp("LevelHint", label="Canvas/HomePanel/NextLevel")]),
             button("TapToPlayButton", (0, -300), (620, 190), "UIManager", "TapToPlay", [0.72, 0.28, 0.02, 1], "button",
                    [label("Label", "TAP TO PLAY", (0, 0), (600, 120), 70)]),
-        ] + home_controls() + home_shop()),
+        ] + home_controls() + home_shop() + home_stars()),
         obj("GameplayPanel", [fill()], [
             # Between the pause and speed buttons (top left) and the cash (top right).
             label("LevelLabel", "Level 1", (0, 0), (360, 90), 64,
@@ -936,7 +936,7 @@ def canvas():
             label("Title", "VICTORY", (0, 300), (900, 200), 130, [0.55, 1, 0.55, 1]),
             button("NextLevelButton", (0, -250), (600, 180), "Canvas/CompletePanel", "ReloadScene", [0.08, 0.45, 0.18, 1],
                    "button", [label("Label", "NEXT LEVEL", (0, 0), (580, 120), 64)]),
-        ] + end_shop("CompletePanel"), active=False),
+        ] + end_shop("CompletePanel") + complete_stars(), active=False),
         obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.82]), comp("SceneLoad")], [
             label("Title", "DEFEAT", (0, 300), (900, 200), 130, [1, 0.45, 0.4, 1]),
             button("RetryButton", (0, -250), (600, 180), "Canvas/FailPanel", "ReloadScene", [0.70, 0.18, 0.12, 1], "button",
@@ -947,7 +947,7 @@ def canvas():
         obj("AlertIcon", [top((0, -200), (160, 160)), comp("Image", sprite="alert", color=[1, 0.25, 0.2, 1],
                                                           raycastTarget=False)],
             [label("Mark", "!", (0, 0), (160, 160), 120)], active=False),
-    ] + overlay_controls() + controls_objects() + shop_objects())
+    ] + overlay_controls() + controls_objects() + shop_objects() + stars_objects())
 
 
 # ---- the player's controls beside the battle: pause, speed, settings, the first-run hint --------------
@@ -1152,6 +1152,51 @@ def shop_objects():
                     for p in ends],
              wallet=SHOP_PANEL + "/Wallet"),
     ])]
+
+# ---- the stars of each level: earned on a win, kept at their best, shown on the end and home screens ----
+
+STAR_GOLD = [1, 0.82, 0.2, 1]
+STAR_DIM = [1, 0.9, 0.65, 0.4]  # the outline of a star not earned (yet)
+# The complete screen's three stars between its title's box (down to y 200) and its button, the
+# middle one larger and higher; the home screen's three small stars of the next level under its "Next: Level N".
+COMPLETE_STARS = [((-120, -6), 84), ((0, 2), 100), ((120, -6), 84)]
+HOME_STARS = [((-72, 0), 58), ((0, 0), 58), ((72, 0), 58)]
+
+
+def star_slot(name, pos, side, pops):
+    """A star's place: its dim outline, and the gold star over it, hidden until earned (one that
+    pops in starts at no size)."""
+    return obj(name, [centered(pos, (side, side)), comp("Image", sprite="star-outline", color=STAR_DIM,
+                                                         raycastTarget=False)], [
+        obj("Gold", [fill(), comp("Image", sprite="star", color=STAR_GOLD, raycastTarget=False)], active=False,
+            **({"scale": [0, 0, 1]} if pops else {})),
+    ])
+
+
+def complete_stars():
+    return [obj("Stars", [centered((0, 146), (380, 104))],
+                [star_slot("Star%d" % (i + 1), p, side, True) for i, (p, side) in enumerate(COMPLETE_STARS)])]
+
+
+def home_stars():
+    return [
+        # The total of the best stars of every level, in the top left corner (where the battle
+        # has its pause button), in a pill like the battle's cash.
+        obj("StarTotal", [corner((30, -30), (300, 100)), comp("Image", sprite="pill", color=[0.05, 0.07, 0.12, 0.8],
+                                                               raycastTarget=False)], [
+            obj("Icon", [centered((-92, 0), (68, 68)), comp("Image", sprite="star", color=STAR_GOLD, raycastTarget=False)]),
+            label("Count", "0 / %d" % (3 * len(LEVELS)), (34, 0), (200, 80), 50, STAR_GOLD),
+        ]),
+        obj("NextStars", [centered((0, 44), (220, 64))],
+            [star_slot("Star%d" % (i + 1), p, side, False) for i, (p, side) in enumerate(HOME_STARS)]),
+    ]
+
+
+def stars_objects():
+    return [obj("LevelStars", [comp("LevelStars", completePanel="Canvas/CompletePanel",
+                                    completeStars=["Canvas/CompletePanel/Stars/Star%d/Gold" % i for i in (1, 2, 3)],
+                                    homeStars=["Canvas/HomePanel/NextStars/Star%d/Gold" % i for i in (1, 2, 3)],
+                                    homeTotal="Canvas/HomePanel/StarTotal/Count")])]
 
 
 def battle_scene():

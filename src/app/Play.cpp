@@ -16,6 +16,7 @@
 #include "combat/PlayerForce.h"
 #include "deploy/CubeController.h"
 #include "deploy/RestoreButtonHealth.h"
+#include "feel/LevelStars.h"
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
 #include "flow/UIManager.h"
@@ -79,6 +80,8 @@ LevelResult Summarise(engine::Engine& eng, const Attempt& a, const std::string& 
     if (name.rfind("Hurdle", 0) != 0) r.troopsPlaced += n;
   r.troopsLost = r.troopsPlaced - static_cast<int>(LiveIn<game::PlayerForce>(scene).size());
   if (auto* gm = game::GameManager::instance.Get()) r.cash = gm->currentCash;
+  if (outcome == "won")
+    for (const game::LevelStars* stars : LiveIn<game::LevelStars>(scene)) r.stars = stars->Earned();
   if (outcome == "stuck")
     for (game::EnemyAi* e : LiveIn<game::EnemyAi>(scene)) {
       const engine::Vec3 p = e->Owner().Position();
@@ -144,7 +147,7 @@ std::string Describe(const LevelResult& r, bool json) {
     return engine::Json{{"type", "level"}, {"level", r.level}, {"counter", r.counter}, {"outcome", r.outcome},
                         {"seconds", r.seconds}, {"enemiesKilled", r.enemiesKilled}, {"enemiesTotal", r.enemiesTotal},
                         {"troopsLost", r.troopsLost}, {"troopsPlaced", r.troopsPlaced}, {"placements", p}, {"cash", r.cash},
-                        {"holdouts", r.holdouts}}
+                        {"stars", r.stars}, {"holdouts", r.holdouts}}
         .dump();
   }
   std::ostringstream o;
@@ -154,6 +157,7 @@ std::string Describe(const LevelResult& r, bool json) {
   if (r.placements.empty()) o << " nothing";
   for (const auto& [k, v] : r.placements) o << " " << k << " x" << v;
   o << "; cash " << r.cash;
+  if (r.stars > 0) o << "; stars " << r.stars;
   if (!r.holdouts.empty()) {
     o << "; still standing:";
     for (const auto& h : r.holdouts) o << " " << h << ";";

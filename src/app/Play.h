@@ -26,6 +26,7 @@ struct LevelResult {
   int troopsLost = 0, troopsPlaced = 0;
   std::map<std::string, int> placements;  ///< by template
   int32_t cash = 0;
+  int32_t stars = 0;    ///< the stars a win earned (0 after a loss, or in a scene that gives none)
   std::vector<std::string> holdouts;  ///< for a stuck level: who was still standing, and where
 };
 

@@ -150,6 +150,16 @@ std::vector<BankSound> RenderSoundBank() {
     win.push_back(D(Wave::Square, Note(up[k]), 0.08f, k == 3 ? 0.5f : 0.1f, 0.12f).Duty(0.25f).Low(3000).At(static_cast<float>(k) * 0.13f));
   }
   one(Spec("victory", kSting, 1, true, false), win);
+  // The stars of the complete screen: a bell-like chime per star, each a step higher (E, G, C),
+  // the last one ringing longer.
+  const int chime[3] = {19, 22, 27};
+  const char* chimeNames[3] = {"star1", "star2", "star3"};
+  for (int k = 0; k < 3; ++k) {
+    const float hz = Note(chime[k]), ring = k == 2 ? 0.9f : 0.5f;
+    one(Spec(chimeNames[k], kSting, 0.8f, false, false),
+        {D(Wave::Sine, hz, 0.02f, ring, 0.34f).Attack(0.003f), D(Wave::Triangle, hz * 2, 0.01f, ring * 0.45f, 0.1f).Attack(0.003f),
+         D(Wave::Sine, hz * 3, 0.0f, 0.12f, 0.06f).Attack(0.002f)});
+  }
   std::vector<Layer> lose;
   const int down[3] = {-2, -6, -9};  // G Eb C, falling
   for (int k = 0; k < 3; ++k)

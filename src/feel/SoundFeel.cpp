@@ -56,6 +56,7 @@ void SoundFeel::Listen(bool on) {
   wire(F::approachAlert, &SoundFeel::OnAlert);
   wire(F::stateChange, &SoundFeel::OnState);
   wire(F::buttonPress, &SoundFeel::OnPress);
+  wire(LevelStars::arrived, &SoundFeel::OnStar);
 }
 
 void SoundFeel::ReadSettings() {
@@ -152,6 +153,11 @@ void SoundFeel::OnState(const StateChangeEvent& e) {
 }
 
 void SoundFeel::OnPress(const engine::ButtonPressEvent&) { Play(ids_.button); }
+
+void SoundFeel::OnStar(const StarArrivalEvent& e) {
+  const auto i = static_cast<size_t>(std::clamp<int32_t>(e.index, 1, static_cast<int32_t>(ids_.stars.size())) - 1);
+  Play(ids_.stars[i]);
+}
 
 void SoundFeel::SetPaused(bool paused) {
   frontPaused_ = paused;

@@ -2,7 +2,8 @@
 // The battle's sound: listens to the feedback events and starts the sounds of the bank through
 // the mixer, with the stereo position of the event on the screen and a level that falls with its
 // distance from the camera; plays the home and battle loops by game state, the stings on victory
-// and defeat, and asks the phone for a buzz on placements and the gate's shatter.
+// and defeat and a chime for each star arriving on the complete screen, and asks the phone for a
+// buzz on placements and the gate's shatter.
 //
 // It lives beside the engine, outside every scene (nothing in the state of the battle knows it),
 // and runs on game time: a paused battle is a paused mix. Sound and music follow the stored
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "battle/TroopKinds.h"
+#include "feel/LevelStars.h"
 #include "flow/FeelEvents.h"
 #include "platform/Audio.h"
 #include "platform/FrameHook.h"
@@ -68,6 +70,7 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
   void OnAlert(const ApproachAlertEvent& e);
   void OnState(const StateChangeEvent& e);
   void OnPress(const engine::ButtonPressEvent& e);
+  void OnStar(const StarArrivalEvent& e);
 
   void Listen(bool on);  // subscribes to every event, or unsubscribes
   /// Starts a sound heard from a world position (or, without one, from the middle at full level).
@@ -116,6 +119,7 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
     int32_t noCoins = bank.Find("no_coins");
     int32_t victory = bank.Find("victory");
     int32_t defeat = bank.Find("defeat");
+    std::array<int32_t, 3> stars{bank.Find("star1"), bank.Find("star2"), bank.Find("star3")};  ///< by star, rising
     int32_t musicHome = bank.Find("music_home");
     int32_t musicBattle = bank.Find("music_battle");
   };

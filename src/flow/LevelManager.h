@@ -40,6 +40,8 @@ class LevelManager : public engine::Component {
   static std::optional<size_t> LevelIndex(int64_t n, size_t count);
   /// The stored counter under `key`, 0 when absent.
   static int32_t StoredCounter(const std::string& key);
+  /// The levels in play order, as the scene lists them (read-only: for what is shown beside them).
+  const std::vector<LevelInfo>& Levels() const { return levels; }
 
  private:
   /// Chooses the level for n (`what` names n's source in warnings) and activates its root.

@@ -157,7 +157,7 @@ TEST(SoundBankTest, EverySoundIsThereAudibleAndTheSameOnEveryRender) {
   for (const char* name : {"place_melee", "place_ranged", "place_equipped", "place_hurdle", "sword_hit", "arrow_release",
                            "arrow_hit", "gun_shot", "stone_throw", "stone_land", "bomb_launch", "bomb_explode", "death",
                            "hurdle_hit", "gate_shatter", "alert", "button", "purchase", "no_coins", "victory", "defeat",
-                           "music_home", "music_battle"}) {
+                           "star1", "star2", "star3", "music_home", "music_battle"}) {
     bool found = false;
     for (const auto& s : bank) found |= s.spec.name == name;
     EXPECT_TRUE(found) << name;

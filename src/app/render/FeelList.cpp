@@ -117,13 +117,24 @@ void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scen
   const engine::GameObject* button = FirstWith(*panel, [](const engine::GameObject& g) {
     return g.GetComponent<engine::Button>() != nullptr;
   });
-  const auto titleRect = title ? engine::ScreenRectOf(*title) : std::nullopt;
   const auto buttonRect = button ? engine::ScreenRectOf(*button) : std::nullopt;
   const auto panelRect = engine::ScreenRectOf(*panel);
   if (!panelRect || panelRect->IsEmpty()) return;
   // The gap between the title and the button (origin bottom left: the title is above).
-  const float top = titleRect ? titleRect->min.y : panelRect->max.y * 0.7f;
+  float titleBottom = panelRect->max.y * 0.7f, titleMiddle = titleBottom;
+  if (const auto r = title ? engine::ScreenRectOf(*title) : std::nullopt) {
+    titleBottom = r->min.y;
+    titleMiddle = (r->min.y + r->max.y) * 0.5f;
+  }
   const float bottom = buttonRect ? buttonRect->max.y : panelRect->min.y + panelRect->Size().y * 0.3f;
+  // Whatever else stands under the title and above the button (the stars of a win) stays clear.
+  float top = titleBottom;
+  for (size_t i = 0; i < panel->ChildCount(); ++i) {
+    const engine::GameObject* c = panel->Child(i);
+    if (!c || c == title || c == button || !c->ActiveSelf() || c->GetComponent<engine::Button>()) continue;
+    const auto r = engine::ScreenRectOf(*c);
+    if (r && !r->IsEmpty() && r->Center().y < titleMiddle && r->min.y > bottom) top = std::min(top, r->min.y);
+  }
   const float gap = top - bottom;
   if (gap < 40) return;
   const game::Tally& t = feedback.GetTally();
@@ -132,7 +143,7 @@ void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scen
                                "Cash earned  +" + std::to_string(t.CashCounted(now)),
                                "Time  " + Clock(t.Seconds(now))};
   const float scale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
-  const float line = std::min(gap * 0.72f / 4.5f, 84.0f * std::max(scale, 0.3f));
+  const float line = std::min({(titleBottom - bottom) * 0.72f / 4.5f, gap * 0.85f / 4.5f, 84.0f * std::max(scale, 0.3f)});
   const float width = std::min(panelRect->Size().x * 0.8f, line * 11.0f);
   const float cx = panelRect->Center().x;
   const float cy = (top + bottom) * 0.5f;

@@ -243,6 +243,8 @@ void main() {
     } else if (uIcon == 10) {
       d = box(u, vec2(0, -0.3), vec2(0.6, 0.45));
       d = min(d, max(abs(circle(u, vec2(0, 0.2), 0.4)) - 0.1, -(u.y - 0.2)));
+    } else if (uIcon == 12) {
+      d = abs(star(u, 0.88, 0.45)) - 0.085;
     } else {
       d = star(u, 0.95, 0.45);
     }

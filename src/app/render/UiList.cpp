@@ -170,7 +170,7 @@ Icon IconOfSprite(const std::string& sprite) {
   if (has("alert")) return Icon::Alert;
   if (has("hand") || has("tap")) return Icon::Hand;
   if (has("lock")) return Icon::Lock;
-  if (has("star")) return Icon::Star;
+  if (has("star")) return has("outline") || has("empty") ? Icon::StarOutline : Icon::Star;
   if (has("circle") || has("round")) return Icon::Circle;
   return Icon::None;
 }

@@ -17,9 +17,10 @@ class Scene;
 namespace app::render {
 
 /// Pictures drawn from shapes; sprite names map to one by keywords (see IconOfSprite).
-enum class Icon : int32_t { None = 0, Circle, Coin, Sword, Bow, Gun, Shield, Horse, Alert, Hand, Lock, Star };
+enum class Icon : int32_t { None = 0, Circle, Coin, Sword, Bow, Gun, Shield, Horse, Alert, Hand, Lock, Star, StarOutline };
 /// The icon a sprite name asks for: "coin", "sword", "bow"/"arrow", "gun", "shield"/"wall"/"hurdle",
-/// "horse", "alert", "hand"/"tap", "lock", "star", "circle"/"round" (case-insensitive).
+/// "horse", "alert", "hand"/"tap", "lock", "star" (with "outline" or "empty": only its outline),
+/// "circle"/"round" (case-insensitive).
 Icon IconOfSprite(const std::string& sprite);
 
 struct UiCommand {

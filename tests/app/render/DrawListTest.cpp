@@ -173,6 +173,8 @@ TEST_F(RenderLists, SpriteNamesPickIcons) {
   EXPECT_EQ(IconOfSprite("melee1"), Icon::Sword);
   EXPECT_EQ(IconOfSprite("ArrowIcon"), Icon::Bow);
   EXPECT_EQ(IconOfSprite("hurdle"), Icon::Shield);
+  EXPECT_EQ(IconOfSprite("star"), Icon::Star);
+  EXPECT_EQ(IconOfSprite("star-outline"), Icon::StarOutline);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/Session.h"
 #include "app/ShippedSession.h"
 #include "app/render/BoxList.h"
+#include "app/render/FeelList.h"
 #include "app/render/UiList.h"
 #include "GameModule.h"
 #include "feel/Feedback.h"
@@ -144,6 +145,27 @@ TEST(Framing, NoTwoControlsOverlapOnAnySupportedScreen) {
     ExpectNoOverlaps(app::render::CollectBoxes(a.Scene(), screen, a.Now()), size + " in battle");
     ASSERT_TRUE(app::PlayToMoment(*a.session, "end", 0.02)) << size;
     ExpectNoOverlaps(app::render::CollectBoxes(a.Scene(), screen, a.Now()), size + " on the end screen");
+  }
+}
+
+TEST(Framing, TheNumbersOfAWinKeepClearOfItsStarsAndItsButton) {
+  const engine::Vec2 screens[] = {{540, 960}, {1080, 2340}, {1080, 2520}, {1280, 720}};
+  for (const engine::Vec2 screen : screens) {
+    engine::LogCapture quiet;
+    Attempt a(1, screen);
+    const std::string size = std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y));
+    ASSERT_TRUE(app::PlayToMoment(*a.session, "end", 0.02)) << size;
+    std::vector<app::render::UiCommand> ui;
+    app::render::CollectEndNumbers(a.session->Feedback(), a.Scene(), screen, a.Now(), ui);
+    ASSERT_FALSE(ui.empty()) << size;
+    const engine::ScreenRect numbers = ui[0].rect;  // the box behind them
+    for (const char* name : {"Stars/Star1", "Stars/Star2", "Stars/Star3", "NextLevelButton"}) {
+      const engine::GameObject* g = a.Scene().Find(std::string("Canvas/CompletePanel/") + name);
+      ASSERT_NE(g, nullptr) << name;
+      const auto r = engine::ScreenRectOf(*g);
+      ASSERT_TRUE(r) << name;
+      EXPECT_TRUE(numbers.max.y <= r->min.y || numbers.min.y >= r->max.y) << size << ": the numbers and " << name;
+    }
   }
 }
 
