@@ -24,8 +24,12 @@
 #include "deploy/UIparticleHandler.h"
 #include "deploy/UpgradeReferanceScript.h"
 #include "feel/GameControls.h"
+#include "feel/LevelCards.h"
 #include "feel/LevelHint.h"
+#include "feel/LossTip.h"
 #include "feel/Onboarding.h"
+#include "feel/UnitPicture.h"
+#include "feel/WallsPulse.h"
 #include "flow/AnalyticsBootstrap.h"
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
@@ -80,6 +84,11 @@ void RegisterGameTypes() {
   // The player's controls and hints beside the battle.
   BATTLE_REGISTER_TYPE(GameControls);
   BATTLE_REGISTER_TYPE(Onboarding);
+  // What teaches a new player: the cards of new enemies, the tip on a loss, the walls pulse.
+  BATTLE_REGISTER_TYPE(LevelCards);
+  BATTLE_REGISTER_TYPE(UnitPicture);
+  BATTLE_REGISTER_TYPE(LossTip);
+  BATTLE_REGISTER_TYPE(WallsPulse);
   // Ranged combat and timed effects.
   BATTLE_REGISTER_TYPE(ShootTarget);
   BATTLE_REGISTER_TYPE(EShootTarget);

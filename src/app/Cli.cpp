@@ -426,10 +426,10 @@ Command AddPlay(CLI::App& cli, const Common& common) {
 
 #ifdef BATTLE_DESKTOP
 /// The automatic player as a front end's per-frame hook; it starts on the first frame it sees.
-std::function<void(engine::Engine&)> BotEveryFrame() {
+std::function<void(engine::Engine&)> BotEveryFrame(BotSkill skill = BotSkill::Expert) {
   auto bot = std::make_shared<std::unique_ptr<Bot>>();
-  return [bot](engine::Engine& e) {
-    if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed);
+  return [bot, skill](engine::Engine& e) {
+    if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed, true, skill);
     (*bot)->BeforeFrame();
   };
 }
@@ -489,7 +489,7 @@ Command AddWindow(CLI::App& cli, const Common& common) {
 }
 
 struct ShotArgs {
-  std::string scene = "Battle", out, moment, boxes;
+  std::string scene = "Battle", out, moment, boxes, bot = "expert";
   int32_t level = 0, width = 720, height = 1280;
   double at = 3;
   bool sceneGiven = false;
@@ -508,7 +508,8 @@ int RunShotCommand(const ShotArgs& a, const Common& common) {
     o.session.engine.prefsFolder = scratch->path;
   }
   o.out = a.out;
-  o.everyFrame = BotEveryFrame();  // the battle in the picture is played by the automatic player
+  // The battle in the picture is played by the automatic player, unless nobody is to play.
+  if (const auto skill = BotSkillNamed(a.bot)) o.everyFrame = BotEveryFrame(*skill);
   o.level = a.level;
   o.at = a.at;
   o.moment = a.moment;
@@ -533,8 +534,12 @@ Command AddShot(CLI::App& cli, const Common& common) {
   sub->add_option("--at", a->at, "seconds after tap to play")->check(Seconds(0, 3600));
   sub->add_option("--width", a->width, "pixels")->check(WholeNumber(16, 8192));
   sub->add_option("--height", a->height, "pixels")->check(WholeNumber(16, 8192));
-  sub->add_option("--moment", a->moment, "instead of --at: 'clash' (the first hit) or 'end' (the end screen)")
-      ->check(OneOf({"clash", "end"}));
+  sub->add_option("--moment", a->moment,
+                  "instead of --at: 'clash' (the first hit), 'end' (the end screen) or 'home' (the home screen, "
+                  "--at seconds after the scene loads, without tapping to play)")
+      ->check(OneOf({"clash", "end", "home"}));
+  sub->add_option("--bot", a->bot, "who plays the battle in the picture: expert (the default), novice or none")
+      ->check(OneOf({"expert", "novice", "none"}));
   sub->add_option("--boxes", a->boxes, "also write where every unit and UI control is drawn, as JSON");
   return {sub, [a, scene, &common] {
             a->sceneGiven = scene->count() > 0;

@@ -29,7 +29,8 @@ int RunShot(const ShotOptions& o) {
     return 2;
   }
   Session session(o.session);
-  session.everyFrame = o.everyFrame;
+  const bool home = o.moment == "home";
+  if (!home) session.everyFrame = o.everyFrame;  // on the home screen nobody plays, or taps
   if (o.level > 0) session.Engine().Prefs().SetInt("LevelNumber", o.level - 1);
   session.SetScreen({static_cast<float>(o.width), static_cast<float>(o.height)});
   std::string error;
@@ -38,11 +39,11 @@ int RunShot(const ShotOptions& o) {
     return 2;
   }
   session.Frame(o.session.engine.fixedDeltaTime);  // the first frame starts every component, then the tap lands
-  session.TapToPlay();
+  if (!home) session.TapToPlay();
   // Fixed steps, as the headless runner plays: the picture depends only on the arguments.
   const double dt = o.session.engine.fixedDeltaTime;
   const double start = session.Engine().Time();
-  if (o.moment.empty()) {
+  if (o.moment.empty() || home) {
     while (session.Engine().Time() - start < o.at - 1e-9) session.Frame(dt);
   } else if (!PlayToMoment(session, o.moment, dt)) {
     std::cerr << "battle shot: the battle did not reach its " << o.moment << " within " << kMomentLimit << " s\n";
@@ -85,7 +86,8 @@ int RunShot(const ShotOptions& o) {
     return 2;
   }
   std::cout << "wrote " << o.out.string() << " (" << o.width << "x" << o.height << ", scene "
-            << session.SceneName() << ", " << session.Engine().Time() - start << " s after tap to play)\n";
+            << session.SceneName() << ", " << session.Engine().Time() - start << " s after "
+            << (home ? "the first frame" : "tap to play") << ")\n";
   return 0;
 }
 

@@ -17,7 +17,8 @@ struct ShotOptions {
   int32_t level = 0;     ///< 1 and up: play this level (stored before the scene loads); 0: as stored
   double at = 3;         ///< seconds of game time after tap to play
   /// "" draws at `at`; "clash" at the first hit of the battle, "end" once the end screen shows
-  /// (both fail when the battle has not come that far after kMomentLimit seconds).
+  /// (both fail when the battle has not come that far after kMomentLimit seconds); "home" the
+  /// home screen `at` seconds after the first frame, with no tap to play.
   std::string moment;
   std::filesystem::path boxes;  ///< when set: the screen boxes of the drawn frame, as JSON
   int32_t width = 720;
