@@ -1,11 +1,13 @@
 #include "feel/LevelCards.h"
 
 #include <cmath>
+#include <utility>
 
 #include "feel/Settings.h"
 #include "feel/UnitPicture.h"
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/Preferences.h"
 
 namespace game {
@@ -27,7 +29,7 @@ std::vector<size_t> LevelCards::CardsFor(const std::vector<LevelCard>& cards, co
   std::vector<size_t> out;
   if (!level || prefs.GetInt(StarsKey(*level), 0) >= 1) return out;
   for (size_t i = 0; i < cards.size(); ++i)
-    if (cards[i].level.Get() == level) out.push_back(i);
+    if (cards[i].level.Get() == level && cards[i].unit.Get()) out.push_back(i);
   return out;
 }
 
@@ -41,6 +43,10 @@ size_t LevelCards::CardAt(size_t count, double seconds, float cycle) {
 // only won from the battle, which ends in a reload.
 void LevelCards::Start() {
   engine::Engine& eng = engine::Engine::Current();
+  for (size_t i = 0; i < cards.size(); ++i)
+    if (!cards[i].level.Get() || !cards[i].unit.Get())
+      engine::Log::Warning("LevelCards on " + Owner().Path() + ": cards[" + std::to_string(i) + "] (\"" + cards[i].name +
+                           "\") names no " + (cards[i].level.Get() ? "unit" : "level") + "; it is never shown");
   const LevelManager* levels = LevelManager::Instance.Get();
   open_ = CardsFor(cards, levels ? levels->currentLevel.levelData.Get() : nullptr, eng.Prefs());
   start_ = eng.Time();

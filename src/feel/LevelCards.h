@@ -57,7 +57,8 @@ class LevelCards : public engine::Component {
 
   /// The preferences key of a level's stars: "Progress.Stars." and the level's name.
   static std::string StarsKey(const engine::GameObject& level);
-  /// The cards (indices into `cards`) that `level` opens on: none once it is won.
+  /// The cards (indices into `cards`) that `level` opens on: none once it is won, and none
+  /// without a unit to draw.
   static std::vector<size_t> CardsFor(const std::vector<LevelCard>& cards, const engine::GameObject* level,
                                       const engine::Preferences& prefs);
   /// The card among `count` up at `seconds` after the home screen came: each for `cycle` seconds in turn.

@@ -330,4 +330,20 @@ TEST(Teaching, TheBattleIsTheSameWithoutAnyOfIt) {
   EXPECT_EQ(shipped, alone);
 }
 
+
+class LevelCardsData : public testing_support::EngineTest {};
+
+TEST_F(LevelCardsData, ACardWithoutALevelOrAUnitIsNamedInAWarningAndNeverShown) {
+  LoadJson(R"({"objects": [{"name": "Home", "children": [{"name": "Card"}]},
+      {"name": "Cards", "components": [{"type": "LevelCards", "card": "Home/Card",
+        "cards": [{"level": null, "unit": null, "name": "Ghost"}, {"level": "Home", "unit": null, "name": "Blank"}]}]}]})");
+  Eng().Step();
+  std::string log;
+  for (const std::string& line : log_.Texts()) log += line + "\n";
+  EXPECT_NE(log.find("LevelCards on Cards: cards[0] (\"Ghost\") names no level"), std::string::npos) << log;
+  EXPECT_NE(log.find("cards[1] (\"Blank\") names no unit"), std::string::npos) << log;
+  EXPECT_TRUE(game::LevelCards::CardsFor(Comp<game::LevelCards>("Cards").cards, &Obj("Home"), Eng().Prefs()).empty());
+  EXPECT_FALSE(Obj("Home/Card").ActiveSelf());
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "app/Session.h"
 #include "app/ShippedSession.h"
+#include "app/render/BoxList.h"
 #include "app/render/DrawList.h"
 #include "app/render/FeelList.h"
 #include "app/render/TeachList.h"
@@ -146,6 +147,32 @@ TEST(TeachList, TheEndNumbersStandBetweenTheFailTipAndTheRetryButton) {
   EXPECT_LE(ui[0].rect.max.y, tip.min.y);
   EXPECT_GE(ui[0].rect.min.y, retry.max.y);
   EXPECT_GT(ui[1].pixelSize, 12) << "still readable on a small phone";
+}
+
+
+TEST(TeachList, TheCardAndTheTipKeepClearOfEveryOtherControlOnEverySupportedScreen) {
+  engine::LogCapture quiet;
+  const engine::Vec2 screens[] = {{540, 960}, {1080, 2340}, {1080, 2520}, {1280, 720}};
+  for (const engine::Vec2 screen : screens) {
+    const std::string size = std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y));
+    testing_support::TempDir prefs;
+    auto s = Battle(prefs, 4);
+    s->SetScreen(screen);
+    s->Frame(0.02);
+    const auto expectClear = [&](const char* mine, const std::string& where) {
+      const auto boxes = app::render::CollectBoxes(s->Engine().ActiveScene(), screen, static_cast<float>(s->Engine().Time()));
+      const auto it = std::find_if(boxes.ui.begin(), boxes.ui.end(), [&](const auto& b) { return b.name == mine; });
+      ASSERT_NE(it, boxes.ui.end()) << mine << " is not shown " << where;
+      for (const auto& other : boxes.ui)
+        if (&other != &*it) EXPECT_FALSE(app::render::Overlap(it->rect, other.rect)) << mine << " covers " << other.name << " " << where;
+    };
+    expectClear("LevelCard", "on the home screen at " + size);
+    s->TapToPlay();
+    const engine::GameObject& fail = testing_support::Obj(s->Engine(), "Canvas/FailPanel");
+    for (int i = 0; i < 4000 && !fail.ActiveInHierarchy(); ++i) s->Frame(0.02);
+    s->Frame(0.02);
+    expectClear("LossTip", "on the fail screen at " + size);
+  }
 }
 
 }  // namespace
