@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "battle/GameManager.h"
+#include "combat/BreakableDamage.h"
 #include "combat/EnemyAi.h"
 #include "deploy/RestoreButtonHealth.h"
 #include "deploy/UpgradeReferanceScript.h"
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
-#include "combat/BreakableDamage.h"
 #include "platform/Physics.h"
 
 namespace game {
