@@ -3,6 +3,10 @@
 //   RenderBuild/N   collecting what to draw (draw lists, UI, feedback) from a battle of N units
 //   RenderFrame/N   the whole frame: collecting, one upload of the instances, the draws and a
 //                   glFinish (so the GPU's work, here Mesa's software rasteriser, is inside)
+//   ShippedScreen/H/B  the whole frame of the shipped battle's level 4 with the hints setting H
+//                   (1 on, 0 off), on its home screen (B 0) or in the battle (B 1): on against off
+//                   prices the teaching hints (the card with its unit drawn from its model, the
+//                   walls glow)
 // Counters: "draws" solid instances per frame, "digest" a hash of every object's world position
 // after the frames (drawing reads the battle and never changes it: the digest is the battle's).
 #include <benchmark/benchmark.h>
@@ -10,6 +14,8 @@
 #include <string>
 
 #include "BattleField.h"
+#include "GameModule.h"
+#include "app/Session.h"
 #include "app/desktop/HeadlessGl.h"
 #include "app/render/DrawList.h"
 #include "app/render/Font.h"
@@ -17,6 +23,7 @@
 #include "app/render/UiList.h"
 #include "feel/Feedback.h"
 #include "platform/Engine.h"
+#include "platform/ScratchFolder.h"
 
 namespace {
 
@@ -75,7 +82,44 @@ void RenderFrame(benchmark::State& state) {
   state.counters["digest"] = b.Digest();
 }
 
+void ShippedScreen(benchmark::State& state) {
+  app::HeadlessGl gl;
+  std::string error;
+  if (!gl.Open(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  game::RegisterGameTypes();
+  engine::ScratchFolder prefs("battle-bench");
+  app::SessionOptions o;
+  o.engine.assetsFolder = BATTLE_DEFAULT_ASSETS;
+  o.engine.prefsFolder = prefs.path;
+  app::Session session(o);
+  session.Engine().Prefs().SetInt("LevelNumber", 3);
+  session.Engine().Prefs().SetInt("Settings.Hints", static_cast<int32_t>(state.range(0)));
+  session.SetScreen({kWidth, kHeight});
+  if (!session.Load(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  session.Frame(0.02);
+  if (state.range(1)) session.TapToPlay();
+  for (int i = 0; i < 30; ++i) session.Frame(0.02);
+  app::Framebuffer fb(kWidth, kHeight);
+  app::render::GlRenderer renderer;
+  if (!fb.Complete() || !renderer.Init(app::render::FindFont(), error)) {
+    state.SkipWithError(("no renderer: " + error).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    session.Frame(0.02);
+    renderer.Render(session.Engine(), {kWidth, kHeight}, &session.Feedback());
+    glFinish();
+  }
+}
+
 }  // namespace
 
+BENCHMARK(ShippedScreen)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RenderBuild)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderFrame)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -24,11 +24,15 @@
 #include "deploy/UIparticleHandler.h"
 #include "deploy/UpgradeReferanceScript.h"
 #include "feel/GameControls.h"
+#include "feel/LevelCards.h"
 #include "feel/LevelHint.h"
 #include "feel/LevelStars.h"
+#include "feel/LossTip.h"
 #include "feel/Onboarding.h"
 #include "feel/ShopGoal.h"
 #include "feel/ShopSheet.h"
+#include "feel/UnitPicture.h"
+#include "feel/WallsPulse.h"
 #include "flow/AnalyticsBootstrap.h"
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
@@ -86,6 +90,11 @@ void RegisterGameTypes() {
   BATTLE_REGISTER_TYPE(ShopSheet);
   BATTLE_REGISTER_TYPE(ShopGoal);
   BATTLE_REGISTER_TYPE(LevelStars);
+  // What teaches a new player: the cards of new enemies, the tip on a loss, the walls pulse.
+  BATTLE_REGISTER_TYPE(LevelCards);
+  BATTLE_REGISTER_TYPE(UnitPicture);
+  BATTLE_REGISTER_TYPE(LossTip);
+  BATTLE_REGISTER_TYPE(WallsPulse);
   // Ranged combat and timed effects.
   BATTLE_REGISTER_TYPE(ShootTarget);
   BATTLE_REGISTER_TYPE(EShootTarget);

@@ -129,10 +129,19 @@ def kit_bomb():
             part("Fuse", look("Cylinder", (0.06, 0.18, 0.06), (0.35, 1.47, 0.1), [0.95, 0.8, 0.2, 1], "Weapon"))]
 
 
+def tilted(offset, x_degrees):
+    """A look's offset for a part turned `x_degrees` about its x axis, such that the look sits at
+    `offset` in the part's parent (a look's offset is in its object's frame, which the turn carries
+    along: the horse's barrel once lay on the ground in front of its legs)."""
+    a = math.radians(x_degrees)
+    y, z = offset[1], offset[2]
+    return (offset[0], round(y * math.cos(a) + z * math.sin(a), 4), round(-y * math.sin(a) + z * math.cos(a), 4))
+
+
 def horse_model(color, saddle):
     return enlarge(obj("Model", children=[
-        part("Barrel", look("Capsule", (0.7, 1.6, 0.7), (0, 1.05, 0), color, "Body"), rotation=(90, 0, 0)),
-        part("Neck", look("Box", (0.35, 0.7, 0.35), (0, 1.55, 0.75), color, "Body"), rotation=(-30, 0, 0)),
+        part("Barrel", look("Capsule", (0.7, 1.6, 0.7), tilted((0, 1.05, 0), 90), color, "Body"), rotation=(90, 0, 0)),
+        part("Neck", look("Box", (0.35, 0.7, 0.35), tilted((0, 1.55, 0.75), -30), color, "Body"), rotation=(-30, 0, 0)),
         part("HeadH", look("Box", (0.3, 0.3, 0.6), (0, 1.95, 1.05), color, "Head")),
         part("Saddle", look("Box", (0.72, 0.12, 0.6), (0, 1.42, 0), saddle)),
         part("LegFL", look("Box", (0.16, 0.8, 0.16), (-0.22, 0.4, 0.55), color, "Leg", 0.0)),
@@ -764,6 +773,8 @@ def level_root(index, spec):
 
 # ---- the UI ----------------------------------------------------------------------------------------
 
+HOME_TITLE_Y = 680  # the home screen's title; its subtitle stands 150 below it
+
 def rect(amin, amax, pivot, pos, size):
     return comp("RectTransform", anchorMin=list(amin), anchorMax=list(amax), pivot=list(pivot),
                 anchoredPosition=list(pos), sizeDelta=list(size))
@@ -911,10 +922,12 @@ def canvas():
     top = lambda pos, size: rect((0.5, 1), (0.5, 1), (0.5, 1), pos, size)
     bottom = lambda pos, size: rect((0, 0), (1, 0), (0.5, 0), pos, size)
     action_row = [kind_button(k, ACTION_X[i]) for i, k in enumerate(KINDS)] + [shop_button(ACTION_X[len(KINDS)])]
-    return obj("Canvas", [comp("Canvas", referenceResolution=[1080, 1920], expand=True)], [
+    return teaching(obj("Canvas", [comp("Canvas", referenceResolution=[1080, 1920], expand=True)], [
         obj("HomePanel", [fill(), comp("Image", sprite="", color=[0.04, 0.06, 0.1, 0.55])], [
-            label("Title", "BATTLE", (0, 420), (900, 200), 150, [1, 0.85, 0.25, 1]),
-            label("Subtitle", "Choose a troop below, then hold a finger on the field", (0, 260), (1000, 80), 44),
+            # Title and subtitle stand high, so a level's card fits between them and the next level.
+            label("Title", "BATTLE", (0, HOME_TITLE_Y), (900, 200), 150, [1, 0.85, 0.25, 1]),
+            label("Subtitle", "Choose a troop below, then hold a finger on the field", (0, HOME_TITLE_Y - 150), (1000, 80),
+                  44),
             obj("NextLevel", [centered((0, 130), (700, 90)),
                               comp("Text", text="", fontSize=60, color=[1, 0.85, 0.25, 1], raycastTarget=False),
                               comp("LevelHint", label="Canvas/HomePanel/NextLevel")]),
@@ -947,7 +960,7 @@ def canvas():
         obj("AlertIcon", [top((0, -200), (160, 160)), comp("Image", sprite="alert", color=[1, 0.25, 0.2, 1],
                                                           raycastTarget=False)],
             [label("Mark", "!", (0, 0), (160, 160), 120)], active=False),
-    ] + overlay_controls() + controls_objects() + shop_objects() + stars_objects())
+    ] + overlay_controls() + controls_objects() + shop_objects() + stars_objects()))
 
 
 # ---- the player's controls beside the battle: pause, speed, settings, the first-run hint --------------
@@ -1197,6 +1210,105 @@ def stars_objects():
                                     completeStars=["Canvas/CompletePanel/Stars/Star%d/Gold" % i for i in (1, 2, 3)],
                                     homeStars=["Canvas/HomePanel/NextStars/Star%d/Gold" % i for i in (1, 2, 3)],
                                     homeTotal="Canvas/HomePanel/StarTotal/Count")])]
+
+
+# ---- teaching: a card for each new enemy kind, the tip on a loss, the walls pulse --------------------
+# Worked out from the armies (wave()), so a change to the campaign moves the cards with it. The
+# objects sit in panels of their own or after everything else on the canvas; the components that
+# run them (src/feel/) only read the battle.
+
+# What the card says of each enemy kind the first time a level brings it: its name, and what beats
+# it in two short lines (the cause, then the remedy). The soldiers of the first level need none.
+ENEMY_CARDS = {
+    "EnemyThrower": ("Stone throwers", "Stone throwers outrange swords:", "put walls in front of them."),
+    "EnemyHorseman": ("Horsemen", "Horsemen ride past swords:", "walls stop riders in their path."),
+    "EnemyHorseArcher": ("Mounted archers", "Mounted archers shoot from afar:", "your archers outrange them."),
+    "EnemyBossBrute": ("Boss: the Brute", "A boss takes many hits:", "upgrade in the SHOP, mass troops."),
+    "EnemyBossKnight": ("Boss: the Black Knight", "A boss on horseback charges in:", "walls hold him for your troops."),
+}
+# The army kinds that walls answer: the throwers (walls take their stones) and every rider.
+WALLS_ANSWER = ("EnemyThrower", "EnemyHorseman", "EnemyHorseArcher", "EnemyBossKnight")
+BOSSES = ("EnemyBossBrute", "EnemyBossKnight")
+
+
+def new_enemy_kinds():
+    """(level name, template) for every enemy kind at the first level whose army has it, in play
+    order and, within a level, in the order of ENEMY_CARDS."""
+    seen, out = set(), []
+    for level in range(1, LEVEL_COUNT + 1):
+        army = wave(level)
+        for kind in ENEMY_CARDS:
+            if army.get(kind) and kind not in seen:
+                seen.add(kind)
+                out.append(("Level%d" % level, kind))
+    missing = [k for k in ENEMY_CARDS if k not in seen]
+    if missing:
+        raise SystemExit("make_battle.py: ENEMY_CARDS names kinds no army has: %s" % ", ".join(missing))
+    return out
+
+
+def walls_levels():
+    """The levels whose army has throwers or riders: there the walls control pulses until pressed."""
+    return ["Level%d" % level for level in range(1, LEVEL_COUNT + 1)
+            if any(wave(level).get(kind) for kind in WALLS_ANSWER)]
+
+
+CARD_Y = 330           # between the home screen's subtitle and its "Next: Level N" label
+CARD_SIZE = (960, 280)
+CARD_GOLD = [1, 0.85, 0.25, 1]
+
+
+def level_card():
+    """The card on the home screen: the unit drawn from its own model on the left, its name and
+    what beats it on the right. Hidden until the cards say there is something to show."""
+    w, h = CARD_SIZE
+    pic = h - 24
+    text_x = (pic + 24) // 2
+    text_w = w - pic - 60
+    return obj("LevelCard", [centered((0, CARD_Y), CARD_SIZE), comp("Image", sprite="panel", color=[0.06, 0.08, 0.16, 0.9],
+                                                                   raycastTarget=False)], [
+        obj("Picture", [centered((-w // 2 + 12 + pic // 2, 0), (pic, pic)),
+                        comp("Image", sprite="", color=[0.58, 0.74, 0.90, 1], raycastTarget=False),
+                        comp("UnitPicture", yaw=35, pitch=12)]),
+        label("Badge", "NEW ENEMY", (text_x, 96), (text_w, 40), 30, [0.75, 0.82, 1, 1]),
+        label("Name", "", (text_x, 40), (text_w, 70), 58, CARD_GOLD),
+        label("Tip", "", (text_x, -32), (text_w, 50), 36),
+        label("Tip2", "", (text_x, -84), (text_w, 50), 36),
+    ], active=False)
+
+
+def loss_tip():
+    """The fail screen's tip, under the title: what broke the gate, then what to do next time."""
+    return obj("LossTip", [centered((0, 150), (1000, 90)), comp("Image", sprite="panel", color=[0.05, 0.02, 0.03, 0.7],
+                                                                raycastTarget=False)], [
+        label("Cause", "", (0, 20), (960, 46), 40, [1, 0.78, 0.7, 1]),
+        label("Remedy", "", (0, -22), (960, 42), 36),
+    ], active=False)
+
+
+def teaching_objects():
+    home, fail = "Canvas/HomePanel/LevelCard/", "Canvas/FailPanel/LossTip/"
+    cards = [dict(level=level, unit={"template": kind}, name=ENEMY_CARDS[kind][0], tip=ENEMY_CARDS[kind][1],
+                  tip2=ENEMY_CARDS[kind][2]) for level, kind in new_enemy_kinds()]
+    shop = ["Canvas/UpgradePanel/" + k["shop"]["entry"] for k in barred_kinds()]
+    return obj("Teaching", [
+        comp("LevelCards", card="Canvas/HomePanel/LevelCard", picture=home + "Picture", nameText=home + "Name",
+             tipText=home + "Tip", tip2Text=home + "Tip2", cards=cards),
+        comp("LossTip", plate="Canvas/FailPanel/LossTip", causeText=fail + "Cause", remedyText=fail + "Remedy",
+             shop=shop, bosses=[{"template": b} for b in BOSSES]),
+        comp("WallsPulse", button="Canvas/ActionButtonsPanel/ObstacleButton",
+             gameplayPanel="Canvas/GameplayPanel", levels=walls_levels()),
+    ])
+
+
+def teaching(canvas_obj):
+    """Adds the teaching objects to the canvas: the card to the home panel, the tip to the fail
+    panel (after what is there, so the title stays the panel's first label), the components last."""
+    panels = {c["name"]: c for c in canvas_obj["children"]}
+    panels["HomePanel"]["children"].append(level_card())
+    panels["FailPanel"]["children"].append(loss_tip())
+    canvas_obj["children"].append(teaching_objects())
+    return canvas_obj
 
 
 def battle_scene():

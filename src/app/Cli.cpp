@@ -426,10 +426,10 @@ Command AddPlay(CLI::App& cli, const Common& common) {
 
 #ifdef BATTLE_DESKTOP
 /// The automatic player as a front end's per-frame hook; it starts on the first frame it sees.
-std::function<void(engine::Engine&)> BotEveryFrame() {
+std::function<void(engine::Engine&)> BotEveryFrame(BotSkill skill = BotSkill::Expert) {
   auto bot = std::make_shared<std::unique_ptr<Bot>>();
-  return [bot](engine::Engine& e) {
-    if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed);
+  return [bot, skill](engine::Engine& e) {
+    if (!*bot) *bot = std::make_unique<Bot>(e, e.Def().seed, true, skill);
     (*bot)->BeforeFrame();
   };
 }
@@ -489,7 +489,7 @@ Command AddWindow(CLI::App& cli, const Common& common) {
 }
 
 struct ShotArgs {
-  std::string scene = "Battle", out, moment, boxes;
+  std::string scene = "Battle", out, moment, boxes, bot = "expert";
   std::vector<std::string> presses;
   int32_t level = 0, width = 720, height = 1280;
   double at = 3, after = 0;
@@ -509,7 +509,8 @@ int RunShotCommand(const ShotArgs& a, const Common& common) {
     o.session.engine.prefsFolder = scratch->path;
   }
   o.out = a.out;
-  if (!a.noBot) o.everyFrame = BotEveryFrame();  // the battle in the picture is played by the automatic player
+  // The battle in the picture is played by the automatic player, unless nobody is to play.
+  if (!a.noBot) o.everyFrame = BotEveryFrame(*BotSkillNamed(a.bot));
   o.level = a.level;
   o.at = a.at;
   o.moment = a.moment;
@@ -537,11 +538,14 @@ Command AddShot(CLI::App& cli, const Common& common) {
   sub->add_option("--width", a->width, "pixels")->check(WholeNumber(16, 8192));
   sub->add_option("--height", a->height, "pixels")->check(WholeNumber(16, 8192));
   sub->add_option("--moment", a->moment,
-                  "instead of --at: 'clash' (the first hit), 'end' (the end screen) or 'home' (the home screen, no tap to play)")
+                  "instead of --at: 'clash' (the first hit), 'end' (the end screen) or 'home' (the home screen, "
+                  "--at seconds after the scene loads, without tapping to play)")
       ->check(OneOf({"clash", "end", "home"}));
   sub->add_option("--press", a->presses, "then press this control through the UI (a name or path; may be given again)")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   sub->add_option("--after", a->after, "then play this many seconds more before the picture")->check(Seconds(0, 3600));
+  sub->add_option("--bot", a->bot, "who plays the battle in the picture: expert (the default) or novice")
+      ->check(OneOf({"expert", "novice"}));
   sub->add_flag("--no-bot", a->noBot, "nobody plays the battle (the army breaks through: the fail screen at --moment end)");
   sub->add_option("--boxes", a->boxes, "also write where every unit and UI control is drawn, as JSON");
   return {sub, [a, scene, &common] {

@@ -107,7 +107,7 @@ void GameControls::Refresh() {
   SetLabel(vibrationText, "VIBRATION: " + OnOff(Read(settings::kVibration)));
   SetLabel(colourBlindText, "COLOUR-BLIND COLOURS: " + OnOff(Read(settings::kColourBlind)));
   SetLabel(showFpsText, "FRAME RATE: " + OnOff(Read(settings::kShowFps)));
-  SetLabel(hintsText, "HINTS: " + OnOff(!Read(settings::kOnboardingPlaced)));
+  SetLabel(hintsText, "HINTS: " + OnOff(Read(settings::kHints)));
   if (engine::GameObject* fps = fpsLabel.Get()) fps->SetActive(Read(settings::kShowFps) != 0);
 }
 
@@ -150,6 +150,15 @@ void GameControls::ToggleMusic() { Flip(settings::kMusic); }
 void GameControls::ToggleVibration() { Flip(settings::kVibration); }
 void GameControls::ToggleColourBlind() { Flip(settings::kColourBlind); }
 void GameControls::ToggleShowFps() { Flip(settings::kShowFps); }
-void GameControls::ToggleHints() { Flip(settings::kOnboardingPlaced); }
+// Off, every hint goes (the first-run hand is marked as done); on again, the first-run hints
+// show again until they are answered: the hand until the next placement, the walls pulse until
+// the walls control is pressed.
+void GameControls::ToggleHints() {
+  const int32_t on = Read(settings::kHints) ? 0 : 1;
+  engine::Preferences& prefs = engine::Engine::Current().Prefs();
+  prefs.SetInt(settings::kOnboardingPlaced.key, on ? 0 : 1);
+  if (on) prefs.SetInt(settings::kWallsPressed.key, 0);
+  Write(settings::kHints, on);
+}
 
 }  // namespace game

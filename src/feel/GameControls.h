@@ -57,7 +57,7 @@ class GameControls : public engine::Component, public engine::FrameHook {
   void ToggleVibration();
   void ToggleColourBlind();
   void ToggleShowFps();
-  void ToggleHints();  ///< "Onboarding.Placed": the hints show again until the next placement
+  void ToggleHints();  ///< "Settings.Hints"; on again, the first-run hints show again until answered
 
  private:
   void Write(const SettingKey& key, int32_t value);

@@ -44,7 +44,7 @@ engine::Vec2 Onboarding::ButtonsPoint(const engine::GameObject& h) const {
 
 void Onboarding::Update() {
   engine::Engine& eng = engine::Engine::Current();
-  if (ReadSetting(eng.Prefs(), settings::kOnboardingPlaced)) {
+  if (ReadSetting(eng.Prefs(), settings::kOnboardingPlaced) || !ReadSetting(eng.Prefs(), settings::kHints)) {
     Show(false);
     return;
   }

@@ -28,7 +28,11 @@ inline constexpr SettingKey kColourBlind{"Settings.ColourBlind", 0, 0, 1};  ///<
 inline constexpr SettingKey kShowFps{"Settings.ShowFps", 0, 0, 1};          ///< the frame-rate display
 inline constexpr SettingKey kSpeed{"Settings.Speed", 1, 1, 2};              ///< steps per presented frame
 inline constexpr SettingKey kOnboardingPlaced{"Onboarding.Placed", 0, 0, 1};  ///< the first placement ever was made
-inline constexpr SettingKey kAll[] = {kSound, kSoundVolume, kMusic, kVibration, kColourBlind, kShowFps, kSpeed, kOnboardingPlaced};
+/// The hints: the pointing hand, the cards of new enemies on the home screen, the walls pulse.
+inline constexpr SettingKey kHints{"Settings.Hints", 1, 0, 1};
+inline constexpr SettingKey kWallsPressed{"Onboarding.WallsPressed", 0, 0, 1};  ///< the walls control was pressed once
+inline constexpr SettingKey kAll[] = {kSound,   kSoundVolume,      kMusic, kVibration,   kColourBlind,
+                                      kShowFps, kSpeed, kOnboardingPlaced, kHints, kWallsPressed};
 }  // namespace settings
 
 /// The stored value, or the key's default when nothing is stored or the stored value is out of

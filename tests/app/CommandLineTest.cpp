@@ -62,6 +62,7 @@ TEST(CommandLine, RefusalsExitAtOnceWithOneLineInOurOwnWords) {
       {"shot --moment home --press Nope" + png + shipped, "--press Nope: the scene has no object of that name", "battle shot"},
       {"shot --moment home --press TapToPlayButton --press MeleeUpgrade" + png + shipped,
        "--press MeleeUpgrade: \"Canvas/UpgradePanel/MeleeUpgrade\" is not on screen now", "battle shot"},
+      {"shot --bot robot" + png, "--bot: expected expert or novice, not \"robot\""},
       {"play --seed -1", "--seed: a seed is a whole number from 0 to 18446744073709551615, got \"-1\""},
       {"scenario", "the scenario file (JSON) is missing"},
       {"shot", "--out is missing: the PNG to write"},

@@ -61,7 +61,7 @@ int RunShot(const ShotOptions& o) {
   }
   Session session(o.session);
   const bool home = o.moment == "home";
-  if (!home) session.everyFrame = o.everyFrame;  // on the home screen nobody plays
+  if (!home) session.everyFrame = o.everyFrame;  // on the home screen nobody plays, or taps
   if (o.level > 0) session.Engine().Prefs().SetInt("LevelNumber", o.level - 1);
   session.SetScreen({static_cast<float>(o.width), static_cast<float>(o.height)});
   std::string error;
@@ -78,9 +78,7 @@ int RunShot(const ShotOptions& o) {
     const double from = session.Engine().Time();
     while (session.Engine().Time() - from < seconds - 1e-9) session.Frame(dt);
   };
-  if (home) {
-    playFor(kPressSettle);  // the first frames load the stored levels and the hints
-  } else if (o.moment.empty()) {
+  if (o.moment.empty() || home) {
     while (session.Engine().Time() - start < o.at - 1e-9) session.Frame(dt);
   } else if (!PlayToMoment(session, o.moment, dt)) {
     std::cerr << "battle shot: the battle did not reach its " << o.moment << " within " << kMomentLimit << " s\n";

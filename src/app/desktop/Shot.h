@@ -19,7 +19,7 @@ struct ShotOptions {
   double at = 3;         ///< seconds of game time after tap to play
   /// "" draws at `at`; "clash" at the first hit of the battle, "end" once the end screen shows
   /// (both fail when the battle has not come that far after kMomentLimit seconds); "home" the
-  /// home screen, without tapping to play.
+  /// home screen `at` seconds after the first frame, without tapping to play.
   std::string moment;
   /// Controls pressed through the UI once the moment is there, in this order (names or paths),
   /// each followed by kPressSettle seconds of frames; nobody else plays from then on.

@@ -90,6 +90,24 @@ const engine::GameObject* FirstWith(const engine::GameObject& g, bool (*test)(co
   return nullptr;
 }
 
+// The lowest bottom edge of what the panel draws above `floor` (labels and pictures, not buttons
+// or what is inside them), or `fallback` when nothing is there.
+float LowestAbove(const engine::GameObject& g, float floor, float fallback) {
+  float lowest = fallback;
+  for (size_t i = 0; i < g.ChildCount(); ++i) {
+    const engine::GameObject* c = g.Child(i);
+    if (!c || !c->ActiveSelf() || c->GetComponent<engine::Button>()) continue;
+    const auto* image = c->GetComponent<engine::Image>();
+    const auto* text = c->GetComponent<engine::Text>();
+    const bool drawn = (image && image->IsEnabled() && image->color.a > 0.001f) ||
+                       (text && text->IsEnabled() && !text->text.empty());
+    if (drawn)
+      if (const auto r = engine::ScreenRectOf(*c); r && !r->IsEmpty() && r->min.y >= floor) lowest = std::min(lowest, r->min.y);
+    lowest = std::min(lowest, LowestAbove(*c, floor, lowest));
+  }
+  return lowest;
+}
+
 std::string Clock(double seconds) {
   const int s = static_cast<int>(std::max(0.0, seconds) + 0.5);
   const std::string sec = std::to_string(s % 60);
@@ -120,30 +138,23 @@ void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scen
   const auto buttonRect = button ? engine::ScreenRectOf(*button) : std::nullopt;
   const auto panelRect = engine::ScreenRectOf(*panel);
   if (!panelRect || panelRect->IsEmpty()) return;
-  // The gap between the title and the button (origin bottom left: the title is above).
-  float titleBottom = panelRect->max.y * 0.7f, titleMiddle = titleBottom;
-  if (const auto r = title ? engine::ScreenRectOf(*title) : std::nullopt) {
-    titleBottom = r->min.y;
-    titleMiddle = (r->min.y + r->max.y) * 0.5f;
-  }
+  const auto titleRect = title ? engine::ScreenRectOf(*title) : std::nullopt;
+  // The gap between the title, or what stands under it (the stars of a win, the tip of a loss),
+  // and the button (origin bottom left: the title is above).
   const float bottom = buttonRect ? buttonRect->max.y : panelRect->min.y + panelRect->Size().y * 0.3f;
-  // Whatever else stands under the title and above the button (the stars of a win) stays clear.
-  float top = titleBottom;
-  for (size_t i = 0; i < panel->ChildCount(); ++i) {
-    const engine::GameObject* c = panel->Child(i);
-    if (!c || c == title || c == button || !c->ActiveSelf() || c->GetComponent<engine::Button>()) continue;
-    const auto r = engine::ScreenRectOf(*c);
-    if (r && !r->IsEmpty() && r->Center().y < titleMiddle && r->min.y > bottom) top = std::min(top, r->min.y);
-  }
+  const float underTitle = titleRect ? titleRect->min.y : panelRect->max.y * 0.7f;
+  const float top = LowestAbove(*panel, bottom, underTitle);
   const float gap = top - bottom;
   if (gap < 40) return;
+  // A gap that something under the title narrowed is filled closer to its edges.
+  const float fill = top < underTitle - 1 ? 0.9f : 0.72f;
   const game::Tally& t = feedback.GetTally();
   const std::string lines[] = {"Enemies defeated  " + std::to_string(t.enemiesKilled),
                                "Troops lost  " + std::to_string(t.troopsLost),
                                "Cash earned  +" + std::to_string(t.CashCounted(now)),
                                "Time  " + Clock(t.Seconds(now))};
   const float scale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
-  const float line = std::min({(titleBottom - bottom) * 0.72f / 4.5f, gap * 0.85f / 4.5f, 84.0f * std::max(scale, 0.3f)});
+  const float line = std::min(gap * fill / 4.5f, 84.0f * std::max(scale, 0.3f));
   const float width = std::min(panelRect->Size().x * 0.8f, line * 11.0f);
   const float cx = panelRect->Center().x;
   const float cy = (top + bottom) * 0.5f;

@@ -13,6 +13,7 @@
 #include "app/render/MeshList.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
+#include "app/render/TeachList.h"
 #include "app/render/UiList.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -370,6 +371,7 @@ struct GlRenderer::Impl {
   std::vector<TextVertex> textVerts;
   std::vector<UiInstance> uiRects;
   std::vector<UiCommand> feelUi;
+  DrawList picture;  // a unit drawn on a card, one at a time
   std::string notice;  // the front end's, drawn over the UI
 
   void FreeTarget() {
@@ -584,15 +586,56 @@ struct GlRenderer::Impl {
     AddTextQuads(c, height, x, baseline, c.color);
   }
 
+  // A unit drawn from its own looks in a rectangle of the UI (a card's picture): lit like the
+  // battlefield, in depth of its own, over what the UI drew there so far.
+  void DrawPicture(const UiCommand& c, engine::Vec2 screen, float now, Palette palette) {
+    CollectObject(*c.model, now, picture, palette);
+    if (picture.SolidCount() == 0 || c.rect.IsEmpty()) return;
+    const CameraView v = PictureView(picture, c.rect, c.model->Forward(), c.yaw, c.pitch);
+    staging.clear();
+    std::array<Batch, 2 * kMeshCount> solids;
+    for (size_t i = 0; i < kMeshCount; ++i) {
+      solids[2 * i] = Stage(static_cast<Mesh>(i), picture.solids[i]);
+      solids[2 * i + 1] = Stage(static_cast<Mesh>(i), picture.solids[i], true);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(float)), staging.data(), GL_STREAM_DRAW);
+    const auto x = static_cast<GLint>(std::floor(c.rect.min.x)), y = static_cast<GLint>(std::floor(c.rect.min.y));
+    const auto w = static_cast<GLsizei>(std::ceil(c.rect.Size().x)), h = static_cast<GLsizei>(std::ceil(c.rect.Size().y));
+    glViewport(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    const glm::mat4 vp = v.projection * v.view;
+    const glm::vec3 light = glm::normalize(glm::vec3(0.45f, 1.0f, -0.35f));
+    glUseProgram(solid);
+    glUniformMatrix4fv(sViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(sLight, light.x, light.y, light.z);
+    glUniform3f(sEye, v.position.x, v.position.y, v.position.z);
+    glUniform3f(sSky, kSky.r, kSky.g, kSky.b);
+    glUniform1i(sParticle, 0);
+    for (const Batch& b : solids) DrawSolid(b);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  }
+
   // The UI in its own order, drawn in runs of rectangles and runs of text from one upload each.
-  void DrawUi(const engine::Scene& scene, engine::Vec2 screen, const game::Feedback* feedback, float now) {
+  void DrawUi(const engine::Scene& scene, engine::Vec2 screen, const game::Feedback* feedback, float now, Palette palette) {
     std::vector<UiCommand> commands = std::move(feelUi);
+    CollectWallsPulse(screen, commands);
     std::vector<UiCommand> hud = CollectUi(scene, screen);
     commands.insert(commands.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
     if (feedback) CollectEndNumbers(*feedback, scene, screen, now, commands);
     if (!notice.empty()) AddNotice(commands, notice, screen);
     // Runs of text, of plain rectangles and of icons, each drawn by its own program.
-    enum class RunKind { Text, Plain, Icons };
+    enum class RunKind { Text, Plain, Icons, Picture };
     struct Run {
       RunKind kind;
       size_t first, count;
@@ -602,6 +645,11 @@ struct GlRenderer::Impl {
     textVerts.clear();
     for (const UiCommand& c : commands) {
       if (c.color.a <= 0) continue;  // nothing to see
+      if (c.kind == UiCommand::Kind::Model) {
+        // A run of its own that names its command (drawn in its place among the others).
+        if (c.model) runs.push_back({RunKind::Picture, static_cast<size_t>(&c - commands.data()), 1});
+        continue;
+      }
       const RunKind kind = c.kind == UiCommand::Kind::Text ? RunKind::Text : c.icon == Icon::None ? RunKind::Plain : RunKind::Icons;
       const bool isText = kind == RunKind::Text;
       const size_t before = isText ? textVerts.size() : uiRects.size();
@@ -626,7 +674,9 @@ struct GlRenderer::Impl {
     glBindBuffer(GL_ARRAY_BUFFER, textVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(textVerts.size() * sizeof(TextVertex)), textVerts.data(), GL_STREAM_DRAW);
     for (const Run& r : runs) {
-      if (r.kind == RunKind::Text) {
+      if (r.kind == RunKind::Picture) {
+        DrawPicture(commands[r.first], screen, now, palette);
+      } else if (r.kind == RunKind::Text) {
         glUseProgram(text);
         glUniform2f(tScreen, screen.x, screen.y);
         glActiveTexture(GL_TEXTURE0);
@@ -797,7 +847,7 @@ void GlRenderer::RenderInto(engine::Engine& engine, engine::Vec2 screen, const g
   if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy())
     impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene, feedback, palette);
   impl_->notice = notice;
-  impl_->DrawUi(scene, screen, feedback, static_cast<float>(engine.Time()));
+  impl_->DrawUi(scene, screen, feedback, static_cast<float>(engine.Time()), palette);
 }
 
 }  // namespace app::render

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "feel/UnitPicture.h"
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
 #include "platform/Particles.h"
@@ -110,6 +111,20 @@ struct UiCollector {
     }
   }
 
+  // A unit drawn over its element's own picture (its backdrop), under whatever comes after it.
+  void AddPicture(const game::UnitPicture& picture, ScreenRect r) {
+    const engine::GameObject* unit = picture.unit.Get();
+    if (!unit) return;
+    UiCommand cmd;
+    cmd.kind = UiCommand::Kind::Model;
+    cmd.rect = r;
+    cmd.color = {1, 1, 1, 1};
+    cmd.model = unit;
+    cmd.yaw = picture.yaw;
+    cmd.pitch = picture.pitch;
+    out.push_back(std::move(cmd));
+  }
+
   void AddSliderTrack(const engine::GameObject& g, ScreenRect r) {
     (void)g;
     Rect(r, {0.05f, 0.07f, 0.12f, 0.65f}, std::min(r.Size().y * 0.5f, r.Size().x * 0.5f));
@@ -125,6 +140,7 @@ struct UiCollector {
         if (!c->IsEnabled()) continue;
         if (const auto* image = dynamic_cast<const engine::Image*>(c.get())) AddImage(g, *image, *rect);
         if (const auto* ps = dynamic_cast<const engine::ParticleSystem*>(c.get())) AddUiParticles(g, *ps, *rect);
+        if (const auto* picture = engine::GameObject::As<game::UnitPicture>(c.get())) AddPicture(*picture, *rect);
       }
       for (const auto& c : g.Components()) {
         if (!c->IsEnabled()) continue;

@@ -11,6 +11,7 @@
 #include "platform/RectTransform.h"
 
 namespace engine {
+class GameObject;
 class Scene;
 }
 
@@ -24,13 +25,18 @@ enum class Icon : int32_t { None = 0, Circle, Coin, Sword, Bow, Gun, Shield, Hor
 Icon IconOfSprite(const std::string& sprite);
 
 struct UiCommand {
-  enum class Kind : int32_t { Rect, Text } kind = Kind::Rect;
+  /// Model: a unit drawn from its own looks inside `rect` (a game::UnitPicture).
+  enum class Kind : int32_t { Rect, Text, Model } kind = Kind::Rect;
   engine::ScreenRect rect;
   engine::Color color;
   float radius = 0;  ///< corner radius, pixels
   Icon icon = Icon::None;
   std::string text;
   float pixelSize = 0;  ///< text height, pixels
+  /// Model: what is drawn, read while this frame's commands are drawn, and the view's turn and
+  /// tilt in degrees.
+  const engine::GameObject* model = nullptr;
+  float yaw = 0, pitch = 0;
 };
 
 /// Collects the UI of every active canvas of the scene for a screen of this size.
