@@ -53,18 +53,21 @@ shoot_level() {
     -tile 3x1 -geometry 480x270+6+6 -title "Level $level, landscape" "$d/landscape.png"
   echo "level $level: $d"
 }
-# The screens that teach: the home screen opening on the card of a level's new enemy kind, the
-# complete screen, and the fail screen with its tip (a beginner's loss: melee troops only).
+# The screens around a battle: the home screen opening on the card of a level's new enemy kinds,
+# the shop over it and as the battle's sheet, the complete screen once its stars have arrived, and
+# the fail screen with its tip (a beginner's loss: melee troops only).
 shoot_teaching() {
   local d="$out/teaching"
   mkdir -p "$d"
-  "$battle" shot --level 4 --moment home --at 0.5 --width 540 --height 960 --out "$d/home-card.png" > /dev/null
-  "$battle" shot --level 5 --moment home --at 0.5 --width 540 --height 960 --out "$d/home-card-riders.png" > /dev/null
-  "$battle" shot --level 1 --moment end --width 540 --height 960 --out "$d/complete.png" > /dev/null
-  "$battle" shot --level 5 --bot novice --moment end --width 540 --height 960 --out "$d/fail-tip.png" > /dev/null
+  "$battle" shot --level 5 --moment home --at 0.5 --width 540 --height 960 --out "$d/home-card.png" > /dev/null
+  "$battle" shot --level 12 --moment home --at 0.5 --width 540 --height 960 --out "$d/home-card-throwers.png" > /dev/null
+  "$battle" shot --level 1 --moment home --press HomeShopButton --width 540 --height 960 --out "$d/home-shop.png" > /dev/null
+  "$battle" shot --level 1 --at 3 --press UpgradeButton --width 540 --height 960 --out "$d/battle-sheet.png" > /dev/null
+  "$battle" shot --level 1 --moment end --after 2.5 --width 540 --height 960 --out "$d/complete.png" > /dev/null
+  "$battle" shot --level 12 --bot novice --moment end --after 2.5 --width 540 --height 960 --out "$d/fail-tip.png" > /dev/null
   montage -font DejaVu-Sans -label '%t' -pointsize 14 \
-    "$d/home-card.png" "$d/home-card-riders.png" "$d/complete.png" "$d/fail-tip.png" \
-    -tile 4x1 -geometry 270x480+6+6 -title "Home, complete and fail screens" "$d/screens.png"
+    "$d/home-card.png" "$d/home-card-throwers.png" "$d/home-shop.png" "$d/battle-sheet.png" "$d/complete.png" \
+    "$d/fail-tip.png" -tile 6x1 -geometry 270x480+6+6 -title "Home, shop, complete and fail screens" "$d/screens.png"
   echo "screens: $d"
 }
 shoot_teaching &
