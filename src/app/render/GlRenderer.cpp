@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -486,6 +487,18 @@ struct GlRenderer::Impl {
     Draw(b);
   }
 
+  // The solid batches in the lit program: the world's, and a card's unit in its own view.
+  void DrawSolids(std::span<const Batch> solids, const glm::mat4& viewProj, engine::Vec3 eye) {
+    const glm::vec3 light = glm::normalize(glm::vec3(0.45f, 1.0f, -0.35f));
+    glUseProgram(solid);
+    glUniformMatrix4fv(sViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3f(sLight, light.x, light.y, light.z);
+    glUniform3f(sEye, eye.x, eye.y, eye.z);
+    glUniform3f(sSky, kSky.r, kSky.g, kSky.b);
+    glUniform1i(sParticle, 0);
+    for (const Batch& b : solids) DrawSolid(b);
+  }
+
   void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene,
                  const game::Feedback* feedback, Palette palette) {
     FlashOf flash;
@@ -513,19 +526,12 @@ struct GlRenderer::Impl {
 
     glViewport(static_cast<GLint>(v.viewportOrigin.x), static_cast<GLint>(v.viewportOrigin.y),
                static_cast<GLsizei>(v.viewportSize.x), static_cast<GLsizei>(v.viewportSize.y));
-    const glm::vec3 light = glm::normalize(glm::vec3(0.45f, 1.0f, -0.35f));
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 
     // Solids first, nearest first by mesh order, so the ground's hidden pixels fail the depth test.
-    glUseProgram(solid);
-    glUniformMatrix4fv(sViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform3f(sLight, light.x, light.y, light.z);
-    glUniform3f(sEye, v.position.x, v.position.y, v.position.z);
-    glUniform3f(sSky, kSky.r, kSky.g, kSky.b);
-    glUniform1i(sParticle, 0);
-    for (const Batch& b : solids) DrawSolid(b);
+    DrawSolids(solids, vp, v.position);
 
     glUseProgram(ground);
     glUniformMatrix4fv(gViewProj, 1, GL_FALSE, glm::value_ptr(vp));
@@ -609,15 +615,7 @@ struct GlRenderer::Impl {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    const glm::mat4 vp = v.projection * v.view;
-    const glm::vec3 light = glm::normalize(glm::vec3(0.45f, 1.0f, -0.35f));
-    glUseProgram(solid);
-    glUniformMatrix4fv(sViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform3f(sLight, light.x, light.y, light.z);
-    glUniform3f(sEye, v.position.x, v.position.y, v.position.z);
-    glUniform3f(sSky, kSky.r, kSky.g, kSky.b);
-    glUniform1i(sParticle, 0);
-    for (const Batch& b : solids) DrawSolid(b);
+    DrawSolids(solids, v.projection * v.view, v.position);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
