@@ -77,5 +77,8 @@ void RenderFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(RenderBuild)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RenderFrame)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Fixed counts (the same frame again and again: the battle does not move on), so that each
+// repetition takes some seconds and the median is steady: a whole frame takes tens of
+// milliseconds on a software rasteriser, and half a second's default would be a handful of them.
+BENCHMARK(RenderBuild)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderFrame)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
