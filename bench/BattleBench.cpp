@@ -3,16 +3,24 @@
 //                     side: troops cloned from the battle manager's templates and listed as
 //                     placement lists them, enemies cloned from the scene's enemy templates into
 //                     the level's army, which the tap to play wakes. Every system runs: sensors,
-//                     navigation, physics and triggers, animation, tweens, projectiles.
+//                     navigation, physics and triggers, animation, tweens, projectiles. The frames
+//                     are timed while the armies fight: from the first hundred hits on (played
+//                     untimed before), for a stretch that ends with both sides still standing.
 //                     Counters: "frame" seconds per frame, "unit" seconds per unit and frame,
-//                     "alive" units still standing after the last frame, "digest" a hash of
-//                     the world position of every object off the screen's canvas (the same
-//                     battle gives the same digest, whatever the controls and labels do).
-//   PlainScans/N      the yardstick of BattleFrame/N: as many plain closest-target scans, over as
-//                     many entries, as the definition takes for the queries of each of its frames
-//                     (every query through its whole list; counters "scans" and "entries" per
-//                     frame, in both). BattleFrame's "scanned" counts the entries its sensors
-//                     really went through: the target lists' strips let them skip most.
+//                     "alive" units still standing after the last frame ("troops" and "enemies"
+//                     side by side), "warmup" the untimed frames, "hitsBefore" the hits by then
+//                     and "hits" the hits per timed frame, "digest" a hash of the world position
+//                     of every object off the screen's canvas (the same battle gives the same
+//                     digest, whatever the controls and labels do); the closest-target queries
+//                     per frame ("scans"), the entries of the lists they asked ("entries") and
+//                     the entries they really went through ("scanned": the strips across the
+//                     field let them skip most).
+//   BattleFrameFullScan/N  the same frames with every query one pass over its whole list, no
+//                     strips (`--full-scan`): the same battle, the same digest.
+//   PlainScans/N      the floor of that rule under BattleFrame/N: the same frames, untimed, with
+//                     each of their queries logged; then each query is timed as one pass over the
+//                     packed positions of its whole list as the query found them (one array, no
+//                     handles), and nothing else ("mismatches" counts answers unlike the frame's).
 //   NavigationStep/N  the navigation step alone over the same battle (agents, separation, paths)
 //   TriggerStep/N     the physics step alone over the same battle (bodies, broad phase, triggers)
 //   SceneLoad         reading and waking the battle scene from its file (parsed files cached)
@@ -36,7 +44,9 @@
 
 #include "app/Bot.h"
 #include "BattleField.h"
+#include "battle/ClosestTarget.h"
 #include "battle/GameManager.h"
+#include "battle/TargetRegistry.h"
 #include "GameModule.h"
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
@@ -60,9 +70,20 @@ void Counters(benchmark::State& state, const BattleFixture& b) {
   state.counters["digest"] = b.Digest();
 }
 
-// Closest-target queries and the entries they went through, both registries together.
+// Where the timed frames of a battle stood: the untimed frames before them (to the first hundred
+// hits), the hits before and during them, and the units standing on each side after the last.
+void ContactCounters(benchmark::State& state, const BattleFixture& b, uint64_t hitsBefore) {
+  state.counters["warmup"] = static_cast<double>(b.warmUpFrames);
+  state.counters["hitsBefore"] = static_cast<double>(hitsBefore);
+  state.counters["hits"] = benchmark::Counter(static_cast<double>(b.Hits() - hitsBefore), benchmark::Counter::kAvgIterations);
+  state.counters["troops"] = static_cast<double>(b.Troops());
+  state.counters["enemies"] = static_cast<double>(b.Enemies());
+}
+
+// Closest-target queries, the entries of the lists they asked and the entries they went through,
+// both registries together.
 struct ScanCount {
-  uint64_t queries = 0, entries = 0, scanned = 0;
+  uint64_t queries = 0, listed = 0, scanned = 0;
   static ScanCount Of(const game::GameManager& gm) {
     return {gm.targetsForPlayer.Queries() + gm.targetsForEnemy.Queries(),
             gm.targetsForPlayer.ListedEntries() + gm.targetsForEnemy.ListedEntries(),
@@ -70,50 +91,69 @@ struct ScanCount {
   }
 };
 
-void BattleFrame(benchmark::State& state) {
+void PerFrame(benchmark::State& state, const char* name, uint64_t total) {
+  state.counters[name] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+}
+
+// BattleFrame/N and BattleFrameFullScan/N: the armies are brought into contact untimed (with the
+// strips: the same battle either way), then the timed frames run with the given scan.
+void Frames(benchmark::State& state, game::TargetScan scan) {
   BattleFixture b(static_cast<size_t>(state.range(0)));
+  b.IntoContact();
+  const uint64_t hitsBefore = b.Hits();
+  const game::TargetScanScope choice(scan);
   const game::GameManager* gm = game::GameManager::instance.Get();
   const ScanCount before = ScanCount::Of(*gm);
   for (auto _ : state) b.engine->Step();
   Counters(state, b);
+  ContactCounters(state, b, hitsBefore);
   const ScanCount after = ScanCount::Of(*gm);
-  state.counters["scans"] = benchmark::Counter(static_cast<double>(after.queries - before.queries), benchmark::Counter::kAvgIterations);
-  state.counters["entries"] = benchmark::Counter(static_cast<double>(after.entries - before.entries), benchmark::Counter::kAvgIterations);
-  state.counters["scanned"] = benchmark::Counter(static_cast<double>(after.scanned - before.scanned), benchmark::Counter::kAvgIterations);
+  PerFrame(state, "scans", after.queries - before.queries);
+  PerFrame(state, "entries", after.listed - before.listed);
+  PerFrame(state, "scanned", after.scanned - before.scanned);
 }
 
-// The yardstick of BattleFrame/N: the same frames run untimed, and after each the same number of
-// closest-target scans over the same number of entries as its sensors made, timed, written the
-// plain way (one entry at a time through its handle, distance, compare). Sensors stand where the
-// other side's units are.
+void BattleFrame(benchmark::State& state) { Frames(state, game::TargetScan::Strips); }
+void BattleFrameFullScan(benchmark::State& state) { Frames(state, game::TargetScan::FullPass); }
+
+// The floor of one full pass per query under BattleFrame/N: the same frames, played untimed with
+// every closest-target query of the frame logged (its point, its reach, and its list's packed
+// positions as the query found them); then each of those queries is timed as one pass over the
+// whole of its list's positions in one array, the packed scan the full-scan frame makes, with no
+// handle to follow and nothing else of the frame around it. "mismatches" counts answers that
+// differ from the frame's own: always 0.
 void PlainScans(benchmark::State& state) {
   BattleFixture b(static_cast<size_t>(state.range(0)));
+  b.IntoContact();
+  const uint64_t hitsBefore = b.Hits();
   const game::GameManager* gm = game::GameManager::instance.Get();
-  uint64_t hits = 0, scans = 0, entries = 0;
-  auto replay = [&](const game::TargetRegistry& list, const game::TargetRegistry& sensors, uint64_t queries, uint64_t scanned) {
-    if (queries == 0 || list.empty()) return;
-    const size_t length = std::min<size_t>(list.size(), static_cast<size_t>(scanned / queries));
-    const std::span<const game::TargetRegistry::Entry> part(list.Entries().data(), length);
-    for (uint64_t q = 0; q < queries; ++q) {
-      const engine::GameObject* at = sensors.empty() ? nullptr : sensors[q % sensors.size()].Get();
-      hits += static_cast<uint64_t>(game::ClosestTargetPlain(part, at ? at->Position() : engine::Vec3(0), 5) + 1);
-    }
-    scans += queries;
-    entries += queries * length;
-  };
+  game::TargetQueryLog logs[2];
+  gm->targetsForPlayer.LogQueries(&logs[0]);
+  gm->targetsForEnemy.LogQueries(&logs[1]);
+  uint64_t scans = 0, entries = 0, mismatches = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const uint64_t qp = gm->targetsForPlayer.Queries(), ep = gm->targetsForPlayer.ListedEntries();
-    const uint64_t qe = gm->targetsForEnemy.Queries(), ee = gm->targetsForEnemy.ListedEntries();
+    for (game::TargetQueryLog& log : logs) log.Clear();
     b.engine->Step();
+    for (const game::TargetQueryLog& log : logs) {
+      scans += log.queries.size();
+      for (const game::TargetQueryLog::Query& q : log.queries) entries += log.lists[q.positions].count;
+    }
     state.ResumeTiming();
-    replay(gm->targetsForPlayer, gm->targetsForEnemy, gm->targetsForPlayer.Queries() - qp, gm->targetsForPlayer.ListedEntries() - ep);
-    replay(gm->targetsForEnemy, gm->targetsForPlayer, gm->targetsForEnemy.Queries() - qe, gm->targetsForEnemy.ListedEntries() - ee);
+    for (const game::TargetQueryLog& log : logs)
+      for (const game::TargetQueryLog::Query& q : log.queries) {
+        const game::TargetQueryLog::Positions& p = log.lists[q.positions];
+        const int32_t found = game::ClosestInPacked(p.xs.data(), p.ys.data(), p.zs.data(), p.count, q.from, q.range);
+        mismatches += found != q.answer;
+      }
   }
-  benchmark::DoNotOptimize(hits);
+  gm->targetsForPlayer.LogQueries(nullptr);
+  gm->targetsForEnemy.LogQueries(nullptr);
   Counters(state, b);
-  state.counters["scans"] = benchmark::Counter(static_cast<double>(scans), benchmark::Counter::kAvgIterations);
-  state.counters["entries"] = benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kAvgIterations);
+  ContactCounters(state, b, hitsBefore);
+  PerFrame(state, "scans", scans);
+  PerFrame(state, "entries", entries);
+  state.counters["mismatches"] = static_cast<double>(mismatches);
 }
 
 void NavigationStep(benchmark::State& state) {
@@ -219,13 +259,22 @@ void CloneTemplate(benchmark::State& state) {
   }
 }
 
-// Fixed frame counts: the battle moves on with every frame, so each size measures the same
-// stretch of it (the first seconds of contact) whatever the machine.
-BENCHMARK(BattleFrame)->Arg(100)->Iterations(500)->Unit(benchmark::kMillisecond);
+// Fixed frame counts, timed from the first hundred hits on: the battle moves on with every frame,
+// so each size measures the same stretch of the fight whatever the machine, and every stretch
+// ends with both sides still well stocked ("troops" and "enemies"): at 100 units the first
+// hundred hits have already felled half the field, and the last of a side falls 260 frames on.
+BENCHMARK(BattleFrame)->Arg(100)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BattleFrame)->Arg(1000)->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BattleFrame)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BattleFrame)->Arg(10000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BattleFrame)->Arg(30000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BattleFrameFullScan)->Arg(100)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BattleFrameFullScan)->Arg(1000)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BattleFrameFullScan)->Arg(10000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BattleFrameFullScan)->Arg(30000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainScans)->Arg(100)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainScans)->Arg(1000)->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainScans)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainScans)->Arg(10000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainScans)->Arg(30000)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(NavigationStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TriggerStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneLoad)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,8 @@
 // The battle field of the benchmarks (and of the tests that hold a rule in a crowd): the battle
 // scene with N units on the field, half on each side, troops cloned from the battle manager's
 // templates and listed as placement lists them, enemies cloned from the scene's enemy templates
-// into the level's army, which the tap to play wakes.
+// into the level's army, which the tap to play wakes. IntoContact() plays it on, untimed, until
+// the armies have traded their first hundred blows.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "battle/GameManager.h"
 #include "GameModule.h"
+#include "flow/FeelEvents.h"
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -26,10 +28,20 @@ constexpr float kFieldWidth = 36;  // the level's ground is 40 m wide; keep a ma
 constexpr float kLineZ = 16;       // the armies face each other across this line
 constexpr float kGap = 3;          // half the distance between the front ranks: in sensor range
 
+/// Counts the battle's hits on living combatants as the game tells them to its listeners.
+struct HitCounter : engine::Object {
+  uint64_t hits = 0;
+  HitCounter() { game::FeelEvents::hit.Subscribe(*this, &HitCounter::OnHit); }
+  ~HitCounter() override { game::FeelEvents::hit.Unsubscribe(*this, &HitCounter::OnHit); }
+  void OnHit(const game::HitEvent&) { ++hits; }
+};
+
 struct BattleFixture {
   engine::ScratchFolder prefs{"battle-bench"};  // one of its own: several runs may share the machine
   std::unique_ptr<engine::Engine> engine;
   size_t units = 0;
+  std::unique_ptr<HitCounter> counter;  // from the first IntoContact() on
+  int64_t warmUpFrames = 0;             // the frames IntoContact() played
 
   /// `files`: where the store's file lives (empty: the disk, in the scratch folder).
   explicit BattleFixture(size_t total, std::shared_ptr<engine::StoreFiles> files = nullptr) : units(total) {
@@ -118,9 +130,28 @@ struct BattleFixture {
     return static_cast<double>(h >> 12);
   }
 
-  size_t Alive() const {
+  size_t Alive() const { return Troops() + Enemies(); }
+  /// Units standing on each side (the troops are the enemies' targets and the other way round).
+  size_t Troops() const {
     game::GameManager* gm = game::GameManager::instance.Get();
-    return gm ? gm->targetsForEnemy.size() + gm->targetsForPlayer.size() : 0;
+    return gm ? gm->targetsForEnemy.size() : 0;
+  }
+  size_t Enemies() const {
+    game::GameManager* gm = game::GameManager::instance.Get();
+    return gm ? gm->targetsForPlayer.size() : 0;
+  }
+  uint64_t Hits() const { return counter ? counter->hits : 0; }
+
+  /// Plays frames until the battle has dealt `hits` hits in all (the armies are in contact), at
+  /// most `maxFrames` of them; throws when the hits never come.
+  void IntoContact(uint64_t hits = 100, int64_t maxFrames = 5000) {
+    if (!counter) counter = std::make_unique<HitCounter>();
+    for (; counter->hits < hits; ++warmUpFrames) {
+      if (warmUpFrames >= maxFrames)
+        throw std::runtime_error("the armies dealt " + std::to_string(counter->hits) + " hits in " +
+                                 std::to_string(maxFrames) + " frames, not " + std::to_string(hits));
+      engine->Step();
+    }
   }
 };
 

@@ -1,6 +1,10 @@
-// The closest-target query at registry sizes 10 to 10,000, in entries scanned per second.
+// The closest-target query at registry sizes 10 to 10,000 (units spread over a square field 100 m
+// on a side, sensors reaching 10 m), in entries actually scanned per second: counters "scanned",
+// the entries a query went through, and "listed", the entries of its list (N).
 //   ClosestTarget/N        a sensor's query when the registry's positions are already packed
-//                          (every sensor after the first in a frame where nothing moved)
+//                          (every sensor after the first in a frame where nothing moved); from
+//                          128 entries on, only the strips across the field its reach touches
+//   ClosestTargetFullScan/N  the same query as one pass over the whole list (--full-scan)
 //   ClosestTargetGather/N  the same query when the positions must be gathered first
 //   ClosestTargetPlain/N   the definition entry by entry, through the handles
 //   ClosestInPacked/N      the packed scan alone, without the check that the packed copy is current
@@ -17,6 +21,7 @@
 #include "platform/Scene.h"
 #include "platform/ScratchFolder.h"
 #include "battle/ClosestTarget.h"
+#include "battle/TargetRegistry.h"
 
 namespace {
 
@@ -52,26 +57,32 @@ struct Battle {
 
 constexpr float kRange = 10;
 
-void ClosestTarget(benchmark::State& state) {
-  Battle b(static_cast<size_t>(state.range(0)));
-  size_t i = 0;
-  for (auto _ : state) {
-    engine::GameObject* hit = b.gm->targetsForPlayer.Closest(b.sensors[i++ & 63], kRange);
-    benchmark::DoNotOptimize(hit);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+// Items are the entries the queries really went through; "scanned" is their count per query.
+void Scanned(benchmark::State& state, const game::TargetRegistry& r, uint64_t before) {
+  const uint64_t scanned = r.ScannedEntries() - before;
+  state.SetItemsProcessed(static_cast<int64_t>(scanned));
+  state.counters["scanned"] = benchmark::Counter(static_cast<double>(scanned), benchmark::Counter::kAvgIterations);
+  state.counters["listed"] = static_cast<double>(r.size());
 }
 
-void ClosestTargetGather(benchmark::State& state) {
+void Queries(benchmark::State& state, game::TargetScan scan, bool gather) {
   Battle b(static_cast<size_t>(state.range(0)));
+  const game::TargetScanScope choice(scan);
+  const game::TargetRegistry& r = b.gm->targetsForPlayer;
+  benchmark::DoNotOptimize(r.Closest(b.sensors[0], kRange));  // gathered (and sorted) before the clock
+  const uint64_t before = r.ScannedEntries();
   size_t i = 0;
   for (auto _ : state) {
-    b.gm->targetsForPlayer.Invalidate();
-    engine::GameObject* hit = b.gm->targetsForPlayer.Closest(b.sensors[i++ & 63], kRange);
+    if (gather) r.Invalidate();
+    engine::GameObject* hit = r.Closest(b.sensors[i++ & 63], kRange);
     benchmark::DoNotOptimize(hit);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  Scanned(state, r, before);
 }
+
+void ClosestTarget(benchmark::State& state) { Queries(state, game::TargetScan::Strips, false); }
+void ClosestTargetFullScan(benchmark::State& state) { Queries(state, game::TargetScan::FullPass, false); }
+void ClosestTargetGather(benchmark::State& state) { Queries(state, game::TargetScan::Strips, true); }
 
 void ClosestTargetPlain(benchmark::State& state) {
   Battle b(static_cast<size_t>(state.range(0)));
@@ -104,6 +115,7 @@ void ClosestInPacked(benchmark::State& state) {
 }
 
 BENCHMARK(ClosestTarget)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(ClosestTargetFullScan)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(ClosestTargetGather)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(ClosestTargetPlain)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(ClosestInPacked)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);

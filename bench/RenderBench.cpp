@@ -120,6 +120,9 @@ void ShippedScreen(benchmark::State& state) {
 
 }  // namespace
 
+// Fixed counts (the same frame again and again: the battle does not move on), so that each
+// repetition takes some seconds and the median is steady: a whole frame takes tens of
+// milliseconds on a software rasteriser, and half a second's default would be a handful of them.
+BENCHMARK(RenderBuild)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderFrame)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShippedScreen)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(RenderBuild)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RenderFrame)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();

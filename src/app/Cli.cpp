@@ -24,6 +24,7 @@
 #include "app/desktop/Window.h"
 #endif
 #include "GameModule.h"
+#include "battle/TargetRegistry.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -99,6 +100,7 @@ void PrintSummary(const Json& report) {
 struct Common {
   std::string prefs, assets;
   bool verbose = false;
+  bool fullScan = false;  ///< every closest-target query goes through its whole list
   std::filesystem::path Assets() const { return assets.empty() ? DefaultAssets() : std::filesystem::path(assets); }
   /// The player's store file (its name in the folder is the store's own): never a command's output.
   std::filesystem::path StoreFile() const {
@@ -566,6 +568,9 @@ int RunCli(int argc, char** argv) {
   cli.add_option("--prefs", common.prefs, "folder of the stored preferences (default: $BATTLE_PREFS_DIR or a per-user folder)");
   cli.add_option("--assets", common.assets, "folder with scenes and templates");
   cli.add_flag("--verbose", common.verbose, "also print the game's plain log lines (warnings and errors always show)");
+  cli.add_flag("--full-scan", common.fullScan,
+               "every sensor's closest-target query goes through its whole list of targets in one pass, without the "
+               "strips across the field it keeps for lists of 128 targets or more (the same battle)");
 
   const Command commands[] = {AddScenario(cli, common), AddRun(cli, common), AddPlay(cli, common),
                               AddWindow(cli, common), AddShot(cli, common)};
@@ -582,6 +587,7 @@ int RunCli(int argc, char** argv) {
     return 2;
   }
   engine::Log::SetEchoPlain(common.verbose);
+  game::SetTargetScan(common.fullScan ? game::TargetScan::FullPass : game::TargetScan::Strips);
   for (const Command& c : commands)
     if (c.parser->parsed()) {
       try {

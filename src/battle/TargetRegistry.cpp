@@ -1,10 +1,17 @@
 #include "battle/TargetRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 namespace game {
+namespace {
+std::atomic<TargetScan> targetScan{TargetScan::Strips};
+}
+
+void SetTargetScan(TargetScan scan) { targetScan.store(scan, std::memory_order_relaxed); }
+TargetScan CurrentTargetScan() { return targetScan.load(std::memory_order_relaxed); }
 
 TargetRegistry& TargetRegistry::operator=(const TargetRegistry& other) {
   if (this != &other) {
@@ -54,7 +61,7 @@ void TargetRegistry::Clear() {
 
 bool TargetRegistry::Fresh() const {
   return scan_.valid && scan_.version == version_ && scan_.transformEpoch == engine::GameObject::PositionEpoch() &&
-         scan_.destroyed == engine::Object::DestroyedCount();
+         scan_.destroyed == engine::Object::DestroyedCount() && scan_.choice == CurrentTargetScan();
 }
 
 void TargetRegistry::Gather() const {
@@ -73,7 +80,13 @@ void TargetRegistry::Gather() const {
       scan_.zs[i] = p.z;
     }
   }
-  SortIntoStrips();
+  scan_.choice = CurrentTargetScan();
+  if (scan_.choice == TargetScan::Strips) {
+    SortIntoStrips();
+  } else {
+    scan_.stripStart.clear();
+    scan_.stripCount.clear();
+  }
   scan_.version = version_;
   scan_.transformEpoch = engine::GameObject::PositionEpoch();
   scan_.destroyed = engine::Object::DestroyedCount();
@@ -170,6 +183,25 @@ int32_t TargetRegistry::ClosestInStrips(engine::Vec3 from, float range, size_t f
 
 int32_t TargetRegistry::ClosestIndex(engine::Vec3 from, float range) const {
   if (!Fresh()) Gather();
+  const int32_t answer = Answer(from, range);
+  if (scan_.log) Log(from, range, answer);
+  return answer;
+}
+
+void TargetRegistry::Log(engine::Vec3 from, float range, int32_t answer) const {
+  TargetQueryLog& log = *scan_.log;
+  if (scan_.logged != scan_.gathers || log.lists.empty()) {
+    TargetQueryLog::Positions& p = log.lists.emplace_back();
+    p.xs = scan_.xs;
+    p.ys = scan_.ys;
+    p.zs = scan_.zs;
+    p.count = entries_.size();
+    scan_.logged = scan_.gathers;
+  }
+  log.queries.push_back({from, range, static_cast<uint32_t>(log.lists.size() - 1), answer});
+}
+
+int32_t TargetRegistry::Answer(engine::Vec3 from, float range) const {
   ++scan_.queries;
   scan_.listed += entries_.size();
   if (!scan_.stripCount.empty() && range >= 0 && std::isfinite(range) && std::isfinite(from.x) &&

@@ -12,7 +12,9 @@
 // A crowd of thousands spreads over the field while a sensor reaches only a few metres, so the
 // gathered entries are also sorted into strips across the field (by z, in list order within a
 // strip): a query with a finite reach scans only the strips it can touch and keeps the smallest
-// distance, the earlier entry on a tie, as the plain definition does.
+// distance, the earlier entry on a tie, as the plain definition does. The strips are a choice of
+// the whole process (SetTargetScan): with FullPass every query goes through the whole list in
+// one pass, in list order, and no strips are built. Both give the same answer, to the entry.
 //
 // In scene files, dumps and `set` steps the registry is a plain list of references.
 #include <cstddef>
@@ -27,6 +29,49 @@
 #include "platform/TypeInfo.h"
 
 namespace game {
+
+/// How every target registry of the process answers its closest-target queries.
+enum class TargetScan : uint8_t {
+  Strips,    ///< the strips a reach can touch (the default)
+  FullPass,  ///< one pass over the whole list for every query, no strips built
+};
+/// Changes the next query of every registry (each gathers its positions again); never the answers.
+void SetTargetScan(TargetScan scan);
+TargetScan CurrentTargetScan();
+/// The choice for the life of a scope; the one before comes back after it.
+class TargetScanScope {
+ public:
+  explicit TargetScanScope(TargetScan scan) : before_(CurrentTargetScan()) { SetTargetScan(scan); }
+  ~TargetScanScope() { SetTargetScan(before_); }
+  TargetScanScope(const TargetScanScope&) = delete;
+  TargetScanScope& operator=(const TargetScanScope&) = delete;
+
+ private:
+  TargetScan before_;
+};
+
+/// The queries of one registry and the positions each of them went through, kept while a
+/// benchmark asks for them (TargetRegistry::LogQueries), to be timed again on their own.
+struct TargetQueryLog {
+  /// The packed positions of the whole list as a query found them (NaN for a dead entry and the
+  /// padding to a multiple of kScanBlock), one copy for each gathering.
+  struct Positions {
+    std::vector<float> xs, ys, zs;
+    size_t count = 0;
+  };
+  struct Query {
+    engine::Vec3 from;
+    float range = 0;
+    uint32_t positions = 0;  ///< index into `lists`
+    int32_t answer = -1;     ///< the index the registry answered
+  };
+  std::vector<Positions> lists;
+  std::vector<Query> queries;
+  void Clear() {
+    lists.clear();
+    queries.clear();
+  }
+};
 
 class TargetRegistry {
  public:
@@ -84,6 +129,12 @@ class TargetRegistry {
   static constexpr size_t kStripMinEntries = 128;
   /// Forgets the gathered positions (the next query gathers them again).
   void Invalidate() const { scan_.valid = false; }
+  /// From now on every query and the positions it went through go to `log` (nullptr: no more);
+  /// the log must outlive the registry or be taken back first.
+  void LogQueries(TargetQueryLog* log) const {
+    scan_.log = log;
+    scan_.logged = UINT64_MAX;
+  }
 
  private:
   void Changed() { ++version_; }
@@ -93,6 +144,8 @@ class TargetRegistry {
   size_t StripOf(double z) const;
   bool BandOf(engine::Vec3 from, float range, size_t& first, size_t& last) const;
   int32_t ClosestInStrips(engine::Vec3 from, float range, size_t first, size_t last) const;
+  int32_t Answer(engine::Vec3 from, float range) const;
+  void Log(engine::Vec3 from, float range, int32_t answer) const;
 
   std::vector<Entry> entries_;
   uint64_t version_ = 0;
@@ -112,7 +165,10 @@ class TargetRegistry {
     std::vector<uint32_t> stripStart, stripCount;
     std::vector<uint32_t> stripOf, fill;  // scratch of the sort, kept for its storage
     double zMin = 0, zMax = 0, perMetre = 1 / kStripDepth;
+    TargetScan choice = TargetScan::Strips;  // the scan the positions were gathered for
     bool valid = false;
+    TargetQueryLog* log = nullptr;
+    uint64_t logged = UINT64_MAX;  // the gathering whose positions the log holds last
   };
   mutable Scan scan_;
 };

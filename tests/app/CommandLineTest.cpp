@@ -160,6 +160,28 @@ TEST(CommandLine, SummaryOfAReplayCountsThePlainLinesThatEchoShows) {
   EXPECT_EQ(Lines(echoed.out).size(), plain) << echoed.out;
 }
 
+// --full-scan, before or after the command, plays the same levels, and a replay recorded without
+// it passes its checkpoints with it.
+TEST(CommandLine, FullScanPlaysAndReplaysTheSameBattle) {
+  TempDir dir;
+  const std::string assets = " --assets '" + ShippedAssets().string() + "'";
+  const std::string play = " play --headless --levels 2 --seed 5 --json" + assets;
+  const CommandResult strips = Shell(Binary() + play + " 2>&1");
+  ASSERT_EQ(strips.status, 0) << strips.out;
+  EXPECT_GT(Lines(strips.out).size(), 20u) << strips.out;
+  for (const std::string& args : {play + " --full-scan", " --full-scan" + play}) {
+    SCOPED_TRACE(args);
+    const CommandResult full = Shell(Binary() + args + " 2>&1");
+    EXPECT_EQ(full.status, 0);
+    EXPECT_EQ(full.out, strips.out);
+  }
+  const std::string file = "'" + (dir.path / "replay.json").string() + "'";
+  ASSERT_EQ(Shell(Binary() + " play --headless --levels 1 --record " + file + assets + " > /dev/null 2>&1").status, 0);
+  const CommandResult replay = Shell(Binary() + " scenario --full-scan --summary " + file + assets + " 2>&1");
+  EXPECT_EQ(replay.status, 0) << replay.out;
+  EXPECT_EQ(Lines(replay.out).back(), "passed") << replay.out;
+}
+
 #ifdef BATTLE_DESKTOP
 // Without --scene a missing Battle gives way to Showcase; named, it is refused like any other.
 TEST(CommandLine, ShotFallsBackToShowcaseOnlyWhenNoSceneIsNamed) {

@@ -311,6 +311,50 @@ TEST_F(TargetRegistryTest, StripsGiveTheDefinitionsAnswerOverALongField) {
   EXPECT_GT(fromStrips, 500u);  // most queries of the sweep are answered from the strips
 }
 
+// The full pass, chosen for the whole process, answers every query from the whole list (no strip
+// is built, every entry is scanned) with the strips' answers; switching either way takes effect at
+// the next query of a registry whose positions were already gathered the other way. The queries
+// logged for the benchmarks are the ones asked, with their answers and the list as they found it.
+TEST_F(TargetRegistryTest, FullPassScansTheWholeListForTheStripsAnswers) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> across(-8, 8), along(-160, 160), reach(0, 12);
+  std::vector<TargetRegistry::Entry> entries;
+  for (int i = 0; i < 400; ++i)
+    entries.emplace_back(&Make({static_cast<float>(across(rng)) * 0.5f, 0, static_cast<float>(along(rng)) * 0.25f}));
+  engine::Destroy(entries[17].Get());
+  Eng().Step();
+  const TargetRegistry r(entries);
+  game::TargetQueryLog log;
+  r.LogQueries(&log);
+  for (int round = 0; round < 200; ++round) {
+    const Vec3 from{static_cast<float>(across(rng)) * 0.5f, 0, static_cast<float>(along(rng)) * 0.25f};
+    const float range = static_cast<float>(reach(rng)) * 0.5f;
+    const int32_t expected = ClosestTargetPlain(r.Entries(), from, range);
+    const uint64_t stripQueries = r.StripQueries();
+    ASSERT_EQ(r.ClosestIndex(from, range), expected) << "round " << round;
+    EXPECT_EQ(r.StripQueries(), stripQueries + 1) << "round " << round << ": the strips answer by default";
+    const game::TargetScanScope full(game::TargetScan::FullPass);
+    EXPECT_EQ(game::CurrentTargetScan(), game::TargetScan::FullPass);
+    const uint64_t scanned = r.ScannedEntries();
+    ASSERT_EQ(r.ClosestIndex(from, range), expected) << "round " << round << ", full pass";
+    EXPECT_EQ(r.ScannedEntries(), scanned + r.size());
+    EXPECT_EQ(r.StripQueries(), stripQueries + 1);
+  }
+  EXPECT_EQ(game::CurrentTargetScan(), game::TargetScan::Strips);
+  r.LogQueries(nullptr);
+  EXPECT_EQ(r.Closest({0, 0, 0}, 1), r.Closest({0, 0, 0}, 1));
+  ASSERT_EQ(log.queries.size(), 400u);
+  EXPECT_EQ(log.lists.size(), 400u) << "each switch gathers the positions again";
+  const Packed packed(r);
+  for (const game::TargetQueryLog::Query& q : log.queries) {
+    const game::TargetQueryLog::Positions& p = log.lists[q.positions];
+    ASSERT_EQ(p.count, r.size());
+    ASSERT_EQ(p.xs.size(), packed.xs.size());
+    EXPECT_EQ(game::ClosestInPacked(p.xs.data(), p.ys.data(), p.zs.data(), p.count, q.from, q.range), q.answer);
+    EXPECT_EQ(q.answer, packed.Closest(game::ChosenScanPath(), q.from, q.range));
+  }
+}
+
 TEST_F(TargetRegistryTest, InfiniteReachFindsEvenAnOverflowingDistance) {
   const TargetRegistry r{engine::Ref<GameObject>(), &Make({3e19f, 0, 0}), &Make({-3e19f, 0, 0})};
   const float inf = std::numeric_limits<float>::infinity();
