@@ -53,30 +53,49 @@ struct Screen {
   std::unique_ptr<app::Bot> bot;
   engine::Vec2 size;
 
-  explicit Screen(engine::Vec2 screen) : size(screen) {
+  // `withBot`: the automatic player watches from the first frame on, as it does in a shot.
+  Screen(engine::Vec2 screen, bool withBot) : size(screen) {
     game::RegisterGameTypes();
-    session = std::make_unique<app::Session>(testing_support::ShippedSessionOptions(prefs.path));
+    app::SessionOptions o = testing_support::ShippedSessionOptions(prefs.path);
+    o.engine.seed = 1;  // as `battle shot` plays
+    session = std::make_unique<app::Session>(o);
     session->SetScreen(screen);
     std::string error;
     if (!session->Load(error)) throw std::runtime_error(error);
-    session->Frame(kFrame);
-  }
-  engine::Scene& Scene() { return session->Engine().ActiveScene(); }
-  float Now() { return static_cast<float>(session->Engine().Time()); }
-  void RunFor(double seconds) {
-    for (double t = 0; t < seconds - 1e-9; t += kFrame) session->Frame(kFrame);
-  }
-  void Play(bool withBot = true) {
     if (withBot)
       session->everyFrame = [this](engine::Engine& e) {
         if (!bot) bot = std::make_unique<app::Bot>(e, e.Def().seed);
         bot->BeforeFrame();
       };
-    session->TapToPlay();
+    session->Frame(kFrame);
+  }
+  engine::Scene& Scene() { return session->Engine().ActiveScene(); }
+  bool Shown(const std::string& path) {
+    const engine::GameObject* g = Scene().Find(path);
+    return g && g->ActiveInHierarchy();
+  }
+  float Now() { return static_cast<float>(session->Engine().Time()); }
+  void RunFor(double seconds) {
+    for (double t = 0; t < seconds - 1e-9; t += kFrame) session->Frame(kFrame);
+  }
+  void Play() { session->TapToPlay(); }
+  bool PlayTo(const std::string& moment) { return app::PlayToMoment(*session, moment, kFrame); }
+  // Plays on with nobody at the controls (the automatic player would go on to the next level).
+  void Hold(double seconds) {
+    session->everyFrame = nullptr;
+    RunFor(seconds);
   }
   // A finger's press on the centre of the control; false when it is not there to press.
   bool Press(const std::string& name) {
     session->everyFrame = nullptr;
+    if (session->FingerDown()) {
+      // The automatic player's finger slides off the screen before it lifts, pressing nothing.
+      const engine::Vec2 away{-100, -100};
+      session->PointerMove(away);
+      session->Frame(kFrame);
+      session->PointerUp(away);
+      session->Frame(kFrame);
+    }
     const engine::GameObject* g = Scene().FindByName(name);
     if (!g || !g->ActiveInHierarchy()) return false;
     const auto r = engine::ScreenRectOf(*g);
@@ -99,19 +118,21 @@ struct Moment {
   const char* name;
   std::function<bool(Screen&)> reach;
   bool controlsApart;
+  const char* shows = nullptr;  ///< the panel that shows then
+  bool bot = true;              ///< the automatic player plays the battle (else the army wins)
 };
 
 const std::vector<Moment>& Moments() {
   static const std::vector<Moment> moments = {
       {"the battle", [](Screen& s) { s.Play(); s.RunFor(3); return true; }, true},
-      {"the first clash", [](Screen& s) { s.Play(); return app::PlayToMoment(*s.session, "clash", kFrame) && (s.RunFor(0.3), true); }, true},
-      {"the shop sheet", [](Screen& s) { s.Play(); s.RunFor(3); return s.Press("UpgradeButton"); }, true},
-      {"the pause panel", [](Screen& s) { s.Play(); s.RunFor(1); return s.Press("PauseButton"); }, false},
+      {"the first clash", [](Screen& s) { s.Play(); return s.PlayTo("clash") && (s.RunFor(0.3), true); }, true},
+      {"the shop sheet", [](Screen& s) { s.Play(); s.RunFor(3); return s.Press("UpgradeButton"); }, true, "Canvas/UpgradePanel"},
+      {"the pause panel", [](Screen& s) { s.Play(); s.RunFor(1); return s.Press("PauseButton"); }, false, "Canvas/PausePanel"},
       {"the home screen", [](Screen&) { return true; }, true},
-      {"the settings", [](Screen& s) { return s.Press("HomeSettingsButton"); }, false},
-      {"the home screen's shop", [](Screen& s) { return s.Press("HomeShopButton"); }, false},
-      {"a win", [](Screen& s) { s.Play(); return app::PlayToMoment(*s.session, "end", kFrame) && (s.RunFor(2.5), true); }, true},
-      {"a loss", [](Screen& s) { s.Play(false); return app::PlayToMoment(*s.session, "end", kFrame) && (s.RunFor(2.5), true); }, true},
+      {"the settings", [](Screen& s) { return s.Press("HomeSettingsButton"); }, false, "Canvas/SettingsPanel"},
+      {"the home screen's shop", [](Screen& s) { return s.Press("HomeShopButton"); }, false, "Canvas/UpgradePanel"},
+      {"a win", [](Screen& s) { s.Play(); return s.PlayTo("end") && (s.Hold(2.5), true); }, true, "Canvas/CompletePanel"},
+      {"a loss", [](Screen& s) { s.Play(); return s.PlayTo("end") && (s.Hold(2.5), true); }, true, "Canvas/FailPanel", false},
   };
   return moments;
 }
@@ -137,8 +158,11 @@ TEST_F(TextTouch, EveryLineIsTallEnoughToReadAndStaysInItsBox) {
     for (const Moment& m : Moments()) {
       engine::LogCapture quiet;
       const std::string where = SizeName(screen) + ", " + m.name;
-      Screen s(screen);
+      Screen s(screen, m.bot);
       ASSERT_TRUE(m.reach(s)) << where << " is not reached";
+      if (m.shows) {
+        ASSERT_TRUE(s.Shown(m.shows)) << where << ": " << m.shows << " is not shown";
+      }
       const auto boxes = s.Boxes(*font_);
       EXPECT_GE(boxes.texts.size(), 3u) << where;
       for (const auto& t : boxes.texts) {
@@ -158,8 +182,11 @@ TEST_F(TextTouch, EveryControlIsAFingerWideOnAPhonePageAndNoneOverlapsAnother) {
   const engine::Vec2 phone{390, 844};  // CSS px at a device pixel ratio of 1
   for (const Moment& m : Moments()) {
     engine::LogCapture quiet;
-    Screen s(phone);
+    Screen s(phone, m.bot);
     ASSERT_TRUE(m.reach(s)) << m.name << " is not reached";
+    if (m.shows) {
+      ASSERT_TRUE(s.Shown(m.shows)) << m.name << ": " << m.shows << " is not shown";
+    }
     const auto boxes = app::render::CollectBoxes(s.Scene(), phone, s.Now());
     int32_t controls = 0;
     for (const auto& b : boxes.ui) {
@@ -182,7 +209,7 @@ TEST_F(TextTouch, AShopEntrysHighlightClearsItsTitle) {
   if (!font_) GTEST_SKIP() << "no font to measure with";
   for (const char* open : {"UpgradeButton", "HomeShopButton"}) {
     engine::LogCapture quiet;
-    Screen s({540, 960});
+    Screen s({540, 960}, true);
     if (std::string(open) == "UpgradeButton") {
       s.Play();
       s.RunFor(3);
