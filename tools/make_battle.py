@@ -1287,7 +1287,7 @@ def level_card():
         obj("Picture", [centered((-w // 2 + 12 + pic // 2, 0), (pic, pic)),
                         comp("Image", sprite="", color=[0.58, 0.74, 0.90, 1], raycastTarget=False),
                         comp("UnitPicture", yaw=35, pitch=12)]),
-        label("Badge", "NEW ENEMY", (text_x, 96), (text_w, 40), 30, [0.75, 0.82, 1, 1]),
+        label("Badge", "NEW ENEMY", (text_x, 98), (text_w, 44), 36, [0.75, 0.82, 1, 1]),
         label("Name", "", (text_x, 40), (text_w, 70), 58, CARD_GOLD),
         label("Tip", "", (text_x, -32), (text_w, 50), 36),
         label("Tip2", "", (text_x, -84), (text_w, 50), 36),

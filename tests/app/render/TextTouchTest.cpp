@@ -54,11 +54,12 @@ struct Screen {
   engine::Vec2 size;
 
   // `withBot`: the automatic player watches from the first frame on, as it does in a shot.
-  Screen(engine::Vec2 screen, bool withBot) : size(screen) {
+  Screen(engine::Vec2 screen, bool withBot, int32_t level = 1) : size(screen) {
     game::RegisterGameTypes();
     app::SessionOptions o = testing_support::ShippedSessionOptions(prefs.path);
     o.engine.seed = 1;  // as `battle shot` plays
     session = std::make_unique<app::Session>(o);
+    session->Engine().Prefs().SetInt("LevelNumber", level - 1);
     session->SetScreen(screen);
     std::string error;
     if (!session->Load(error)) throw std::runtime_error(error);
@@ -120,6 +121,7 @@ struct Moment {
   bool controlsApart;
   const char* shows = nullptr;  ///< the panel that shows then
   bool bot = true;              ///< the automatic player plays the battle (else the army wins)
+  int32_t level = 1;
 };
 
 const std::vector<Moment>& Moments() {
@@ -133,6 +135,10 @@ const std::vector<Moment>& Moments() {
       {"the home screen's shop", [](Screen& s) { return s.Press("HomeShopButton"); }, false, "Canvas/UpgradePanel"},
       {"a win", [](Screen& s) { s.Play(); return s.PlayTo("end") && (s.Hold(2.5), true); }, true, "Canvas/CompletePanel"},
       {"a loss", [](Screen& s) { s.Play(); return s.PlayTo("end") && (s.Hold(2.5), true); }, true, "Canvas/FailPanel", false},
+      // A new enemy's card on the home screen, and the tip of a loss to a level's new kind.
+      {"the card of a new enemy", [](Screen&) { return true; }, true, "Canvas/HomePanel/LevelCard", true, 12},
+      {"the tip of a loss", [](Screen& s) { s.Play(); return s.PlayTo("end") && (s.Hold(2.5), true); }, true,
+       "Canvas/FailPanel/LossTip", false, 12},
   };
   return moments;
 }
@@ -158,7 +164,7 @@ TEST_F(TextTouch, EveryLineIsTallEnoughToReadAndStaysInItsBox) {
     for (const Moment& m : Moments()) {
       engine::LogCapture quiet;
       const std::string where = SizeName(screen) + ", " + m.name;
-      Screen s(screen, m.bot);
+      Screen s(screen, m.bot, m.level);
       ASSERT_TRUE(m.reach(s)) << where << " is not reached";
       if (m.shows) {
         ASSERT_TRUE(s.Shown(m.shows)) << where << ": " << m.shows << " is not shown";
@@ -182,7 +188,7 @@ TEST_F(TextTouch, EveryControlIsAFingerWideOnAPhonePageAndNoneOverlapsAnother) {
   const engine::Vec2 phone{390, 844};  // CSS px at a device pixel ratio of 1
   for (const Moment& m : Moments()) {
     engine::LogCapture quiet;
-    Screen s(phone, m.bot);
+    Screen s(phone, m.bot, m.level);
     ASSERT_TRUE(m.reach(s)) << m.name << " is not reached";
     if (m.shows) {
       ASSERT_TRUE(s.Shown(m.shows)) << m.name << ": " << m.shows << " is not shown";
