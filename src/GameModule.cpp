@@ -29,6 +29,7 @@
 #include "feel/LevelStars.h"
 #include "feel/LossTip.h"
 #include "feel/Onboarding.h"
+#include "feel/SharedBar.h"
 #include "feel/ShopGoal.h"
 #include "feel/ShopSheet.h"
 #include "feel/UnitPicture.h"
@@ -95,6 +96,7 @@ void RegisterGameTypes() {
   BATTLE_REGISTER_TYPE(UnitPicture);
   BATTLE_REGISTER_TYPE(LossTip);
   BATTLE_REGISTER_TYPE(WallsPulse);
+  BATTLE_REGISTER_TYPE(SharedBar);
   // Ranged combat and timed effects.
   BATTLE_REGISTER_TYPE(ShootTarget);
   BATTLE_REGISTER_TYPE(EShootTarget);

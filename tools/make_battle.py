@@ -280,7 +280,7 @@ KINDS = [
                    next=["stone thrower, gunner", "horse archer, bomb thrower", "horse archer, bomb thrower",
                          "horse archer, heavy bomber", "horse archer, heavy bomber"])),
     dict(name="equipped", control="EquippedButton", select="EquippedSelectedCharacterButton",
-         templates=equipped_templates, picture="gun", label="GUN", shares="ArrowsButton", shares_text="bow energy"),
+         templates=equipped_templates, picture="gun", label="GUN", shares="ArrowsButton", shares_text="bow's bar"),
     dict(name="hurdle", control="ObstacleButton", select="HurdleButton", templates=None,
          picture="hurdle", bar=dict(unique="Hurdle", capacity=5, total=30, speed=3.0, start=30),
          shop=dict(entry="HurdleUpgrade", title="Walls", prices=[25000, 35000, 50000, 70000, 90000, 0],
@@ -774,6 +774,9 @@ def level_root(index, spec):
 # ---- the UI ----------------------------------------------------------------------------------------
 
 HOME_TITLE_Y = 680  # the home screen's title; its subtitle stands 150 below it
+# The end screens' titles (their boxes down to 250); the stars of a win or the tip of a loss stand
+# under them, and the attempt's numbers between those and the button.
+END_TITLE_Y = 330
 
 def rect(amin, amax, pivot, pos, size):
     return comp("RectTransform", anchorMin=list(amin), anchorMax=list(amax), pivot=list(pivot),
@@ -805,8 +808,14 @@ ACTION_COUNT = len(KINDS) + 1
 ACTION_STEP = 1080 // ACTION_COUNT
 ACTION_WIDTH = ACTION_STEP - 16
 ACTION_HEIGHT = 230
+ACTION_ROW_Y = 0  # the row's panel (300 tall, the controls in its middle) from the bottom edge
 ACTION_X = [(2 * i - (ACTION_COUNT - 1)) * ACTION_STEP // 2 for i in range(ACTION_COUNT)]
 SLOT = [0.14, 0.18, 0.28, 0.94]
+# A control's captions (its level or name and its cost on top, its energy under the picture): at 36
+# their capitals stand 11 px tall on a 540x960 phone.
+CAPTION_FONT = 36
+CAPTION_LEVEL = ((-30, 88), (136, 44))
+CAPTION_COST = ((68, 88), (56, 44))
 SELECTED = [0.06, 0.30, 0.75, 1]  # white text stays readable on it (contrast above 4.5)
 COST = [1, 0.85, 0.3, 1]
 
@@ -820,13 +829,13 @@ def action_button(name, x, op, bar, sprite, unique, capacity, total, speed, star
                                        enabled=False)]),
         obj("Picture", [centered((0, 14), (96, 96)), comp("Image", sprite=sprite + "1", nativeSize=[96, 96],
                                                            raycastTarget=False)]),
-        label("Cost", str(capacity), (62, 88), (64, 40), 30, COST),
+        label("Cost", str(capacity), CAPTION_COST[0], CAPTION_COST[1], CAPTION_FONT, COST),
     ]
     extra = []
     if bar:
         children += [
-            label("Level", "Level 1", (-28, 88), (130, 40), 28),
-            label("Energy", "0", (0, -52), (w - 20, 36), 30),
+            label("Level", "Level 1", CAPTION_LEVEL[0], CAPTION_LEVEL[1], CAPTION_FONT),
+            label("Energy", "0", (0, -50), (w - 20, 44), CAPTION_FONT),
             obj("Bar", [centered((0, -88), (w - 30, 20)), comp("Slider", maxValue=total, value=start)], [
                 obj("Fill", [fill(), comp("Image", sprite="bar", color=[0.27, 0.78, 1, 1], raycastTarget=False)]),
             ]),
@@ -842,12 +851,17 @@ def sharing_button(kind, x):
     show their energy."""
     w, h = ACTION_WIDTH, ACTION_HEIGHT
     cost = kind_named(kind["shares"])["bar"]["capacity"]
+    path = "Canvas/ActionButtonsPanel/" + kind["control"]
     return button(kind["control"], (x, 0), (w, h), "GameManager", kind["select"], SLOT, "slot", [
-        label("Label", kind["label"], (-28, 88), (130, 40), 28),
-        label("Cost", str(cost), (62, 88), (64, 40), 30, COST),
+        label("Label", kind["label"], CAPTION_LEVEL[0], CAPTION_LEVEL[1], CAPTION_FONT),
+        label("Cost", str(cost), CAPTION_COST[0], CAPTION_COST[1], CAPTION_FONT, COST),
         obj("Picture", [centered((0, 14), (96, 96)), comp("Image", sprite=kind["picture"], raycastTarget=False)]),
-        label("Shares", kind["shares_text"], (0, -70), (w - 20, 36), 24, [0.8, 0.9, 1, 1]),
-    ])
+        label("Shares", kind["shares_text"], (0, -50), (w - 8, 44), CAPTION_FONT, [0.8, 0.9, 1, 1]),
+        # The bar it spends from, drawn as the other control draws it (SharedBar follows it).
+        obj("Bar", [centered((0, -88), (w - 30, 20)), comp("Slider", maxValue=1, value=0)], [
+            obj("Fill", [fill(), comp("Image", sprite="bar", color=[0.27, 0.78, 1, 1], raycastTarget=False)]),
+        ]),
+    ], [comp("SharedBar", source="Canvas/ActionButtonsPanel/%s/Bar" % kind["shares"], bar=path + "/Bar")])
 
 
 def kind_button(kind, x):
@@ -885,9 +899,9 @@ def upgrade_entry(name, y, target_button, title, prices, sprite, next_levels):
                 hints="|".join(next_levels))
     return button(name, (0, y), (820, 200), path, "UpdateLevelStatus", [0.2, 0.25, 0.38, 0.95], "panel", [
         label("Title", title, (-150, 56), (480, 56), 42),
-        label("Next", "", (-150, 8), (480, 40), 28, [0.8, 0.9, 1, 1]),
-        label("LevelLabel", "Level 1", (10, -52), (170, 44), 30, [0.8, 0.9, 1, 1]),
-        label("Price", "$0", (280, 0), (220, 80), 46, [1, 0.85, 0.25, 1]),
+        label("Next", "", (0, 0), (780, 48), 36, [0.8, 0.9, 1, 1]),
+        label("LevelLabel", "Level 1", (10, -52), (170, 48), 36, [0.8, 0.9, 1, 1]),
+        label("Price", "$0", (290, 56), (200, 64), 46, [1, 0.85, 0.25, 1]),
     ] + marks, [comp("UpgradeReferanceScript", **fields), hint])
 
 
@@ -942,16 +956,16 @@ def canvas():
         obj("CashPanel", [top((360, -40), (300, 90)), comp("Image", sprite="pill", color=[0.05, 0.07, 0.12, 0.8])], [
             label("PlayerCash", "$0", (0, 0), (280, 80), 48, [1, 0.85, 0.25, 1]),
         ], active=False),
-        obj("ActionButtonsPanel", [rect((0.5, 0), (0.5, 0), (0.5, 0), (0, 40),
+        obj("ActionButtonsPanel", [rect((0.5, 0), (0.5, 0), (0.5, 0), (0, ACTION_ROW_Y),
                                         (1080 / PANEL_SCALE[0], 300 / PANEL_SCALE[1]))],
             [squeeze(b) for b in action_row], scale=[0, 0, 0]),
         obj("CompletePanel", [fill(), comp("Image", sprite="", color=[0.03, 0.12, 0.05, 0.82]), comp("SceneLoad")], [
-            label("Title", "VICTORY", (0, 300), (900, 200), 130, [0.55, 1, 0.55, 1]),
+            label("Title", "VICTORY", (0, END_TITLE_Y), (900, 160), 130, [0.55, 1, 0.55, 1]),
             button("NextLevelButton", (0, -250), (600, 180), "Canvas/CompletePanel", "ReloadScene", [0.08, 0.45, 0.18, 1],
                    "button", [label("Label", "NEXT LEVEL", (0, 0), (580, 120), 64)]),
         ] + end_shop("CompletePanel") + complete_stars(), active=False),
         obj("FailPanel", [fill(), comp("Image", sprite="", color=[0.15, 0.03, 0.03, 0.82]), comp("SceneLoad")], [
-            label("Title", "DEFEAT", (0, 300), (900, 200), 130, [1, 0.45, 0.4, 1]),
+            label("Title", "DEFEAT", (0, END_TITLE_Y), (900, 160), 130, [1, 0.45, 0.4, 1]),
             button("RetryButton", (0, -250), (600, 180), "Canvas/FailPanel", "ReloadScene", [0.70, 0.18, 0.12, 1], "button",
                    [label("Label", "RETRY", (0, 0), (580, 120), 64)]),
         ] + end_shop("FailPanel"), active=False),
@@ -967,6 +981,8 @@ def canvas():
 # They sit on the canvas, after everything else there: the battle's own objects keep their order.
 
 CONTROL_BG = [0.14, 0.18, 0.28, 0.92]
+FINGER = 124  # the least side of a control: 44.8 CSS px on a 390-wide phone (its scale is 390/1080)
+SETTING_STEP = FINGER + 10
 SETTING_ROWS = [  # object, label, operation
     ("SoundToggle", "SoundLabel", "ToggleSound"),
     ("VolumeRow", "VolumeLabel", None),
@@ -992,27 +1008,27 @@ def home_controls():
 def battle_controls():
     return [
         button("PauseButton", None, None, "Canvas/Controls", "Pause", CONTROL_BG, "button",
-               [label("Label", "II", (0, 0), (120, 100), 60)], anchors=corner((30, -30), (120, 120))),
+               [label("Label", "II", (0, 0), (120, 100), 60)], anchors=corner((30, -30), (FINGER, FINGER))),
         button("SpeedButton", None, None, "Canvas/Controls", "ToggleSpeed", CONTROL_BG, "button",
-               [label("Label", "1x", (0, 0), (120, 100), 52)], anchors=corner((170, -30), (120, 120))),
+               [label("Label", "1x", (0, 0), (120, 100), 52)], anchors=corner((174, -30), (FINGER, FINGER))),
     ]
 
 
 def setting_row(name, text_name, op, y):
     if op is None:  # the volume: a value between its two buttons
-        return obj(name, [centered((0, y), (760, 110))], [
+        return obj(name, [centered((0, y), (760, FINGER))], [
             label(text_name, "VOLUME: 80", (0, 0), (440, 90), 42),
-            button("VolumeDownButton", (-320, 0), (120, 110), "Canvas/Controls", "VolumeDown", CONTROL_BG, "button",
+            button("VolumeDownButton", (-318, 0), (FINGER, FINGER), "Canvas/Controls", "VolumeDown", CONTROL_BG, "button",
                    [label("Label", "-", (0, 0), (110, 100), 64)]),
-            button("VolumeUpButton", (320, 0), (120, 110), "Canvas/Controls", "VolumeUp", CONTROL_BG, "button",
+            button("VolumeUpButton", (318, 0), (FINGER, FINGER), "Canvas/Controls", "VolumeUp", CONTROL_BG, "button",
                    [label("Label", "+", (0, 0), (110, 100), 64)]),
         ])
-    return button(name, (0, y), (760, 110), "Canvas/Controls", op, CONTROL_BG, "button",
+    return button(name, (0, y), (760, FINGER), "Canvas/Controls", op, CONTROL_BG, "button",
                   [label(text_name, "", (0, 0), (740, 90), 42)])
 
 
 def overlay_controls():
-    rows = [setting_row(n, t, op, 470 - i * 130) for i, (n, t, op) in enumerate(SETTING_ROWS)]
+    rows = [setting_row(n, t, op, 470 - i * SETTING_STEP) for i, (n, t, op) in enumerate(SETTING_ROWS)]
     return [
         obj("OnboardingHand", [rect((0.5, 0), (0.5, 0), (0.5, 0.5), (-390, 380), (150, 150)),
                                comp("Image", sprite="hand", color=[1, 1, 1, 0.95], raycastTarget=False)], active=False),
@@ -1031,7 +1047,7 @@ def overlay_controls():
             obj("Frame", [centered((0, 0), (900, 1500)), comp("Image", sprite="panel", color=[0.05, 0.07, 0.12, 0.95])]),
             label("Title", "SETTINGS", (0, 620), (800, 120), 84, [1, 0.85, 0.25, 1]),
         ] + rows + [
-            button("CloseSettingsButton", (0, -620), (420, 120), "Canvas/Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
+            button("CloseSettingsButton", (0, -622), (420, FINGER), "Canvas/Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
                    "button", [label("Label", "CLOSE", (0, 0), (400, 90), 52)]),
         ], active=False),
     ]
@@ -1061,17 +1077,18 @@ def controls_objects():
 SHOP_GREEN = [0.08, 0.40, 0.18, 1]
 GOLD = [1, 0.85, 0.25, 1]
 SHOP_PANEL = "Canvas/UpgradePanel"
-# The battle's sheet, anchored to the bottom edge: it stands on the action row (which ends 340 up)
-# and ends below 35 % of a 9:16 screen (672 of 1920), where the middle band of the clash begins.
-SHEET_BOTTOM, SHEET_SIZE = 350, (1060, 312)
-SHEET_ROW = (900, 96)       # one entry per row, the close button in a column on the right
-SHEET_ROW_Y = [104, 0, -104]
+# The battle's sheet, anchored to the bottom edge: it stands on the action row (whose controls end
+# 265 up) and ends below 35 % of a 9:16 screen (672 of 1920), where the middle band of the clash
+# begins. Its rows are a finger tall (44 CSS px on a 390-wide phone is 122 of the 1080).
+SHEET_BOTTOM, SHEET_SIZE = 273, (1060, 390)
+SHEET_ROW = (900, 122)      # one entry per row, the close button in a column on the right
+SHEET_ROW_Y = [126, 0, -126]
 SHEET_ROW_X = -70
 SHEET_ENTRY = {  # an entry's parts in the sheet: position, size and text size in the row
-    "Title": ((-300, 22), (280, 44), 34),
-    "Next": ((-210, -22), (460, 40), 26),
-    "LevelLabel": ((100, 22), (140, 40), 28),
-    "Price": ((330, 0), (200, 80), 40),
+    "Title": ((-270, 28), (320, 52), 36),
+    "Next": ((-95, -30), (670, 50), 36),
+    "LevelLabel": ((0, 28), (160, 52), 36),
+    "Price": ((355, 0), (170, 80), 40),
 }
 
 
@@ -1123,7 +1140,7 @@ def upgrade_panel():
         label("Heading", "UPGRADES", (0, 455), (800, 100), 70, GOLD),
         label("Wallet", "", (0, 368), (600, 56), 40, [0.8, 0.9, 1, 1]),
     ] + [kind_upgrade_entry(k, i) for i, k in enumerate(barred_kinds())] + [
-        button("CloseUpgradeButton", (0, -420), (400, 120), "GameManager", "DeactivaeUpgradeUI",
+        button("CloseUpgradeButton", (0, -420), (400, FINGER), "GameManager", "DeactivaeUpgradeUI",
                [0.55, 0.2, 0.2, 1], "button", [label("Label", "CLOSE", (0, 0), (380, 80), 48)]),
         obj("Sparkle", [comp("UIparticleHandler", UIParticle="Canvas/UpgradePanel/Sparkle"),
                         comp("ParticleSystem", playOnAwake=False, destroyOnEnd=False, duration=0.6,
@@ -1146,11 +1163,11 @@ def sheet_places():
         places.append(sheet_place(entry, (SHEET_ROW_X, SHEET_ROW_Y[i]), SHEET_ROW))
         for part, (pos, size, font) in SHEET_ENTRY.items():
             places.append(sheet_place(entry + "/" + part, pos, size, font))
-        places += [sheet_place(entry + "/L%d" % n, (20 + 30 * n, -22), (24, 24)) for n in range(1, 7)]
+        places += [sheet_place(entry + "/L%d" % n, (90 + 24 * n, 28), (20, 20)) for n in range(1, 7)]
     close_w = SHEET_SIZE[0] // 2 - (SHEET_ROW_X + SHEET_ROW[0] // 2) - 20
     close_x = SHEET_SIZE[0] // 2 - 10 - close_w // 2
     places += [sheet_place(SHOP_PANEL + "/CloseUpgradeButton", (close_x, 0), (close_w, SHEET_SIZE[1] - 16)),
-               sheet_place(SHOP_PANEL + "/CloseUpgradeButton/Label", (0, 0), (close_w - 8, 80), 30)]
+               sheet_place(SHOP_PANEL + "/CloseUpgradeButton/Label", (0, 0), (close_w - 8, 80), 36)]
     return places
 
 
@@ -1187,7 +1204,7 @@ def star_slot(name, pos, side, pops):
 
 
 def complete_stars():
-    return [obj("Stars", [centered((0, 146), (380, 104))],
+    return [obj("Stars", [centered((0, 190), (380, 104))],
                 [star_slot("Star%d" % (i + 1), p, side, True) for i, (p, side) in enumerate(COMPLETE_STARS)])]
 
 
@@ -1270,7 +1287,7 @@ def level_card():
         obj("Picture", [centered((-w // 2 + 12 + pic // 2, 0), (pic, pic)),
                         comp("Image", sprite="", color=[0.58, 0.74, 0.90, 1], raycastTarget=False),
                         comp("UnitPicture", yaw=35, pitch=12)]),
-        label("Badge", "NEW ENEMY", (text_x, 96), (text_w, 40), 30, [0.75, 0.82, 1, 1]),
+        label("Badge", "NEW ENEMY", (text_x, 98), (text_w, 44), 36, [0.75, 0.82, 1, 1]),
         label("Name", "", (text_x, 40), (text_w, 70), 58, CARD_GOLD),
         label("Tip", "", (text_x, -32), (text_w, 50), 36),
         label("Tip2", "", (text_x, -84), (text_w, 50), 36),
@@ -1279,7 +1296,7 @@ def level_card():
 
 def loss_tip():
     """The fail screen's tip, under the title: what broke the gate, then what to do next time."""
-    return obj("LossTip", [centered((0, 150), (1000, 90)), comp("Image", sprite="panel", color=[0.05, 0.02, 0.03, 0.7],
+    return obj("LossTip", [centered((0, 195), (1000, 90)), comp("Image", sprite="panel", color=[0.05, 0.02, 0.03, 0.7],
                                                                 raycastTarget=False)], [
         label("Cause", "", (0, 20), (960, 46), 40, [1, 0.78, 0.7, 1]),
         label("Remedy", "", (0, -22), (960, 42), 36),

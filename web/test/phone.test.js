@@ -202,6 +202,20 @@ async function main() {
     check(s.time === pausedAt, "the pause button stops game time");
     // Save replay shows with the pause panel; what it saves replays natively to the same digest.
     await page.waitForSelector("#saveReplay", { state: "visible", timeout: 5000 });
+    {
+      // Finger-sized, and under the panel's buttons (clear of them and of the level label at the top).
+      await sleep(300);
+      const r = await page.evaluate(() => document.getElementById("saveReplay").getBoundingClientRect().toJSON());
+      const st = await waitFor(page, () => true, "state");
+      const canvasBox = await page.evaluate(() => document.getElementById("canvas").getBoundingClientRect().toJSON());
+      const settings = cssPoint(st, dpr, { x: st.buttons.SettingsButton.x, y: st.buttons.SettingsButton.y });
+      const settingsBottom = canvasBox.top + settings.y + st.buttons.SettingsButton.h / 2 / (st.screen[0] / canvasBox.width);
+      check(r.width >= 44 && r.height >= 44 && r.top >= settingsBottom && r.bottom <= canvasBox.bottom,
+            "Save replay is a finger's size and stands under the pause panel's buttons (" + JSON.stringify(r) + ")");
+      const k = st.screen[0] / canvasBox.width;
+      const small = Object.entries(st.buttons).filter(([, b]) => Math.min(b.w, b.h) / k < 44);
+      check(small.length === 0, "every control of the pause panel and the battle is 44 CSS px both ways (" + JSON.stringify(small) + ")");
+    }
     const [download] = await Promise.all([page.waitForEvent("download"), page.tap("#saveReplay")]);
     const replayFile = path.join(root, "phone-replay.json");
     await download.saveAs(replayFile);

@@ -75,8 +75,10 @@ int RunShot(const ShotOptions& o) {
   const double dt = o.session.engine.fixedDeltaTime;
   const double start = session.Engine().Time();
   const auto playFor = [&](double seconds) {
+    // Counted in frames too: while the game is paused its clock stands still.
     const double from = session.Engine().Time();
-    while (session.Engine().Time() - from < seconds - 1e-9) session.Frame(dt);
+    for (int frames = 0; session.Engine().Time() - from < seconds - 1e-9 && frames * dt < seconds - 1e-9; ++frames)
+      session.Frame(dt);
   };
   if (o.moment.empty() || home) {
     while (session.Engine().Time() - start < o.at - 1e-9) session.Frame(dt);
@@ -126,9 +128,13 @@ int RunShot(const ShotOptions& o) {
   glReadPixels(0, 0, o.width, o.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the picture is opaque whatever blending left
   if (!o.boxes.empty()) {
+    // The texts are laid out with the renderer's font, as they were drawn (none without one).
+    render::Font font;
+    std::string fontError;
+    if (const std::string fontPath = render::FindFont(); !fontPath.empty()) font.Load(fontPath, fontError);
     const render::ScreenBoxes boxes = render::CollectBoxes(
         session.Engine().ActiveScene(), {static_cast<float>(o.width), static_cast<float>(o.height)},
-        static_cast<float>(session.Engine().Time()));
+        static_cast<float>(session.Engine().Time()), &font, &session.Feedback());
     if (const std::string problem = WriteOutputFile(o.boxes, boxes.ToJson().dump(1) + "\n"); !problem.empty()) {
       std::cerr << "battle shot: " << problem << "\n";
       return 2;

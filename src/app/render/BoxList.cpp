@@ -5,6 +5,9 @@
 #include <limits>
 
 #include "app/render/DrawList.h"
+#include "app/render/FeelList.h"
+#include "app/render/Font.h"
+#include "app/render/UiList.h"
 #include "combat/EnemyAi.h"
 #include "combat/PlayerForce.h"
 #include "platform/Camera.h"
@@ -79,7 +82,7 @@ void FindControls(const engine::GameObject& g, engine::Vec2 screen, std::vector<
   if (button || (drawn && !HasButtonBelow(g))) {
     const std::optional<engine::ScreenRect> r = engine::ScreenRectOf(g);
     if (r && !r->IsEmpty() && (button || !CoversScreen(*r, screen))) {
-      out.push_back({g.name, "", {r->min.x, screen.y - r->max.y, r->Size().x, r->Size().y}});
+      out.push_back({g.name, "", {r->min.x, screen.y - r->max.y, r->Size().x, r->Size().y}, button});
       return;
     }
     if (r) return;  // squeezed to nothing (a hidden panel): neither it nor its contents show
@@ -100,9 +103,12 @@ void FindCanvases(const engine::GameObject& g, engine::Vec2 screen, std::vector<
     if (const engine::GameObject* child = g.Child(i)) FindCanvases(*child, screen, out);
 }
 
-nlohmann::json RectJson(const PixelRect& r) {
-  const auto px = [](float v) { return std::round(v * 10.0f) / 10.0f; };
-  return nlohmann::json::array({px(r.x), px(r.y), px(r.w), px(r.h)});
+float Tenth(float v) { return std::round(v * 10.0f) / 10.0f; }
+
+nlohmann::json RectJson(const PixelRect& r) { return nlohmann::json::array({Tenth(r.x), Tenth(r.y), Tenth(r.w), Tenth(r.h)}); }
+
+PixelRect FromBottomLeft(const engine::ScreenRect& r, engine::Vec2 screen) {
+  return {r.min.x, screen.y - r.max.y, r.Size().x, r.Size().y};
 }
 
 }  // namespace
@@ -111,11 +117,43 @@ nlohmann::json ScreenBoxes::ToJson() const {
   nlohmann::json j{{"width", screen.x}, {"height", screen.y}, {"units", nlohmann::json::array()},
                    {"ui", nlohmann::json::array()}};
   for (const ScreenBox& b : units) j["units"].push_back({{"name", b.name}, {"side", b.side}, {"rect", RectJson(b.rect)}});
-  for (const ScreenBox& b : ui) j["ui"].push_back({{"name", b.name}, {"rect", RectJson(b.rect)}});
+  for (const ScreenBox& b : ui) {
+    nlohmann::json one{{"name", b.name}, {"rect", RectJson(b.rect)}};
+    if (b.button) one["button"] = true;
+    j["ui"].push_back(std::move(one));
+  }
+  if (!texts.empty()) {
+    j["texts"] = nlohmann::json::array();
+    for (const TextBox& t : texts)
+      j["texts"].push_back({{"name", t.name}, {"text", t.text}, {"rect", RectJson(t.rect)}, {"box", RectJson(t.box)},
+                            {"cap", Tenth(t.capHeight)}});
+  }
   return j;
 }
 
-ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now) {
+void AddTexts(const std::vector<UiCommand>& ui, const Font& font, engine::Vec2 screen, std::vector<TextBox>& out) {
+  if (!font.Loaded()) return;
+  std::vector<GlyphQuad> glyphs;
+  for (const UiCommand& c : ui) {
+    if (c.kind != UiCommand::Kind::Text || c.text.empty() || c.color.a <= 0) continue;
+    const TextPlacement at = PlaceText(font, c.text, c.pixelSize, c.rect);
+    glyphs.clear();
+    font.Layout(c.text, at.height, at.x, 0, glyphs);
+    if (glyphs.empty()) continue;  // only spaces
+    // Glyph y runs down from the baseline, as the boxes' y runs down from the top.
+    float x0 = glyphs.front().x0, x1 = x0, y0 = glyphs.front().y0, y1 = y0;
+    for (const GlyphQuad& q : glyphs) {
+      x0 = std::min(x0, q.x0), x1 = std::max(x1, q.x1);
+      y0 = std::min(y0, q.y0), y1 = std::max(y1, q.y1);
+    }
+    const float top = screen.y - at.baseline;
+    out.push_back({c.source ? c.source->Path() : std::string(), c.text, {x0, top + y0, x1 - x0, y1 - y0},
+                   FromBottomLeft(c.rect, screen), font.CapHeight(at.height)});
+  }
+}
+
+ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now, const Font* font,
+                         const game::Feedback* feedback) {
   ScreenBoxes boxes;
   boxes.screen = screen;
   const engine::Camera* cam = engine::Camera::main.Get();
@@ -123,6 +161,20 @@ ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float 
   DrawList scratch;
   for (const auto& root : scene.Roots()) FindUnits(*root, cam, screen, now, scratch, boxes.units);
   for (const auto& root : scene.Roots()) FindCanvases(*root, screen, boxes.ui);
+  if (font && font->Loaded()) {
+    std::vector<UiCommand> ui;
+    if (feedback && cam) {
+      // What the feedback draws over the battle, as the renderer collects it for this camera.
+      const CameraView v = ViewOf(*cam, screen);
+      const float uiScale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
+      DrawList world;
+      CollectFeel(*feedback, v.projection * v.view, v.viewportSize, uiScale, CashTarget(scene, screen), now, ui, world);
+    }
+    std::vector<UiCommand> hud = CollectUi(scene, screen);
+    ui.insert(ui.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
+    if (feedback) CollectEndNumbers(*feedback, scene, screen, now, ui);
+    AddTexts(ui, *font, screen, boxes.texts);
+  }
   return boxes;
 }
 

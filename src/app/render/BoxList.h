@@ -1,7 +1,8 @@
 #pragma once
 // Where things are on the screen, for tests and tools that hold a picture to its goals: the
-// rectangle of every drawn unit (its whole model) and of every visible UI control, in pixels
-// from the top left, as `battle shot --boxes` writes them.
+// rectangle of every drawn unit (its whole model), of every visible UI control and of every line
+// of text with the height of its capitals, in pixels from the top left, as `battle shot --boxes`
+// writes them.
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@ namespace engine {
 class GameObject;
 class Scene;
 }  // namespace engine
+namespace game {
+class Feedback;
+}
+
+namespace app::render {
+class Font;
+struct UiCommand;
+}  // namespace app::render
 
 namespace app::render {
 
@@ -27,18 +36,36 @@ struct ScreenBox {
   std::string name;
   std::string side;  ///< units: "player" or "enemy"; empty for UI controls
   PixelRect rect;
+  bool button = false;  ///< UI: a control a finger presses (else a picture or label)
+};
+
+/// A line of text as it is drawn: the ink of its glyphs, the box it is laid out in (its element's
+/// rectangle) and the height of its capitals, after the line shrank to fit.
+struct TextBox {
+  std::string name;  ///< the element's path in the scene; empty for what the feedback draws
+  std::string text;
+  PixelRect rect;
+  PixelRect box;
+  float capHeight = 0;
 };
 
 struct ScreenBoxes {
   engine::Vec2 screen{0, 0};
   std::vector<ScreenBox> units;
   std::vector<ScreenBox> ui;
+  std::vector<TextBox> texts;
   nlohmann::json ToJson() const;
 };
 
 /// Units are the objects with a troop or an enemy record, seen through the main camera (none
 /// without one); UI controls are the visible buttons and the labels that stand on their own.
-ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now);
+/// With a loaded `font`, the texts too: the scene's labels, and with `feedback` what it draws
+/// (numbers over the battle and on the end screen).
+ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now, const Font* font = nullptr,
+                         const game::Feedback* feedback = nullptr);
+
+/// The text commands among `ui` as drawn with `font`, appended to `out`.
+void AddTexts(const std::vector<UiCommand>& ui, const Font& font, engine::Vec2 screen, std::vector<TextBox>& out);
 
 /// The rectangle of everything drawn for one object and what is under it, through the main
 /// camera; none without a camera or when it is wholly behind it.

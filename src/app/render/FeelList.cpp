@@ -207,14 +207,14 @@ void CollectFeel(const game::Feedback& feedback, const glm::mat4& vp, Vec2 scree
     if (age < 0) continue;
     switch (b.kind) {
       case game::Burst::Kind::Damage: {
-        // A number that jumps up from the unit and fades.
+        // A number that jumps up from the unit and fades (its capitals 11 px tall at 540x960 at least).
         const float t = std::clamp(age / static_cast<float>(game::Feedback::kDamageSeconds), 0.0f, 1.0f);
         Vec2 at;
         if (!ToScreen(vp, b.world + Vec3(0, 2.6f, 0), screen, at)) break;
         at += Vec2((Rand(b.seed, 7) - 0.5f) * 40.0f * k, (30.0f + 90.0f * (1.0f - (1.0f - t) * (1.0f - t))) * k);
         Color c = b.enemy ? sides.enemyHurt : sides.troopHurt;
         c.a = 1.0f - t * t;
-        Text(ui, at, (34.0f + 12.0f * (1.0f - t)) * k, "-" + std::to_string(b.amount), c);
+        Text(ui, at, (36.0f + 10.0f * (1.0f - t)) * k, "-" + std::to_string(b.amount), c);
         break;
       }
       case game::Burst::Kind::Cash: {

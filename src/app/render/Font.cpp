@@ -35,6 +35,8 @@ bool Font::Load(const std::string& path, std::string& error) {
   const float scale = stbtt_ScaleForPixelHeight(&info, kBakeHeight);
   ascent_ = static_cast<float>(ascent) * scale;
   descent_ = static_cast<float>(-descent) * scale;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cap_ = stbtt_GetCodepointBox(&info, 'H', &x0, &y0, &x1, &y1) ? static_cast<float>(y1) * scale : ascent_ * 0.8f;
   atlas_ = std::move(atlas);
   return true;
 }
@@ -67,6 +69,18 @@ void Font::Layout(std::string_view text, float height, float x, float y, std::ve
     if (b.x1 > b.x0) out.push_back(q);
     x += b.xadvance * k;
   }
+}
+
+TextPlacement PlaceText(const Font& font, std::string_view text, float pixelSize, const engine::ScreenRect& box) {
+  TextPlacement p;
+  p.height = pixelSize;
+  const float width = font.Measure(text, p.height);
+  const float room = box.Size().x * 0.96f;
+  if (width > room && room > 1) p.height *= room / width;  // long labels shrink to fit their box
+  p.width = font.Measure(text, p.height);
+  p.x = box.Center().x - p.width * 0.5f;
+  p.baseline = box.Center().y - (font.Ascent(p.height) - font.Descent(p.height)) * 0.5f;
+  return p;
 }
 
 std::string FindFont() {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/RectTransform.h"
+
 namespace app::render {
 
 struct GlyphQuad {
@@ -30,6 +32,8 @@ class Font {
   void Layout(std::string_view text, float height, float x, float y, std::vector<GlyphQuad>& out) const;
   float Ascent(float height) const { return ascent_ * height / kBakeHeight; }
   float Descent(float height) const { return descent_ * height / kBakeHeight; }
+  /// How tall a capital letter (the font's H) stands on the baseline in a line of this height.
+  float CapHeight(float height) const { return cap_ * height / kBakeHeight; }
 
  private:
   struct Baked {
@@ -38,8 +42,18 @@ class Font {
   };
   std::array<Baked, 96> chars_{};
   std::vector<uint8_t> atlas_;
-  float ascent_ = 0, descent_ = 0;
+  float ascent_ = 0, descent_ = 0, cap_ = 0;
 };
+
+/// Where a line goes in its box (screen pixels, origin bottom left): centred both ways, shrunk
+/// so that it fits 96 % of the box's width.
+struct TextPlacement {
+  float height = 0;    ///< the line's pixel height once fitted
+  float x = 0;         ///< where its pen starts
+  float baseline = 0;  ///< y of its baseline
+  float width = 0;
+};
+TextPlacement PlaceText(const Font& font, std::string_view text, float pixelSize, const engine::ScreenRect& box);
 
 /// The first of the usual places of the bundled DejaVu font that exists ("" when none does).
 std::string FindFont();

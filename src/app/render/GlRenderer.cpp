@@ -579,13 +579,8 @@ struct GlRenderer::Impl {
 
   void AddText(const UiCommand& c) {
     if (!font.Loaded()) return;
-    float height = c.pixelSize;
-    const float width = font.Measure(c.text, height);
-    const float room = c.rect.Size().x * 0.96f;
-    if (width > room && room > 1) height *= room / width;  // long labels shrink to fit their box
-    const float w = font.Measure(c.text, height);
-    const float x = c.rect.Center().x - w * 0.5f;
-    const float baseline = c.rect.Center().y - (font.Ascent(height) - font.Descent(height)) * 0.5f;
+    const TextPlacement at = PlaceText(font, c.text, c.pixelSize, c.rect);
+    const float height = at.height, x = at.x, baseline = at.baseline;
     // A soft drop shadow keeps light labels readable over the bright battlefield.
     const float off = std::max(1.0f, height * 0.06f);
     AddTextQuads(c, height, x + off * 0.6f, baseline - off, {0, 0, 0, 0.55f * c.color.a});

@@ -88,6 +88,12 @@ struct UiCollector {
       shine.min.x += size.x * 0.06f;
       shine.max.x -= size.x * 0.06f;
       shine.max.y -= size.y * 0.08f;
+      if (image.sprite.find("panel") != std::string::npos) {
+        // An entry of a list (a shop's) carries its title along its top: its highlight is a thin
+        // strip above the title's capitals, so it never runs through them.
+        shine.min.y = r.min.y + size.y * 0.885f;
+        shine.max.y = r.max.y - size.y * 0.04f;
+      }
       Rect(shine, {1, 1, 1, 0.18f * color.a}, std::min(radius, shine.Size().y * 0.5f));
       return;
     }
@@ -151,6 +157,7 @@ struct UiCollector {
           cmd.color = text->color;
           cmd.text = text->text;
           cmd.pixelSize = std::max(text->fontSize, 1.0f) * factor * HeightScale(g);
+          cmd.source = &g;
           out.push_back(std::move(cmd));
         }
       }

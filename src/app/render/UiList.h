@@ -37,6 +37,8 @@ struct UiCommand {
   /// tilt in degrees.
   const engine::GameObject* model = nullptr;
   float yaw = 0, pitch = 0;
+  /// Text: the scene's element it belongs to (none for what the feedback adds).
+  const engine::GameObject* source = nullptr;
 };
 
 /// Collects the UI of every active canvas of the scene for a screen of this size.
