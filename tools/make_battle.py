@@ -70,63 +70,36 @@ def part(name, *looks, position=(0, 0, 0), rotation=None):
     return o
 
 
-# ---- people ---------------------------------------------------------------------------------------
+# ---- people ----------------------------------------------------------------------------------------
+#
+# Figures are built from looks the renderer moves by pose role (src/app/render/DrawList.cpp): legs
+# swing about their tops while running, weapons turn about their own lower ends while striking,
+# bodies bob while running and jump while cheering. A figure holds together when every part that
+# must stay on another moves with it: everything above the legs is a body part (and axis-aligned,
+# so a bob or a jump lifts it straight up), the legs reach up inside the torso as far as a cheer
+# lifts it, and a weapon turns about the point its hand holds.
+
+RUN_HZ = 2.2                     # the renderer's stride rate while running (legs swing at it)
+HALF_STRIDE = round(0.5 / RUN_HZ, 4)  # a pose clock offset that swings a leg opposite its partner
+CHEER_LIFT = 0.45                # how high a cheering body jumps
+
 
 def enlarge(o, scale, lift=0.0):
     """Scales every look under an object about the object's origin (sizes and offsets), raised by
-    `lift`: the objects themselves keep their places, so the battle is unchanged."""
+    `lift`: the objects themselves keep their places, so the battle is unchanged. A part turned
+    about its x axis takes the lift in its own frame, so its look rises straight up too."""
+    a = math.radians(o.get("rotation", [0, 0, 0])[0])
+    if any(o.get("rotation", [0, 0, 0])[1:]):
+        raise ValueError("enlarge: %s turns about more than its x axis" % o["name"])
+    ly, lz = lift * math.cos(a), -lift * math.sin(a)
     for c in o.get("components", []):
         if c["type"] == "Look":
             c["size"] = [round(v * scale, 4) for v in c["size"]]
-            c["offset"] = [round(c["offset"][0] * scale, 4), round(c["offset"][1] * scale + lift, 4),
-                           round(c["offset"][2] * scale, 4)]
+            c["offset"] = [round(c["offset"][0] * scale, 4), round(c["offset"][1] * scale + ly, 4),
+                           round(c["offset"][2] * scale + lz, 4)]
     for ch in o.get("children", []):
         enlarge(ch, scale, lift)
     return o
-
-
-def side_mark(enemy, y):
-    """The shape beside the colour: horns for the enemies, a crest for the troops."""
-    if enemy:
-        return [look("Cone", (0.12, 0.3, 0.12), (-0.2, y + 0.12, 0), HORN, "Head"),
-                look("Cone", (0.12, 0.3, 0.12), (0.2, y + 0.12, 0), HORN, "Head")]
-    return [look("Box", (0.07, 0.26, 0.42), (0, y + 0.15, -0.02), CREST, "Head")]
-
-
-def person(body, trim, kit, enemy=False):
-    """Child 0 is the model (popped in and turned by the game); it holds the limbs and the kit."""
-    limbs = [
-        part("Body", look("Capsule", (0.55, 0.8, 0.4), (0, 0.95, 0), body, "Body")),
-        part("Head", look("Sphere", (0.36, 0.36, 0.36), (0, 1.55, 0), SKIN, "Head")),
-        part("Helmet", look("Sphere", (0.4, 0.22, 0.4), (0, 1.68, 0), trim, "Head"), *side_mark(enemy, 1.68)),
-        part("LegL", look("Box", (0.18, 0.55, 0.2), (-0.13, 0.3, 0), trim, "Leg", 0.0)),
-        part("LegR", look("Box", (0.18, 0.55, 0.2), (0.13, 0.3, 0), trim, "Leg", 0.5)),
-    ]
-    return enlarge(obj("Model", children=limbs + kit), PERSON_SCALE)
-
-
-def kit_sword(color):
-    return [part("Sword", look("Box", (0.08, 0.08, 0.8), (0.35, 1.0, 0.35), STEEL, "Weapon")),
-            part("Shield", look("Cylinder", (0.5, 0.08, 0.5), (-0.35, 1.0, 0.15), color, "None"),
-                 rotation=(90, 0, 0))]
-
-
-def kit_bow():
-    return [part("Bow", look("Box", (0.06, 0.9, 0.06), (0.35, 1.05, 0.25), WOOD, "Weapon")),
-            part("Quiver", look("Cylinder", (0.18, 0.5, 0.18), (-0.15, 1.1, -0.25), WOOD))]
-
-
-def kit_gun():
-    return [part("Gun", look("Box", (0.12, 0.14, 0.9), (0.25, 1.05, 0.45), DARK, "Weapon"))]
-
-
-def kit_stone():
-    return [part("Stone", look("Sphere", (0.32, 0.32, 0.32), (0.35, 1.3, 0.1), STONE, "Weapon"))]
-
-
-def kit_bomb():
-    return [part("Bomb", look("Sphere", (0.42, 0.42, 0.42), (0.35, 1.2, 0.1), DARK, "Weapon")),
-            part("Fuse", look("Cylinder", (0.06, 0.18, 0.06), (0.35, 1.47, 0.1), [0.95, 0.8, 0.2, 1], "Weapon"))]
 
 
 def tilted(offset, x_degrees):
@@ -138,29 +111,171 @@ def tilted(offset, x_degrees):
     return (offset[0], round(y * math.cos(a) + z * math.sin(a), 4), round(-y * math.sin(a) + z * math.cos(a), 4))
 
 
+def held(name, shape, size, grip, x_degrees, color, pose="Weapon", reach=0.08):
+    """A part long along its own y axis, leaning `x_degrees` forward, whose lower end lies `reach`
+    behind the hand at `grip`: a weapon role turns it about that end, so it stays in the hand."""
+    a = math.radians(x_degrees)
+    d = (0.0, math.cos(a), math.sin(a))
+    centre = tuple(grip[i] + d[i] * (size[1] / 2 - reach) for i in range(3))
+    return part(name, look(shape, size, tilted(centre, x_degrees), color, pose), rotation=(x_degrees, 0, 0))
+
+
+def side_mark(enemy, y, pose="Body"):
+    """The shape beside the colour: horns for the enemies, a crest for the troops."""
+    if enemy:
+        return [look("Cone", (0.12, 0.3, 0.12), (-0.2, y + 0.12, 0), HORN, pose),
+                look("Cone", (0.12, 0.3, 0.12), (0.2, y + 0.12, 0), HORN, pose)]
+    return [look("Box", (0.07, 0.26, 0.42), (0, y + 0.15, -0.02), CREST, pose)]
+
+
+def upper_body(body, trim, top, enemy, torso_bottom=None):
+    """Torso, head, helmet and both arms of a figure whose shoulders end at `top`; the forearms
+    reach forward and the hands wait where a kit's weapon goes. Returns the parts and the hands."""
+    bottom = top - 0.8 if torso_bottom is None else torso_bottom
+    height = top - bottom
+    hand_y = round(top - 0.42, 4)
+    hands = {"right": (0.34, hand_y, 0.32), "left": (-0.34, hand_y, 0.32)}
+    parts = [
+        part("Body", look("Capsule", (0.55, height, 0.4), (0, round(bottom + height / 2, 4), 0), body, "Body"),
+             look("Box", (0.57, 0.09, 0.42), (0, round(top - 0.62, 4), 0), trim, "Body")),
+        part("Head", look("Sphere", (0.36, 0.36, 0.36), (0, round(top + 0.15, 4), 0), SKIN, "Body")),
+        part("Helmet", look("Sphere", (0.4, 0.22, 0.4), (0, round(top + 0.28, 4), 0), trim, "Body"),
+             look("Cylinder", (0.46, 0.04, 0.46), (0, round(top + 0.22, 4), 0), trim, "Body"),
+             *side_mark(enemy, round(top + 0.28, 4))),
+    ]
+    for side, x in (("R", 0.34), ("L", -0.34)):
+        parts.append(part("Arm" + side,
+                          look("Box", (0.15, 0.42, 0.15), (x, round(top - 0.24, 4), 0.02), body, "Body"),
+                          look("Box", (0.13, 0.13, 0.34), (x, hand_y, 0.15), body, "Body"),
+                          look("Sphere", (0.16, 0.16, 0.16), (x, hand_y, 0.32), SKIN, "Body")))
+    return parts, hands
+
+
+def person(body, trim, kit, enemy=False, extra=()):
+    """Child 0 is the model (popped in and turned by the game); it holds the limbs and the kit.
+    The legs reach up inside the torso as far as a cheer lifts it, so the body never jumps off them."""
+    top = 1.35
+    parts, hands = upper_body(body, trim, top, enemy)
+    leg_top = top - 0.8 + CHEER_LIFT + 0.05
+    legs = [part("Leg" + side, look("Box", (0.17, leg_top, 0.2), (x, round(leg_top / 2, 4), 0), trim, "Leg", phase))
+            for side, x, phase in (("L", -0.12, 0.0), ("R", 0.12, HALF_STRIDE))]
+    return enlarge(obj("Model", children=legs + parts + kit(hands) + list(extra)), PERSON_SCALE)
+
+
+def kit_sword(color, emblem=CREST):
+    """A sword held up and forward in the right hand; a shield on the left forearm."""
+    def kit(hands):
+        lx, ly, lz = hands["left"]
+        return [held("Sword", "Box", (0.1, 0.95, 0.05), hands["right"], 30, STEEL),
+                part("Shield", look("Box", (0.5, 0.62, 0.07), (lx - 0.04, ly + 0.06, lz + 0.115), color, "Body"),
+                     look("Box", (0.1, 0.5, 0.08), (lx - 0.04, ly + 0.06, lz + 0.125), emblem, "Body"),
+                     look("Sphere", (0.14, 0.14, 0.08), (lx - 0.04, ly + 0.06, lz + 0.16), STEEL, "Body"))]
+    return kit
+
+
+def kit_bow():
+    """A bow upright in the left hand, an arrow across it, a quiver on the back."""
+    def kit(hands):
+        lx, ly, lz = hands["left"]
+        return [part("Bow", look("Box", (0.06, 1.0, 0.06), (lx, ly, lz + 0.04), WOOD, "Body"),
+                     look("Box", (0.015, 0.95, 0.015), (lx, ly, lz - 0.1), WHITE, "Body"),
+                     look("Box", (0.03, 0.03, 0.6), (lx + 0.05, ly, lz - 0.05), WOOD, "Body")),
+                part("Quiver", look("Cylinder", (0.18, 0.5, 0.18), (-0.15, ly + 0.2, -0.27), WOOD, "Body"))]
+    return kit
+
+
+def kit_gun():
+    """A long gun levelled in both hands."""
+    def kit(hands):
+        rx, ry, rz = hands["right"]
+        return [part("Gun", look("Box", (0.12, 0.14, 1.0), (rx - 0.14, ry + 0.08, rz + 0.12), DARK, "Body"),
+                     look("Box", (0.13, 0.2, 0.32), (rx - 0.14, ry + 0.02, rz - 0.2), WOOD, "Body"))]
+    return kit
+
+
+def kit_stone():
+    return lambda hands: [part("Stone", look("Sphere", (0.34, 0.34, 0.34), tuple(
+        v + d for v, d in zip(hands["right"], (0, 0.16, 0.04))), STONE, "Weapon"))]
+
+
+def kit_bomb():
+    def kit(hands):
+        rx, ry, rz = hands["right"]
+        return [part("Bomb", look("Sphere", (0.42, 0.42, 0.42), (rx, ry + 0.2, rz + 0.04), DARK, "Body"),
+                     look("Cylinder", (0.06, 0.18, 0.06), (rx, ry + 0.46, rz + 0.04), [0.95, 0.8, 0.2, 1], "Body"))]
+    return kit
+
+
+def crown(y):
+    """The brute's cue: a gold band with points, on the helmet."""
+    gold = [0.98, 0.80, 0.16, 1]
+    return part("Crown", look("Cylinder", (0.44, 0.14, 0.44), (0, y, 0), gold, "Body"),
+                *[look("Cone", (0.1, 0.18, 0.1), (round(0.19 * math.cos(k * math.pi / 2.5), 4), y + 0.15,
+                                                  round(0.19 * math.sin(k * math.pi / 2.5), 4)), gold, "Body")
+                  for k in range(5)])
+
+
+def banner(top, cloth, trim):
+    """The mounted boss's cue: a banner on a pole at its back, its cloth facing the field."""
+    pole_top = top + 1.7
+    return part("Banner", look("Cylinder", (0.06, 2.1, 0.06), (-0.2, round(pole_top - 1.05, 4), -0.26), DARK, "Body"),
+                look("Box", (0.62, 0.46, 0.04), (-0.53, round(pole_top - 0.28, 4), -0.26), cloth, "Body"),
+                look("Box", (0.62, 0.08, 0.05), (-0.53, round(pole_top - 0.55, 4), -0.26), trim, "Body"),
+                look("Sphere", (0.12, 0.12, 0.12), (-0.2, round(pole_top + 0.04, 4), -0.26), trim, "Body"))
+
+
+# ---- horses ----------------------------------------------------------------------------------------
+#
+# A horse is one still body (barrel, neck and head in a line, a saddle on the barrel's top) on four
+# legs whose tops, where they turn, lie inside the barrel: the legs gallop in pairs and never leave
+# it. Only the tail moves besides the legs: it swishes when the horse cheers.
+
+GALLOP = {"FL": 0.0, "FR": round(0.12 / RUN_HZ, 4), "BL": round(0.5 / RUN_HZ, 4), "BR": round(0.62 / RUN_HZ, 4)}
+SADDLE_TOP = 1.51  # before the horse's scale
+
+
 def horse_model(color, saddle):
+    dark = [round(c * 0.55, 3) for c in color[:3]] + [1]
+    neck_lean, head_tip = 35, 35
+    neck_base = (0, 1.22, 0.62)
+    d = (0, math.cos(math.radians(neck_lean)), math.sin(math.radians(neck_lean)))
+    neck_mid = tuple(neck_base[i] + d[i] * 0.42 for i in range(3))
+    neck_top = tuple(neck_base[i] + d[i] * 0.84 for i in range(3))
+    head = (0, neck_top[1] - 0.02, neck_top[2] + 0.2)
+    h = (0, -math.sin(math.radians(head_tip)), math.cos(math.radians(head_tip)))  # the head's own forward
+    muzzle = tuple(head[i] + h[i] * 0.3 for i in range(3))
+    legs = [part("Leg" + k, look("Box", (0.17, 1.0, 0.19), (x, 0.5, z), color, "Leg", GALLOP[k]))
+            for k, x, z in (("FL", -0.22, 0.58), ("FR", 0.22, 0.58), ("BL", -0.22, -0.55), ("BR", 0.22, -0.55))]
     return enlarge(obj("Model", children=[
-        part("Barrel", look("Capsule", (0.7, 1.6, 0.7), tilted((0, 1.05, 0), 90), color, "Body"), rotation=(90, 0, 0)),
-        part("Neck", look("Box", (0.35, 0.7, 0.35), tilted((0, 1.55, 0.75), -30), color, "Body"), rotation=(-30, 0, 0)),
-        part("HeadH", look("Box", (0.3, 0.3, 0.6), (0, 1.95, 1.05), color, "Head")),
-        part("Saddle", look("Box", (0.72, 0.12, 0.6), (0, 1.42, 0), saddle)),
-        part("LegFL", look("Box", (0.16, 0.8, 0.16), (-0.22, 0.4, 0.55), color, "Leg", 0.0)),
-        part("LegFR", look("Box", (0.16, 0.8, 0.16), (0.22, 0.4, 0.55), color, "Leg", 0.5)),
-        part("LegBL", look("Box", (0.16, 0.8, 0.16), (-0.22, 0.4, -0.55), color, "Leg", 0.5)),
-        part("LegBR", look("Box", (0.16, 0.8, 0.16), (0.22, 0.4, -0.55), color, "Leg", 0.0)),
-    ]), HORSE_SCALE)
+        part("Barrel", look("Capsule", (0.72, 1.7, 0.72), tilted((0, 1.05, 0), 90), color), rotation=(90, 0, 0)),
+        part("Neck", look("Box", (0.3, 0.9, 0.4), tilted(neck_mid, neck_lean), color),
+             look("Box", (0.08, 0.8, 0.14), tilted(tuple(neck_mid[i] + (0, 0.12, -0.17)[i] for i in range(3)), neck_lean),
+                  dark), rotation=(neck_lean, 0, 0)),
+        part("HeadH", look("Box", (0.28, 0.3, 0.6), tilted(tuple(head[i] + h[i] * 0.05 for i in range(3)), head_tip), color),
+             look("Box", (0.24, 0.24, 0.2), tilted(muzzle, head_tip), dark),
+             look("Cone", (0.08, 0.16, 0.08), tilted((-0.09, head[1] + 0.18, head[2] - 0.18), head_tip), dark),
+             look("Cone", (0.08, 0.16, 0.08), tilted((0.09, head[1] + 0.18, head[2] - 0.18), head_tip), dark),
+             rotation=(head_tip, 0, 0)),
+        part("Saddle", look("Box", (0.78, 0.34, 0.62), (0, 1.31, -0.05), saddle),
+             look("Box", (0.5, 0.14, 0.5), (0, SADDLE_TOP - 0.07, -0.05), dark)),
+        # The tail hangs back from the rump: its own y runs from its root outwards, so it turns there.
+        part("Tail", look("Box", (0.12, 0.7, 0.12), tilted((0, 1.2 - 0.33 * 0.8, -0.8 - 0.33 * 0.6), -143), dark,
+                          "Weapon"), rotation=(-143, 0, 0)),
+    ] + legs), HORSE_SCALE)
 
 
-def rider(body, trim, kit, sensor, controller, enemy=False):
-    """The rider sits on the saddle; its own animation has the riding layer and the attack layer."""
+def rider(body, trim, kit, sensor, controller, enemy=False, extra=()):
+    """The rider sits on the saddle; its own animation has the riding layer and the attack layer.
+    Its torso reaches down into the saddle as far as a cheer lifts it; its legs hang at the flanks."""
+    top = 0.75
+    parts, hands = upper_body(body, trim, top, enemy, torso_bottom=-CHEER_LIFT - 0.05)
+    legs = [part("Leg" + side, look("Box", (0.16, 0.16, 0.34), (x, 0.06, 0.08), trim, "Body"),
+                 look("Box", (0.15, 0.5, 0.17), (x, -0.16, 0.2), trim, "Body"))
+            for side, x in (("L", -0.36), ("R", 0.36))]
     return enlarge(obj("Rider", [
         comp("Animator", controller=controller, layerWeights=[1, 0]),
         sensor,
-    ], [
-        part("Torso", look("Capsule", (0.5, 0.75, 0.38), (0, 0.45, 0), body, "Body")),
-        part("Head", look("Sphere", (0.34, 0.34, 0.34), (0, 1.0, 0), SKIN, "Head")),
-        part("Helmet", look("Sphere", (0.38, 0.2, 0.38), (0, 1.12, 0), trim, "Head"), *side_mark(enemy, 1.12)),
-    ] + kit, position=[0, 1.45, 0]), PERSON_SCALE, 1.45 * (HORSE_SCALE - 1))
+    ], parts + legs + kit(hands) + list(extra), position=[0, 1.45, 0]), PERSON_SCALE, 1.45 * (HORSE_SCALE - 1))
 
 
 # ---- templates --------------------------------------------------------------------------------------
@@ -331,7 +446,7 @@ def enemy(name, kind, health, stopping, extra, model, rider_obj=None, thrower=Fa
 def enemy_templates():
     t = []
     t.append(enemy("EnemySoldier", "Meele_Enemy", 100, 1.3, [comp("EnemiesObjectRange", range=6)],
-                   person(ORANGE, HORN, kit_sword(ORANGE_DARK), enemy=True)))
+                   person(ORANGE, HORN, kit_sword(ORANGE_DARK, HORN), enemy=True)))
     thrower = enemy("EnemyThrower", "Meele_Enemy", 90, 4.5, [comp("EnemiesObjectRange", range=6)],
                     person(ORANGE, HORN, kit_stone(), enemy=True), thrower=True, controller="EnemyThrower")
     thrower["components"][0]["BowArrowPrefab"] = {"template": "EnemyStone"}
@@ -340,7 +455,7 @@ def enemy_templates():
     # (thirty-seven of a horse knight's), and he rides faster than the ranks walk.
     horseman = enemy("EnemyHorseman", "Hourse_Enemy", 1100, 1.6, [],
                      horse_model(DARK, ORANGE),
-                     rider(ORANGE, HORN, kit_sword(ORANGE_DARK), comp("E_RiderTargetRange", range=7), "EnemyRider",
+                     rider(ORANGE, HORN, kit_sword(ORANGE_DARK, HORN), comp("E_RiderTargetRange", range=7), "EnemyRider",
                            enemy=True),
                      controller="EnemyHorse", variants=False)
     horseman["components"][0]["minimumRunSpeed"], horseman["components"][0]["maximumRunSpeed"] = 3.5, 4.2
@@ -357,11 +472,17 @@ def boss_templates():
     """The bosses of every fifth level: bigger and much tougher than the ranks, slower on their feet,
     with the same behaviour as the soldier and the horseman they are made from."""
     gold = [0.95, 0.75, 0.2, 1]
+    # Each boss has a cue of its own besides its size: the brute wears a crown, the knight carries a
+    # banner. The knight's model is drawn half again as big as the ranks' (its body's scale is the
+    # game's and stays), the brute's body scale already makes it so.
     brute = enemy("EnemyBossBrute", "Meele_Enemy", 2400, 1.8, [comp("EnemiesObjectRange", range=7)],
-                  person(ORANGE_DARK, gold, kit_sword(gold)))
+                  person(ORANGE_DARK, HORN, kit_sword(gold, ORANGE_DARK), enemy=True, extra=[crown(1.72)]))
+    knight_draw = round(1.5 / 1.35, 4)
     knight = enemy("EnemyBossKnight", "Hourse_Enemy", 2200, 2.0, [],
-                   horse_model(DARK, gold),
-                   rider(ORANGE_DARK, gold, kit_sword(gold), comp("E_RiderTargetRange", range=8), "EnemyRider"),
+                   enlarge(horse_model(DARK, gold), knight_draw),
+                   enlarge(rider(ORANGE_DARK, gold, kit_sword(gold, ORANGE_DARK), comp("E_RiderTargetRange", range=8),
+                                 "EnemyRider", enemy=True, extra=[banner(0.75, ORANGE, gold)]),
+                           knight_draw, 1.45 * (knight_draw - 1)),
                    controller="EnemyHorse", variants=False)
     for boss, scale, speed in ((brute, 1.6, (2.2, 2.6)), (knight, 1.35, (2.6, 3.0))):
         boss["scale"] = [scale, scale, scale]
