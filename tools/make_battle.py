@@ -163,10 +163,13 @@ def person(body, trim, kit, enemy=False, extra=()):
 
 
 def kit_sword(color, emblem=CREST):
-    """A sword held up and forward in the right hand; a shield on the left forearm."""
-    def kit(hands):
+    """A sword held up and forward in the right hand; a shield on the left forearm. A rider's sword
+    moves with its arm (its strike is a layer of its own that the pose does not play), held nearly
+    upright: a body part's lift runs along its own axis."""
+    def kit(hands, mounted=False):
         lx, ly, lz = hands["left"]
-        return [held("Sword", "Box", (0.1, 0.95, 0.05), hands["right"], 30, STEEL),
+        return [held("Sword", "Box", (0.1, 0.95, 0.05), hands["right"], 10 if mounted else 30, STEEL,
+                     "Body" if mounted else "Weapon"),
                 part("Shield", look("Box", (0.5, 0.62, 0.07), (lx - 0.04, ly + 0.06, lz + 0.115), color, "Body"),
                      look("Box", (0.1, 0.5, 0.08), (lx - 0.04, ly + 0.06, lz + 0.125), emblem, "Body"),
                      look("Sphere", (0.14, 0.14, 0.08), (lx - 0.04, ly + 0.06, lz + 0.16), STEEL, "Body"))]
@@ -174,11 +177,10 @@ def kit_sword(color, emblem=CREST):
 
 
 def kit_bow():
-    """A bow upright in the left hand, an arrow across it, a quiver on the back."""
-    def kit(hands):
+    """A bow upright in the left hand with an arrow through it, a quiver on the back."""
+    def kit(hands, mounted=False):
         lx, ly, lz = hands["left"]
         return [part("Bow", look("Box", (0.06, 1.0, 0.06), (lx, ly, lz + 0.04), WOOD, "Body"),
-                     look("Box", (0.015, 0.95, 0.015), (lx, ly, lz - 0.1), WHITE, "Body"),
                      look("Box", (0.03, 0.03, 0.6), (lx + 0.05, ly, lz - 0.05), WOOD, "Body")),
                 part("Quiver", look("Cylinder", (0.18, 0.5, 0.18), (-0.15, ly + 0.2, -0.27), WOOD, "Body"))]
     return kit
@@ -186,7 +188,7 @@ def kit_bow():
 
 def kit_gun():
     """A long gun levelled in both hands."""
-    def kit(hands):
+    def kit(hands, mounted=False):
         rx, ry, rz = hands["right"]
         return [part("Gun", look("Box", (0.12, 0.14, 1.0), (rx - 0.14, ry + 0.08, rz + 0.12), DARK, "Body"),
                      look("Box", (0.13, 0.2, 0.32), (rx - 0.14, ry + 0.02, rz - 0.2), WOOD, "Body"))]
@@ -194,12 +196,12 @@ def kit_gun():
 
 
 def kit_stone():
-    return lambda hands: [part("Stone", look("Sphere", (0.34, 0.34, 0.34), tuple(
+    return lambda hands, mounted=False: [part("Stone", look("Sphere", (0.34, 0.34, 0.34), tuple(
         v + d for v, d in zip(hands["right"], (0, 0.16, 0.04))), STONE, "Weapon"))]
 
 
 def kit_bomb():
-    def kit(hands):
+    def kit(hands, mounted=False):
         rx, ry, rz = hands["right"]
         return [part("Bomb", look("Sphere", (0.42, 0.42, 0.42), (rx, ry + 0.2, rz + 0.04), DARK, "Body"),
                      look("Cylinder", (0.06, 0.18, 0.06), (rx, ry + 0.46, rz + 0.04), [0.95, 0.8, 0.2, 1], "Body"))]
@@ -218,10 +220,10 @@ def crown(y):
 def banner(top, cloth, trim):
     """The mounted boss's cue: a banner on a pole at its back, its cloth facing the field."""
     pole_top = top + 1.7
-    return part("Banner", look("Cylinder", (0.06, 2.1, 0.06), (-0.2, round(pole_top - 1.05, 4), -0.26), DARK, "Body"),
-                look("Box", (0.62, 0.46, 0.04), (-0.53, round(pole_top - 0.28, 4), -0.26), cloth, "Body"),
-                look("Box", (0.62, 0.08, 0.05), (-0.53, round(pole_top - 0.55, 4), -0.26), trim, "Body"),
-                look("Sphere", (0.12, 0.12, 0.12), (-0.2, round(pole_top + 0.04, 4), -0.26), trim, "Body"))
+    return part("Banner", look("Cylinder", (0.06, 2.1, 0.06), (-0.2, round(pole_top - 1.05, 4), -0.22), DARK, "Body"),
+                look("Box", (0.62, 0.46, 0.04), (-0.53, round(pole_top - 0.28, 4), -0.22), cloth, "Body"),
+                look("Box", (0.62, 0.08, 0.05), (-0.53, round(pole_top - 0.55, 4), -0.22), trim, "Body"),
+                look("Sphere", (0.12, 0.12, 0.12), (-0.2, round(pole_top + 0.04, 4), -0.22), trim, "Body"))
 
 
 # ---- horses ----------------------------------------------------------------------------------------
@@ -275,7 +277,7 @@ def rider(body, trim, kit, sensor, controller, enemy=False, extra=()):
     return enlarge(obj("Rider", [
         comp("Animator", controller=controller, layerWeights=[1, 0]),
         sensor,
-    ], parts + legs + kit(hands) + list(extra), position=[0, 1.45, 0]), PERSON_SCALE, 1.45 * (HORSE_SCALE - 1))
+    ], parts + legs + kit(hands, mounted=True) + list(extra), position=[0, 1.45, 0]), PERSON_SCALE, 1.45 * (HORSE_SCALE - 1))
 
 
 # ---- templates --------------------------------------------------------------------------------------
