@@ -644,15 +644,197 @@ def enemy_thrower_ctrl(pace, transitions):
 
 # ---- levels ------------------------------------------------------------------------------------------
 
-def scenery_rock(name, x, z, w, d, h=1.6):
-    return obj(name, [comp("NavObstacle", size=[w, 2, d]), comp("BoxCollider", size=[w, h, d], center=[0, h / 2, 0]),
-                      look("Box", (w, h, d), (0, h / 2, 0), STONE)], position=[x, 0, z])
+# ---- scenery kits ----------------------------------------------------------------------------------
+#
+# What stands in a level's field keeps the obstacle the battle reads (its navigation footprint and
+# its collider, on the object itself); only the looks change, drawn on parts inside that footprint.
+# Each of the five kinds of ground has its own kit of trees and of rock or ruin, and a few pieces
+# of dressing stand where nothing walks: past the field's sides and behind the army's ground.
+
+ROCK_GREYS = [[0.50, 0.50, 0.53, 1], [0.60, 0.58, 0.56, 1], [0.43, 0.44, 0.48, 1], [0.56, 0.55, 0.52, 1]]
+RUIN_STONE = [[0.70, 0.64, 0.54, 1], [0.62, 0.57, 0.49, 1], [0.55, 0.51, 0.45, 1]]
+LEAVES = [[0.20, 0.50, 0.22, 1], [0.27, 0.58, 0.24, 1], [0.16, 0.42, 0.20, 1]]
+PINE = [0.13, 0.36, 0.22, 1]
+BARK = [0.42, 0.28, 0.17, 1]
+DEAD_WOOD = [0.45, 0.40, 0.34, 1]
 
 
-def scenery_tree(name, x, z):
-    return obj(name, [comp("NavObstacle", size=[1.2, 2, 1.2]),
-                      look("Cylinder", (0.35, 1.6, 0.35), (0, 0.8, 0), WOOD),
-                      look("Cone", (1.8, 2.6, 1.8), (0, 2.7, 0), [0.18, 0.45, 0.2, 1])], position=[x, 0, z])
+class Dice:
+    """A small fixed sequence of numbers for one piece of scenery, the same on every run."""
+
+    def __init__(self, *seed):
+        self.v = 2166136261
+        for k in seed:
+            for ch in repr(k):
+                self.v = ((self.v ^ ord(ch)) * 16777619) & 0xffffffff
+
+    def next(self, lo=0.0, hi=1.0):
+        self.v = (self.v * 1664525 + 1013904223) & 0xffffffff
+        return lo + (hi - lo) * (self.v >> 8) / float(1 << 24)
+
+
+def r4(v):
+    return [round(c, 3) for c in v]
+
+
+def rock_chunks(w, d, h, dice):
+    """Irregular rock inside a w x d footprint: tipped boulders along its long side, a smaller one
+    leaning on them and a few stones at their feet."""
+    along_x = w >= d
+    length, depth = (w, d) if along_x else (d, w)
+    n = max(1, int(round(length / 2.6)))
+    seg = length / n
+    parts = []
+    for i in range(n):
+        c = -length / 2 + seg * (i + 0.5)
+        bw, bd = seg * dice.next(0.78, 0.9), depth * dice.next(0.72, 0.86)
+        bh = h * dice.next(0.75, 1.0)
+        yaw = dice.next(-9, 9)
+        size = (bw, bh, bd) if along_x else (bd, bh, bw)
+        at = (c, bh / 2 - 0.05, 0) if along_x else (0, bh / 2 - 0.05, c)
+        parts.append(part("Boulder%d" % i, look("Box", r4(size), (0, 0, 0), ROCK_GREYS[i % 4]),
+                          position=r4(at), rotation=r4((dice.next(-5, 5), yaw, dice.next(-6, 6)))))
+        # A smaller block leaning on the boulder's top, turned another way.
+        tw, td = bw * 0.55, bd * 0.6
+        top = (c + dice.next(-0.2, 0.2) * seg, bh - 0.05, dice.next(-0.15, 0.15) * depth)
+        size = (tw, bh * 0.4, td) if along_x else (td, bh * 0.4, tw)
+        at = top if along_x else (top[2], top[1], top[0])
+        parts.append(part("Cap%d" % i, look("Box", r4(size), (0, 0, 0), ROCK_GREYS[(i + 1) % 4]),
+                          position=r4(at), rotation=r4((dice.next(-12, 12), dice.next(20, 50), dice.next(-12, 12)))))
+    for k in range(2):
+        sx, sz = dice.next(-0.4, 0.4) * w, (0.5 - 0.16) * d * (1 if k else -1)
+        stone = dice.next(0.35, 0.55) * min(1.0, depth)
+        parts.append(part("Stone%d" % k, look("Box", r4((stone, stone * 0.7, stone)), (0, 0, 0), ROCK_GREYS[(k + 2) % 4]),
+                          position=r4((sx, stone * 0.3, sz)), rotation=r4((dice.next(-20, 20), dice.next(0, 90), 0))))
+    return parts
+
+
+def ruin_blocks(w, d, h, dice):
+    """A broken stretch of old wall in a w x d footprint: piers of dressed stone of uneven height,
+    a fallen block at their feet, the stumps of a coping."""
+    along_x = w >= d
+    length, depth = (w, d) if along_x else (d, w)
+    n = max(2, int(round(length / 1.1)))
+    seg = length / n
+    parts = []
+    for i in range(n):
+        c = -length / 2 + seg * (i + 0.5)
+        ph = h * (dice.next(0.35, 0.6) if i % 3 == 1 else dice.next(0.75, 1.0))
+        size = (seg * 0.98, ph, depth * 0.8) if along_x else (depth * 0.8, ph, seg * 0.98)
+        at = (c, ph / 2, 0) if along_x else (0, ph / 2, c)
+        looks = [look("Box", r4(size), (0, 0, 0), RUIN_STONE[i % 3])]
+        if ph > h * 0.7:  # a coping stone on the piers still standing
+            cap = (seg * 0.9, 0.16, depth * 0.95) if along_x else (depth * 0.95, 0.16, seg * 0.9)
+            looks.append(look("Box", r4(cap), (0, round(ph / 2, 3), 0), RUIN_STONE[(i + 1) % 3]))
+        parts.append(part("Pier%d" % i, *looks, position=r4(at), rotation=r4((0, dice.next(-3, 3), 0))))
+    fallen = (dice.next(-0.3, 0.3) * length, 0.2, 0.5 * depth - 0.25)
+    at = fallen if along_x else (fallen[2], fallen[1], fallen[0])
+    parts.append(part("Fallen", look("Box", (0.7, 0.4, 0.45), (0, 0, 0), RUIN_STONE[2]), position=r4(at),
+                      rotation=r4((0, dice.next(10, 60), dice.next(-8, 8)))))
+    return parts
+
+
+def scenery_rock(name, x, z, w, d, h=1.6, ruin=False):
+    """An obstacle of rock (or of ruined wall): its footprint and collider are the battle's."""
+    dice = Dice(name, x, z, w, d)
+    return obj(name, [comp("NavObstacle", size=[w, 2, d]), comp("BoxCollider", size=[w, h, d], center=[0, h / 2, 0])],
+               (ruin_blocks if ruin else rock_chunks)(w, d, h, dice), position=[x, 0, z])
+
+
+def tree_looks(kind, dice):
+    """The looks of one tree of a kind: a pine of stacked cones, a round broadleaf, a dead tree."""
+    if kind == "pine":
+        tall = dice.next(0.9, 1.15)
+        looks = [look("Cylinder", (0.3, 1.2, 0.3), (0, 0.6, 0), BARK)]
+        for k, (wd, ht, y) in enumerate(((2.0, 1.6, 1.6), (1.6, 1.4, 2.4), (1.1, 1.2, 3.2))):
+            looks.append(look("Cone", r4((wd, ht * tall, wd)), r4((0, y * tall, 0)), PINE if k != 1 else LEAVES[2]))
+        return [part("Pine", *looks)]
+    if kind == "broad":
+        leaf = LEAVES[int(dice.next(0, 2.99))]
+        looks = [look("Cylinder", (0.36, 1.8, 0.36), (0, 0.9, 0), BARK),
+                 look("Sphere", (2.0, 1.7, 2.0), (0, 2.4, 0), leaf)]
+        for k in range(3):
+            a = dice.next(0, 2 * math.pi)
+            looks.append(look("Sphere", r4((1.2, 1.05, 1.2)), r4((0.6 * math.cos(a), 2.6 + 0.35 * k, 0.6 * math.sin(a))),
+                              LEAVES[(k + 1) % 3]))
+        return [part("Broadleaf", *looks)]
+    # A dead tree: a bare trunk and three branches turned out from it.
+    parts = [part("Trunk", look("Cylinder", (0.32, 2.6, 0.32), (0, 1.3, 0), DEAD_WOOD),
+                  look("Cylinder", (0.5, 0.25, 0.5), (0, 0.12, 0), DEAD_WOOD))]
+    for k in range(3):
+        tip = dice.next(35, 55)
+        parts.append(part("Branch%d" % k, look("Cylinder", (0.14, 1.1, 0.14), (0, 0.5, 0), DEAD_WOOD),
+                          position=[0, round(1.4 + 0.45 * k, 3), 0],
+                          rotation=r4((tip if k != 1 else -tip, dice.next(0, 360), 0))))
+    return parts
+
+
+def scenery_tree(name, x, z, kind="pine"):
+    return obj(name, [comp("NavObstacle", size=[1.2, 2, 1.2])], tree_looks(kind, Dice(name, x, z)),
+               position=[x, 0, z])
+
+
+# The kit of each kind of ground (scenery_for's five): its trees in turn, whether its rocks are ruins.
+GROUND_KITS = [
+    dict(trees=["broad", "broad", "pine"], ruin=False),     # meadow
+    dict(trees=["pine"], ruin=False),                        # a pass
+    dict(trees=["pine", "broad", "broad", "pine"], ruin=False),  # a grove
+    dict(trees=["dead", "broad"], ruin=True),                # a broken wall
+    dict(trees=["dead", "pine"], ruin=False),                # boulders
+]
+FIELD_HALF_WIDTH = 20.0  # the navigable ground's half width: dressing stands outside it
+FIELD_FAR_Z = 70.0       # the navigable ground's far end
+
+
+def fence(name, x, z0, z1):
+    """A split-rail fence running along the field at x, from z0 to z1."""
+    posts = int((z1 - z0) // 3.0) + 1
+    looks = [look("Box", (0.16, 1.0, 0.16), (0, 0.5, round(k * 3.0, 3)), WOOD) for k in range(posts)]
+    span = (posts - 1) * 3.0
+    looks += [look("Box", (0.08, 0.12, round(span + 0.3, 3)), (0, y, round(span / 2, 3)), WOOD, shadow=False)
+              for y in (0.45, 0.8)]
+    return obj(name, looks, position=[x, 0, z0])
+
+
+def flag(name, x, z, cloth, trim, height=3.4):
+    """A banner on a tall pole, its cloth facing the field."""
+    return obj(name, [look("Cylinder", (0.1, height, 0.1), (0, height / 2, 0), DARK),
+                      look("Box", (1.0, 0.7, 0.05), (0.55, round(height - 0.45, 3), 0), cloth, shadow=False),
+                      look("Box", (1.0, 0.12, 0.06), (0.55, round(height - 0.86, 3), 0), trim, shadow=False),
+                      look("Sphere", (0.18, 0.18, 0.18), (0, round(height + 0.05, 3), 0), trim)],
+               position=[x, 0, z])
+
+
+def dressing(kind, flip):
+    """Pieces where nothing walks, by kind of ground: fences along a meadow, pines up a pass, trees
+    at a grove's edges, ruined piers and banners by a broken wall, boulders and dead trees; the
+    army's banners stand behind its ground in every level."""
+    edge = FIELD_HALF_WIDTH + 1.5
+    out = [flag("ArmyBanner%d" % i, x * flip, FIELD_FAR_Z + 3, ORANGE, ORANGE_DARK) for i, x in enumerate((-9, 9))]
+    if kind == 0:
+        out += [fence("FenceL", -edge, 6, 66), fence("FenceR", edge, 12, 66)]
+    elif kind == 1:
+        out += [scenery_decor_tree("EdgePine%d" % i, side * (edge + 1 + i % 2), 20 + 11 * i, "pine")
+                for i, side in enumerate((-1, 1, -1, 1))]
+    elif kind == 2:
+        out += [scenery_decor_tree("EdgeTree%d" % i, side * (edge + (i % 3)), 14 + 9 * i, ("broad", "pine")[i % 2])
+                for i, side in enumerate((1, -1, 1, -1, 1))]
+    elif kind == 3:
+        out += [obj("EdgeRuin%d" % i, [], ruin_blocks(1.6, 4.5, 2.2, Dice("edge", i)), position=[side * edge, 0, 30 + 14 * i])
+                for i, side in enumerate((-1, 1))]
+        out += [flag("RuinBanner%d" % i, side * (edge - 0.5), 24 + 20 * i, [0.85, 0.75, 0.3, 1], DARK)
+                for i, side in enumerate((1, -1))]
+    else:
+        out += [obj("EdgeRock%d" % i, [], rock_chunks(3.0, 2.4, 1.8, Dice("edge", i)),
+                    position=[side * (edge + 0.5), 0, 18 + 15 * i]) for i, side in enumerate((-1, 1, 1))]
+        out += [scenery_decor_tree("EdgeDead%d" % i, side * (edge + 1), 36 + 10 * i, "dead")
+                for i, side in enumerate((-1, 1))]
+    return out
+
+
+def scenery_decor_tree(name, x, z, kind):
+    """A tree with no obstacle: it stands past the field's edge, where nothing walks."""
+    return obj(name, [], tree_looks(kind, Dice(name, x, z)), position=[x, 0, z])
 
 
 ENEMY_Z0 = 38.0
@@ -833,17 +1015,28 @@ GATE_WOOD = [0.45, 0.27, 0.13, 1]
 
 def gate_looks(i):
     """The gate as the player should read it: a low wall with battlements, a tower at each end
-    and a wooden door in the middle (the looks only; its trigger is the game's)."""
-    wall = [look("Box", (4, 1.8, 1.2), (0, 0.9, 0), GATE_STONE)]
-    wall += [look("Box", (0.7, 0.45, 1.25), (-1.5 + k * 1.0, 2.02, 0), GATE_TRIM) for k in range(4)]
-    if i == 1:
-        wall += [look("Box", (1.8, 1.6, 1.3), (0, 0.8, 0), GATE_WOOD),
-                 look("Box", (2.2, 0.25, 1.35), (0, 1.7, 0), GATE_TRIM)]
+    and a doorway in the middle (the looks only; its trigger is the game's). Looks of the wall
+    object, so segment i stands (i - 1) * 4 along it; the door itself is door_looks()."""
+    x = (i - 1) * 4
+    if i == 1:  # the doorway: posts either side of a 1.8 wide opening, a lintel over it
+        wall = [look("Box", (1.1, 1.8, 1.2), (x + k * 1.45, 0.9, 0), GATE_STONE) for k in (-1, 1)]
+        wall += [look("Box", (1.8, 0.2, 1.2), (x, 1.7, 0), GATE_STONE),
+                 look("Box", (2.2, 0.25, 1.35), (x, 1.7, 0), GATE_TRIM)]
     else:
-        end = -1.8 if i == 0 else 1.8
+        wall = [look("Box", (4, 1.8, 1.2), (x, 0.9, 0), GATE_STONE)]
+    wall += [look("Box", (0.7, 0.45, 1.25), (x - 1.5 + k * 1.0, 2.02, 0), GATE_TRIM) for k in range(4)]
+    if i != 1:
+        end = x + (-1.8 if i == 0 else 1.8)
         wall += [look("Cylinder", (1.3, 3.0, 1.3), (end, 1.5, 0), GATE_STONE),
                  look("Cone", (1.6, 1.2, 1.6), (end, 3.6, 0), [0.62, 0.20, 0.16, 1])]
     return wall
+
+
+def door_looks():
+    """The wooden door in the doorway, with its iron bands: what bursts when the gate breaks."""
+    return [look("Box", (1.8, 1.6, 1.0), (0, 0.8, 0), GATE_WOOD),
+            look("Box", (1.84, 0.12, 1.04), (0, 0.45, 0), DARK),
+            look("Box", (1.84, 0.12, 1.04), (0, 1.15, 0), DARK)]
 
 
 # A level stands on a ground whose top is this high: the height at which placement settles the
@@ -857,18 +1050,26 @@ def level_root(index, spec):
     # The ground dries from green to dust as the campaign goes on.
     t = index / max(1, len(LEVELS) - 1)
     ground_color = [round(GRASS[i] + (c - GRASS[i]) * t, 3) for i, c in enumerate([0.56, 0.50, 0.36])] + [1]
-    sc = []
+    kind, turn = index % 5, index // 5
+    kit = GROUND_KITS[kind]
+    sc, trees = [], 0
     for i, s in enumerate(scenery):
         if s[0] == "tree":
-            sc.append(scenery_tree("Tree%d" % i, s[1], s[2]))
+            sc.append(scenery_tree("Tree%d" % i, s[1], s[2], kit["trees"][trees % len(kit["trees"])]))
+            trees += 1
         else:
-            sc.append(scenery_rock("Rock%d" % i, s[1], s[2], s[3], s[4]))
+            sc.append(scenery_rock("Rock%d" % i, s[1], s[2], s[3], s[4], ruin=kit["ruin"]))
+    sc += dressing(kind, -1 if turn % 2 else 1)
     units = []
     for i, (kind, x, z) in enumerate(army):
         units.append({"name": "%s%d" % (kind, i), "template": kind, "position": [x, 0, z], "rotation": [0, 180, 0]})
+    # Only the door bursts when the gate breaks: the three bodies the breaking demolishes all stand
+    # in the doorway (their pieces fly from there, as many as ever), the door is the one with looks,
+    # and the wall and towers are looks of their own that stay standing round the opening.
     gate_pieces = [obj("Piece%d" % (i + 1), [comp("FracturableBody", pieces=10, pieceSize=0.55, force=5,
-                                                   color=[0.62, 0.55, 0.45, 1])] + gate_looks(i),
-                       position=[(i - 1) * 4, 0, 0]) for i in range(3)]
+                                                   color=GATE_WOOD if i != 1 else [0.62, 0.55, 0.45, 1])] +
+                       (door_looks() if i == 1 else []), position=[0, 0, 0]) for i in range(3)]
+    gate_pieces.append(obj("Wall", [l for i in range(3) for l in gate_looks(i)]))
     cam_pos, cam_rot = camera_mark(army, gate_z, gate_x)
     return obj(name, [], [
         obj("Ground", [comp("BoxCollider", size=[40, 1, 100], center=[0, -0.5, 0]),
