@@ -134,16 +134,16 @@ def upper_body(body, trim, top, enemy, torso_bottom=None):
     bottom = top - 0.8 if torso_bottom is None else torso_bottom
     height = top - bottom
     hand_y = round(top - 0.42, 4)
-    hands = {"right": (0.34, hand_y, 0.32), "left": (-0.34, hand_y, 0.32)}
+    hands = {"right": (0.31, hand_y, 0.32), "left": (-0.31, hand_y, 0.32)}
     parts = [
         part("Body", look("Capsule", (0.55, height, 0.4), (0, round(bottom + height / 2, 4), 0), body, "Body"),
              look("Box", (0.57, 0.09, 0.42), (0, round(top - 0.62, 4), 0), trim, "Body")),
         part("Head", look("Sphere", (0.36, 0.36, 0.36), (0, round(top + 0.15, 4), 0), SKIN, "Body")),
         part("Helmet", look("Sphere", (0.4, 0.22, 0.4), (0, round(top + 0.28, 4), 0), trim, "Body"),
-             look("Cylinder", (0.46, 0.04, 0.46), (0, round(top + 0.22, 4), 0), trim, "Body"),
+             look("Cylinder", (0.46, 0.07, 0.46), (0, round(top + 0.21, 4), 0), trim, "Body"),
              *side_mark(enemy, round(top + 0.28, 4))),
     ]
-    for side, x in (("R", 0.34), ("L", -0.34)):
+    for side, x in (("R", 0.31), ("L", -0.31)):
         parts.append(part("Arm" + side,
                           look("Box", (0.15, 0.42, 0.15), (x, round(top - 0.24, 4), 0.02), body, "Body"),
                           look("Box", (0.13, 0.13, 0.34), (x, hand_y, 0.15), body, "Body"),
@@ -168,11 +168,11 @@ def kit_sword(color, emblem=CREST):
     upright: a body part's lift runs along its own axis."""
     def kit(hands, mounted=False):
         lx, ly, lz = hands["left"]
-        return [held("Sword", "Box", (0.1, 0.95, 0.05), hands["right"], 10 if mounted else 30, STEEL,
+        return [held("Sword", "Box", (0.09, 0.95, 0.09), hands["right"], 10 if mounted else 20, STEEL,
                      "Body" if mounted else "Weapon"),
-                part("Shield", look("Box", (0.5, 0.62, 0.07), (lx - 0.04, ly + 0.06, lz + 0.115), color, "Body"),
-                     look("Box", (0.1, 0.5, 0.08), (lx - 0.04, ly + 0.06, lz + 0.125), emblem, "Body"),
-                     look("Sphere", (0.14, 0.14, 0.08), (lx - 0.04, ly + 0.06, lz + 0.16), STEEL, "Body"))]
+                part("Shield", look("Box", (0.42, 0.64, 0.07), (lx + 0.05, ly + 0.08, lz + 0.115), color, "Body"),
+                     look("Box", (0.1, 0.5, 0.08), (lx + 0.05, ly + 0.08, lz + 0.125), emblem, "Body"),
+                     look("Sphere", (0.14, 0.14, 0.08), (lx + 0.05, ly + 0.08, lz + 0.16), STEEL, "Body"))]
     return kit
 
 
@@ -212,7 +212,7 @@ def crown(y):
     """The brute's cue: a gold band with points, on the helmet."""
     gold = [0.98, 0.80, 0.16, 1]
     return part("Crown", look("Cylinder", (0.44, 0.14, 0.44), (0, y, 0), gold, "Body"),
-                *[look("Cone", (0.1, 0.18, 0.1), (round(0.19 * math.cos(k * math.pi / 2.5), 4), y + 0.15,
+                *[look("Cone", (0.11, 0.3, 0.11), (round(0.19 * math.cos(k * math.pi / 2.5), 4), y + 0.2,
                                                   round(0.19 * math.sin(k * math.pi / 2.5), 4)), gold, "Body")
                   for k in range(5)])
 
@@ -222,7 +222,7 @@ def banner(top, cloth, trim):
     pole_top = top + 1.7
     return part("Banner", look("Cylinder", (0.06, 2.1, 0.06), (-0.2, round(pole_top - 1.05, 4), -0.22), DARK, "Body"),
                 look("Box", (0.62, 0.46, 0.04), (-0.53, round(pole_top - 0.28, 4), -0.22), cloth, "Body"),
-                look("Box", (0.62, 0.08, 0.05), (-0.53, round(pole_top - 0.55, 4), -0.22), trim, "Body"),
+                look("Box", (0.62, 0.08, 0.05), (-0.53, round(pole_top - 0.53, 4), -0.22), trim, "Body"),
                 look("Sphere", (0.12, 0.12, 0.12), (-0.2, round(pole_top + 0.04, 4), -0.22), trim, "Body"))
 
 
@@ -238,7 +238,7 @@ SADDLE_TOP = 1.51  # before the horse's scale
 
 def horse_model(color, saddle):
     dark = [round(c * 0.55, 3) for c in color[:3]] + [1]
-    neck_lean, head_tip = 35, 35
+    neck_lean, head_tip = 30, 35
     neck_base = (0, 1.22, 0.62)
     d = (0, math.cos(math.radians(neck_lean)), math.sin(math.radians(neck_lean)))
     neck_mid = tuple(neck_base[i] + d[i] * 0.42 for i in range(3))
@@ -247,7 +247,7 @@ def horse_model(color, saddle):
     h = (0, -math.sin(math.radians(head_tip)), math.cos(math.radians(head_tip)))  # the head's own forward
     muzzle = tuple(head[i] + h[i] * 0.3 for i in range(3))
     legs = [part("Leg" + k, look("Box", (0.17, 1.0, 0.19), (x, 0.5, z), color, "Leg", GALLOP[k]))
-            for k, x, z in (("FL", -0.22, 0.58), ("FR", 0.22, 0.58), ("BL", -0.22, -0.55), ("BR", 0.22, -0.55))]
+            for k, x, z in (("FL", -0.2, 0.46), ("FR", 0.2, 0.46), ("BL", -0.2, -0.46), ("BR", 0.2, -0.46))]
     return enlarge(obj("Model", children=[
         part("Barrel", look("Capsule", (0.72, 1.7, 0.72), tilted((0, 1.05, 0), 90), color), rotation=(90, 0, 0)),
         part("Neck", look("Box", (0.3, 0.9, 0.4), tilted(neck_mid, neck_lean), color),
@@ -261,8 +261,8 @@ def horse_model(color, saddle):
         part("Saddle", look("Box", (0.78, 0.34, 0.62), (0, 1.31, -0.05), saddle),
              look("Box", (0.5, 0.14, 0.5), (0, SADDLE_TOP - 0.07, -0.05), dark)),
         # The tail hangs back from the rump: its own y runs from its root outwards, so it turns there.
-        part("Tail", look("Box", (0.12, 0.7, 0.12), tilted((0, 1.2 - 0.33 * 0.8, -0.8 - 0.33 * 0.6), -143), dark,
-                          "Weapon"), rotation=(-143, 0, 0)),
+        part("Tail", look("Box", (0.12, 0.6, 0.12), tilted((0, 1.2 - 0.28 * 0.906, -0.8 - 0.28 * 0.423), -155), dark,
+                          "Weapon"), rotation=(-155, 0, 0)),
     ] + legs), HORSE_SCALE)
 
 
@@ -800,7 +800,7 @@ def flag(name, x, z, cloth, trim, height=3.4):
     """A banner on a tall pole, its cloth facing the field."""
     return obj(name, [look("Cylinder", (0.1, height, 0.1), (0, height / 2, 0), DARK),
                       look("Box", (1.0, 0.7, 0.05), (0.55, round(height - 0.45, 3), 0), cloth, shadow=False),
-                      look("Box", (1.0, 0.12, 0.06), (0.55, round(height - 0.86, 3), 0), trim, shadow=False),
+                      look("Box", (1.0, 0.12, 0.06), (0.55, round(height - 0.84, 3), 0), trim, shadow=False),
                       look("Sphere", (0.18, 0.18, 0.18), (0, round(height + 0.05, 3), 0), trim)],
                position=[x, 0, z])
 
@@ -1020,7 +1020,7 @@ def gate_looks(i):
     x = (i - 1) * 4
     if i == 1:  # the doorway: posts either side of a 1.8 wide opening, a lintel over it
         wall = [look("Box", (1.1, 1.8, 1.2), (x + k * 1.45, 0.9, 0), GATE_STONE) for k in (-1, 1)]
-        wall += [look("Box", (1.8, 0.2, 1.2), (x, 1.7, 0), GATE_STONE),
+        wall += [look("Box", (2.0, 0.2, 1.2), (x, 1.7, 0), GATE_STONE),
                  look("Box", (2.2, 0.25, 1.35), (x, 1.7, 0), GATE_TRIM)]
     else:
         wall = [look("Box", (4, 1.8, 1.2), (x, 0.9, 0), GATE_STONE)]
@@ -1034,9 +1034,9 @@ def gate_looks(i):
 
 def door_looks():
     """The wooden door in the doorway, with its iron bands: what bursts when the gate breaks."""
-    return [look("Box", (1.8, 1.6, 1.0), (0, 0.8, 0), GATE_WOOD),
-            look("Box", (1.84, 0.12, 1.04), (0, 0.45, 0), DARK),
-            look("Box", (1.84, 0.12, 1.04), (0, 1.15, 0), DARK)]
+    return [look("Box", (1.84, 1.6, 1.0), (0, 0.8, 0), GATE_WOOD),
+            look("Box", (1.88, 0.12, 1.04), (0, 0.45, 0), DARK),
+            look("Box", (1.88, 0.12, 1.04), (0, 1.15, 0), DARK)]
 
 
 # A level stands on a ground whose top is this high: the height at which placement settles the
