@@ -1,8 +1,8 @@
 // The shipped horses hold together: through every clip of the horse's and its rider's controllers,
 // sampled finely over the poses' periods, every part's box touches the box of the part it hangs
 // from (the neck the barrel, the head the neck, each leg and the saddle the barrel, the rider's
-// torso the saddle, its limbs the torso, its kit the hand that holds it), and the looks of each part hold together.
-// Boxes are the looks' solids as the renderer places them.
+// torso the saddle, its helmet its head, its head and kit its torso, which holds the arms), and
+// the looks of each part hold together. Boxes are the looks' solids as the renderer places them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +112,7 @@ std::string Describe(const std::vector<Break>& breaks) {
 void Walk(const engine::GameObject& part, const engine::GameObject& parent, const std::vector<Sample>& poses,
           std::vector<Break>& breaks) {
   const auto looks = LooksOf(part);
+  if (looks.empty()) return;  // an empty part (a shield drawn on the arm) has nothing to hold
   for (const Sample& s : poses) {
     // The looks of the part in one piece: every look reached from the first through touching ones.
     std::vector<bool> reached(looks.size(), false);
@@ -132,14 +133,9 @@ void Walk(const engine::GameObject& part, const engine::GameObject& parent, cons
   }
 }
 
-// What a rider's part hangs from: a helmet from the head, what is held from the hand that holds
-// it (the right holds a sword or a gun, the left a shield or a bow), the rest from the torso.
-std::string RiderParent(const std::string& part) {
-  if (part == "Helmet" || part == "Crown") return "Head";
-  if (part == "Sword" || part == "Gun") return "ArmR";
-  if (part == "Shield" || part == "Bow") return "ArmL";
-  return "Body";
-}
+// What a rider's part hangs from: a helmet from the head, the rest (its kit in its hands) from the
+// torso, whose looks hold the arms and the legs.
+std::string RiderParent(const std::string& part) { return part == "Helmet" ? "Head" : "Torso"; }
 
 class HorseModels : public testing_support::EngineTest {
  protected:
@@ -176,7 +172,7 @@ class HorseModels : public testing_support::EngineTest {
     if (!rider) return breaks;
     auto& riderAnim = *rider->GetComponent<engine::Animator>();
     const auto riding = PosesOf(riderAnim, Controller(riderAnim), kFine);
-    engine::GameObject& torso = Part(*rider, "Body");
+    engine::GameObject& torso = Part(*rider, "Torso");
     for (size_t i = 0; i < rider->ChildCount(); ++i) {
       engine::GameObject& p = *rider->Child(i);
       Walk(p, Part(*rider, RiderParent(p.name)), riding, breaks);
