@@ -789,9 +789,9 @@ FIELD_FAR_Z = 70.0       # the navigable ground's far end
 
 def fence(x, z0, z1):
     """A split-rail fence running along the field at x, from z0 to z1."""
-    posts = int((z1 - z0) // 3.0) + 1
-    span = (posts - 1) * 3.0
-    return ([look("Box", (0.16, 1.0, 0.16), (x, 0.5, round(z0 + k * 3.0, 3)), WOOD, shadow=False) for k in range(posts)] +
+    posts = int((z1 - z0) // 5.0) + 1
+    span = (posts - 1) * 5.0
+    return ([look("Box", (0.18, 1.0, 0.18), (x, 0.5, round(z0 + k * 5.0, 3)), WOOD, shadow=False) for k in range(posts)] +
             [look("Box", (0.08, 0.12, round(span + 0.3, 3)), (x, y, round(z0 + span / 2, 3)), WOOD, shadow=False)
              for y in (0.45, 0.8)])
 
@@ -1044,8 +1044,8 @@ def level_root(index, spec):
     # The ground dries from green to dust as the campaign goes on.
     t = index / max(1, len(LEVELS) - 1)
     ground_color = [round(GRASS[i] + (c - GRASS[i]) * t, 3) for i, c in enumerate([0.56, 0.50, 0.36])] + [1]
-    kind, turn = index % 5, index // 5
-    kit = GROUND_KITS[kind]
+    ground, turn = index % 5, index // 5
+    kit = GROUND_KITS[ground]
     sc, trees = [], 0
     for i, s in enumerate(scenery):
         if s[0] == "tree":
@@ -1079,7 +1079,7 @@ def level_root(index, spec):
                           comp("AttackAlert", AttackAlertIcon="Canvas/AlertIcon")], position=[0, 0, spec["alert_z"]]),
         obj("FinishLine", [comp("BoxCollider", isTrigger=True, size=[40, 3, 1], center=[0, 1.5, 0]),
                            comp("FinishLine")], position=[0, 0, spec["finish_line_z"]]),
-        obj("Scenery", dressing(kind, -1 if turn % 2 else 1), sc),
+        obj("Scenery", dressing(ground, -1 if turn % 2 else 1), sc),
         obj("EnemySpawner", [comp("EnemySpawnManager", enemySpawnContainer=name + "/Enemies")]),
         obj("Enemies", [], units, active=False),
         obj("PlayerSpawn", position=[gate_x, 0, gate_z - 4]),
