@@ -144,11 +144,12 @@ def upper_body(body, trim, top, enemy, torso_bottom=None):
     height = top - bottom
     hand_y = round(top - 0.42, 4)
     hands = {"right": (0.31, hand_y, 0.32), "left": (-0.31, hand_y, 0.32)}
-    torso = [look("Capsule", (0.55, height, 0.4), (0, round(bottom + height / 2, 4), 0), body, "Body")]
+    # A round-edged drum of a torso (one solid, where a capsule is three) and arms of two boxes
+    # whose forearms end in the hands, gloved in the trim colour.
+    torso = [look("Cylinder", (0.56, height, 0.42), (0, round(bottom + height / 2, 4), 0), body, "Body")]
     for x in (0.31, -0.31):
         torso += [look("Box", (0.15, 0.42, 0.15), (x, round(top - 0.24, 4), 0.02), body, "Body"),
-                  look("Box", (0.13, 0.13, 0.34), (x, hand_y, 0.15), body, "Body"),
-                  look("Sphere", (0.16, 0.16, 0.16), (x, hand_y, 0.32), SKIN, "Body")]
+                  look("Box", (0.14, 0.14, 0.42), (x, hand_y, 0.19), trim, "Body")]
     head = look("Sphere", (0.36, 0.36, 0.36), (0, round(top + 0.15, 4), 0), SKIN, "Body")
     helmet = [look("Sphere", (0.42, 0.24, 0.42), (0, round(top + 0.28, 4), 0), trim, "Body"),
               *side_mark(enemy, round(top + 0.28, 4))]
