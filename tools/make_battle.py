@@ -70,63 +70,36 @@ def part(name, *looks, position=(0, 0, 0), rotation=None):
     return o
 
 
-# ---- people ---------------------------------------------------------------------------------------
+# ---- people ----------------------------------------------------------------------------------------
+#
+# Figures are built from looks the renderer moves by pose role (src/app/render/DrawList.cpp): legs
+# swing about their tops while running, weapons turn about their own lower ends while striking,
+# bodies bob while running and jump while cheering. A figure holds together when every part that
+# must stay on another moves with it: everything above the legs is a body part (and axis-aligned,
+# so a bob or a jump lifts it straight up), the legs reach up inside the torso as far as a cheer
+# lifts it, and a weapon turns about the point its hand holds.
+
+RUN_HZ = 2.2                     # the renderer's stride rate while running (legs swing at it)
+HALF_STRIDE = round(0.5 / RUN_HZ, 4)  # a pose clock offset that swings a leg opposite its partner
+CHEER_LIFT = 0.45                # how high a cheering body jumps
+
 
 def enlarge(o, scale, lift=0.0):
     """Scales every look under an object about the object's origin (sizes and offsets), raised by
-    `lift`: the objects themselves keep their places, so the battle is unchanged."""
+    `lift`: the objects themselves keep their places, so the battle is unchanged. A part turned
+    about its x axis takes the lift in its own frame, so its look rises straight up too."""
+    a = math.radians(o.get("rotation", [0, 0, 0])[0])
+    if any(o.get("rotation", [0, 0, 0])[1:]):
+        raise ValueError("enlarge: %s turns about more than its x axis" % o["name"])
+    ly, lz = lift * math.cos(a), -lift * math.sin(a)
     for c in o.get("components", []):
         if c["type"] == "Look":
             c["size"] = [round(v * scale, 4) for v in c["size"]]
-            c["offset"] = [round(c["offset"][0] * scale, 4), round(c["offset"][1] * scale + lift, 4),
-                           round(c["offset"][2] * scale, 4)]
+            c["offset"] = [round(c["offset"][0] * scale, 4), round(c["offset"][1] * scale + ly, 4),
+                           round(c["offset"][2] * scale + lz, 4)]
     for ch in o.get("children", []):
         enlarge(ch, scale, lift)
     return o
-
-
-def side_mark(enemy, y):
-    """The shape beside the colour: horns for the enemies, a crest for the troops."""
-    if enemy:
-        return [look("Cone", (0.12, 0.3, 0.12), (-0.2, y + 0.12, 0), HORN, "Head"),
-                look("Cone", (0.12, 0.3, 0.12), (0.2, y + 0.12, 0), HORN, "Head")]
-    return [look("Box", (0.07, 0.26, 0.42), (0, y + 0.15, -0.02), CREST, "Head")]
-
-
-def person(body, trim, kit, enemy=False):
-    """Child 0 is the model (popped in and turned by the game); it holds the limbs and the kit."""
-    limbs = [
-        part("Body", look("Capsule", (0.55, 0.8, 0.4), (0, 0.95, 0), body, "Body")),
-        part("Head", look("Sphere", (0.36, 0.36, 0.36), (0, 1.55, 0), SKIN, "Head")),
-        part("Helmet", look("Sphere", (0.4, 0.22, 0.4), (0, 1.68, 0), trim, "Head"), *side_mark(enemy, 1.68)),
-        part("LegL", look("Box", (0.18, 0.55, 0.2), (-0.13, 0.3, 0), trim, "Leg", 0.0)),
-        part("LegR", look("Box", (0.18, 0.55, 0.2), (0.13, 0.3, 0), trim, "Leg", 0.5)),
-    ]
-    return enlarge(obj("Model", children=limbs + kit), PERSON_SCALE)
-
-
-def kit_sword(color):
-    return [part("Sword", look("Box", (0.08, 0.08, 0.8), (0.35, 1.0, 0.35), STEEL, "Weapon")),
-            part("Shield", look("Cylinder", (0.5, 0.08, 0.5), (-0.35, 1.0, 0.15), color, "None"),
-                 rotation=(90, 0, 0))]
-
-
-def kit_bow():
-    return [part("Bow", look("Box", (0.06, 0.9, 0.06), (0.35, 1.05, 0.25), WOOD, "Weapon")),
-            part("Quiver", look("Cylinder", (0.18, 0.5, 0.18), (-0.15, 1.1, -0.25), WOOD))]
-
-
-def kit_gun():
-    return [part("Gun", look("Box", (0.12, 0.14, 0.9), (0.25, 1.05, 0.45), DARK, "Weapon"))]
-
-
-def kit_stone():
-    return [part("Stone", look("Sphere", (0.32, 0.32, 0.32), (0.35, 1.3, 0.1), STONE, "Weapon"))]
-
-
-def kit_bomb():
-    return [part("Bomb", look("Sphere", (0.42, 0.42, 0.42), (0.35, 1.2, 0.1), DARK, "Weapon")),
-            part("Fuse", look("Cylinder", (0.06, 0.18, 0.06), (0.35, 1.47, 0.1), [0.95, 0.8, 0.2, 1], "Weapon"))]
 
 
 def tilted(offset, x_degrees):
@@ -138,29 +111,175 @@ def tilted(offset, x_degrees):
     return (offset[0], round(y * math.cos(a) + z * math.sin(a), 4), round(-y * math.sin(a) + z * math.cos(a), 4))
 
 
+def grip_look(size, grip, color, pose, reach=0.08):
+    """An upright look whose lower end lies `reach` below the hand at `grip`: a weapon role turns
+    it about that end, so it stays in the hand."""
+    return look("Box", size, (grip[0], round(grip[1] - reach + size[1] / 2, 4), grip[2]), color, pose)
+
+
+def shadows_from(o, parts):
+    """Only the first look of the named parts (the big ones) casts a blob shadow: the rest of a
+    figure lies inside theirs, and every look's blob is one more thing to draw."""
+    for ch in o.get("children", []):
+        for c in ch.get("components", []):
+            if c["type"] == "Look":
+                c["castShadow"] = ch["name"] in parts and c is ch["components"][0]
+        shadows_from(ch, ())
+    return o
+
+
+def side_mark(enemy, y, pose="Body"):
+    """The shape beside the colour: horns for the enemies, a crest for the troops."""
+    if enemy:
+        return [look("Cone", (0.12, 0.3, 0.12), (-0.2, y + 0.12, 0), HORN, pose),
+                look("Cone", (0.12, 0.3, 0.12), (0.2, y + 0.12, 0), HORN, pose)]
+    return [look("Box", (0.07, 0.26, 0.42), (0, y + 0.15, -0.02), CREST, pose)]
+
+
+def upper_body(body, trim, top, enemy, torso_bottom=None):
+    """Torso and both arms (the looks of the body part), the head and the helmet of a figure whose
+    shoulders end at `top`; the forearms reach forward and the hands wait where a kit's weapon
+    goes. Every look is axis-aligned, so a bob or a cheer lifts it straight up."""
+    bottom = top - 0.8 if torso_bottom is None else torso_bottom
+    height = top - bottom
+    hand_y = round(top - 0.42, 4)
+    hands = {"right": (0.31, hand_y, 0.32), "left": (-0.31, hand_y, 0.32)}
+    # A round-edged drum of a torso (one solid, where a capsule is three) and arms of two boxes
+    # whose forearms end in the hands, gloved in the trim colour.
+    torso = [look("Cylinder", (0.56, height, 0.42), (0, round(bottom + height / 2, 4), 0), body, "Body")]
+    for x in (0.31, -0.31):
+        torso += [look("Box", (0.15, 0.42, 0.15), (x, round(top - 0.24, 4), 0.02), body, "Body"),
+                  look("Box", (0.14, 0.14, 0.42), (x, hand_y, 0.19), trim, "Body")]
+    head = look("Sphere", (0.36, 0.36, 0.36), (0, round(top + 0.15, 4), 0), SKIN, "Body")
+    helmet = [look("Sphere", (0.42, 0.24, 0.42), (0, round(top + 0.28, 4), 0), trim, "Body"),
+              *side_mark(enemy, round(top + 0.28, 4))]
+    return torso, head, helmet, hands
+
+
+def person(body, trim, kit, enemy=False, crowned=False):
+    """Child 0 is the model (popped in and turned by the game); it holds the limbs and the kit.
+    The legs reach up inside the torso as far as a cheer lifts it, so the body never jumps off them.
+    The parts are the objects the figure always had; only their looks are drawn anew."""
+    top = 1.35
+    torso, head, helmet, hands = upper_body(body, trim, top, enemy)
+    kit_parts, held_looks = kit(hands)
+    leg_top = top - 0.8 + CHEER_LIFT + 0.05
+    legs = [part("Leg" + side, look("Box", (0.17, leg_top, 0.2), (x, round(leg_top / 2, 4), 0), trim, "Leg", phase))
+            for side, x, phase in (("L", -0.12, 0.0), ("R", 0.12, HALF_STRIDE))]
+    limbs = [part("Body", *torso, *held_looks), part("Head", head),
+             part("Helmet", *helmet, *(crown(top + 0.37) if crowned else []))] + legs
+    return shadows_from(enlarge(obj("Model", children=limbs + kit_parts), PERSON_SCALE), ("Body", "LegL", "LegR"))
+
+
+def kit_sword(color, emblem=CREST):
+    """A sword upright in the right hand; a shield on the left forearm (a look of the body, so it
+    moves with the arm; the shield's own part stays, empty). A rider's sword moves with its arm:
+    its strike is a layer of its own that the pose does not play."""
+    def kit(hands, mounted=False):
+        lx, ly, lz = hands["left"]
+        shield = [look("Box", (0.42, 0.64, 0.07), (lx + 0.05, ly + 0.08, lz + 0.115), color, "Body"),
+                  look("Box", (0.1, 0.5, 0.08), (lx + 0.05, ly + 0.08, lz + 0.125), emblem, "Body")]
+        return [part("Sword", grip_look((0.09, 0.95, 0.09), hands["right"], STEEL, "Body" if mounted else "Weapon")),
+                part("Shield", rotation=(90, 0, 0))], shield
+    return kit
+
+
+def kit_bow():
+    """A bow upright in the left hand with an arrow through it, a quiver on the back."""
+    def kit(hands, mounted=False):
+        lx, ly, lz = hands["left"]
+        return [part("Bow", look("Box", (0.06, 1.0, 0.06), (lx, ly, lz + 0.04), WOOD, "Body"),
+                     look("Box", (0.04, 0.04, 0.6), (lx + 0.05, ly, lz - 0.05), WOOD, "Body")),
+                part("Quiver", look("Cylinder", (0.18, 0.5, 0.18), (-0.15, ly + 0.2, -0.27), WOOD, "Body"))], []
+    return kit
+
+
+def kit_gun():
+    """A long gun levelled in both hands."""
+    def kit(hands, mounted=False):
+        rx, ry, rz = hands["right"]
+        return [part("Gun", look("Box", (0.12, 0.14, 1.0), (rx - 0.14, ry + 0.08, rz + 0.12), DARK, "Body"),
+                     look("Box", (0.13, 0.2, 0.32), (rx - 0.14, ry + 0.02, rz - 0.2), WOOD, "Body"))], []
+    return kit
+
+
+def kit_stone():
+    """A stone in the right hand, turning about its foot as the thrower throws."""
+    return lambda hands, mounted=False: ([part("Stone", look("Sphere", (0.34, 0.34, 0.34), tuple(
+        round(v + d, 4) for v, d in zip(hands["right"], (0, 0.16, 0.04))), STONE, "Weapon"))], [])
+
+
+def kit_bomb():
+    """A bomb in the right hand, its fuse on top."""
+    def kit(hands, mounted=False):
+        rx, ry, rz = hands["right"]
+        return [part("Bomb", look("Sphere", (0.42, 0.42, 0.42), (rx, ry + 0.2, rz + 0.04), DARK, "Body")),
+                part("Fuse", look("Cylinder", (0.06, 0.18, 0.06), (rx, ry + 0.46, rz + 0.04), [0.95, 0.8, 0.2, 1],
+                                  "Body"))], []
+    return kit
+
+
+def crown(y):
+    """The brute's cue: a gold band with points, on the helmet."""
+    gold = [0.98, 0.80, 0.16, 1]
+    return [look("Cylinder", (0.44, 0.14, 0.44), (0, y, 0), gold, "Body")] + [
+        look("Cone", (0.11, 0.3, 0.11), (round(0.19 * math.cos(k * math.pi / 2.5), 4), y + 0.2,
+                                         round(0.19 * math.sin(k * math.pi / 2.5), 4)), gold, "Body") for k in range(5)]
+
+
+def banner(top, cloth, trim):
+    """The mounted boss's cue: a banner on a pole at its back, its cloth facing the field."""
+    pole_top = top + 1.7
+    return [look("Cylinder", (0.06, 2.1, 0.06), (-0.2, round(pole_top - 1.05, 4), -0.22), DARK, "Body"),
+            look("Box", (0.62, 0.46, 0.06), (-0.53, round(pole_top - 0.28, 4), -0.22), cloth, "Body"),
+            look("Box", (0.62, 0.08, 0.07), (-0.53, round(pole_top - 0.53, 4), -0.22), trim, "Body"),
+            look("Sphere", (0.12, 0.12, 0.12), (-0.2, round(pole_top + 0.04, 4), -0.22), trim, "Body")]
+
+
+# ---- horses ----------------------------------------------------------------------------------------
+#
+# A horse is one still body (barrel, neck and head, a saddle on the barrel's top, a tail at its
+# rump) on four legs whose tops, where they turn, lie inside the barrel's middle: the legs gallop in
+# pairs and never leave it. Its parts are the objects it always had (the barrel turned on its side,
+# the neck leaning), so the looks are placed in those parts' frames.
+
+GALLOP = {"FL": 0.0, "FR": round(0.12 / RUN_HZ, 4), "BL": round(0.5 / RUN_HZ, 4), "BR": round(0.62 / RUN_HZ, 4)}
+SADDLE_TOP = 1.51  # before the horse's scale
+NECK_TURN = -30    # the neck part's turn: its own z runs forward and up, 30 degrees above level
+
+
 def horse_model(color, saddle):
-    return enlarge(obj("Model", children=[
-        part("Barrel", look("Capsule", (0.7, 1.6, 0.7), tilted((0, 1.05, 0), 90), color, "Body"), rotation=(90, 0, 0)),
-        part("Neck", look("Box", (0.35, 0.7, 0.35), tilted((0, 1.55, 0.75), -30), color, "Body"), rotation=(-30, 0, 0)),
-        part("HeadH", look("Box", (0.3, 0.3, 0.6), (0, 1.95, 1.05), color, "Head")),
-        part("Saddle", look("Box", (0.72, 0.12, 0.6), (0, 1.42, 0), saddle)),
-        part("LegFL", look("Box", (0.16, 0.8, 0.16), (-0.22, 0.4, 0.55), color, "Leg", 0.0)),
-        part("LegFR", look("Box", (0.16, 0.8, 0.16), (0.22, 0.4, 0.55), color, "Leg", 0.5)),
-        part("LegBL", look("Box", (0.16, 0.8, 0.16), (-0.22, 0.4, -0.55), color, "Leg", 0.5)),
-        part("LegBR", look("Box", (0.16, 0.8, 0.16), (0.22, 0.4, -0.55), color, "Leg", 0.0)),
-    ]), HORSE_SCALE)
+    dark = [round(c * 0.55, 3) for c in color[:3]] + [1]
+    legs = [part("Leg" + k, look("Box", (0.17, 1.0, 0.19), (x, 0.5, z), color, "Leg", GALLOP[k]))
+            for k, x, z in (("FL", -0.2, 0.46), ("FR", 0.2, 0.46), ("BL", -0.2, -0.46), ("BR", 0.2, -0.46))]
+    return shadows_from(enlarge(obj("Model", children=[
+        # The barrel's own y runs along the horse, its z downwards: the tail hangs from the rump.
+        part("Barrel", look("Capsule", (0.72, 1.7, 0.72), tilted((0, 1.05, 0), 90), color),
+             look("Box", (0.12, 0.12, 0.62), tilted((0, 1.0, -0.84), 90), dark), rotation=(90, 0, 0)),
+        part("Neck", look("Box", (0.32, 0.4, 0.7), tilted((0, 1.38, 0.78), NECK_TURN), color),
+             rotation=(NECK_TURN, 0, 0)),
+        part("HeadH", look("Box", (0.3, 0.6, 0.36), (0, 1.72, 1.02), color),
+             look("Box", (0.28, 0.3, 0.5), (0, 1.98, 1.2), color),
+             look("Box", (0.24, 0.24, 0.14), (0, 1.94, 1.49), dark),
+             look("Box", (0.08, 0.72, 0.12), (0, 1.8, 0.83), dark)),
+        part("Saddle", look("Box", (0.78, 0.34, 0.62), (0, 1.31, -0.05), saddle),
+             look("Box", (0.5, 0.14, 0.5), (0, SADDLE_TOP - 0.07, -0.05), dark)),
+    ] + legs), HORSE_SCALE), ("Barrel", "LegFL", "LegFR", "LegBL", "LegBR"))
 
 
-def rider(body, trim, kit, sensor, controller, enemy=False):
-    """The rider sits on the saddle; its own animation has the riding layer and the attack layer."""
-    return enlarge(obj("Rider", [
+def rider(body, trim, kit, sensor, controller, enemy=False, extra=()):
+    """The rider sits on the saddle; its own animation has the riding layer and the attack layer.
+    Its torso reaches down into the saddle as far as a cheer lifts it; its legs hang at the flanks."""
+    top = 0.75
+    torso, head, helmet, hands = upper_body(body, trim, top, enemy, torso_bottom=-CHEER_LIFT - 0.05)
+    kit_parts, held_looks = kit(hands, mounted=True)
+    for x in (-0.34, 0.34):
+        torso += [look("Box", (0.15, 0.62, 0.2), (x, -0.13, 0.14), trim, "Body")]
+    return shadows_from(enlarge(obj("Rider", [
         comp("Animator", controller=controller, layerWeights=[1, 0]),
         sensor,
-    ], [
-        part("Torso", look("Capsule", (0.5, 0.75, 0.38), (0, 0.45, 0), body, "Body")),
-        part("Head", look("Sphere", (0.34, 0.34, 0.34), (0, 1.0, 0), SKIN, "Head")),
-        part("Helmet", look("Sphere", (0.38, 0.2, 0.38), (0, 1.12, 0), trim, "Head"), *side_mark(enemy, 1.12)),
-    ] + kit, position=[0, 1.45, 0]), PERSON_SCALE, 1.45 * (HORSE_SCALE - 1))
+    ], [part("Torso", *torso, *held_looks, *extra), part("Head", head), part("Helmet", *helmet)] + kit_parts,
+        position=[0, 1.45, 0]), PERSON_SCALE, 1.45 * (HORSE_SCALE - 1)), ())
 
 
 # ---- templates --------------------------------------------------------------------------------------
@@ -331,7 +450,7 @@ def enemy(name, kind, health, stopping, extra, model, rider_obj=None, thrower=Fa
 def enemy_templates():
     t = []
     t.append(enemy("EnemySoldier", "Meele_Enemy", 100, 1.3, [comp("EnemiesObjectRange", range=6)],
-                   person(ORANGE, HORN, kit_sword(ORANGE_DARK), enemy=True)))
+                   person(ORANGE, HORN, kit_sword(ORANGE_DARK, HORN), enemy=True)))
     thrower = enemy("EnemyThrower", "Meele_Enemy", 90, 4.5, [comp("EnemiesObjectRange", range=6)],
                     person(ORANGE, HORN, kit_stone(), enemy=True), thrower=True, controller="EnemyThrower")
     thrower["components"][0]["BowArrowPrefab"] = {"template": "EnemyStone"}
@@ -340,7 +459,7 @@ def enemy_templates():
     # (thirty-seven of a horse knight's), and he rides faster than the ranks walk.
     horseman = enemy("EnemyHorseman", "Hourse_Enemy", 1100, 1.6, [],
                      horse_model(DARK, ORANGE),
-                     rider(ORANGE, HORN, kit_sword(ORANGE_DARK), comp("E_RiderTargetRange", range=7), "EnemyRider",
+                     rider(ORANGE, HORN, kit_sword(ORANGE_DARK, HORN), comp("E_RiderTargetRange", range=7), "EnemyRider",
                            enemy=True),
                      controller="EnemyHorse", variants=False)
     horseman["components"][0]["minimumRunSpeed"], horseman["components"][0]["maximumRunSpeed"] = 3.5, 4.2
@@ -357,11 +476,17 @@ def boss_templates():
     """The bosses of every fifth level: bigger and much tougher than the ranks, slower on their feet,
     with the same behaviour as the soldier and the horseman they are made from."""
     gold = [0.95, 0.75, 0.2, 1]
+    # Each boss has a cue of its own besides its size: the brute wears a crown, the knight carries a
+    # banner. The knight's model is drawn half again as big as the ranks' (its body's scale is the
+    # game's and stays), the brute's body scale already makes it so.
     brute = enemy("EnemyBossBrute", "Meele_Enemy", 2400, 1.8, [comp("EnemiesObjectRange", range=7)],
-                  person(ORANGE_DARK, gold, kit_sword(gold)))
+                  person(ORANGE_DARK, HORN, kit_sword(gold, ORANGE_DARK), enemy=True, crowned=True))
+    knight_draw = round(1.5 / 1.35, 4)
     knight = enemy("EnemyBossKnight", "Hourse_Enemy", 2200, 2.0, [],
-                   horse_model(DARK, gold),
-                   rider(ORANGE_DARK, gold, kit_sword(gold), comp("E_RiderTargetRange", range=8), "EnemyRider"),
+                   enlarge(horse_model(DARK, gold), knight_draw),
+                   enlarge(rider(ORANGE_DARK, gold, kit_sword(gold, ORANGE_DARK), comp("E_RiderTargetRange", range=8),
+                                 "EnemyRider", enemy=True, extra=banner(0.75, ORANGE, gold)),
+                           knight_draw, 1.45 * (knight_draw - 1)),
                    controller="EnemyHorse", variants=False)
     for boss, scale, speed in ((brute, 1.6, (2.2, 2.6)), (knight, 1.35, (2.6, 3.0))):
         boss["scale"] = [scale, scale, scale]
@@ -521,15 +646,189 @@ def enemy_thrower_ctrl(pace, transitions):
 
 # ---- levels ------------------------------------------------------------------------------------------
 
-def scenery_rock(name, x, z, w, d, h=1.6):
-    return obj(name, [comp("NavObstacle", size=[w, 2, d]), comp("BoxCollider", size=[w, h, d], center=[0, h / 2, 0]),
-                      look("Box", (w, h, d), (0, h / 2, 0), STONE)], position=[x, 0, z])
+# ---- scenery kits ----------------------------------------------------------------------------------
+#
+# What stands in a level's field keeps the obstacle the battle reads (its navigation footprint and
+# its collider, on the object itself); only the looks change, drawn on parts inside that footprint.
+# Each of the five kinds of ground has its own kit of trees and of rock or ruin, and a few pieces
+# of dressing stand where nothing walks: past the field's sides and behind the army's ground.
+
+ROCK_GREYS = [[0.50, 0.50, 0.53, 1], [0.60, 0.58, 0.56, 1], [0.43, 0.44, 0.48, 1], [0.56, 0.55, 0.52, 1]]
+RUIN_STONE = [[0.70, 0.64, 0.54, 1], [0.62, 0.57, 0.49, 1], [0.55, 0.51, 0.45, 1]]
+LEAVES = [[0.20, 0.50, 0.22, 1], [0.27, 0.58, 0.24, 1], [0.16, 0.42, 0.20, 1]]
+PINE = [0.13, 0.36, 0.22, 1]
+BARK = [0.42, 0.28, 0.17, 1]
+DEAD_WOOD = [0.45, 0.40, 0.34, 1]
 
 
-def scenery_tree(name, x, z):
-    return obj(name, [comp("NavObstacle", size=[1.2, 2, 1.2]),
-                      look("Cylinder", (0.35, 1.6, 0.35), (0, 0.8, 0), WOOD),
-                      look("Cone", (1.8, 2.6, 1.8), (0, 2.7, 0), [0.18, 0.45, 0.2, 1])], position=[x, 0, z])
+class Dice:
+    """A small fixed sequence of numbers for one piece of scenery, the same on every run."""
+
+    def __init__(self, *seed):
+        self.v = 2166136261
+        for k in seed:
+            for ch in repr(k):
+                self.v = ((self.v ^ ord(ch)) * 16777619) & 0xffffffff
+
+    def next(self, lo=0.0, hi=1.0):
+        self.v = (self.v * 1664525 + 1013904223) & 0xffffffff
+        return lo + (hi - lo) * (self.v >> 8) / float(1 << 24)
+
+
+def r4(v):
+    return [round(c, 3) for c in v]
+
+
+def rock_chunks(w, d, h, dice, at=(0, 0)):
+    """Irregular rock inside a w x d footprint around `at`: boulders of uneven height along its
+    long side, each with a smaller block on its shoulder, and stones at their feet."""
+    along_x = w >= d
+    length, depth = (w, d) if along_x else (d, w)
+    n = max(1, int(round(length / 2.4)))
+    seg = length / n
+    ax, az = at
+    looks = []
+
+    def put(u, v, y, su, sy, sv, color):
+        # u along the rock's length, v across it.
+        size = (su, sy, sv) if along_x else (sv, sy, su)
+        off = (ax + u, y, az + v) if along_x else (ax + v, y, az + u)
+        looks.append(look("Box", r4(size), r4(off), color))
+
+    for i in range(n):
+        c = -length / 2 + seg * (i + 0.5)
+        bw, bd, bh = seg * dice.next(0.8, 1.0), depth * dice.next(0.75, 1.0), h * dice.next(0.7, 1.0)
+        shift = dice.next(-0.08, 0.08) * depth
+        put(c, shift, bh / 2, bw, bh, bd, ROCK_GREYS[i % 4])
+        tw, td, th = bw * dice.next(0.45, 0.65), bd * dice.next(0.5, 0.7), h * dice.next(0.2, 0.35)
+        put(c + dice.next(-0.25, 0.25) * (bw - tw), shift + dice.next(-0.3, 0.3) * (bd - td), bh + th / 2 - 0.04,
+            tw, th, td, ROCK_GREYS[(i + 1) % 4])
+        side = 1 if i % 2 else -1
+        put(c + dice.next(-0.3, 0.3) * seg, side * (depth / 2 - 0.2), 0.2, dice.next(0.4, 0.7), 0.4, 0.4,
+            ROCK_GREYS[(i + 2) % 4])
+    return looks
+
+
+def ruin_blocks(w, d, h, dice, at=(0, 0)):
+    """A broken stretch of old wall in a w x d footprint around `at`: piers of dressed stone of
+    uneven height, coping stones on the ones still standing, a fallen block at their feet."""
+    along_x = w >= d
+    length, depth = (w, d) if along_x else (d, w)
+    n = max(2, int(round(length / 1.1)))
+    seg = length / n
+    ax, az = at
+    looks = []
+
+    def put(u, v, y, su, sy, sv, color):
+        size = (su, sy, sv) if along_x else (sv, sy, su)
+        off = (ax + u, y, az + v) if along_x else (ax + v, y, az + u)
+        looks.append(look("Box", r4(size), r4(off), color))
+
+    for i in range(n):
+        c = -length / 2 + seg * (i + 0.5)
+        ph = h * (dice.next(0.35, 0.6) if i % 3 == 1 else dice.next(0.75, 1.0))
+        put(c, 0, ph / 2, seg * 0.96, ph, depth * 0.8, RUIN_STONE[i % 3])
+        if ph > h * 0.7:
+            put(c, 0, ph + 0.06, seg * 0.9, 0.16, depth * 0.95, RUIN_STONE[(i + 1) % 3])
+    put(dice.next(-0.3, 0.3) * length, depth / 2 - 0.22, 0.2, 0.7, 0.4, 0.44, RUIN_STONE[2])
+    return looks
+
+
+def scenery_rock(name, x, z, w, d, h=1.6, ruin=False):
+    """An obstacle of rock (or of ruined wall): its footprint and collider are the battle's."""
+    dice = Dice(name, x, z, w, d)
+    return obj(name, [comp("NavObstacle", size=[w, 2, d]), comp("BoxCollider", size=[w, h, d], center=[0, h / 2, 0])] +
+               (ruin_blocks if ruin else rock_chunks)(w, d, h, dice), position=[x, 0, z])
+
+
+def tree_looks(kind, dice, at=(0, 0)):
+    """The looks of one tree of a kind around `at`: a pine of stacked cones, a round broadleaf, a
+    dead tree with bare forks."""
+    ax, az = at
+    if kind == "pine":
+        tall = dice.next(0.9, 1.15)
+        looks = [look("Cylinder", (0.3, 1.2, 0.3), (ax, 0.6, az), BARK)]
+        for k, (wd, ht, y) in enumerate(((2.0, 1.6, 1.6), (1.6, 1.4, 2.4), (1.1, 1.2, 3.2))):
+            looks.append(look("Cone", r4((wd, ht * tall, wd)), r4((ax, y * tall, az)), PINE if k != 1 else LEAVES[2]))
+        return looks
+    if kind == "broad":
+        looks = [look("Cylinder", (0.36, 1.8, 0.36), (ax, 0.9, az), BARK),
+                 look("Sphere", (2.0, 1.7, 2.0), (ax, 2.4, az), LEAVES[int(dice.next(0, 2.99))])]
+        for k in range(3):
+            a = dice.next(0, 2 * math.pi)
+            looks.append(look("Sphere", (1.2, 1.05, 1.2), r4((ax + 0.6 * math.cos(a), 2.6 + 0.35 * k, az + 0.6 * math.sin(a))),
+                              LEAVES[(k + 1) % 3]))
+        return looks
+    # A dead tree: a bare trunk, a flared foot, forks standing off it on short arms.
+    looks = [look("Cylinder", (0.32, 2.6, 0.32), (ax, 1.3, az), DEAD_WOOD),
+             look("Cylinder", (0.5, 0.25, 0.5), (ax, 0.12, az), DEAD_WOOD)]
+    for k in range(3):
+        a = k * 2.1 + dice.next(0, 0.6)
+        dx, dz = 0.42 * math.cos(a), 0.42 * math.sin(a)
+        y = 1.5 + 0.4 * k
+        looks += [look("Box", r4((abs(dx) + 0.1, 0.1, abs(dz) + 0.1)), r4((ax + dx / 2, y, az + dz / 2)), DEAD_WOOD),
+                  look("Cylinder", (0.1, 0.8, 0.1), r4((ax + dx, y + 0.38, az + dz)), DEAD_WOOD)]
+    return looks
+
+
+def scenery_tree(name, x, z, kind="pine"):
+    return obj(name, [comp("NavObstacle", size=[1.2, 2, 1.2])] + tree_looks(kind, Dice(name, x, z)),
+               position=[x, 0, z])
+
+
+# The kit of each kind of ground (scenery_for's five): its trees in turn, whether its rocks are ruins.
+GROUND_KITS = [
+    dict(trees=["broad", "broad", "pine"], ruin=False),          # meadow
+    dict(trees=["pine"], ruin=False),                            # a pass
+    dict(trees=["pine", "broad", "broad", "pine"], ruin=False),  # a grove
+    dict(trees=["dead", "broad"], ruin=True),                    # a broken wall
+    dict(trees=["dead", "pine"], ruin=False),                    # boulders
+]
+FIELD_HALF_WIDTH = 20.0  # the navigable ground's half width: dressing stands outside it
+FIELD_FAR_Z = 70.0       # the navigable ground's far end
+
+
+def fence(x, z0, z1):
+    """A split-rail fence running along the field at x, from z0 to z1."""
+    posts = int((z1 - z0) // 5.0) + 1
+    span = (posts - 1) * 5.0
+    return ([look("Box", (0.18, 1.0, 0.18), (x, 0.5, round(z0 + k * 5.0, 3)), WOOD, shadow=False) for k in range(posts)] +
+            [look("Box", (0.08, 0.12, round(span + 0.3, 3)), (x, y, round(z0 + span / 2, 3)), WOOD, shadow=False)
+             for y in (0.45, 0.8)])
+
+
+def flag(x, z, cloth, trim, height=3.4):
+    """A banner on a tall pole, its cloth facing the field."""
+    return [look("Cylinder", (0.1, height, 0.1), (x, height / 2, z), DARK),
+            look("Box", (1.0, 0.7, 0.06), (x + 0.55, round(height - 0.45, 3), z), cloth, shadow=False),
+            look("Box", (1.0, 0.12, 0.07), (x + 0.55, round(height - 0.84, 3), z), trim, shadow=False),
+            look("Sphere", (0.18, 0.18, 0.18), (x, round(height + 0.05, 3), z), trim)]
+
+
+def dressing(kind, flip):
+    """Looks of the level's scenery object where nothing walks, by kind of ground: fences along a
+    meadow, pines up a pass, trees at a grove's edges, ruined piers and banners by a broken wall,
+    boulders and dead trees; the army's banners stand behind its ground in every level."""
+    edge = FIELD_HALF_WIDTH + 1.5
+    out = [l for x in (-9, 9) for l in flag(x * flip, FIELD_FAR_Z + 3, ORANGE, ORANGE_DARK)]
+    if kind == 0:
+        out += fence(-edge, 6, 66) + fence(edge, 12, 66)
+    elif kind == 1:
+        for i, side in enumerate((-1, 1, -1, 1)):
+            out += tree_looks("pine", Dice("edge", kind, i), (side * (edge + 1 + i % 2), 20 + 11 * i))
+    elif kind == 2:
+        for i, side in enumerate((1, -1, 1, -1, 1)):
+            out += tree_looks(("broad", "pine")[i % 2], Dice("edge", kind, i), (side * (edge + i % 3), 14 + 9 * i))
+    elif kind == 3:
+        for i, side in enumerate((-1, 1)):
+            out += ruin_blocks(1.6, 4.5, 2.2, Dice("edge", kind, i), (side * edge, 30 + 14 * i))
+            out += flag(side * (edge - 0.5), 24 + 20 * i, [0.85, 0.75, 0.3, 1], DARK)
+    else:
+        for i, side in enumerate((-1, 1, 1)):
+            out += rock_chunks(3.0, 2.4, 1.8, Dice("edge", kind, i), (side * (edge + 0.5), 18 + 15 * i))
+        for i, side in enumerate((-1, 1)):
+            out += tree_looks("dead", Dice("edge", kind, i), (side * (edge + 1), 36 + 10 * i))
+    return out
 
 
 ENEMY_Z0 = 38.0
@@ -710,17 +1009,29 @@ GATE_WOOD = [0.45, 0.27, 0.13, 1]
 
 def gate_looks(i):
     """The gate as the player should read it: a low wall with battlements, a tower at each end
-    and a wooden door in the middle (the looks only; its trigger is the game's)."""
-    wall = [look("Box", (4, 1.8, 1.2), (0, 0.9, 0), GATE_STONE)]
-    wall += [look("Box", (0.7, 0.45, 1.25), (-1.5 + k * 1.0, 2.02, 0), GATE_TRIM) for k in range(4)]
-    if i == 1:
-        wall += [look("Box", (1.8, 1.6, 1.3), (0, 0.8, 0), GATE_WOOD),
-                 look("Box", (2.2, 0.25, 1.35), (0, 1.7, 0), GATE_TRIM)]
+    and a doorway in the middle (the looks only; its trigger is the game's). Looks of the gate
+    object, so segment i stands (i - 1) * 4 along it; the door itself is door_looks()."""
+    x = (i - 1) * 4
+    if i == 1:  # the doorway: posts either side of a 1.8 wide opening, a lintel over it
+        wall = [look("Box", (1.1, 1.8, 1.2), (x + k * 1.45, 0.9, 0), GATE_STONE) for k in (-1, 1)]
+        wall += [look("Box", (2.0, 0.2, 1.2), (x, 1.7, 0), GATE_STONE),
+                 look("Box", (2.2, 0.25, 1.35), (x, 1.7, 0), GATE_TRIM)]
     else:
-        end = -1.8 if i == 0 else 1.8
+        wall = [look("Box", (4, 1.8, 1.2), (x, 0.9, 0), GATE_STONE)]
+    wall += [look("Box", (0.7, 0.45, 1.25), (x - 1.5 + k * 1.0, 2.02, 0), GATE_TRIM) for k in range(4)]
+    if i != 1:
+        end = x + (-1.8 if i == 0 else 1.8)
         wall += [look("Cylinder", (1.3, 3.0, 1.3), (end, 1.5, 0), GATE_STONE),
                  look("Cone", (1.6, 1.2, 1.6), (end, 3.6, 0), [0.62, 0.20, 0.16, 1])]
     return wall
+
+
+def door_looks():
+    """The wooden door in the doorway, with its iron bands: what bursts when the gate breaks (looks
+    of the middle piece, which stands at the doorway)."""
+    return [look("Box", (1.84, 1.6, 1.0), (0, 0.8, 0), GATE_WOOD),
+            look("Box", (1.88, 0.12, 1.04), (0, 0.45, 0), DARK),
+            look("Box", (1.88, 0.12, 1.04), (0, 1.15, 0), DARK)]
 
 
 # A level stands on a ground whose top is this high: the height at which placement settles the
@@ -734,18 +1045,24 @@ def level_root(index, spec):
     # The ground dries from green to dust as the campaign goes on.
     t = index / max(1, len(LEVELS) - 1)
     ground_color = [round(GRASS[i] + (c - GRASS[i]) * t, 3) for i, c in enumerate([0.56, 0.50, 0.36])] + [1]
-    sc = []
+    ground, turn = index % 5, index // 5
+    kit = GROUND_KITS[ground]
+    sc, trees = [], 0
     for i, s in enumerate(scenery):
         if s[0] == "tree":
-            sc.append(scenery_tree("Tree%d" % i, s[1], s[2]))
+            sc.append(scenery_tree("Tree%d" % i, s[1], s[2], kit["trees"][trees % len(kit["trees"])]))
+            trees += 1
         else:
-            sc.append(scenery_rock("Rock%d" % i, s[1], s[2], s[3], s[4]))
+            sc.append(scenery_rock("Rock%d" % i, s[1], s[2], s[3], s[4], ruin=kit["ruin"]))
     units = []
     for i, (kind, x, z) in enumerate(army):
         units.append({"name": "%s%d" % (kind, i), "template": kind, "position": [x, 0, z], "rotation": [0, 180, 0]})
+    # Only the door bursts when the gate breaks: the wall and its towers are looks of the gate
+    # itself (whose own body never breaks), the door is the middle piece's; the pieces at the wall's
+    # ends have no looks left to hide, and their rubble flies from the wall as ever.
     gate_pieces = [obj("Piece%d" % (i + 1), [comp("FracturableBody", pieces=10, pieceSize=0.55, force=5,
-                                                   color=[0.62, 0.55, 0.45, 1])] + gate_looks(i),
-                       position=[(i - 1) * 4, 0, 0]) for i in range(3)]
+                                                   color=GATE_WOOD if i == 1 else [0.62, 0.55, 0.45, 1])] +
+                       (door_looks() if i == 1 else []), position=[(i - 1) * 4, 0, 0]) for i in range(3)]
     cam_pos, cam_rot = camera_mark(army, gate_z, gate_x)
     return obj(name, [], [
         obj("Ground", [comp("BoxCollider", size=[40, 1, 100], center=[0, -0.5, 0]),
@@ -757,13 +1074,13 @@ def level_root(index, spec):
         obj("Finish", [comp("HealthSystem", Health=100000)], tag="Finish", position=[gate_x, 0, gate_z - 1]),
         obj("Gate", [comp("BoxCollider", isTrigger=True, size=[14, 3, 3.4], center=[0, 1.5, 0]),
                      comp("BreakableDamage", g1=name + "/Gate/Piece1", g2=name + "/Gate/Piece2", g3=name + "/Gate/Piece3"),
-                     comp("FracturableBody", pieces=0)],
+                     comp("FracturableBody", pieces=0)] + [l for i in range(3) for l in gate_looks(i)],
             gate_pieces, position=[gate_x, 0, gate_z]),
         obj("AlertZone", [comp("BoxCollider", isTrigger=True, size=[40, 3, 1], center=[0, 1.5, 0]),
                           comp("AttackAlert", AttackAlertIcon="Canvas/AlertIcon")], position=[0, 0, spec["alert_z"]]),
         obj("FinishLine", [comp("BoxCollider", isTrigger=True, size=[40, 3, 1], center=[0, 1.5, 0]),
                            comp("FinishLine")], position=[0, 0, spec["finish_line_z"]]),
-        obj("Scenery", [], sc),
+        obj("Scenery", dressing(ground, -1 if turn % 2 else 1), sc),
         obj("EnemySpawner", [comp("EnemySpawnManager", enemySpawnContainer=name + "/Enemies")]),
         obj("Enemies", [], units, active=False),
         obj("PlayerSpawn", position=[gate_x, 0, gate_z - 4]),
