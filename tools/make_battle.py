@@ -976,6 +976,7 @@ SETTING_ROWS = [  # object, label, operation
     ("ShowFpsToggle", "ShowFpsLabel", "ToggleShowFps"),
     ("SpeedToggle", "SpeedLabel", "ToggleSpeed"),
     ("HintsToggle", "HintsLabel", "ToggleHints"),
+    ("ScreenShakeToggle", "ScreenShakeLabel", "ToggleScreenShake"),
 ]
 
 
@@ -1012,7 +1013,7 @@ def setting_row(name, text_name, op, y):
 
 
 def overlay_controls():
-    rows = [setting_row(n, t, op, 470 - i * 130) for i, (n, t, op) in enumerate(SETTING_ROWS)]
+    rows = [setting_row(n, t, op, 490 - i * 130) for i, (n, t, op) in enumerate(SETTING_ROWS)]
     return [
         obj("OnboardingHand", [rect((0.5, 0), (0.5, 0), (0.5, 0.5), (-390, 380), (150, 150)),
                                comp("Image", sprite="hand", color=[1, 1, 1, 0.95], raycastTarget=False)], active=False),
@@ -1031,7 +1032,7 @@ def overlay_controls():
             obj("Frame", [centered((0, 0), (900, 1500)), comp("Image", sprite="panel", color=[0.05, 0.07, 0.12, 0.95])]),
             label("Title", "SETTINGS", (0, 620), (800, 120), 84, [1, 0.85, 0.25, 1]),
         ] + rows + [
-            button("CloseSettingsButton", (0, -620), (420, 120), "Canvas/Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
+            button("CloseSettingsButton", (0, -680), (420, 120), "Canvas/Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
                    "button", [label("Label", "CLOSE", (0, 0), (400, 90), 52)]),
         ], active=False),
     ]
@@ -1047,7 +1048,8 @@ def controls_objects():
                               musicText=s + "MusicToggle/MusicLabel", vibrationText=s + "VibrationToggle/VibrationLabel",
                               colourBlindText=s + "ColourBlindToggle/ColourBlindLabel",
                               showFpsText=s + "ShowFpsToggle/ShowFpsLabel", speedText=s + "SpeedToggle/SpeedLabel",
-                              hintsText=s + "HintsToggle/HintsLabel"),
+                              hintsText=s + "HintsToggle/HintsLabel",
+                              screenShakeText=s + "ScreenShakeToggle/ScreenShakeLabel"),
                          comp("Onboarding", hand="Canvas/OnboardingHand", gameplayPanel="Canvas/GameplayPanel",
                               buttonsMark="Canvas/ActionButtonsPanel/MeeleButton", buttonsPoint=[-390, 400],
                               fieldPoint=[0, 900])]),
