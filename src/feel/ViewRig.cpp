@@ -181,13 +181,18 @@ void ViewRig::FindFight(double now, std::optional<Vec3> gate) {
     return !g || !g->ActiveInHierarchy() || g->Id().index != entry.first || now - entry.second.at > kEngagedSeconds;
   });
   if (!engaged_.empty()) {
-    // Summed in slot order, so the middle is the same to the bit however the map is laid out.
-    std::vector<std::pair<uint32_t, Vec3>> at;
+    // Summed in the order of their places, so the middle is the same to the bit however the
+    // units were numbered (a scene with more objects numbers them otherwise).
+    std::vector<Vec3> at;
     at.reserve(engaged_.size());
-    for (const auto& [index, e] : engaged_) at.emplace_back(index, e.unit->Position());
-    std::sort(at.begin(), at.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [index, e] : engaged_) at.push_back(e.unit->Position());
+    std::sort(at.begin(), at.end(), [](const Vec3& a, const Vec3& b) {
+      if (a.x != b.x) return a.x < b.x;
+      if (a.z != b.z) return a.z < b.z;
+      return a.y < b.y;
+    });
     Vec3 sum{0, 0, 0};
-    for (const auto& [index, p] : at) sum += p;
+    for (const Vec3& p : at) sum += p;
     fight_ = sum / static_cast<float>(at.size());
     return;
   }
