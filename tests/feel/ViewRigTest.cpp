@@ -126,6 +126,18 @@ TEST(ViewRig, TheGatesShatterShakesTheViewUnlessTheSettingIsOff) {
   }
 }
 
+TEST(ViewRig, ABossBlowsShakeTheView) {
+  engine::LogCapture quiet;
+  Watched w(5);  // the brute's level
+  float most = 0;
+  for (int frame = 0; frame < 3000 && w.session->Phase() == app::GamePhase::Gameplay; ++frame) {
+    w.session->Frame(0.02);
+    most = std::max(most, w.session->View().ShakeNow());
+  }
+  EXPECT_GT(most, 0.02f);
+  EXPECT_LE(most, game::ViewRig::kBossShake * 1.3f) << "a blow shakes less than the gate's shatter";
+}
+
 TEST(ViewRig, ABattleNobodyWatchesKeepsTheScenesOwnView) {
   engine::LogCapture quiet;
   testing_support::TempDir prefs;
