@@ -58,9 +58,9 @@ struct FramingGoals {
                               ///< drawn box, its weapon, mount and depth, stands about twice as tall)
 };
 
-/// The view position, for a view turned `rotation`, that frames `fight` (a point on the ground)
-/// and keeps `gate` (on the ground) in view: the closest that meets the goals, else the one
-/// that misses them least. Pure: the same inputs give the same view.
+/// The view, for a view turned `rotation`, that frames `fight` (a point on the ground) and keeps
+/// `gate` (on the ground) in view: of those that meet the goals the widest lens from the closest
+/// place, else the one that misses them least. Pure: the same inputs give the same view.
 Framing FrameFight(engine::Quat rotation, const Lens& lens, engine::Vec3 fight, std::optional<engine::Vec3> gate,
                    const FramingGoals& goals = {});
 
