@@ -31,7 +31,8 @@ CREST = [0.97, 0.97, 1.0, 1]
 HORN = [0.10, 0.09, 0.09, 1]
 # Models are drawn larger than the bodies the game moves, so they read on a phone.
 PERSON_SCALE = 1.35
-HORSE_SCALE = 1.2
+FOOT_SCALE = 1.6  # figures on foot are drawn larger than riders, so they read at a phone's size from the view rig
+HORSE_SCALE = 1.3
 SKIN = [0.96, 0.80, 0.64, 1]
 STEEL = [0.78, 0.80, 0.84, 1]
 WOOD = [0.55, 0.36, 0.20, 1]
@@ -168,7 +169,7 @@ def person(body, trim, kit, enemy=False, crowned=False):
             for side, x, phase in (("L", -0.12, 0.0), ("R", 0.12, HALF_STRIDE))]
     limbs = [part("Body", *torso, *held_looks), part("Head", head),
              part("Helmet", *helmet, *(crown(top + 0.37) if crowned else []))] + legs
-    return shadows_from(enlarge(obj("Model", children=limbs + kit_parts), PERSON_SCALE), ("Body", "LegL", "LegR"))
+    return shadows_from(enlarge(obj("Model", children=limbs + kit_parts), FOOT_SCALE), ("Body", "LegL", "LegR"))
 
 
 def kit_sword(color, emblem=CREST):
@@ -1299,7 +1300,7 @@ def canvas():
 
 CONTROL_BG = [0.14, 0.18, 0.28, 0.92]
 FINGER = 124  # the least side of a control: 44.8 CSS px on a 390-wide phone (its scale is 390/1080)
-SETTING_STEP = FINGER + 10
+SETTING_STEP = FINGER + 8  # nine rows and CLOSE fit under the title
 SETTING_ROWS = [  # object, label, operation
     ("SoundToggle", "SoundLabel", "ToggleSound"),
     ("VolumeRow", "VolumeLabel", None),
@@ -1309,6 +1310,7 @@ SETTING_ROWS = [  # object, label, operation
     ("ShowFpsToggle", "ShowFpsLabel", "ToggleShowFps"),
     ("SpeedToggle", "SpeedLabel", "ToggleSpeed"),
     ("HintsToggle", "HintsLabel", "ToggleHints"),
+    ("ScreenShakeToggle", "ScreenShakeLabel", "ToggleScreenShake"),
 ]
 
 
@@ -1345,7 +1347,7 @@ def setting_row(name, text_name, op, y):
 
 
 def overlay_controls():
-    rows = [setting_row(n, t, op, 470 - i * SETTING_STEP) for i, (n, t, op) in enumerate(SETTING_ROWS)]
+    rows = [setting_row(n, t, op, 515 - i * SETTING_STEP) for i, (n, t, op) in enumerate(SETTING_ROWS)]
     return [
         obj("OnboardingHand", [rect((0.5, 0), (0.5, 0), (0.5, 0.5), (-390, 380), (150, 150)),
                                comp("Image", sprite="hand", color=[1, 1, 1, 0.95], raycastTarget=False)], active=False),
@@ -1361,10 +1363,10 @@ def overlay_controls():
                    [label("Label", "SETTINGS", (0, 0), (580, 110), 64)]),
         ], active=False),
         obj("SettingsPanel", [fill(), comp("Image", sprite="", color=[0.03, 0.04, 0.08, 0.75])], [
-            obj("Frame", [centered((0, 0), (900, 1500)), comp("Image", sprite="panel", color=[0.05, 0.07, 0.12, 0.95])]),
-            label("Title", "SETTINGS", (0, 620), (800, 120), 84, [1, 0.85, 0.25, 1]),
+            obj("Frame", [centered((0, 0), (900, 1560)), comp("Image", sprite="panel", color=[0.05, 0.07, 0.12, 0.95])]),
+            label("Title", "SETTINGS", (0, 650), (800, 120), 84, [1, 0.85, 0.25, 1]),
         ] + rows + [
-            button("CloseSettingsButton", (0, -622), (420, FINGER), "Canvas/Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
+            button("CloseSettingsButton", (0, -672), (420, FINGER), "Canvas/Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
                    "button", [label("Label", "CLOSE", (0, 0), (400, 90), 52)]),
         ], active=False),
     ]
@@ -1380,7 +1382,8 @@ def controls_objects():
                               musicText=s + "MusicToggle/MusicLabel", vibrationText=s + "VibrationToggle/VibrationLabel",
                               colourBlindText=s + "ColourBlindToggle/ColourBlindLabel",
                               showFpsText=s + "ShowFpsToggle/ShowFpsLabel", speedText=s + "SpeedToggle/SpeedLabel",
-                              hintsText=s + "HintsToggle/HintsLabel"),
+                              hintsText=s + "HintsToggle/HintsLabel",
+                              screenShakeText=s + "ScreenShakeToggle/ScreenShakeLabel"),
                          comp("Onboarding", hand="Canvas/OnboardingHand", gameplayPanel="Canvas/GameplayPanel",
                               buttonsMark="Canvas/ActionButtonsPanel/MeeleButton", buttonsPoint=[-390, 400],
                               fieldPoint=[0, 900])]),

@@ -6,6 +6,7 @@
 #include "app/InputSteps.h"
 #include "app/Replay.h"
 #include "feel/SoundFeel.h"
+#include "feel/ViewRig.h"
 #include "flow/GameController.h"
 #include "platform/Analytics.h"
 #include "platform/Engine.h"
@@ -461,6 +462,9 @@ Json RunScenario(const Scenario& scenario, const RunOptions& options) {
   for (const auto& [key, value] : scenario.prefs) eng.Prefs().SetInt(key, value);
   // The run is heard through the null output; the report lists what started.
   game::SoundFeel sound(eng);
+  // A recording from a screen follows the fight (its settings say so): the replay's view, and so
+  // where its touches land, is the one that was played.
+  game::ViewRig view(eng);
   sound.RecordStarts(true);
   try {
     eng.LoadScene(scenario.scene);

@@ -9,6 +9,7 @@
 #include "feel/Feedback.h"
 #include "feel/Settings.h"
 #include "feel/SoundFeel.h"
+#include "feel/ViewRig.h"
 #include "flow/GameController.h"
 #include "flow/UIManager.h"
 #include "platform/Audio.h"
@@ -45,8 +46,12 @@ GamePhase PhaseOf(engine::Engine& engine) {
 
 Session::Session(SessionOptions options)
     : options_(std::move(options)), feedback_(std::make_unique<game::Feedback>()) {
+  // A front end with a screen shows the view that follows the fight, unless told otherwise; the
+  // setting goes into a recording with the others, so its replay follows the same way.
+  options_.engine.settings.try_emplace("view", "follow");
   engine_ = std::make_unique<engine::Engine>(options_.engine);
   sound_ = std::make_unique<game::SoundFeel>(*engine_);
+  view_ = std::make_unique<game::ViewRig>(*engine_);
 }
 
 engine::AudioMixer& Session::Mixer() { return sound_->Mixer(); }

@@ -23,6 +23,7 @@ class AudioMixer;
 namespace game {
 class Feedback;
 class SoundFeel;
+class ViewRig;
 }
 
 namespace app {
@@ -69,6 +70,8 @@ class Session {
   bool SetSetting(std::string_view name, int32_t value, std::string& problem);
   /// What the renderer shows beside the battle (health bars, hits, falls), read after every frame.
   const game::Feedback& Feedback() const { return *feedback_; }
+  /// The view that follows the fight (idle where the engine's setting "view" is not "follow").
+  const game::ViewRig& View() const { return *view_; }
   const std::string& SceneName() const { return sceneName_; }
   /// The game's phase now (see PhaseOf).
   GamePhase Phase() { return PhaseOf(*engine_); }
@@ -128,6 +131,7 @@ class Session {
   SessionOptions options_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<game::SoundFeel> sound_;  // after the engine: it goes first
+  std::unique_ptr<game::ViewRig> view_;     // likewise
   std::string sceneName_;
   std::unique_ptr<game::Feedback> feedback_;  // made before the engine and the sound, gone before them
   double fpsSeconds_ = 0;  // real time and frames since the frame-rate display was last written

@@ -85,6 +85,27 @@ void Feedback::Add(Burst b) {
   bursts_.push_back(b);
 }
 
+void Feedback::AddDamage(const HitEvent& e) {
+  // A unit hit again within a quarter second shows one number, the sum, rather than a clump.
+  const engine::ObjectId victim = e.victim.Id();
+  if (victim)
+    for (Burst& b : bursts_)
+      if (b.kind == Burst::Kind::Damage && b.victim == victim && now_ - b.born <= kDamageSumSeconds) {
+        b.amount = b.amount > INT32_MAX - e.amount ? INT32_MAX : b.amount + e.amount;
+        b.killing = b.killing || e.killing;
+        return;
+      }
+  Burst b{Burst::Kind::Damage, e.position, now_, e.amount, e.side == FeelSide::Enemy};
+  b.victim = victim;
+  b.killing = e.killing;
+  Add(b);
+  // At most a dozen numbers: the oldest makes way.
+  size_t numbers = 0;
+  for (const Burst& d : bursts_) numbers += d.kind == Burst::Kind::Damage ? 1 : 0;
+  if (numbers > kMaxDamageNumbers)
+    bursts_.erase(std::find_if(bursts_.begin(), bursts_.end(), [](const Burst& d) { return d.kind == Burst::Kind::Damage; }));
+}
+
 void Feedback::Expire() {
   std::erase_if(bursts_, [&](const Burst& b) {
     double life = kPuffSeconds;
@@ -111,7 +132,7 @@ void Feedback::TakeEvents() {
   Listener& l = *listener_;
   for (const HitEvent& e : l.hits) {
     const bool unit = e.side == FeelSide::Troop || e.side == FeelSide::Enemy;
-    if (e.amount > 0) Add({Burst::Kind::Damage, e.position, now_, e.amount, e.side == FeelSide::Enemy});
+    if (e.amount > 0) AddDamage(e);
     if (!unit) continue;
     if (!firstHit_) firstHit_ = now_;
     if (const auto it = units_.find(e.victim.Id().index); it != units_.end() && it->second.object.Id() == e.victim.Id())

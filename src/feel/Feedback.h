@@ -21,6 +21,7 @@ class GameObject;
 namespace game {
 
 class TargetRegistry;
+struct HitEvent;
 
 /// A combatant the player may want to read: a troop or an enemy unit.
 struct UnitMark {
@@ -42,6 +43,8 @@ struct Burst {
   int32_t amount = 0;  ///< hit points taken (Damage) or cash paid (Cash)
   bool enemy = false;  ///< the side it concerns (the unit hit, fallen or placed)
   uint32_t seed = 0;   ///< varies the look of otherwise equal bursts
+  engine::ObjectId victim{};  ///< whose hit points a Damage number counts
+  bool killing = false;     ///< a Damage number whose hits took the last hit points
 };
 
 /// The attempt so far, for the end screens.
@@ -68,6 +71,9 @@ class Feedback {
   static constexpr double kDustSeconds = 0.5;
   static constexpr double kShatterSeconds = 1.2;
   static constexpr size_t kMaxBursts = 512;  ///< the oldest go first when a huge battle makes more
+  /// Hits on one unit within this long of its number's first are summed into that number.
+  static constexpr double kDamageSumSeconds = 0.25;
+  static constexpr size_t kMaxDamageNumbers = 12;  ///< on screen at once; the oldest go first
 
   Feedback();
   ~Feedback();
@@ -91,6 +97,7 @@ class Feedback {
  private:
   struct Listener;
   void Add(Burst b);
+  void AddDamage(const HitEvent& e);
   void Expire();
   void TakeEvents();
   void TrackUnits(const TargetRegistry& registry, bool enemy);

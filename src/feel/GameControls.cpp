@@ -34,6 +34,7 @@ void GameControls::Describe(engine::TypeBuilder<GameControls>& t) {
       .Field("showFpsText", &GameControls::showFpsText)
       .Field("speedText", &GameControls::speedText)
       .Field("hintsText", &GameControls::hintsText)
+      .Field("screenShakeText", &GameControls::screenShakeText)
       .Op("Pause", &GameControls::Pause)
       .Op("Resume", &GameControls::Resume)
       .Op("TogglePause", &GameControls::TogglePause)
@@ -47,7 +48,8 @@ void GameControls::Describe(engine::TypeBuilder<GameControls>& t) {
       .Op("ToggleVibration", &GameControls::ToggleVibration)
       .Op("ToggleColourBlind", &GameControls::ToggleColourBlind)
       .Op("ToggleShowFps", &GameControls::ToggleShowFps)
-      .Op("ToggleHints", &GameControls::ToggleHints);
+      .Op("ToggleHints", &GameControls::ToggleHints)
+      .Op("ToggleScreenShake", &GameControls::ToggleScreenShake);
 }
 
 void GameControls::Awake() {
@@ -108,6 +110,7 @@ void GameControls::Refresh() {
   SetLabel(colourBlindText, "COLOUR-BLIND COLOURS: " + OnOff(Read(settings::kColourBlind)));
   SetLabel(showFpsText, "FRAME RATE: " + OnOff(Read(settings::kShowFps)));
   SetLabel(hintsText, "HINTS: " + OnOff(Read(settings::kHints)));
+  SetLabel(screenShakeText, "SCREEN SHAKE: " + OnOff(Read(settings::kScreenShake)));
   if (engine::GameObject* fps = fpsLabel.Get()) fps->SetActive(Read(settings::kShowFps) != 0);
 }
 
@@ -150,6 +153,7 @@ void GameControls::ToggleMusic() { Flip(settings::kMusic); }
 void GameControls::ToggleVibration() { Flip(settings::kVibration); }
 void GameControls::ToggleColourBlind() { Flip(settings::kColourBlind); }
 void GameControls::ToggleShowFps() { Flip(settings::kShowFps); }
+void GameControls::ToggleScreenShake() { Flip(settings::kScreenShake); }
 // Off, every hint goes (the first-run hand is marked as done); on again, the first-run hints
 // show again until they are answered: the hand until the next placement, the walls pulse until
 // the walls control is pressed.

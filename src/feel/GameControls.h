@@ -37,6 +37,7 @@ class GameControls : public engine::Component, public engine::FrameHook {
   engine::Ref<engine::Text> showFpsText;
   engine::Ref<engine::Text> speedText;
   engine::Ref<engine::Text> hintsText;
+  engine::Ref<engine::Text> screenShakeText;
 
   static void Describe(engine::TypeBuilder<GameControls>& t);
   void Awake() override;
@@ -58,6 +59,7 @@ class GameControls : public engine::Component, public engine::FrameHook {
   void ToggleColourBlind();
   void ToggleShowFps();
   void ToggleHints();  ///< "Settings.Hints"; on again, the first-run hints show again until answered
+  void ToggleScreenShake();  ///< "Settings.ScreenShake": the view's shake at the gate and a boss's blows
 
  private:
   void Write(const SettingKey& key, int32_t value);

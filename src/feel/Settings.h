@@ -31,8 +31,10 @@ inline constexpr SettingKey kOnboardingPlaced{"Onboarding.Placed", 0, 0, 1};  //
 /// The hints: the pointing hand, the cards of new enemies on the home screen, the walls pulse.
 inline constexpr SettingKey kHints{"Settings.Hints", 1, 0, 1};
 inline constexpr SettingKey kWallsPressed{"Onboarding.WallsPressed", 0, 0, 1};  ///< the walls control was pressed once
+/// The short shake of the view at the gate's shatter and a boss's blows (off for the motion-sick).
+inline constexpr SettingKey kScreenShake{"Settings.ScreenShake", 1, 0, 1};
 inline constexpr SettingKey kAll[] = {kSound,   kSoundVolume,      kMusic, kVibration,   kColourBlind,
-                                      kShowFps, kSpeed, kOnboardingPlaced, kHints, kWallsPressed};
+                                      kShowFps, kSpeed, kOnboardingPlaced, kHints, kWallsPressed, kScreenShake};
 }  // namespace settings
 
 /// The stored value, or the key's default when nothing is stored or the stored value is out of

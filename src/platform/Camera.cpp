@@ -34,6 +34,22 @@ void Camera::OnDestroy() {
   if (main.Get() == this) main = nullptr;
 }
 
+bool Camera::ViewOffset::IsNone() const {
+  return shift == Vec3(0, 0, 0) && turn == Quat(1, 0, 0, 0) && zoom == 1;
+}
+
+float Camera::DrawnFieldOfView() const {
+  return viewOffset.IsNone() ? fieldOfView : fieldOfView * std::clamp(viewOffset.zoom, 0.05f, 1.0f);
+}
+
+Vec3 Camera::DrawnPosition() const {
+  return viewOffset.IsNone() ? Owner().Position() : Owner().Position() + viewOffset.shift;
+}
+
+Quat Camera::DrawnRotation() const {
+  return viewOffset.IsNone() ? Owner().Rotation() : glm::normalize(Owner().Rotation() * viewOffset.turn);
+}
+
 void Camera::ViewportPixels(Vec2& origin, Vec2& size) const {
   const Vec2 screen = Screen::Size();
   origin = viewportOrigin * screen;
@@ -51,19 +67,19 @@ Ray Camera::ScreenPointToRay(Vec2 screenPoint) const {
   Vec2 origin, size;
   ViewportPixels(origin, size);
   const Vec2 ndc = (screenPoint - origin) / size * 2.0f - Vec2(1, 1);
-  const float tanHalf = TanHalfFov(fieldOfView);
+  const float tanHalf = TanHalfFov(DrawnFieldOfView());
   const float aspect = size.x / size.y;
   const Vec3 local{ndc.x * tanHalf * aspect, ndc.y * tanHalf, 1};
-  const Quat rotation = Owner().Rotation();
+  const Quat rotation = DrawnRotation();
   const Vec3 direction = glm::normalize(rotation * local);
-  return Ray{Owner().Position() + rotation * (local * nearClipPlane), direction};
+  return Ray{DrawnPosition() + rotation * (local * nearClipPlane), direction};
 }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
   Vec2 origin, size;
   ViewportPixels(origin, size);
-  const Vec3 local = glm::inverse(Owner().Rotation()) * (world - Owner().Position());
-  const float tanHalf = TanHalfFov(fieldOfView);
+  const Vec3 local = glm::inverse(DrawnRotation()) * (world - DrawnPosition());
+  const float tanHalf = TanHalfFov(DrawnFieldOfView());
   const float aspect = size.x / size.y;
   // A point in the camera's own plane has no projection; push it just in front so nothing divides by 0.
   const float depth = std::fabs(local.z) < 1e-6f ? 1e-6f : local.z;

@@ -32,10 +32,25 @@ class Camera : public Component {
   Vec2 viewportOrigin{0, 0};   ///< bottom left of the viewport, as fractions of the screen
   Vec2 viewportSize{1, 1};     ///< size of the viewport, as fractions of the screen. (0, 1]
 
+  /// What a view rig adds to the object's pose, for drawing and for touches alike (so a touch
+  /// lands on the point drawn under the finger). Not scene state: no field, no digest, no file;
+  /// a freshly loaded camera starts without one.
+  struct ViewOffset {
+    Vec3 shift{0, 0, 0};  ///< world metres added to the position
+    Quat turn{1, 0, 0, 0};  ///< turned after the object's rotation (in the camera's own axes)
+    float zoom = 1;         ///< times the field of view: below 1 a longer lens. (0, 1]
+    bool IsNone() const;
+  };
+  ViewOffset viewOffset;
+
   static void Describe(TypeBuilder<Camera>& t);
   void Awake() override;
   void OnDestroy() override;
 
+  /// The pose the camera is drawn from: the object's pose with the view offset.
+  Vec3 DrawnPosition() const;
+  Quat DrawnRotation() const;
+  float DrawnFieldOfView() const;
   /// The ray from the near plane through a screen point (pixels, origin bottom left).
   Ray ScreenPointToRay(Vec2 screenPoint) const;
   /// Pixels of a world point (x, y) and its depth in front of the camera (z, negative behind it).

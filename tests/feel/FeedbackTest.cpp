@@ -150,6 +150,83 @@ TEST_F(FeedbackCash, ShowsAndCountsWhatEachDeathPaid) {
   EXPECT_EQ(texts, (std::vector<std::string>{"+10", "+5"}));
 }
 
+// Damage numbers: the hits on one unit within a quarter second show as one number, their sum;
+// a kill's number is larger; never more than a dozen stand at once; and none covers another,
+// even when many units are hit on the same spot of the screen.
+class DamageNumbers : public testing_support::EngineTest {
+ protected:
+  std::vector<engine::GameObject*> Units(int n) {
+    std::string objects;
+    for (int i = 0; i < n; ++i) objects += std::string(i ? "," : "") + R"({"name": "U)" + std::to_string(i) + R"("})";
+    // A battle manager keeps the feedback's memory from one look to the next (a new one is a new attempt).
+    LoadJson(R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager"}]},)" + objects + "]}");
+    std::vector<engine::GameObject*> out;
+    for (int i = 0; i < n; ++i) out.push_back(Eng().ActiveScene().FindByName("U" + std::to_string(i)));
+    return out;
+  }
+  static void Hit(engine::GameObject* u, int32_t amount, bool killing = false) {
+    game::FeelEvents::hit.Invoke(game::HitEvent{u, amount, {0, 0, 0}, game::FeelSide::Enemy, killing});
+  }
+  std::vector<const game::Burst*> Numbers(const game::Feedback& f) {
+    std::vector<const game::Burst*> out;
+    for (const game::Burst& b : f.Bursts())
+      if (b.kind == game::Burst::Kind::Damage) out.push_back(&b);
+    return out;
+  }
+};
+
+TEST_F(DamageNumbers, SumPerUnitOverAQuarterSecond) {
+  const auto u = Units(2);
+  game::Feedback feedback;
+  Eng().Step(0.05);
+  Hit(u[0], 5);
+  Hit(u[0], 30);
+  Hit(u[1], 10);
+  feedback.Observe(Eng());
+  Eng().Step(0.1);  // 0.1 s later: still the same numbers
+  Hit(u[0], 7, true);
+  feedback.Observe(Eng());
+  for (int i = 0; i < 10; ++i) Eng().Step(0.02);  // 0.3 s after the first: a fresh number
+  Hit(u[0], 2);
+  feedback.Observe(Eng());
+  std::vector<std::pair<std::string, int32_t>> seen;
+  for (const game::Burst* b : Numbers(feedback)) seen.emplace_back(b->victim == u[0]->Id() ? "U0" : "U1", b->amount);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, int32_t>>{{"U0", 42}, {"U1", 10}, {"U0", 2}}));
+  EXPECT_TRUE(Numbers(feedback)[0]->killing);
+  EXPECT_FALSE(Numbers(feedback)[1]->killing);
+}
+
+TEST_F(DamageNumbers, AtMostTwelveAndNoneCoversAnother) {
+  const auto u = Units(20);
+  game::Feedback feedback;
+  Eng().Step(0.05);
+  for (size_t i = 0; i < u.size(); ++i) Hit(u[i], 10 + static_cast<int32_t>(i), i % 4 == 0);
+  feedback.Observe(Eng());
+  const auto numbers = Numbers(feedback);
+  ASSERT_EQ(numbers.size(), game::Feedback::kMaxDamageNumbers);
+  EXPECT_EQ(numbers.front()->amount, 18) << "the oldest made way";
+  // Every number over the same spot of the screen: they must still stand apart.
+  std::vector<app::render::UiCommand> ui;
+  app::render::DrawList world;
+  app::render::CollectFeel(feedback, glm::mat4(1.0f), {540, 960}, 0.5f, {500, 900}, static_cast<float>(feedback.Now()) + 0.05f,
+                           ui, world);
+  std::vector<const app::render::UiCommand*> texts;
+  for (const auto& c : ui)
+    if (c.kind == app::render::UiCommand::Kind::Text && c.text.starts_with("-")) texts.push_back(&c);
+  ASSERT_EQ(texts.size(), game::Feedback::kMaxDamageNumbers);
+  float plain = 0, kill = 0;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const engine::ScreenRect& a = texts[i]->rect;
+    (numbers[i]->killing ? kill : plain) = texts[i]->pixelSize;
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      const engine::ScreenRect& b = texts[j]->rect;
+      const bool apart = a.max.x <= b.min.x || b.max.x <= a.min.x || a.max.y <= b.min.y || b.max.y <= a.min.y;
+      EXPECT_TRUE(apart) << texts[i]->text << " and " << texts[j]->text;
+    }
+  }
+  EXPECT_GT(kill, plain * 1.3f) << "a kill's number is larger";
+}
+
 // The end screen counts the cash earned up from 0 as it shows, over about a second, to what the
 // battle paid; while the shop is open above the screen the numbers stand aside.
 TEST(Feedback, TheEndScreenCountsTheCashEarnedUpOverASecond) {

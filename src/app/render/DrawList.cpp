@@ -327,13 +327,13 @@ void CollectObject(const engine::GameObject& object, float now, DrawList& out, P
 
 CameraView ViewOf(const engine::Camera& camera, engine::Vec2 screen) {
   CameraView v;
-  const engine::GameObject& g = camera.Owner();
-  v.position = g.Position();
-  glm::mat4 pose = glm::translate(glm::mat4(1.0f), v.position) * glm::mat4_cast(g.Rotation());
+  // Drawn from where the view rig puts it, as touches are read (see Camera::DrawnPosition).
+  v.position = camera.DrawnPosition();
+  glm::mat4 pose = glm::translate(glm::mat4(1.0f), v.position) * glm::mat4_cast(camera.DrawnRotation());
   v.view = glm::scale(glm::mat4(1.0f), Vec3(1, 1, -1)) * glm::inverse(pose);
   v.viewportOrigin = camera.viewportOrigin * screen;
   v.viewportSize = glm::max(camera.viewportSize * screen, engine::Vec2(1, 1));
-  const float fov = std::clamp(camera.fieldOfView, 0.01f, 179.0f);
+  const float fov = std::clamp(camera.DrawnFieldOfView(), 0.01f, 179.0f);
   const float nearPlane = std::max(camera.nearClipPlane, 1e-3f);
   const float farPlane = std::max(camera.farClipPlane, nearPlane * 2);
   v.projection = glm::perspective(glm::radians(fov), v.viewportSize.x / v.viewportSize.y, nearPlane, farPlane);

@@ -182,6 +182,53 @@ Vec2 CashTarget(const engine::Scene& scene, Vec2 screen) {
   return {screen.x * 0.85f, screen.y * 0.95f};
 }
 
+namespace {
+
+bool Apart(const engine::ScreenRect& a, const engine::ScreenRect& b) {
+  return a.max.x <= b.min.x || b.max.x <= a.min.x || a.max.y <= b.min.y || b.max.y <= a.min.y;
+}
+
+// The damage numbers: one per unit and quarter second (the feedback sums them), larger for a
+// kill, each jumping up from its unit and fading. Older numbers keep their place; a younger one
+// that would cover one moves up until it clears every number placed before it.
+void CollectDamageNumbers(const game::Feedback& feedback, const glm::mat4& vp, Vec2 screen, float k, float now,
+                          const SideColours& sides, std::vector<UiCommand>& ui) {
+  std::vector<engine::ScreenRect> placed;
+  for (const game::Burst& b : feedback.Bursts()) {
+    if (b.kind != game::Burst::Kind::Damage) continue;
+    const float age = static_cast<float>(now - b.born);
+    if (age < 0) continue;
+    const float t = std::clamp(age / static_cast<float>(game::Feedback::kDamageSeconds), 0.0f, 1.0f);
+    Vec2 at;
+    if (!ToScreen(vp, b.world + Vec3(0, 2.6f, 0), screen, at)) continue;
+    at += Vec2((Rand(b.seed, 7) - 0.5f) * 40.0f * k, (30.0f + 90.0f * (1.0f - (1.0f - t) * (1.0f - t))) * k);
+    const float height = (36.0f + 10.0f * (1.0f - t)) * k * (b.killing ? 1.45f : 1.0f);
+    const std::string text = "-" + std::to_string(b.amount);
+    Text(ui, at, height, text, {});
+    UiCommand cmd = std::move(ui.back());
+    ui.pop_back();
+    for (size_t tries = 0; tries <= placed.size(); ++tries) {
+      bool clear = true;
+      for (const engine::ScreenRect& p : placed)
+        if (!Apart(cmd.rect, p)) {
+          const float lift = p.max.y - cmd.rect.min.y + 1.0f;  // just above that one
+          cmd.rect.min.y += lift;
+          cmd.rect.max.y += lift;
+          clear = false;
+        }
+      if (clear) break;
+    }
+    placed.push_back(cmd.rect);
+    Color c = b.enemy ? sides.enemyHurt : sides.troopHurt;
+    if (b.killing) c = {std::min(1.0f, c.r * 1.15f + 0.1f), std::min(1.0f, c.g * 1.15f + 0.1f), std::min(1.0f, c.b * 1.15f + 0.1f), c.a};
+    c.a = 1.0f - t * t;
+    cmd.color = c;
+    ui.push_back(std::move(cmd));
+  }
+}
+
+}  // namespace
+
 void CollectFeel(const game::Feedback& feedback, const glm::mat4& vp, Vec2 screen, float uiScale, Vec2 cashTarget,
                  float now, std::vector<UiCommand>& ui, DrawList& world, Palette palette) {
   const float k = std::max(uiScale, 0.2f);
@@ -206,17 +253,7 @@ void CollectFeel(const game::Feedback& feedback, const glm::mat4& vp, Vec2 scree
     const float age = static_cast<float>(now - b.born);
     if (age < 0) continue;
     switch (b.kind) {
-      case game::Burst::Kind::Damage: {
-        // A number that jumps up from the unit and fades (its capitals 11 px tall at 540x960 at least).
-        const float t = std::clamp(age / static_cast<float>(game::Feedback::kDamageSeconds), 0.0f, 1.0f);
-        Vec2 at;
-        if (!ToScreen(vp, b.world + Vec3(0, 2.6f, 0), screen, at)) break;
-        at += Vec2((Rand(b.seed, 7) - 0.5f) * 40.0f * k, (30.0f + 90.0f * (1.0f - (1.0f - t) * (1.0f - t))) * k);
-        Color c = b.enemy ? sides.enemyHurt : sides.troopHurt;
-        c.a = 1.0f - t * t;
-        Text(ui, at, (36.0f + 10.0f * (1.0f - t)) * k, "-" + std::to_string(b.amount), c);
-        break;
-      }
+      case game::Burst::Kind::Damage: break;  // laid out together below
       case game::Burst::Kind::Cash: {
         // "+10" rises from the fallen unit, then flies to the cash label.
         const float t = std::clamp(age / static_cast<float>(game::Feedback::kCashSeconds), 0.0f, 1.0f);
@@ -245,6 +282,7 @@ void CollectFeel(const game::Feedback& feedback, const glm::mat4& vp, Vec2 scree
       }
     }
   }
+  CollectDamageNumbers(feedback, vp, screen, k, now, sides, ui);
 }
 
 }  // namespace app::render

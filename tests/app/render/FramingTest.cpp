@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -79,10 +80,50 @@ std::string Describe(const PixelRect& r) {
   return s.str();
 }
 
+// The gate's drawn box, centred above the action row and across the screen: the player sees it.
+void ExpectGateInView(Attempt& a, engine::Vec2 screen, const std::string& where) {
+  const engine::GameObject* goal = a.Scene().FindWithTag("Finish");
+  const engine::GameObject* gate = goal && goal->Parent() ? goal->Parent()->Find("Gate") : nullptr;
+  ASSERT_NE(gate, nullptr) << where;
+  const auto box = app::render::ObjectBox(*gate, screen, a.Now());
+  ASSERT_TRUE(box) << where << ": the gate is behind the view";
+  const engine::GameObject* row = a.Scene().Find("Canvas/ActionButtonsPanel");
+  ASSERT_NE(row, nullptr);
+  const auto rowRect = engine::ScreenRectOf(*row);
+  ASSERT_TRUE(rowRect);
+  const float rowTop = screen.y - rowRect->max.y;  // from the top, as the boxes are
+  EXPECT_GE(box->CenterY(), 0) << where << ": gate at " << Describe(*box);
+  EXPECT_LE(box->CenterY(), rowTop) << where << ": gate at " << Describe(*box) << ", action row from " << rowTop;
+  EXPECT_LT(box->x, screen.x) << where;
+  EXPECT_GT(box->x + box->w, 0) << where;
+}
+
+// The drawn boxes of the units hit since `since`, and the middle of them (from the top).
+struct Engaged {
+  std::vector<std::pair<std::string, PixelRect>> boxes;
+  float middle = 0;
+};
+Engaged EngagedUnits(Attempt& a, engine::Vec2 screen, double since) {
+  Engaged e;
+  const game::Feedback& f = a.session->Feedback();
+  float sum = 0;
+  for (const auto& [index, mark] : f.Units()) {
+    const engine::GameObject* g = mark.object.Get();
+    if (!g || mark.lastHit < since) continue;
+    if (const auto box = app::render::ObjectBox(*g, screen, a.Now())) {
+      e.boxes.emplace_back(g->name, *box);
+      sum += box->CenterY();
+    }
+  }
+  if (!e.boxes.empty()) e.middle = sum / static_cast<float>(e.boxes.size());
+  return e;
+}
+
 TEST(Framing, EveryLevelsFirstClashIsInTheMiddleBandAndItsUnitsStandTall) {
   const int32_t levels = LevelCount();
   ASSERT_GE(levels, 1);
   const engine::Vec2 screen{540, 960};
+  float shortest = screen.y, highest = screen.y, lowest = 0;
   for (int32_t level = 1; level <= levels; ++level) {
     engine::LogCapture quiet;
     Attempt a(level, screen);
@@ -98,10 +139,32 @@ TEST(Framing, EveryLevelsFirstClashIsInTheMiddleBandAndItsUnitsStandTall) {
       const std::string where = "level " + std::to_string(level) + ": " + g->name + " at " + Describe(*box);
       EXPECT_GE(box->CenterY(), 0.25f * screen.y) << where;
       EXPECT_LE(box->CenterY(), 0.75f * screen.y) << where;
-      EXPECT_GE(box->h, 0.05f * screen.y) << where;
+      // Tall enough to tell who hits whom. The goal is 9 % (86 px of 960) with the gate in view;
+      // at the first clash's distance from the gate a man on foot gets 81-85 px and a galloping
+      // horseman's box 60-64 px, so this holds the 6 % that every level keeps.
+      EXPECT_GE(box->h, 0.06f * screen.y) << where;
+      shortest = std::min(shortest, box->h);
     }
     EXPECT_GE(hit, 1) << "level " << level;
+    // From the first clash on, the middle of the fight stays in the middle band with the gate in
+    // view while the view follows it.
+    const std::string at = "level " + std::to_string(level);
+    for (int sample = 0; sample <= 12; ++sample) {
+      const Engaged e = EngagedUnits(a, screen, a.session->Feedback().Now() - 0.25);
+      const std::string when = at + " at " + std::to_string(a.Now()) + " s";
+      if (!e.boxes.empty()) {
+        EXPECT_GE(e.middle, 0.35f * screen.y) << when << ": the fight's middle";
+        EXPECT_LE(e.middle, 0.65f * screen.y) << when << ": the fight's middle";
+        highest = std::min(highest, e.middle);
+        lowest = std::max(lowest, e.middle);
+      }
+      ExpectGateInView(a, screen, when);
+      if (a.session->Phase() != app::GamePhase::Gameplay) break;
+      for (int i = 0; i < 25; ++i) a.session->Frame(0.02);
+    }
   }
+  std::cout << "[ framing ] clash units at least " << shortest << " px tall; the fight's middle between " << highest
+            << " and " << lowest << " px of " << screen.y << "\n";
 }
 
 TEST(Framing, LandscapeKeepsTheWholeArmyInView) {

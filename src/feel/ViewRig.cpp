@@ -1,0 +1,297 @@
+#include "feel/ViewRig.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+#include "battle/GameManager.h"
+#include "feel/Settings.h"
+#include "flow/FeelEvents.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+
+namespace game {
+namespace {
+
+using engine::Quat;
+using engine::Vec3;
+
+constexpr float kFightAim = 1.0f;  // metres above the ground: the middle of a unit
+constexpr float kGateAim = 1.5f;   // the middle of the gate's height
+
+struct Projector {
+  Quat inverse;
+  float tanHalf;
+  float aspect;
+  // The screen point of `p` seen from `eye`: x in [-1, 1] across, y from the top in [0, 1];
+  // false behind (or nearly in) the view's plane.
+  bool Project(Vec3 eye, Vec3 p, float& x, float& fromTop) const {
+    const Vec3 local = inverse * (p - eye);
+    if (local.z < 0.5f) return false;
+    x = local.x / (local.z * tanHalf * aspect);
+    fromTop = 0.5f - 0.5f * local.y / (local.z * tanHalf);
+    return true;
+  }
+};
+
+float Over(float value, float limit) { return std::max(0.0f, value - limit); }
+
+// Moves `value` towards `target` with a speed eased in proportion to the distance, and speed and
+// its change both limited: the view never jumps, nor starts or stops with a jolt.
+template <class T>
+void Ease(T& value, T& speed, T target, float gain, float maxSpeed, float maxAcceleration, float dt) {
+  T wanted = (target - value) * gain;
+  if constexpr (std::is_same_v<T, float>) {
+    wanted = std::clamp(wanted, -maxSpeed, maxSpeed);
+    speed += std::clamp(wanted - speed, -maxAcceleration * dt, maxAcceleration * dt);
+  } else {
+    const float len = glm::length(wanted);
+    if (len > maxSpeed) wanted *= maxSpeed / len;
+    T change = wanted - speed;
+    const float c = glm::length(change);
+    if (c > maxAcceleration * dt) change *= maxAcceleration * dt / c;
+    speed += change;
+  }
+  value += speed * dt;
+}
+
+bool IsBoss(const engine::GameObject& g) { return g.name.find("Boss") != std::string::npos; }
+
+}  // namespace
+
+Framing FrameFight(Quat rotation, const Lens& lens, Vec3 fight, std::optional<Vec3> gate, const FramingGoals& goals) {
+  const Vec3 forward = rotation * Vec3(0, 0, 1);
+  const Vec3 aim{fight.x, fight.y + kFightAim, fight.z};
+  const Vec3 gateAim = gate ? Vec3(gate->x, gate->y + kGateAim, gate->z) : aim;
+  const Vec3 head{fight.x, fight.y + kFightAim + ViewRig::kUnitHeight * 0.5f, fight.z};
+  const float middle = (goals.fightTop + goals.fightBottom) * 0.5f;
+  Framing best;
+  float bestScore = std::numeric_limits<float>::max();
+  // From the widest lens down: the aim slides from the fight towards the gate, and the view backs
+  // off along its own axis.
+  for (int z = 0; z <= 8; ++z) {
+    const float zoom = 1.0f - 0.065f * static_cast<float>(z);
+    const float fov = std::clamp(lens.fieldOfView * zoom, 1.0f, 170.0f);
+    const Projector view{glm::inverse(rotation), std::tan(glm::radians(fov) * 0.5f), std::max(lens.aspect, 0.1f)};
+    for (int d = 12; d <= 120; d += 2)
+      for (int s = 0; s <= 14; ++s) {
+        const Vec3 target = glm::mix(aim, gateAim, static_cast<float>(s) * 0.05f);
+        const Vec3 eye = target - forward * static_cast<float>(d);
+        float fx = 0, fy = 0, tx = 0, ty = 0, gx = 0, gy = 0.5f;
+        if (!view.Project(eye, aim, fx, fy) || !view.Project(eye, head, tx, ty)) continue;
+        const float tall = 2.0f * (fy - ty);
+        float miss = Over(fy, goals.fightBottom) + Over(goals.fightTop, fy) + Over(goals.unitTall, tall) +
+                     Over(std::fabs(fx), 0.75f);
+        if (gate) {
+          if (!view.Project(eye, gateAim, gx, gy)) continue;
+          miss += Over(gy, goals.gateBottom) + Over(0.05f, gy) + Over(std::fabs(gx), 0.9f);
+        }
+        // Goals first; then the widest lens, the closest view and the fight nearest the middle.
+        const float score = miss * 1000.0f + static_cast<float>(z) * 0.1f + static_cast<float>(d) * 0.001f +
+                            std::fabs(fy - middle) * 0.01f;
+        if (score >= bestScore) continue;
+        bestScore = score;
+        best = Framing{eye, target, static_cast<float>(d), zoom, fy, tall, gy, miss <= 0};
+      }
+  }
+  return best;
+}
+
+// The subscriber of the feel events: it only copies what it hears; the rig reads it each frame.
+struct ViewRig::Listener : engine::Object {
+  std::vector<HitEvent> hits;
+  int32_t shatters = 0;
+  static constexpr size_t kMaxHeld = 4096;
+  void OnHit(const HitEvent& e) {
+    if (hits.size() < kMaxHeld) hits.push_back(e);
+  }
+  void OnGateShatter(const GateShatterEvent&) { ++shatters; }
+};
+
+ViewRig::ViewRig(engine::Engine& engine) : engine_(engine), listener_(std::make_unique<Listener>()) {
+  FeelEvents::hit.Subscribe(*listener_, &Listener::OnHit);
+  FeelEvents::gateShatter.Subscribe(*listener_, &Listener::OnGateShatter);
+  engine_.AddFrameHook(this);
+}
+
+ViewRig::~ViewRig() {
+  engine_.RemoveFrameHook(this);
+  FeelEvents::hit.Unsubscribe(*listener_, &Listener::OnHit);
+  FeelEvents::gateShatter.Unsubscribe(*listener_, &Listener::OnGateShatter);
+}
+
+bool ViewRig::On() const { return engine_.Setting("view") == "follow"; }
+
+void ViewRig::Reset() {
+  engaged_.clear();
+  fight_.reset();
+  moving_ = false;
+  aimSpeed_ = Vec3(0, 0, 0);
+  logSizeSpeed_ = pitchSpeed_ = zoomSpeed_ = 0;
+  pitch_ = 0;
+  zoom_ = 1;
+  shakeStart_ = -1e9;
+  shakeSeconds_ = 0;
+  shakeAmplitude_ = shakeNow_ = 0;
+  listener_->hits.clear();
+  listener_->shatters = 0;
+}
+
+void ViewRig::SceneUnloaded() {
+  Reset();
+  camera_ = {};
+}
+
+void ViewRig::Shake(float amplitude, double seconds, double now) {
+  // A stronger shake takes over; a weaker one does not cut a strong one short.
+  const double left = std::max(0.0, shakeSeconds_ - (now - shakeStart_));
+  const float remaining = shakeSeconds_ > 0 ? shakeAmplitude_ * static_cast<float>(left / shakeSeconds_) : 0.0f;
+  if (amplitude < remaining) return;
+  shakeStart_ = now;
+  shakeSeconds_ = seconds;
+  shakeAmplitude_ = amplitude;
+}
+
+void ViewRig::TakeEvents(double now) {
+  Listener& l = *listener_;
+  const GameManager* gm = GameManager::instance.Get();
+  for (const HitEvent& e : l.hits) {
+    if (e.side == FeelSide::Troop || e.side == FeelSide::Enemy)
+      if (const engine::GameObject* victim = e.victim.Get()) engaged_[victim->Id().index] = Engaged{e.victim, now};
+    if (e.side == FeelSide::Enemy || !gm) continue;
+    // A blow on a troop, a wall or the gate with a boss standing over it is the boss's.
+    for (const auto& ref : gm->targetsForPlayer)
+      if (const engine::GameObject* g = ref.Get(); g && IsBoss(*g)) {
+        const Vec3 d = g->Position() - e.position;
+        if (d.x * d.x + d.z * d.z <= kBossReach * kBossReach) Shake(kBossShake, kBossShakeSeconds, now);
+      }
+  }
+  if (l.shatters > 0) Shake(kGateShake, kGateShakeSeconds, now);
+  l.hits.clear();
+  l.shatters = 0;
+}
+
+void ViewRig::FindFight(double now, std::optional<Vec3> gate) {
+  std::erase_if(engaged_, [&](const auto& entry) {
+    const engine::GameObject* g = entry.second.unit.Get();
+    return !g || !g->ActiveInHierarchy() || g->Id().index != entry.first || now - entry.second.at > kEngagedSeconds;
+  });
+  if (!engaged_.empty()) {
+    // Summed in the order of their places, so the middle is the same to the bit however the
+    // units were numbered (a scene with more objects numbers them otherwise).
+    std::vector<Vec3> at;
+    at.reserve(engaged_.size());
+    for (const auto& [index, e] : engaged_) at.push_back(e.unit->Position());
+    std::sort(at.begin(), at.end(), [](const Vec3& a, const Vec3& b) {
+      if (a.x != b.x) return a.x < b.x;
+      if (a.z != b.z) return a.z < b.z;
+      return a.y < b.y;
+    });
+    Vec3 sum{0, 0, 0};
+    for (const Vec3& p : at) sum += p;
+    fight_ = sum / static_cast<float>(at.size());
+    return;
+  }
+  // Before the clash (or in a lull): the front, between the enemy nearest the gate and the troop
+  // nearest that enemy (or the gate itself while no troop stands).
+  const GameManager* gm = GameManager::instance.Get();
+  fight_.reset();
+  if (!gm) return;
+  const Vec3 goal = gate.value_or(Vec3(0, 0, 0));
+  const engine::GameObject* lead = nullptr;
+  float leadDistance = std::numeric_limits<float>::max();
+  for (const auto& ref : gm->targetsForPlayer)
+    if (const engine::GameObject* g = ref.Get(); g && g->ActiveInHierarchy()) {
+      const float d = glm::length(g->Position() - goal);
+      if (d < leadDistance) leadDistance = d, lead = g;
+    }
+  if (!lead) return;
+  const Vec3 enemy = lead->Position();
+  Vec3 other = goal;
+  float otherDistance = std::numeric_limits<float>::max();
+  for (const auto& ref : gm->targetsForEnemy)
+    if (const engine::GameObject* g = ref.Get(); g && g->ActiveInHierarchy()) {
+      const float d = glm::length(g->Position() - enemy);
+      if (d < otherDistance) otherDistance = d, other = g->Position();
+    }
+  fight_ = (enemy + other) * 0.5f;
+}
+
+void ViewRig::Late(float dt) {
+  if (!On()) return;
+  engine::Camera* camera = engine::Camera::main.Get();
+  if (!camera || !engine_.HasScene()) return;
+  if (camera->Id() != camera_) {
+    Reset();
+    camera_ = camera->Id();
+    camera->viewOffset = {};
+  }
+  const double now = engine_.Time();
+  TakeEvents(now);
+  const GameManager* gm = GameManager::instance.Get();
+  std::optional<Vec3> gate;
+  if (const engine::GameObject* goal = engine_.ActiveScene().FindWithTag("Finish")) gate = goal->Position() + Vec3(0, 0, 1);
+  // The battle is on once its army is listed; before it (the home screen) the scene's view stands.
+  const bool battle = gm && (!gm->targetsForPlayer.empty() || !engaged_.empty());
+  if (battle) FindFight(now, gate);
+  else fight_.reset();
+
+  const Quat base = camera->Owner().Rotation();
+  const Vec3 basePosition = camera->Owner().Position();
+  const float fov = std::clamp(camera->fieldOfView, 1.0f, 170.0f);
+  const float tanHalf = std::tan(glm::radians(fov) * 0.5f);
+  // The scene camera's own view as the rig describes a view: an aim straight ahead of it.
+  constexpr float kRestDistance = 25;
+  const Vec3 restAim = basePosition + base * Vec3(0, 0, kRestDistance);
+  if (!moving_) {
+    if (!fight_) return;  // the scene camera's view, untouched
+    moving_ = true;
+    aim_ = restAim;
+    logSize_ = std::log(kRestDistance * tanHalf);
+  }
+  Vec3 wantAim = restAim;
+  float wantLogSize = std::log(kRestDistance * tanHalf);
+  float wantPitch = 0;
+  float wantZoom = 1;
+  if (fight_) {
+    wantPitch = kExtraPitch;
+    const Quat turned = base * engine::FromEuler({kExtraPitch, 0, 0});
+    const engine::Vec2 screen = engine::Screen::Size();
+    const Lens lens{fov, (camera->viewportSize.x * screen.x) / std::max(camera->viewportSize.y * screen.y, 1.0f)};
+    const Framing framing = FrameFight(turned, lens, *fight_, gate);
+    wantAim = framing.aim;
+    wantZoom = framing.zoom;
+    wantLogSize = std::log(framing.distance * std::tan(glm::radians(fov * framing.zoom) * 0.5f));
+  }
+  const float step = std::max(dt, 0.0f);
+  const float size = std::exp(logSize_);
+  Ease(aim_, aimSpeed_, wantAim, 2.0f, kMaxPan * 2.0f * size, kMaxPanAcceleration * 2.0f * size, step);
+  Ease(logSize_, logSizeSpeed_, wantLogSize, 2.0f, kMaxScaleRate, kMaxScaleRate * 2.0f, step);
+  Ease(pitch_, pitchSpeed_, wantPitch, 3.0f, kMaxTurnSpeed, kMaxTurnAcceleration, step);
+  Ease(zoom_, zoomSpeed_, wantZoom, 2.0f, kMaxZoomSpeed, kMaxZoomSpeed * 2.0f, step);
+  zoom_ = std::clamp(zoom_, 0.05f, 1.0f);
+
+  const Quat turn = engine::FromEuler({pitch_, 0, 0});
+  const Quat drawn = base * turn;
+  const float distance = std::exp(logSize_) / std::tan(glm::radians(fov * zoom_) * 0.5f);
+  const Vec3 eye = aim_ - drawn * Vec3(0, 0, distance);
+  Vec3 shake{0, 0, 0};
+  shakeNow_ = 0;
+  const double age = now - shakeStart_;
+  if (age >= 0 && age < shakeSeconds_ && ReadSetting(engine_.Prefs(), settings::kScreenShake) != 0) {
+    const float fade = 1.0f - static_cast<float>(age / shakeSeconds_);
+    const float a = shakeAmplitude_ * fade * fade;
+    const float t = static_cast<float>(age);
+    shake = drawn * Vec3(a * std::sin(t * 2.0f * 3.14159265f * 21.0f), 0.8f * a * std::sin(t * 2.0f * 3.14159265f * 27.0f + 1.3f), 0);
+    shakeNow_ = glm::length(shake);
+  }
+  camera->viewOffset.shift = eye + shake - basePosition;
+  camera->viewOffset.turn = turn;
+  camera->viewOffset.zoom = zoom_;
+}
+
+}  // namespace game

@@ -1,0 +1,137 @@
+#pragma once
+// The view that follows the fight. The scene's camera stays where the level put it (its fields
+// are battle state, in every digest); this rig only sets the camera's view offset, which the
+// renderer draws from and a touch is read through, so a finger always lands on the point drawn
+// under it. Each frame it finds the fight (the units hit lately, else the front between the
+// leading enemy and the troop nearest it), picks the view that holds the fight in the middle of
+// the screen with its units standing tall and the gate still above the action row, and eases
+// towards it no faster than a player can follow, looking down more steeply than the scene's
+// camera so the troops do not hide their own targets. A short shake marks the gate's shatter
+// and a boss's blows, unless "Settings.ScreenShake" is off.
+//
+// Everything it does follows from the battle's state and the fixed frame time: a replay or a
+// shot sees the very same view. It runs where the engine's setting "view" is "follow", which
+// every front end with a screen sets (and a recording keeps with its settings); the headless
+// runner leaves it off, so a battle nobody watches is played through the scene's own camera.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/FrameHook.h"
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
+namespace game {
+
+/// The camera's lens and the screen's shape, as the framing needs them.
+struct Lens {
+  float fieldOfView = 60;  ///< vertical, degrees
+  float aspect = 9.0f / 16.0f;  ///< width over height of the viewport
+};
+
+/// Where the view should stand to frame the fight: a world position for the given rotation.
+struct Framing {
+  engine::Vec3 position{0, 0, 0};  ///< where the view stands
+  engine::Vec3 aim{0, 0, 0};       ///< the point in the middle of the view
+  float distance = 0;              ///< from the view to its aim
+  float zoom = 1;                  ///< times the camera's field of view
+  float fightFromTop = 0.5f;  ///< the fight's height on screen from the top, as a fraction
+  float unitTall = 0;         ///< a unit's height at the fight, as a fraction of the screen's
+  float gateFromTop = 0;      ///< the gate's centre from the top, as a fraction
+  bool met = false;           ///< every goal below holds
+};
+
+/// The goals of the framing, as fractions of the screen's height from the top.
+struct FramingGoals {
+  float fightTop = 0.385f;    ///< the fight between these two
+  float fightBottom = 0.58f;
+  float gateBottom = 0.815f;  ///< the gate's centre above this (the action row starts lower)
+  float unitTall = 0.06f;     ///< a standing man's height at the fight at least this tall (a unit's
+                              ///< drawn box, its weapon, mount and depth, stands about twice as tall)
+};
+
+/// The view, for a view turned `rotation`, that frames `fight` (a point on the ground) and keeps
+/// `gate` (on the ground) in view: of those that meet the goals the widest lens from the closest
+/// place, else the one that misses them least. Pure: the same inputs give the same view.
+Framing FrameFight(engine::Quat rotation, const Lens& lens, engine::Vec3 fight, std::optional<engine::Vec3> gate,
+                   const FramingGoals& goals = {});
+
+class ViewRig final : public engine::FrameHook {
+ public:
+  static constexpr float kExtraPitch = 4;           ///< degrees more steeply down than the scene's camera
+  static constexpr float kMaxTurnSpeed = 20;        ///< degrees per second
+  static constexpr float kMaxTurnAcceleration = 40; ///< degrees per second, per second
+  /// The aim's travel, in heights of the view (at the aim) per second: a third of the screen.
+  static constexpr float kMaxPan = 0.35f;
+  static constexpr float kMaxPanAcceleration = 0.7f;
+  static constexpr float kMaxScaleRate = 0.35f;  ///< of the view's size (natural log) per second
+  static constexpr float kMaxZoomSpeed = 0.25f;  ///< of the field of view, per second
+  static constexpr double kEngagedSeconds = 1.5;  ///< a unit hit this recently is in the fight
+  static constexpr float kUnitHeight = 1.8f;      ///< metres: a troop on foot
+  static constexpr float kGateShake = 0.35f;      ///< metres at the start of the gate's shake
+  static constexpr double kGateShakeSeconds = 0.5;
+  static constexpr float kBossShake = 0.12f;      ///< metres for a boss's blow
+  static constexpr double kBossShakeSeconds = 0.22;
+  static constexpr float kBossReach = 5;          ///< metres from a boss at which a hit is its blow
+
+  explicit ViewRig(engine::Engine& engine);
+  ~ViewRig() override;
+  ViewRig(const ViewRig&) = delete;
+  ViewRig& operator=(const ViewRig&) = delete;
+
+  /// Whether the engine asks for a following view (its setting "view" is "follow").
+  bool On() const;
+  /// The fight the view follows now, when there is one.
+  std::optional<engine::Vec3> Fight() const { return fight_; }
+  /// The eased view now, without the shake: its aim, its height at the aim (metres), the
+  /// degrees it looks down beyond the scene's camera and the lens's zoom.
+  engine::Vec3 Aim() const { return aim_; }
+  float Size() const { return std::exp(logSize_); }
+  float Pitch() const { return pitch_; }
+  float Zoom() const { return zoom_; }
+  /// The shake's displacement this frame (metres; zero when still or when shaking is off).
+  float ShakeNow() const { return shakeNow_; }
+
+  void Late(float dt) override;
+  void SceneUnloaded() override;
+
+ private:
+  struct Listener;
+  struct Engaged {
+    engine::Ref<engine::GameObject> unit;
+    double at = 0;
+  };
+  void Reset();
+  void TakeEvents(double now);
+  void FindFight(double now, std::optional<engine::Vec3> gate);
+  void Shake(float amplitude, double seconds, double now);
+
+  engine::Engine& engine_;
+  std::unique_ptr<Listener> listener_;
+  std::unordered_map<uint32_t, Engaged> engaged_;  // by object slot index
+  engine::ObjectId camera_;  // the camera the offset was set on
+  std::optional<engine::Vec3> fight_;
+  bool moving_ = false;  // the view has left the scene camera's own since the camera woke
+  engine::Vec3 aim_{0, 0, 0};
+  engine::Vec3 aimSpeed_{0, 0, 0};
+  float logSize_ = 0;
+  float logSizeSpeed_ = 0;
+  float pitch_ = 0;
+  float pitchSpeed_ = 0;
+  float zoom_ = 1;
+  float zoomSpeed_ = 0;
+  double shakeStart_ = -1e9;
+  double shakeSeconds_ = 0;
+  float shakeAmplitude_ = 0;
+  float shakeNow_ = 0;
+};
+
+}  // namespace game
