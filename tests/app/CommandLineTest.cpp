@@ -76,7 +76,9 @@ TEST(CommandLine, RefusalsExitAtOnceWithOneLineInOurOwnWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    const CommandResult r = Shell("timeout 20 " + Binary() + " " + c.args + " 2>&1 >/dev/null");
+    // A store of its own: a game open on the player's store would only add its warning line.
+    const CommandResult r = Shell("XDG_DATA_HOME='" + (dir.path / "data").string() + "' timeout 20 " + Binary() + " " +
+                                  c.args + " 2>&1 >/dev/null");
     EXPECT_EQ(r.status, 2) << r.out;
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_FALSE(lines.empty());
