@@ -215,3 +215,58 @@ TEST(SoundBankTest, EverySoundIsThereAudibleAndTheSameOnEveryRender) {
 }
 
 }  // namespace
+
+namespace {
+
+// The swell follows the fight: blows raised in a battle lift the music and bring the bed in, a
+// lull lets them fall back, and off the battle there is no bed at all.
+class SwellTest : public EngineTest {};
+
+TEST_F(SwellTest, TheBedAndTheMusicSwellWithTheBlowsOfABattleAndFallInALull) {
+  engine::Engine& eng = Eng();
+  LoadJson(R"({"objects": []})");
+  auto owned = std::make_unique<engine::NullAudioOutput>();
+  engine::NullAudioOutput& out = *owned;
+  game::SoundFeel sound(eng, std::move(owned));
+  const engine::AudioMixer& mixer = sound.Mixer();
+  auto frames = [&](int n, int hitsPerFrame) {
+    for (int f = 0; f < n; ++f) {
+      for (int h = 0; h < hitsPerFrame; ++h) game::FeelEvents::hit.Invoke(game::HitEvent{});
+      eng.Step();
+    }
+  };
+  // Blows outside a battle (the home screen's showcase) swell nothing.
+  game::FeelEvents::stateChange.Invoke(game::StateChangeEvent{game::GameState::Home});
+  frames(50, 2);
+  EXPECT_EQ(out.bed, -1);
+  EXPECT_FLOAT_EQ(sound.Swell(), 0);
+
+  game::FeelEvents::stateChange.Invoke(game::StateChangeEvent{game::GameState::Gameplay});
+  EXPECT_EQ(out.bed, mixer.Find("bed_battle"));
+  EXPECT_EQ(out.music, mixer.Find("music_battle"));
+  EXPECT_FLOAT_EQ(out.bedGain, 0);  // the march: the bed runs, unheard
+  const float marchMusic = out.musicGain;
+  frames(100, 0);
+  EXPECT_FLOAT_EQ(sound.Swell(), 0);
+  frames(150, 1);  // a clash: a blow every frame (50 a second at 0.02 s)
+  EXPECT_FLOAT_EQ(sound.Swell(), 1);
+  EXPECT_FLOAT_EQ(out.bedGain, 1);
+  EXPECT_GT(20 * std::log10(out.musicGain / marchMusic), 6.0);  // the music at least 6 dB up
+  frames(300, 0);  // six quiet seconds
+  EXPECT_LT(sound.Swell(), 0.05f);
+  EXPECT_LT(out.bedGain, 0.05f);
+  // A few blows a second are a skirmish, not the height of a fight.
+  frames(250, 0);
+  for (int s = 0; s < 5; ++s) {
+    frames(1, 4);
+    frames(49, 0);
+  }
+  EXPECT_GT(sound.Swell(), 0.05f);
+  EXPECT_LT(sound.Swell(), 0.6f);
+
+  game::FeelEvents::stateChange.Invoke(game::StateChangeEvent{game::GameState::Complete});
+  EXPECT_EQ(out.bed, -1);
+  EXPECT_FLOAT_EQ(sound.Swell(), 0);
+}
+
+}  // namespace
