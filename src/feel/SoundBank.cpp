@@ -70,11 +70,11 @@ engine::SoundData HomeLoop() {
   for (int c = 0; c < 4; ++c) {
     const float at = static_cast<float>(c) * 4 * beat;
     for (int n : chords[c])
-      layers.push_back(D(Wave::Triangle, Note(n - 12), 1.6f, 0.9f, 0.12f).Attack(0.35f).Low(2200).At(at));
-    layers.push_back(D(Wave::Saw, Note(roots[c] + 12), 1.0f, 1.2f, 0.12f).Attack(0.02f).Low(900).High(150).At(at));
+      layers.push_back(D(Wave::Triangle, Note(n), 1.6f, 0.9f, 0.12f).Attack(0.35f).Low(3000).At(at));
+    layers.push_back(D(Wave::Saw, Note(roots[c] + 12), 1.0f, 1.2f, 0.12f).Attack(0.02f).Low(1500).High(250).At(at));
     for (int k = 0; k < 8; ++k) {
       const int n = chords[c][k % 3] + (k >= 4 ? 12 : 0);
-      layers.push_back(D(Wave::Triangle, Note(n), 0.04f, 0.35f, 0.11f).At(at + static_cast<float>(k) * beat * 0.5f));
+      layers.push_back(D(Wave::Triangle, Note(n + 12), 0.04f, 0.35f, 0.13f).At(at + static_cast<float>(k) * beat * 0.5f));
     }
   }
   return Render(layers, 16 * beat);

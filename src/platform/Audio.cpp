@@ -137,7 +137,9 @@ void AudioMixer::ApplyMusic() {
   const bool heard = soundOn_ && musicOn_ && music_ >= 0;
   const float calm = std::clamp(def_.calmMusic, 0.0f, 1.0f);
   const float duck = ducked_ ? def_.duckGain : 1.0f;
-  output_->Music(heard ? music_ : -1, musicVolume_ * duck * (calm + (1 - calm) * swell_));
+  // The swell is the battle's: without a bed (the home screen, the end screens) the music is whole.
+  const float swell = bed_ >= 0 ? calm + (1 - calm) * swell_ : 1.0f;
+  output_->Music(heard ? music_ : -1, musicVolume_ * duck * swell);
   // The bed belongs to the music: music off is bed off. It keeps running at no level while calm,
   // so that it swells in time with the music.
   const bool bed = soundOn_ && musicOn_ && bed_ >= 0;

@@ -80,7 +80,7 @@ struct MixerDef {
   float pitchVariation = 0.05f;   ///< each start plays within 1 +- this rate. [0, 0.5]
   float gainVariation = 0.12f;    ///< and within 1 - this of its level. [0, 1]
   float duckGain = 0.3f;          ///< music level under a sting. [0, 1]
-  float calmMusic = 1;            ///< music level at no swell; it rises to 1 with the swell (SetSwell). [0, 1]
+  float calmMusic = 1;            ///< music level at no swell while a bed plays; it rises to 1 with the swell (SetSwell). [0, 1]
   uint32_t seed = 0x5eed;         ///< of the variations (the mixer's own; the game's random source is never drawn)
 };
 
@@ -116,7 +116,8 @@ class AudioMixer {
   /// The bed under the music (-1: none), heard as loud as the swell.
   void SetBed(int32_t sound);
   int32_t Bed() const { return bed_; }
-  /// How hard the fight is, in [0, 1]: the bed's level, and the music from its calm level up.
+  /// How hard the fight is, in [0, 1]: the bed's level, and (while there is a bed) the music's
+  /// from its calm level up.
   void SetSwell(float swell);
   float Swell() const { return swell_; }
   /// Every frame, paused or not: lets the output feed its device.
