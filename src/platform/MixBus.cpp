@@ -163,7 +163,7 @@ void MixBus::AddLoop(Loop& loop, float* stereo, size_t frames) {
     stereo[2 * f] += x;
     stereo[2 * f + 1] += x;
     loop.pos += c->rate;
-    if (loop.pos >= size) loop.pos -= size;
+    if (loop.pos >= size) loop.pos = std::fmod(loop.pos, size);
   }
 }
 
