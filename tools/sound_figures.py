@@ -72,7 +72,8 @@ def k_weighting(rate):
     """The two stages of BS.1770's K filter for any sample rate (from their analogue prototypes)."""
     g, q, fc = 3.99984385397, 0.7071752369554193, 1681.9744509555319
     k = np.tan(np.pi * fc / rate)
-    vh, vb = 10 ** (g / 20), 10 ** (g / 20) ** 0.499666774155
+    vh = 10 ** (g / 20)
+    vb = vh ** 0.499666774155
     a0 = 1 + k / q + k * k
     shelf = ([(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0],
              [1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0])

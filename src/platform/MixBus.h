@@ -55,7 +55,7 @@ struct MixBusDef {
   int32_t sampleRate = 44100;  ///< of the output. [8000, 192000]
   int32_t voices = 24;         ///< [1, 64]
   float highPass = 130;        ///< Hz of the master's high-pass (second order); 0 for none
-  float makeup = 1.0f;         ///< gain before the limiter. [0, 16]
+  float makeup = 1.7f;         ///< gain before the limiter. [0, 16]
   float ceiling = kMinusOneDb; ///< the limiter's
   float glide = 0.08f;         ///< seconds the music and the bed take to reach a new level
 };
