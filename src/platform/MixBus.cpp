@@ -206,8 +206,10 @@ void MixBus::Render(float* stereo, size_t frames) {
 void MixBus::Render(int16_t* stereo, size_t frames) {
   scratch_.resize(2 * frames);
   Render(scratch_.data(), frames);
-  for (size_t i = 0; i < 2 * frames; ++i)
-    stereo[i] = static_cast<int16_t>(std::lround(std::clamp(scratch_[i], -1.0f, 1.0f) * 32767.0f));
+  for (size_t i = 0; i < 2 * frames; ++i) {
+    const double v = static_cast<double>(std::clamp(scratch_[i], -1.0f, 1.0f) * 32767.0f);
+    stereo[i] = static_cast<int16_t>(v + (v >= 0 ? 0.5 : -0.5));  // half away from zero, as lround
+  }
 }
 
 }  // namespace engine
