@@ -6,6 +6,9 @@
 //                     end-of-frame step runs. Counters: "frame" seconds of sound work per frame,
 //                     "battleFrame" seconds per frame of the battle itself, "share" the first over
 //                     the second, "events" and "started" per frame.
+//   MixBusSecond      the window's and the page's own mix: one second of output (in the output's
+//                     buffers of 1024 frames) with every voice busy, the music and the bed playing,
+//                     through the high-pass and the limiter. Counter: "share" of a core it takes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +20,7 @@
 #include "flow/FeelEvents.h"
 #include "feel/SoundBank.h"
 #include "feel/SoundFeel.h"
+#include "platform/MixBus.h"
 
 namespace {
 
@@ -108,7 +112,31 @@ void SoundFrame(benchmark::State& state) {
   state.counters["started"] = static_cast<double>(started) * perFrame;
 }
 
+void MixBusSecond(benchmark::State& state) {
+  engine::MixBus bus;
+  const auto& bank = game::SoundBank();
+  for (size_t i = 0; i < bank.size(); ++i) bus.Load(static_cast<int32_t>(i), *bank[i].data);
+  const int32_t music = static_cast<int32_t>(bank.size()) - 2;  // music_battle, then bed_battle
+  bus.Music(music, 0.8f);
+  bus.Bed(music + 1, 0.8f);
+  std::vector<float> out(2 * 1024);
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int chunk = 0; chunk < 44100 / 1024 + 1; ++chunk) {
+      // Every voice restarts on its sound as it ends, so all 24 always play.
+      for (int32_t v = 0; v < 24; ++v)
+        if (chunk % 4 == 0) bus.Start(v, v % 14 + 4, {0.5f, static_cast<float>(v % 5) * 0.4f - 0.8f, 1.0f + 0.01f * static_cast<float>(v)});
+      bus.Render(out.data(), 1024);
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["share"] = seconds / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+
 BENCHMARK(SoundBankRender)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(SoundFrame)->Args({1000, 200})->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(MixBusSecond)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,7 @@
 # Builds and runs every test: once in a normal build, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the fuzzers and the phone build's browser test.
 set -euo pipefail
-case "${1:-}" in (-h|--help) echo "usage: bash scripts/test.sh   (every test: normal build, sanitizers, fuzzers, phone build; BATTLE_FUZZ_SECONDS per fuzzer)"; exit 0;; esac
+case "${1:-}" in (-h|--help) echo "usage: bash scripts/test.sh   (every test: normal build, the sound check, sanitizers, fuzzers, phone build; BATTLE_FUZZ_SECONDS per fuzzer)"; exit 0;; esac
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 python3 tools/make_battle.py --check; python3 tools/make_showcase.py --check  # the committed content is the scripts' output
@@ -15,6 +15,9 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" > /dev/null
 cmake --build build/test
 ctest --test-dir build/test --output-on-failure -j "$jobs"
+# The mix as a phone plays it: a short battle captured through OpenAL Soft's wave output, held to
+# its figures (band shares, peak, loudness, the clash over the march).
+bash scripts/sound-check.sh --build build/test --out build/sound
 # One sanitizer build serves the tests and the fuzzers: clang with ASan, UBSan and the fuzzers'
 # coverage hooks, so the game's sources are compiled twice in all (three with the phone build).
 # -O1, as the sanitizers' own guides advise: at -O0 the instrumented code is four times the size.

@@ -442,6 +442,7 @@ int NoDesktop() { return Fail("this build has no window or GL renderer (configur
 struct WindowArgs {
   std::string scene = "Battle", screenshot, record, replay;
   int64_t frames = -1;
+  double seconds = -1;
   bool sceneGiven = false, tap = false, stats = false, bot = false;
   int32_t width = 540, height = 960;
 };
@@ -453,6 +454,7 @@ int RunWindowCommand(const WindowArgs& a, const Common& common) {
   WindowOptions w;
   w.session = SessionFor(common, a.scene, a.sceneGiven);
   w.frames = a.frames;
+  w.seconds = a.seconds;
   w.tapToPlay = a.tap;
   w.printStats = a.stats;
   w.screenshot = a.screenshot;
@@ -476,6 +478,8 @@ Command AddWindow(CLI::App& cli, const Common& common) {
       sub->add_option("--scene", a->scene, "scene name (without it, a missing Battle falls back to Showcase)")->check(kSceneName);
   sub->add_option("--frames", a->frames, "close after this many frames (at most " + std::to_string(kMaxFrames) + ")")
       ->check(WholeNumber(1, kMaxFrames));
+  sub->add_option("--seconds", a->seconds, "close after this many seconds of play (the sound check's capture)")
+      ->check(CLI::Range(0.1, 3600.0));
   sub->add_flag("--tap", a->tap, "start the battle at once (tap to play)");
   sub->add_flag("--stats", a->stats, "print frame-rate figures at the end");
   sub->add_option("--record", a->record, "write the battle's replay (a scenario) to this file when the window closes");

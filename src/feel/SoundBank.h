@@ -18,6 +18,8 @@ struct BankSound {
 const std::vector<BankSound>& SoundBank();
 /// Renders the bank afresh (what the first call of SoundBank costs; for the benchmark).
 std::vector<BankSound> RenderSoundBank();
+/// The battle music's lead alone, as it plays in the loop (for its test).
+engine::SoundData RenderBattleLead();
 /// Loads every sound of the bank into the mixer, in the bank's order.
 void LoadSoundBank(engine::AudioMixer& mixer);
 

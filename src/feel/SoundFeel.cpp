@@ -18,6 +18,18 @@ constexpr float kFarthestLevel = 0.3f;
 constexpr float kPanWidth = 0.75f;   // the screen's edges are heard this far to the side
 constexpr int32_t kPlacementBuzz = 15;
 constexpr int32_t kShatterBuzz = 120;
+// The swell: the fight's events fade with this time constant (seconds), and a fight is at its
+// height at this many events a second (blows, falls and shots: a clash of two dozen units makes
+// 15 to 20).
+constexpr float kActivityFade = 1.5f;
+constexpr float kCalmRate = 1.0f;
+constexpr float kBusyRate = 12.0f;
+
+engine::MixerDef GameMix() {
+  engine::MixerDef def;
+  def.calmMusic = 0.35f;
+  return def;
+}
 
 const engine::AudioMixer& Loaded(engine::AudioMixer& mixer) {
   LoadSoundBank(mixer);
@@ -26,7 +38,7 @@ const engine::AudioMixer& Loaded(engine::AudioMixer& mixer) {
 }  // namespace
 
 SoundFeel::SoundFeel(engine::Engine& engine, std::unique_ptr<engine::AudioOutput> output)
-    : engine_(engine), mixer_(std::move(output)), ids_(Loaded(mixer_)) {
+    : engine_(engine), mixer_(std::move(output), GameMix()), ids_(Loaded(mixer_)) {
   Listen(true);
   engine_.AddFrameHook(this);
   ReadSettings();
@@ -89,16 +101,19 @@ void SoundFeel::Buzz(int32_t milliseconds) {
 }
 
 void SoundFeel::OnHit(const HitEvent& e) {
+  Fought(1);
   if (e.killing) return;  // the death is heard instead
   pendingHits_.push_back(PendingHit{e.victim.Id(), e.position, e.side == FeelSide::Hurdle});
 }
 
 void SoundFeel::OnDeath(const DeathEvent& e) {
+  Fought(1.5f);
   if (e.side == FeelSide::Hurdle) Play(ids_.hurdleHit, &e.position);
   else Play(ids_.death, &e.position);
 }
 
 void SoundFeel::OnLaunch(const ProjectileLaunchEvent& e) {
+  Fought(0.5f);
   switch (e.kind) {
     case ProjectileKind::Arrow: Play(ids_.arrowRelease, &e.position); break;
     case ProjectileKind::Stone: Play(ids_.stoneThrow, &e.position); break;
@@ -137,6 +152,12 @@ void SoundFeel::OnShatter(const GateShatterEvent& e) {
 void SoundFeel::OnAlert(const ApproachAlertEvent&) { Play(ids_.alert); }
 
 void SoundFeel::OnState(const StateChangeEvent& e) {
+  fighting_ = e.state == GameState::Gameplay;
+  if (!fighting_) {
+    activity_ = 0;
+    mixer_.SetSwell(0);
+  }
+  mixer_.SetBed(fighting_ ? ids_.bedBattle : -1);
   switch (e.state) {
     case GameState::Home: mixer_.SetMusic(ids_.musicHome); break;
     case GameState::Gameplay: mixer_.SetMusic(ids_.musicBattle); break;
@@ -167,9 +188,15 @@ void SoundFeel::SetPaused(bool paused) {
 void SoundFeel::BeforeStart() {
   ReadSettings();
   mixer_.SetPaused(frontPaused_ || engine_.Paused());
+  mixer_.Pump();
 }
 
-void SoundFeel::Late(float) {
+void SoundFeel::Late(float dt) {
+  if (fighting_) {
+    activity_ *= std::exp(-std::max(dt, 0.0f) / kActivityFade);
+    const float rate = activity_ / kActivityFade;  // events a second, lately
+    mixer_.SetSwell(std::clamp((rate - kCalmRate) / (kBusyRate - kCalmRate), 0.0f, 1.0f));
+  }
   for (const PendingHit& h : pendingHits_) {
     if (std::find(struckByProjectile_.begin(), struckByProjectile_.end(), h.victim) != struckByProjectile_.end())
       continue;

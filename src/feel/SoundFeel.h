@@ -3,7 +3,9 @@
 // the mixer, with the stereo position of the event on the screen and a level that falls with its
 // distance from the camera; plays the home and battle loops by game state, the stings on victory
 // and defeat and a chime for each star arriving on the complete screen, and asks the phone for a
-// buzz on placements and the gate's shatter.
+// buzz on placements and the gate's shatter. The fight swells the mix: the blows, falls and
+// shots of the last second or two lift the battle's music and a bed of drums and brass under it,
+// so a big clash is heard well above the march.
 //
 // It lives beside the engine, outside every scene (nothing in the state of the battle knows it),
 // and runs on game time: a paused battle is a paused mix. Sound and music follow the stored
@@ -48,6 +50,8 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
   void RecordStarts(bool on) { record_ = on; }
   const std::vector<Started>& StartedSounds() const { return started_; }
   int64_t StartCount() const { return starts_; }
+  /// How hard the fight is heard, in [0, 1] (the mixer's swell).
+  float Swell() const { return mixer_.Swell(); }
   /// The front end's own pause (a hidden page): the mix stops and resumes in place. The player's
   /// pause of the battle pauses it too, on its own.
   void SetPaused(bool paused);
@@ -85,6 +89,11 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
   int64_t starts_ = 0;
   bool vibration_ = true;
   bool frontPaused_ = false;
+  bool fighting_ = false;  // in a battle (the bed plays)
+  float activity_ = 0;     // the fight's events, each fading over a second or two
+  void Fought(float weight) {
+    if (fighting_) activity_ += weight;
+  }
   // Hits wait for the end of the frame: a projectile that made the hit says so right after it,
   // and its own sound stands for the hit.
   struct PendingHit {
@@ -122,6 +131,7 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
     std::array<int32_t, 3> stars{bank.Find("star1"), bank.Find("star2"), bank.Find("star3")};  ///< by star, rising
     int32_t musicHome = bank.Find("music_home");
     int32_t musicBattle = bank.Find("music_battle");
+    int32_t bedBattle = bank.Find("bed_battle");
   };
   const Ids ids_;
 };

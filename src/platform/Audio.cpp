@@ -12,6 +12,10 @@ void NullAudioOutput::Music(int32_t sound, float gain) {
   music = sound;
   musicGain = gain;
 }
+void NullAudioOutput::Bed(int32_t sound, float gain) {
+  bed = sound;
+  bedGain = gain;
+}
 
 AudioMixer::AudioMixer(std::unique_ptr<AudioOutput> output, MixerDef def)
     : def_(def), output_(output ? std::move(output) : std::make_unique<NullAudioOutput>()), rng_(def.seed ? def.seed : 1) {
@@ -99,6 +103,20 @@ void AudioMixer::SetMusic(int32_t sound) {
   ApplyMusic();
 }
 
+void AudioMixer::SetBed(int32_t sound) {
+  if (sound >= SoundCount()) sound = -1;
+  if (sound == bed_) return;
+  bed_ = sound;
+  ApplyMusic();
+}
+
+void AudioMixer::SetSwell(float swell) {
+  swell = std::clamp(swell, 0.0f, 1.0f);
+  if (swell == swell_) return;
+  swell_ = swell;
+  ApplyMusic();
+}
+
 void AudioMixer::Update(double now) {
   bool ducked = false;
   for (Voice& v : voices_) {
@@ -117,7 +135,15 @@ void AudioMixer::Update(double now) {
 
 void AudioMixer::ApplyMusic() {
   const bool heard = soundOn_ && musicOn_ && music_ >= 0;
-  output_->Music(heard ? music_ : -1, musicVolume_ * (ducked_ ? def_.duckGain : 1.0f));
+  const float calm = std::clamp(def_.calmMusic, 0.0f, 1.0f);
+  const float duck = ducked_ ? def_.duckGain : 1.0f;
+  // The swell is the battle's: without a bed (the home screen, the end screens) the music is whole.
+  const float swell = bed_ >= 0 ? calm + (1 - calm) * swell_ : 1.0f;
+  output_->Music(heard ? music_ : -1, musicVolume_ * duck * swell);
+  // The bed belongs to the music: music off is bed off. It keeps running at no level while calm,
+  // so that it swells in time with the music.
+  const bool bed = soundOn_ && musicOn_ && bed_ >= 0;
+  output_->Bed(bed ? bed_ : -1, musicVolume_ * duck * swell_);
 }
 
 void AudioMixer::SetVolumes(float master, float effects, float music) {

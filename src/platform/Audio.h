@@ -41,8 +41,12 @@ class AudioOutput {
   virtual void Stop(int32_t voice) = 0;
   /// The looping music: a sound id, or -1 for none. The same id again only changes the gain.
   virtual void Music(int32_t sound, float gain) = 0;
+  /// A second loop under the music that swells with the fight (the same rules as Music).
+  virtual void Bed(int32_t sound, float gain) = 0;
   virtual void SetMaster(float gain) = 0;
   virtual void SetPaused(bool paused) = 0;
+  /// Called every frame, paused or not: an output that has no thread of its own feeds the device.
+  virtual void Pump() {}
 };
 
 /// Plays nothing; remembers what it was asked, for tests.
@@ -53,6 +57,7 @@ class NullAudioOutput : public AudioOutput {
   void Start(int32_t voice, int32_t sound, const VoiceParams& params) override;
   void Stop(int32_t voice) override;
   void Music(int32_t sound, float gain) override;
+  void Bed(int32_t sound, float gain) override;
   void SetMaster(float gain) override { master = gain; }
   void SetPaused(bool p) override { paused = p; }
 
@@ -61,6 +66,8 @@ class NullAudioOutput : public AudioOutput {
   int64_t stops = 0;
   int32_t music = -1;
   float musicGain = 0;
+  int32_t bed = -1;
+  float bedGain = 0;
   float master = 1;
   bool paused = false;
 };
@@ -73,6 +80,7 @@ struct MixerDef {
   float pitchVariation = 0.05f;   ///< each start plays within 1 +- this rate. [0, 0.5]
   float gainVariation = 0.12f;    ///< and within 1 - this of its level. [0, 1]
   float duckGain = 0.3f;          ///< music level under a sting. [0, 1]
+  float calmMusic = 1;            ///< music level at no swell while a bed plays; it rises to 1 with the swell (SetSwell). [0, 1]
   uint32_t seed = 0x5eed;         ///< of the variations (the mixer's own; the game's random source is never drawn)
 };
 
@@ -105,6 +113,15 @@ class AudioMixer {
   /// The music loop to play (-1: none); it starts over only when it changes.
   void SetMusic(int32_t sound);
   int32_t Music() const { return music_; }
+  /// The bed under the music (-1: none), heard as loud as the swell.
+  void SetBed(int32_t sound);
+  int32_t Bed() const { return bed_; }
+  /// How hard the fight is, in [0, 1]: the bed's level, and (while there is a bed) the music's
+  /// from its calm level up.
+  void SetSwell(float swell);
+  float Swell() const { return swell_; }
+  /// Every frame, paused or not: lets the output feed its device.
+  void Pump() { output_->Pump(); }
   /// Voices whose sound has ended give their place back; the music follows ducking and volumes.
   void Update(double now);
 
@@ -149,7 +166,8 @@ class AudioMixer {
   std::vector<Sound> sounds_;
   std::vector<Voice> voices_;
   uint32_t rng_;
-  int32_t music_ = -1;
+  int32_t music_ = -1, bed_ = -1;
+  float swell_ = 0;
   float master_ = 1, effects_ = 1, musicVolume_ = 1;
   bool soundOn_ = true, musicOn_ = true, paused_ = false, ducked_ = false;
   int64_t refused_ = 0;

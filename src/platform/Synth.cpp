@@ -88,8 +88,12 @@ void MixInto(std::vector<float>& out, size_t at, const std::vector<float>& in, f
 
 std::vector<int16_t> ToPcm16(const std::vector<float>& samples) {
   std::vector<int16_t> pcm(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i)
-    pcm[i] = static_cast<int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+  // Rounds half away from zero, as lround does, without a library call per sample (in double,
+  // where the half added is exact).
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double v = static_cast<double>(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f);
+    pcm[i] = static_cast<int16_t>(v + (v >= 0 ? 0.5 : -0.5));
+  }
   return pcm;
 }
 

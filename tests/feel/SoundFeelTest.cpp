@@ -2,7 +2,10 @@
 // rules in a crowd, and a battle that is the same heard or not.
 #include "feel/SoundFeel.h"
 
+#include <complex>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "BattleField.h"
 #include "app/Scenario.h"
@@ -141,6 +144,53 @@ TEST_F(SoundFeelTest, InAThousandUnitBattleTheRateLimitAndTheVoiceCapHold) {
       EXPECT_GE(static_cast<double>(frames[i] - frames[i - 4]) * 0.02, 0.1 - 1e-9) << name << " at frame " << frames[i];
 }
 
+// The share of a sound's energy between `lo` and `hi` Hz (a power-of-two FFT of the zero-padded samples).
+double BandShare(const engine::SoundData& d, double lo, double hi) {
+  size_t n = 1;
+  while (n < d.pcm.size()) n *= 2;
+  std::vector<std::complex<double>> a(n);
+  for (size_t i = 0; i < d.pcm.size(); ++i) a[i] = d.pcm[i];
+  for (size_t i = 1, j = 0; i < n; ++i) {  // bit reversal, then the butterflies
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> w = std::polar(1.0, -2 * 3.14159265358979 / static_cast<double>(len));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> t = 1;
+      for (size_t k = 0; k < len / 2; ++k, t *= w) {
+        const auto u = a[i + k], v = a[i + k + len / 2] * t;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+  double in = 0, all = 0;
+  for (size_t k = 1; k < n / 2; ++k) {
+    const double hz = static_cast<double>(k) * d.sampleRate / static_cast<double>(n), e = std::norm(a[k]);
+    all += e;
+    if (hz >= lo && hz < hi) in += e;
+  }
+  return all > 0 ? in / all : 0;
+}
+
+// A phone's speaker plays little below 300 Hz: the hits, the shots, the music's lead and the bed
+// that swells with the fight keep most of their energy where it plays.
+TEST(SoundBankTest, HitsShotsAndTheLeadSitWhereAPhoneSpeakerPlays) {
+  for (const auto& s : game::SoundBank()) {
+    const std::string& name = s.spec.name;
+    const bool fight = name.find("hit") != std::string::npos || name.find("shot") != std::string::npos || name == "arrow_release" ||
+                       name == "stone_throw" || name == "stone_land" || name == "bomb_launch" || name == "bomb_explode" ||
+                       name == "death" || name == "gate_shatter" || name == "bed_battle";
+    if (!fight) continue;
+    EXPECT_GE(BandShare(*s.data, 300, 5000), 0.4) << name;
+    EXPECT_LT(BandShare(*s.data, 0, 150), 0.1) << name;
+  }
+  EXPECT_GE(BandShare(game::RenderBattleLead(), 300, 5000), 0.6);
+}
+
 TEST(SoundBankTest, EverySoundIsThereAudibleAndTheSameOnEveryRender) {
   const auto& bank = game::SoundBank();
   const auto again = game::RenderSoundBank();
@@ -157,11 +207,66 @@ TEST(SoundBankTest, EverySoundIsThereAudibleAndTheSameOnEveryRender) {
   for (const char* name : {"place_melee", "place_ranged", "place_equipped", "place_hurdle", "sword_hit", "arrow_release",
                            "arrow_hit", "gun_shot", "stone_throw", "stone_land", "bomb_launch", "bomb_explode", "death",
                            "hurdle_hit", "gate_shatter", "alert", "button", "purchase", "no_coins", "victory", "defeat",
-                           "star1", "star2", "star3", "music_home", "music_battle"}) {
+                           "star1", "star2", "star3", "music_home", "music_battle", "bed_battle"}) {
     bool found = false;
     for (const auto& s : bank) found |= s.spec.name == name;
     EXPECT_TRUE(found) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The swell follows the fight: blows raised in a battle lift the music and bring the bed in, a
+// lull lets them fall back, and off the battle there is no bed at all.
+class SwellTest : public EngineTest {};
+
+TEST_F(SwellTest, TheBedAndTheMusicSwellWithTheBlowsOfABattleAndFallInALull) {
+  engine::Engine& eng = Eng();
+  LoadJson(R"({"objects": []})");
+  auto owned = std::make_unique<engine::NullAudioOutput>();
+  engine::NullAudioOutput& out = *owned;
+  game::SoundFeel sound(eng, std::move(owned));
+  const engine::AudioMixer& mixer = sound.Mixer();
+  auto frames = [&](int n, int hitsPerFrame) {
+    for (int f = 0; f < n; ++f) {
+      for (int h = 0; h < hitsPerFrame; ++h) game::FeelEvents::hit.Invoke(game::HitEvent{});
+      eng.Step();
+    }
+  };
+  // Blows outside a battle (the home screen's showcase) swell nothing.
+  game::FeelEvents::stateChange.Invoke(game::StateChangeEvent{game::GameState::Home});
+  frames(50, 2);
+  EXPECT_EQ(out.bed, -1);
+  EXPECT_FLOAT_EQ(sound.Swell(), 0);
+
+  game::FeelEvents::stateChange.Invoke(game::StateChangeEvent{game::GameState::Gameplay});
+  EXPECT_EQ(out.bed, mixer.Find("bed_battle"));
+  EXPECT_EQ(out.music, mixer.Find("music_battle"));
+  EXPECT_FLOAT_EQ(out.bedGain, 0);  // the march: the bed runs, unheard
+  const float marchMusic = out.musicGain;
+  frames(100, 0);
+  EXPECT_FLOAT_EQ(sound.Swell(), 0);
+  frames(150, 1);  // a clash: a blow every frame (50 a second at 0.02 s)
+  EXPECT_FLOAT_EQ(sound.Swell(), 1);
+  EXPECT_FLOAT_EQ(out.bedGain, 1);
+  EXPECT_GT(20 * std::log10(out.musicGain / marchMusic), 6.0);  // the music at least 6 dB up
+  frames(300, 0);  // six quiet seconds
+  EXPECT_LT(sound.Swell(), 0.05f);
+  EXPECT_LT(out.bedGain, 0.05f);
+  // A few blows a second are a skirmish, not the height of a fight.
+  frames(250, 0);
+  for (int s = 0; s < 5; ++s) {
+    frames(1, 4);
+    frames(49, 0);
+  }
+  EXPECT_GT(sound.Swell(), 0.05f);
+  EXPECT_LT(sound.Swell(), 0.6f);
+
+  game::FeelEvents::stateChange.Invoke(game::StateChangeEvent{game::GameState::Complete});
+  EXPECT_EQ(out.bed, -1);
+  EXPECT_FLOAT_EQ(sound.Swell(), 0);
 }
 
 }  // namespace

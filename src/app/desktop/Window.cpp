@@ -337,7 +337,9 @@ int RunWindow(const WindowOptions& o) {
         const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
         const int displayRate = mode && mode->refreshRate > 0 ? mode->refreshRate : 60;
         auto nextFrame = last;
-        while (!glfwWindowShouldClose(window) && (o.frames < 0 || frames < o.frames)) {
+        const auto playFor = std::chrono::duration<double>(o.seconds);
+        while (!glfwWindowShouldClose(window) && (o.frames < 0 || frames < o.frames) &&
+               (o.seconds < 0 || Clock::now() - begin < playFor)) {
           if (const int target = session.Engine().targetFrameRate; o.frames < 0 && target > 0 && target < displayRate) {
             std::this_thread::sleep_until(nextFrame);
             nextFrame = std::max(nextFrame, Clock::now() - std::chrono::milliseconds(50)) +

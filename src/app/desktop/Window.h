@@ -15,6 +15,7 @@ struct WindowOptions {
   int32_t width = 540;   ///< window size in screen coordinates (a phone held upright)
   int32_t height = 960;
   int64_t frames = -1;   ///< close after this many frames (-1: when the window is closed)
+  double seconds = -1;   ///< close after this many seconds of play (-1: when the window is closed)
   bool tapToPlay = false;  ///< start the battle at once instead of showing the home screen
   bool printStats = false; ///< print frame-time figures when the window closes
   std::string screenshot;  ///< with `frames`: write the last frame to this PNG

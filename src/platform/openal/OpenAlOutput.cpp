@@ -4,13 +4,18 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <mutex>
 #include <vector>
+
+#include "platform/MixBus.h"
 
 #ifndef __EMSCRIPTEN__
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -18,23 +23,44 @@ namespace engine {
 
 namespace {
 
+// The game mixes for itself (MixBus: voices, loops, high-pass, limiter) and OpenAL only plays
+// the result: one streaming source fed with short buffers. On the desktop a thread of its own keeps
+// the queue full; the page has no threads and tops the queue up on every frame (Pump).
 class OpenAlOutput : public AudioOutput {
  public:
-  OpenAlOutput(ALCdevice* device, ALCcontext* context, int voices) : device_(device), context_(context) {
-    sources_.resize(static_cast<size_t>(voices));
-    alGenSources(static_cast<ALsizei>(sources_.size()), sources_.data());
-    alGenSources(1, &music_);
-    for (ALuint s : sources_) alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSourcei(music_, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSourcei(music_, AL_LOOPING, AL_TRUE);
-    alDistanceModel(AL_NONE);  // the mixer sets every level itself
+  static constexpr int kRate = 44100;
+  static constexpr int kChunk = 1024;  // frames per buffer: 23 ms
+#ifdef __EMSCRIPTEN__
+  static constexpr int kBuffers = 6;  // a page's frames come every 16 ms, or later when it is busy
+#else
+  static constexpr int kBuffers = 4;
+#endif
+
+  OpenAlOutput(ALCdevice* device, ALCcontext* context, int voices)
+      : device_(device), context_(context), bus_(BusDef(voices)), chunk_(2 * kChunk) {
+    alGenSources(1, &source_);
+    alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
+    alDistanceModel(AL_NONE);  // the mix is made already
+    alGenBuffers(kBuffers, buffers_);
+    for (ALuint b : buffers_) Fill(b);
+    alSourceQueueBuffers(source_, kBuffers, buffers_);
+    alSourcePlay(source_);
+#ifndef __EMSCRIPTEN__
+    feeder_ = std::thread([this] { Feed(); });
+#endif
   }
   ~OpenAlOutput() override {
-    alSourceStopv(static_cast<ALsizei>(sources_.size()), sources_.data());
-    alSourceStop(music_);
-    alDeleteSources(static_cast<ALsizei>(sources_.size()), sources_.data());
-    alDeleteSources(1, &music_);
-    if (!buffers_.empty()) alDeleteBuffers(static_cast<ALsizei>(buffers_.size()), buffers_.data());
+#ifndef __EMSCRIPTEN__
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    feeder_.join();
+#endif
+    alSourceStop(source_);
+    alSourcei(source_, AL_BUFFER, 0);
+    alDeleteSources(1, &source_);
+    alDeleteBuffers(kBuffers, buffers_);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context_);
     alcCloseDevice(device_);
@@ -45,69 +71,91 @@ class OpenAlOutput : public AudioOutput {
   std::string_view Name() const override { return "openal"; }
 
   void Load(int32_t sound, const SoundData& data) override {
-    if (sound < 0) return;
-    if (static_cast<size_t>(sound) >= buffers_.size()) {
-      const size_t old = buffers_.size();
-      buffers_.resize(static_cast<size_t>(sound) + 1, 0);
-      alGenBuffers(static_cast<ALsizei>(buffers_.size() - old), buffers_.data() + old);
-    }
-    alBufferData(buffers_[static_cast<size_t>(sound)], AL_FORMAT_MONO16, data.pcm.data(),
-                 static_cast<ALsizei>(data.pcm.size() * sizeof(int16_t)), data.sampleRate);
+    const std::lock_guard lock(mutex_);
+    bus_.Load(sound, data);
   }
-
   void Start(int32_t voice, int32_t sound, const VoiceParams& p) override {
-    if (voice < 0 || static_cast<size_t>(voice) >= sources_.size() || sound < 0 ||
-        static_cast<size_t>(sound) >= buffers_.size())
-      return;
-    const ALuint s = sources_[static_cast<size_t>(voice)];
-    alSourceStop(s);
-    alSourcei(s, AL_BUFFER, static_cast<ALint>(buffers_[static_cast<size_t>(sound)]));
-    alSourcef(s, AL_GAIN, p.gain);
-    alSourcef(s, AL_PITCH, std::clamp(p.pitch, 0.25f, 4.0f));
-    // Around the listener on a half circle in front: -1 hard left, 1 hard right.
-    const float pan = std::clamp(p.pan, -1.0f, 1.0f);
-    alSource3f(s, AL_POSITION, pan, 0, -std::sqrt(1 - pan * pan));
-    alSourcePlay(s);
+    const std::lock_guard lock(mutex_);
+    bus_.Start(voice, sound, p);
   }
-
   void Stop(int32_t voice) override {
-    if (voice >= 0 && static_cast<size_t>(voice) < sources_.size()) alSourceStop(sources_[static_cast<size_t>(voice)]);
+    const std::lock_guard lock(mutex_);
+    bus_.Stop(voice);
   }
-
   void Music(int32_t sound, float gain) override {
-    alSourcef(music_, AL_GAIN, std::clamp(gain, 0.0f, 1.0f));
-    if (sound == musicSound_) return;
-    musicSound_ = sound;
-    alSourceStop(music_);
-    if (sound < 0 || static_cast<size_t>(sound) >= buffers_.size()) return;
-    alSourcei(music_, AL_BUFFER, static_cast<ALint>(buffers_[static_cast<size_t>(sound)]));
-    alSourcePlay(music_);
-    if (paused_) alSourcePause(music_);
+    const std::lock_guard lock(mutex_);
+    bus_.Music(sound, gain);
   }
-
-  void SetMaster(float gain) override { alListenerf(AL_GAIN, std::clamp(gain, 0.0f, 1.0f)); }
-
+  void Bed(int32_t sound, float gain) override {
+    const std::lock_guard lock(mutex_);
+    bus_.Bed(sound, gain);
+  }
+  void SetMaster(float gain) override {
+    const std::lock_guard lock(mutex_);
+    bus_.SetMaster(gain);
+  }
   void SetPaused(bool paused) override {
-    if (paused == paused_) return;
-    paused_ = paused;
-    std::vector<ALuint> all = sources_;
-    all.push_back(music_);
-    for (ALuint s : all) {
-      ALint state = 0;
-      alGetSourcei(s, AL_SOURCE_STATE, &state);
-      if (paused && state == AL_PLAYING) alSourcePause(s);
-      if (!paused && state == AL_PAUSED) alSourcePlay(s);
-    }
+    const std::lock_guard lock(mutex_);
+    bus_.SetPaused(paused);
+  }
+  void Pump() override {
+#ifdef __EMSCRIPTEN__
+    TopUp();
+#endif
   }
 
  private:
+  static MixBusDef BusDef(int voices) {
+    MixBusDef d;
+    d.sampleRate = kRate;
+    d.voices = voices;
+    return d;
+  }
+  // Renders the next chunk into `buffer` (the bus's lock held by the caller or not needed yet).
+  void Fill(ALuint buffer) {
+    bus_.Render(chunk_.data(), kChunk);
+    alBufferData(buffer, AL_FORMAT_STEREO16, chunk_.data(), static_cast<ALsizei>(chunk_.size() * sizeof(int16_t)), kRate);
+  }
+  // Refills every buffer the source has played, and restarts a source that ran dry.
+  void TopUp() {
+    ALint done = 0;
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &done);
+    for (ALint i = 0; i < done; ++i) {
+      ALuint b = 0;
+      alSourceUnqueueBuffers(source_, 1, &b);
+      {
+        const std::lock_guard lock(mutex_);
+        bus_.Render(chunk_.data(), kChunk);
+      }
+      alBufferData(b, AL_FORMAT_STEREO16, chunk_.data(), static_cast<ALsizei>(chunk_.size() * sizeof(int16_t)), kRate);
+      alSourceQueueBuffers(source_, 1, &b);
+    }
+    ALint state = 0;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) alSourcePlay(source_);
+  }
+#ifndef __EMSCRIPTEN__
+  void Feed() {
+    for (;;) {
+      {
+        const std::lock_guard lock(mutex_);
+        if (stop_) return;
+      }
+      TopUp();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::thread feeder_;
+  bool stop_ = false;
+#endif
+
   ALCdevice* device_;
   ALCcontext* context_;
-  std::vector<ALuint> sources_;
-  std::vector<ALuint> buffers_;
-  ALuint music_ = 0;
-  int32_t musicSound_ = -1;
-  bool paused_ = false;
+  std::mutex mutex_;  // over the bus: the game's calls and the feeder's renders
+  MixBus bus_;
+  std::vector<int16_t> chunk_;
+  ALuint source_ = 0;
+  ALuint buffers_[kBuffers] = {};
 };
 
 #ifndef __EMSCRIPTEN__

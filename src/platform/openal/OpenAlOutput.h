@@ -1,7 +1,7 @@
 #pragma once
 // The audio output over OpenAL: OpenAL Soft on the desktop, emscripten's OpenAL over Web Audio in
-// the browser. One source per voice and one for the music loop; stereo position by placing the
-// mono source around the listener. Built only into the window and the page.
+// the browser. The game's own mix bus (platform/MixBus.h) renders the voices, the loops and the
+// master chain; OpenAL streams the result from one source. Built only into the window and the page.
 #include <memory>
 #include <string>
 
