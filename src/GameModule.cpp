@@ -24,6 +24,7 @@
 #include "deploy/UIparticleHandler.h"
 #include "deploy/UpgradeReferanceScript.h"
 #include "feel/GameControls.h"
+#include "feel/GroundStyle.h"
 #include "feel/LevelCards.h"
 #include "feel/LevelHint.h"
 #include "feel/LevelStars.h"
@@ -95,6 +96,8 @@ void RegisterGameTypes() {
   BATTLE_REGISTER_TYPE(UnitPicture);
   BATTLE_REGISTER_TYPE(LossTip);
   BATTLE_REGISTER_TYPE(WallsPulse);
+  // How a level's ground and sky are drawn.
+  BATTLE_REGISTER_TYPE(GroundStyle);
   // Ranged combat and timed effects.
   BATTLE_REGISTER_TYPE(ShootTarget);
   BATTLE_REGISTER_TYPE(EShootTarget);

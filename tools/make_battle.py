@@ -728,6 +728,12 @@ def gate_looks(i):
 GROUND_TOP = 0.5
 
 
+def ground_style(spec):
+    """How the renderer draws a level's ground, road and sky (it reads this and nothing else of
+    the level's look); the battle never sees it. The road's points are in the ground's own space."""
+    return comp("GroundStyle", pattern="Tiles", road=[[0, -32], [0, 40]], roadWidth=5.2)
+
+
 def level_root(index, spec):
     name, army, scenery = spec["name"], spec["army"], spec["scenery"]
     gate_x, gate_z = spec["gate"]
@@ -752,7 +758,8 @@ def level_root(index, spec):
                        comp("NavSurface", size=[40, 100], cellSize=0.5, agentRadius=0.5),
                        # The ground is drawn far wider than the field units walk on, so the view
                        # never ends in its edge; it fades into the sky at the horizon.
-                       look("Box", (GROUND_DRAWN, 0.2, GROUND_DRAWN), (0, -0.1, 0), ground_color, shadow=False)],
+                       look("Box", (GROUND_DRAWN, 0.2, GROUND_DRAWN), (0, -0.1, 0), ground_color, shadow=False),
+                       ground_style(spec)],
             layer="GD", position=[0, 0, 20]),
         obj("Finish", [comp("HealthSystem", Health=100000)], tag="Finish", position=[gate_x, 0, gate_z - 1]),
         obj("Gate", [comp("BoxCollider", isTrigger=True, size=[14, 3, 3.4], center=[0, 1.5, 0]),

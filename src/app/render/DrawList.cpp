@@ -10,7 +10,7 @@
 #include "app/render/ContentSides.h"
 #include "feel/Feedback.h"
 #include "feel/Settings.h"
-#include "flow/LevelManager.h"
+#include "feel/GroundStyle.h"
 #include "platform/Animation.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -50,11 +50,33 @@ float Unit(uint32_t h) { return static_cast<float>(h & 0xffffff) / static_cast<f
 
 glm::mat4 Scaled(const glm::mat4& m, Vec3 s) { return glm::scale(m, s); }
 
-// The ground the shadows fall on: the highest top of the colliders on the "GD" layer.
+// The ground the shadows fall on: the highest top of the colliders on the "GD" layer, and the
+// style of the first of them that has one.
 struct GroundInfo {
   bool found = false;
   float top = 0;
+  const game::GroundStyle* style = nullptr;
+  glm::mat4 styleWorld{1.0f};
 };
+
+engine::Color Opaque(engine::Color c) { return {c.r, c.g, c.b, 1}; }
+
+GroundLook LookOf(const game::GroundStyle& style, const glm::mat4& world) {
+  GroundLook look;
+  look.pattern = static_cast<int32_t>(style.pattern);
+  look.accent = Opaque(style.accent);
+  look.road = Opaque(style.roadColor);
+  look.skyTop = Opaque(style.skyTop);
+  look.skyHorizon = Opaque(style.skyHorizon);
+  look.roadHalfWidth = std::max(style.roadWidth, 0.1f) * 0.5f;
+  const size_t n = std::min(style.road.size(), GroundLook::kMaxRoadPoints);
+  if (n >= 2)
+    for (size_t i = 0; i < n; ++i) {
+      const glm::vec4 p = world * glm::vec4(style.road[i].x, 0, style.road[i].y, 1);
+      look.roadLine.push_back({p.x, p.z});
+    }
+  return look;
+}
 
 struct Collector {
   float now;
@@ -163,6 +185,11 @@ void FindGround(const engine::GameObject& g, GroundInfo& info) {
       info.top = info.found ? std::max(info.top, top) : top;
       info.found = true;
     }
+    if (!info.style)
+      if (const auto* style = g.GetComponent<game::GroundStyle>(); style && style->IsEnabled()) {
+        info.style = style;
+        info.styleWorld = WorldMatrix(g);
+      }
   }
   for (size_t i = 0; i < g.ChildCount(); ++i)
     if (const engine::GameObject* child = g.Child(i)) FindGround(*child, info);
@@ -216,7 +243,7 @@ void DrawList::Clear() {
   shadows.clear();
   particles.clear();
   groundY = 0;
-  road = false;
+  look = GroundLook{};
 }
 
 PoseState PoseOf(const engine::Animator* animator, float now) {
@@ -310,9 +337,7 @@ void CollectScene(const engine::Scene& scene, float now, DrawList& out, const Fl
   GroundInfo ground;
   for (const auto& root : scene.Roots()) FindGround(*root, ground);
   out.groundY = ground.found ? ground.top : 0.0f;
-  // The level rotation's own checked instance says whether a battle level is up (no walk
-  // through the scene every frame).
-  out.road = game::LevelManager::Instance.Get() != nullptr;
+  if (ground.style) out.look = LookOf(*ground.style, ground.styleWorld);
   Collector c{now, out, nullptr, true, palette, {}, 0};
   c.flash = &flash;
   for (const auto& root : scene.Roots()) c.Visit(*root, false);

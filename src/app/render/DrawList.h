@@ -57,15 +57,29 @@ struct Instance {
   engine::Color color;
 };
 
+/// How the ground and the sky are drawn: the level's ground style (game::GroundStyle) as plain
+/// data, in world space; scenes without one get the plain tiles under a light blue sky.
+struct GroundLook {
+  /// The ground's pattern, as game::GroundPattern numbers it: 0 tiles, 1 grass, 2 dry earth,
+  /// 3 sand, 4 snow, 5 stone.
+  int32_t pattern = 0;
+  engine::Color accent{0.30f, 0.50f, 0.22f, 1};  ///< the pattern's second shade
+  engine::Color road{0.62f, 0.52f, 0.38f, 1};
+  engine::Color skyTop{0.36f, 0.58f, 0.88f, 1};
+  engine::Color skyHorizon{0.62f, 0.80f, 0.95f, 1};
+  float roadHalfWidth = 2.6f;
+  /// The road's middle line on the ground (world x, z); none with fewer than two points.
+  std::vector<engine::Vec2> roadLine;
+  static constexpr size_t kMaxRoadPoints = 8;
+};
+
 struct DrawList {
   std::array<std::vector<Instance>, kMeshCount> solids;
-  std::vector<Instance> ground;     ///< boxes drawn with the ground's checker shading
+  std::vector<Instance> ground;     ///< boxes drawn with the ground's pattern
   std::vector<Instance> shadows;    ///< discs on the ground under objects that cast a shadow
   std::vector<Instance> particles;  ///< boxes with fading alpha, drawn after the solids
   float groundY = 0;                ///< top of the ground the shadows lie on
-  /// The ground shows the road from the gate to the army: a battle level is on it (other scenes
-  /// have no road).
-  bool road = false;
+  GroundLook look;                  ///< the ground's pattern, its road and the sky
   size_t SolidCount() const;
   void Clear();
 };

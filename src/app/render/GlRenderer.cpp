@@ -9,282 +9,18 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "app/render/DrawList.h"
-#include "app/render/FeelList.h"
+#include "app/render/FrameList.h"
 #include "app/render/MeshList.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
-#include "app/render/TeachList.h"
-#include "app/render/UiList.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "app/render/Shaders.h"
 
 namespace app::render {
 namespace {
 
-constexpr engine::Color kSky{0.62f, 0.80f, 0.95f, 1};
+using namespace shaders;
 
-// Every world shader reads the same instance: a model matrix in four columns and a colour.
-#define BATTLE_INSTANCE_INPUTS \
-  "layout(location = 2) in vec4 iM0;\n" \
-  "layout(location = 3) in vec4 iM1;\n" \
-  "layout(location = 4) in vec4 iM2;\n" \
-  "layout(location = 5) in vec4 iM3;\n" \
-  "layout(location = 6) in vec4 iColor;\n"
-
-// Lit solids and particles: the light, the sky's rim and the fog are worked out per vertex, so
-// each pixel only interpolates a colour (software rasterisers spend their time per pixel).
-const char* kSolidVs = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
-uniform vec3 uLightDir;  // towards the sun
-uniform vec3 uEye;
-uniform vec3 uSky;
-uniform int uParticle;
-out vec4 vColor;
-void main() {
-  mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vec4 w = m * vec4(aPos, 1.0);
-  // The inverse transpose of rotation times scale, without inverting a matrix per vertex.
-  mat3 l = mat3(m);
-  vec3 s2 = vec3(dot(l[0], l[0]), dot(l[1], l[1]), dot(l[2], l[2]));
-  vec3 n = normalize(l * (aNormal / max(s2, vec3(1e-8))));
-  float sun = max(dot(n, uLightDir), 0.0);
-  vec3 base = iColor.rgb;
-  vec3 lit;
-  if (uParticle == 1) {
-    lit = base * (0.65 + 0.45 * sun);
-  } else {
-    vec3 ambient = mix(vec3(0.36, 0.33, 0.30), vec3(0.55, 0.62, 0.72), n.y * 0.5 + 0.5);
-    lit = base * (ambient + vec3(1.0, 0.96, 0.88) * sun * 0.75);
-    // A rim of sky light so silhouettes stand out against the ground.
-    vec3 v = normalize(uEye - w.xyz);
-    lit += vec3(0.20, 0.22, 0.25) * pow(1.0 - max(dot(n, v), 0.0), 3.0);
-  }
-  float fog = clamp((length(uEye - w.xyz) - 60.0) / 140.0, 0.0, 1.0);
-  vColor = vec4(mix(lit, uSky, fog), iColor.a);
-  gl_Position = uViewProj * w;
-}
-)";
-
-const char* kSolidFs = R"(#version 300 es
-precision mediump float;
-in vec4 vColor;
-out vec4 outColor;
-void main() { outColor = vColor; }
-)";
-
-// The ground: grass in tiles of slightly different shades, a dirt road up the middle of the
-// field, and fog into the sky at the horizon so the ground never ends against it.
-const char* kGroundVs = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
-uniform vec3 uEye;
-out vec3 vWorld;
-out vec4 vColor;
-void main() {
-  mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vec4 w = m * vec4(aPos, 1.0);
-  vWorld = w.xyz - uEye;
-  // The top of the ground faces the sun; its sides are in shade.
-  vColor = vec4(iColor.rgb * (aPos.y > 0.25 ? 1.0 : 0.7), iColor.a);
-  gl_Position = uViewProj * w;
-}
-)";
-
-const char* kGroundFs = R"(#version 300 es
-precision highp float;
-in vec3 vWorld;  // relative to the eye
-in vec4 vColor;
-uniform vec3 uSky;
-uniform vec3 uEye;
-uniform vec4 uRoad;  // x half width, y from z, z to z, w 1 when there is a road
-out vec4 outColor;
-void main() {
-  vec2 xz = vWorld.xz + uEye.xz;
-  // Tiles of a slightly different shade each (a cheap hash: no transcendental per pixel).
-  vec2 cell = floor(xz / 1.5);
-  float h = fract((cell.x * 0.7548 + cell.y * 0.5698) * fract(cell.x * 0.1031 + cell.y * 0.1369 + 0.37) * 7.0);
-  vec3 base = vColor.rgb * (0.97 + 0.045 * h);
-  if (uRoad.w > 0.5 && xz.y > uRoad.y && xz.y < uRoad.z) {
-    float edge = abs(xz.x) - uRoad.x;
-    float k = 1.0 - smoothstep(-0.4, 0.4, edge);
-    base = mix(base, vec3(0.62, 0.52, 0.38) * (0.95 + 0.08 * h), k);
-  }
-  float fog = clamp((length(vWorld) - 60.0) / 140.0, 0.0, 1.0);
-  outColor = vec4(mix(base, uSky, fog), 1.0);
-}
-)";
-
-// Blob shadows: a soft round darkening on the ground. It fades to nothing at the rim; the disc
-// stops just inside, where it still darkens (by 1 % of its darkness or more), so the shader needs
-// no discard: every pixel it covers is one it darkens, and the depth and stencil tests run before
-// the shading (hidden pixels and pixels another blob already darkened cost nothing).
-const char* kShadowVs = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
-out vec2 vLocal;
-out float vAlpha;
-void main() {
-  mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vec3 p = vec3(aPos.x * 0.975, aPos.y, aPos.z * 0.975);
-  vLocal = p.xz * 2.0;
-  vAlpha = iColor.a;
-  gl_Position = uViewProj * (m * vec4(p, 1.0));
-}
-)";
-
-const char* kShadowFs = R"(#version 300 es
-precision mediump float;
-in vec2 vLocal;
-in float vAlpha;
-out vec4 outColor;
-void main() {
-  float a = vAlpha * (1.0 - smoothstep(0.45, 1.0, length(vLocal)));
-  outColor = vec4(0.05, 0.08, 0.05, a);
-}
-)";
-
-// UI rectangles are instances of a unit quad: one upload and a few draws for the whole HUD.
-const char* kUiVs = R"(#version 300 es
-layout(location = 0) in vec2 aPos;  // unit quad 0..1
-layout(location = 1) in vec4 iRect;  // x, y, w, h in pixels
-layout(location = 2) in vec4 iColor;
-layout(location = 3) in vec2 iShape;  // corner radius in pixels, icon
-uniform vec2 uScreen;
-out vec2 vPixel;
-flat out vec4 vRect;
-flat out vec4 vColor;
-flat out float vRadius;
-flat out int vIcon;
-void main() {
-  vec2 p = iRect.xy + aPos * iRect.zw;
-  vPixel = p;
-  vRect = iRect;
-  vColor = iColor;
-  vRadius = iShape.x;
-  vIcon = int(iShape.y + 0.5);
-  gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-// Rounded rectangles and the icons, all as signed distances in pixels so every edge is smooth.
-// Built twice: with ICONS 0 only the rounded rectangle, which is nearly every pixel of the HUD. A
-// software rasteriser runs every branch of a shader for every pixel, so the plain rectangles must
-// not pay for the icons' shapes.
-const char* kUiFs = R"(
-precision highp float;
-in vec2 vPixel;
-flat in vec4 vRect;
-flat in vec4 vColor;
-flat in float vRadius;
-flat in int vIcon;
-out vec4 outColor;
-float box(vec2 p, vec2 c, vec2 b) { vec2 d = abs(p - c) - b; return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0); }
-float circle(vec2 p, vec2 c, float r) { return length(p - c) - r; }
-float star(vec2 p, float r, float rf) {
-  const vec2 k1 = vec2(0.809016994375, -0.587785252292);
-  const vec2 k2 = vec2(-k1.x, k1.y);
-  p.x = abs(p.x);
-  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
-  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
-  p.x = abs(p.x);
-  p.y -= r;
-  vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0, 1);
-  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
-  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
-}
-void main() {
-  vec2 half_ = vRect.zw * 0.5;
-  vec2 p = vPixel - (vRect.xy + half_);
-  vec4 color = vColor;
-  int uIcon = vIcon;
-  float d;
-#if !ICONS
-  float r = min(vRadius, min(half_.x, half_.y));
-  vec2 q = abs(p) - half_ + r;
-  d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-#else
-  {
-    float s = min(half_.x, half_.y);
-    vec2 u = p / s;  // -1..1 across the shorter side, y up
-    if (uIcon == 1) d = circle(u, vec2(0), 0.9);
-    else if (uIcon == 2) {
-      d = circle(u, vec2(0), 0.9);
-      float ring = abs(circle(u, vec2(0), 0.62)) - 0.07;
-      if (ring < 0.0) color.rgb *= 0.72;
-      if (box(u, vec2(0.0), vec2(0.08, 0.34)) < 0.0) color.rgb *= 0.72;
-    } else if (uIcon == 3) {
-      d = min(box(u, vec2(0, 0.18), vec2(0.11, 0.68)), box(u, vec2(0, -0.5), vec2(0.42, 0.08)));
-      d = min(d, box(u, vec2(0, -0.76), vec2(0.08, 0.2)));
-    } else if (uIcon == 4) {
-      float ring = abs(circle(u, vec2(0.45, 0), 0.86)) - 0.1;
-      d = max(ring, u.x - 0.45);
-      d = min(d, box(u, vec2(0.45, 0), vec2(0.03, 0.84)));
-      d = min(d, box(u, vec2(-0.05, 0), vec2(0.62, 0.045)));
-    } else if (uIcon == 5) {
-      d = min(box(u, vec2(0.05, 0.22), vec2(0.75, 0.16)), box(u, vec2(-0.42, -0.2), vec2(0.14, 0.38)));
-      d = min(d, box(u, vec2(0.72, 0.42), vec2(0.05, 0.08)));
-    } else if (uIcon == 6) {
-      d = min(box(u, vec2(0, 0.3), vec2(0.68, 0.5)), circle(u * vec2(1.0, 0.8), vec2(0, -0.12), 0.68));
-      if (box(u, vec2(0, 0.05), vec2(0.08, 0.6)) < 0.0) color.rgb *= 0.75;
-    } else if (uIcon == 7) {
-      d = circle(u * vec2(0.62, 1.2), vec2(0.0, -0.1), 0.42);
-      d = min(d, box(u, vec2(0.5, 0.35), vec2(0.16, 0.4)));
-      d = min(d, box(u, vec2(0.62, 0.75), vec2(0.28, 0.13)));
-      d = min(d, min(box(u, vec2(-0.45, -0.65), vec2(0.07, 0.3)), box(u, vec2(0.4, -0.65), vec2(0.07, 0.3))));
-    } else if (uIcon == 8) {
-      d = circle(u, vec2(0), 0.9);
-      float mark = min(box(u, vec2(0, 0.18), vec2(0.12, 0.42)), circle(u, vec2(0, -0.5), 0.13));
-      if (mark < 0.0) color.rgb = vec3(1.0);
-    } else if (uIcon == 9) {
-      d = min(abs(circle(u, vec2(0), 0.72)) - 0.08, circle(u, vec2(0), 0.34));
-    } else if (uIcon == 10) {
-      d = box(u, vec2(0, -0.3), vec2(0.6, 0.45));
-      d = min(d, max(abs(circle(u, vec2(0, 0.2), 0.4)) - 0.1, -(u.y - 0.2)));
-    } else if (uIcon == 12) {
-      d = abs(star(u, 0.88, 0.45)) - 0.085;
-    } else {
-      d = star(u, 0.95, 0.45);
-    }
-    d *= s;
-  }
-#endif
-  float a = clamp(0.5 - d, 0.0, 1.0);
-  if (a <= 0.0) discard;
-  outColor = vec4(color.rgb, color.a * a);
-}
-)";
-
-const char* kTextVs = R"(#version 300 es
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kTextFs = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uAtlas;
-out vec4 outColor;
-void main() {
-  float a = texture(uAtlas, vUv).r;
-  if (a <= 0.0) discard;
-  outColor = vec4(vColor.rgb, vColor.a * a);
-}
-)";
+glm::vec3 Rgb(engine::Color c) { return {c.r, c.g, c.b}; }
 
 GLuint Compile(GLenum kind, const char* source, std::string& error) {
   GLuint s = glCreateShader(kind);
@@ -356,7 +92,7 @@ struct GlRenderer::Impl {
   int msWidth = 0, msHeight = 0;
   GLuint solid = 0, ground = 0, shadow = 0, ui = 0, icons = 0, text = 0;
   GLint sViewProj = -1, sLight = -1, sEye = -1, sSky = -1, sParticle = -1;
-  GLint gViewProj = -1, gEye = -1, gSky = -1, gRoad = -1;
+  GLint gViewProj = -1, gEye = -1, gSky = -1, gRoadLine = -1, gRoadPoints = -1, gRoadHalf = -1, gRoadColor = -1;
   GLint hViewProj = -1;
   GLint uScreen = -1, iScreen = -1;
   GLint tScreen = -1, tAtlas = -1;
@@ -366,14 +102,10 @@ struct GlRenderer::Impl {
   GLuint textVao = 0, textVbo = 0;
   GLuint atlas = 0;
   Font font;
-  DrawList list;
   std::vector<float> staging;
   std::vector<GlyphQuad> glyphs;
   std::vector<TextVertex> textVerts;
   std::vector<UiInstance> uiRects;
-  std::vector<UiCommand> feelUi;
-  DrawList picture;  // a unit drawn on a card, one at a time
-  std::string notice;  // the front end's, drawn over the UI
 
   void FreeTarget() {
     if (msFbo) glDeleteFramebuffers(1, &msFbo);
@@ -488,29 +220,21 @@ struct GlRenderer::Impl {
   }
 
   // The solid batches in the lit program: the world's, and a card's unit in its own view.
-  void DrawSolids(std::span<const Batch> solids, const glm::mat4& viewProj, engine::Vec3 eye) {
-    const glm::vec3 light = glm::normalize(glm::vec3(0.45f, 1.0f, -0.35f));
+  void DrawSolids(std::span<const Batch> solids, const glm::mat4& viewProj, engine::Vec3 eye, const Frame& frame) {
+    const glm::vec3 sky = Rgb(frame.list.look.skyHorizon);
     glUseProgram(solid);
     glUniformMatrix4fv(sViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3f(sLight, light.x, light.y, light.z);
+    glUniform3f(sLight, frame.light.x, frame.light.y, frame.light.z);
     glUniform3f(sEye, eye.x, eye.y, eye.z);
-    glUniform3f(sSky, kSky.r, kSky.g, kSky.b);
+    glUniform3f(sSky, sky.x, sky.y, sky.z);
     glUniform1i(sParticle, 0);
     for (const Batch& b : solids) DrawSolid(b);
   }
 
-  void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene,
-                 const game::Feedback* feedback, Palette palette) {
-    FlashOf flash;
-    if (feedback) flash = FlashFrom(*feedback, now);
-    CollectScene(scene, now, list, flash, palette);
-    const CameraView v = ViewOf(camera, screen);
+  void DrawWorld(const Frame& frame) {
+    const DrawList& list = frame.list;
+    const CameraView& v = frame.view;
     const glm::mat4 vp = v.projection * v.view;
-    feelUi.clear();
-    if (feedback) {
-      const float uiScale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
-      CollectFeel(*feedback, vp, v.viewportSize, uiScale, CashTarget(scene, screen), now, feelUi, list, palette);
-    }
     // One upload of every instance of the frame; each draw reads its own stretch of it.
     staging.clear();
     const std::array<Batch, 2> groundBatches{Stage(Mesh::Box, list.ground), Stage(Mesh::Box, list.ground, true)};
@@ -531,13 +255,24 @@ struct GlRenderer::Impl {
     glDisable(GL_BLEND);
 
     // Solids first, nearest first by mesh order, so the ground's hidden pixels fail the depth test.
-    DrawSolids(solids, vp, v.position);
+    DrawSolids(solids, vp, v.position, frame);
 
+    const GroundLook& look = list.look;
     glUseProgram(ground);
     glUniformMatrix4fv(gViewProj, 1, GL_FALSE, glm::value_ptr(vp));
     glUniform3f(gEye, v.position.x, v.position.y, v.position.z);
-    glUniform3f(gSky, kSky.r, kSky.g, kSky.b);
-    glUniform4f(gRoad, 2.6f, -12.0f, 60.0f, list.road ? 1.0f : 0.0f);
+    const glm::vec3 sky = Rgb(look.skyHorizon), road = Rgb(look.road);
+    glUniform3f(gSky, sky.x, sky.y, sky.z);
+    std::array<float, 2 * GroundLook::kMaxRoadPoints> line{};
+    const size_t points = std::min(look.roadLine.size(), GroundLook::kMaxRoadPoints);
+    for (size_t i = 0; i < points; ++i) {
+      line[2 * i] = look.roadLine[i].x;
+      line[2 * i + 1] = look.roadLine[i].y;
+    }
+    glUniform4fv(gRoadLine, static_cast<GLsizei>(line.size() / 4), line.data());
+    glUniform1i(gRoadPoints, static_cast<GLint>(points));
+    glUniform1f(gRoadHalf, look.roadHalfWidth);
+    glUniform3f(gRoadColor, road.x, road.y, road.z);
     for (const Batch& b : groundBatches) DrawSolid(b);
     glDisable(GL_CULL_FACE);  // shadows lie flat; particles are seen through
 
@@ -594,10 +329,10 @@ struct GlRenderer::Impl {
 
   // A unit drawn from its own looks in a rectangle of the UI (a card's picture): lit like the
   // battlefield, in depth of its own, over what the UI drew there so far.
-  void DrawPicture(const UiCommand& c, engine::Vec2 screen, float now, Palette palette) {
-    CollectObject(*c.model, now, picture, palette);
-    if (picture.SolidCount() == 0 || c.rect.IsEmpty()) return;
-    const CameraView v = PictureView(picture, c.rect, c.model->Forward(), c.yaw, c.pitch);
+  void DrawPicture(const Picture& p, const UiCommand& c, const Frame& frame) {
+    const engine::Vec2 screen = frame.screen;
+    const DrawList& picture = p.list;
+    const CameraView& v = p.view;
     staging.clear();
     std::array<Batch, 2 * kMeshCount> solids;
     for (size_t i = 0; i < kMeshCount; ++i) {
@@ -615,7 +350,7 @@ struct GlRenderer::Impl {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    DrawSolids(solids, v.projection * v.view, v.position);
+    DrawSolids(solids, v.projection * v.view, v.position, frame);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -625,13 +360,9 @@ struct GlRenderer::Impl {
   }
 
   // The UI in its own order, drawn in runs of rectangles and runs of text from one upload each.
-  void DrawUi(const engine::Scene& scene, engine::Vec2 screen, const game::Feedback* feedback, float now, Palette palette) {
-    std::vector<UiCommand> commands = std::move(feelUi);
-    CollectWallsPulse(screen, commands);
-    std::vector<UiCommand> hud = CollectUi(scene, screen);
-    commands.insert(commands.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
-    if (feedback) CollectEndNumbers(*feedback, scene, screen, now, commands);
-    if (!notice.empty()) AddNotice(commands, notice, screen);
+  void DrawUi(const Frame& frame) {
+    const std::vector<UiCommand>& commands = frame.ui;
+    const engine::Vec2 screen = frame.screen;
     // Runs of text, of plain rectangles and of icons, each drawn by its own program.
     enum class RunKind { Text, Plain, Icons, Picture };
     struct Run {
@@ -644,8 +375,10 @@ struct GlRenderer::Impl {
     for (const UiCommand& c : commands) {
       if (c.color.a <= 0) continue;  // nothing to see
       if (c.kind == UiCommand::Kind::Model) {
-        // A run of its own that names its command (drawn in its place among the others).
-        if (c.model) runs.push_back({RunKind::Picture, static_cast<size_t>(&c - commands.data()), 1});
+        // A run of its own that names its picture (drawn in its place among the others).
+        const size_t index = static_cast<size_t>(&c - commands.data());
+        const auto p = std::find_if(frame.pictures.begin(), frame.pictures.end(), [&](const Picture& q) { return q.command == index; });
+        if (p != frame.pictures.end()) runs.push_back({RunKind::Picture, static_cast<size_t>(p - frame.pictures.begin()), 1});
         continue;
       }
       const RunKind kind = c.kind == UiCommand::Kind::Text ? RunKind::Text : c.icon == Icon::None ? RunKind::Plain : RunKind::Icons;
@@ -673,7 +406,8 @@ struct GlRenderer::Impl {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(textVerts.size() * sizeof(TextVertex)), textVerts.data(), GL_STREAM_DRAW);
     for (const Run& r : runs) {
       if (r.kind == RunKind::Picture) {
-        DrawPicture(commands[r.first], screen, now, palette);
+        const Picture& p = frame.pictures[r.first];
+        DrawPicture(p, commands[p.command], frame);
       } else if (r.kind == RunKind::Text) {
         glUseProgram(text);
         glUniform2f(tScreen, screen.x, screen.y);
@@ -698,23 +432,6 @@ struct GlRenderer::Impl {
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
-
-  // The front end's notice: a dark red band across the screen below the HUD's top row, one line of text.
-  static void AddNotice(std::vector<UiCommand>& commands, const std::string& words, engine::Vec2 screen) {
-    const float band = std::max(24.0f, screen.y * 0.045f);
-    // Just under the top row of the HUD (pause, speed, level, cash), so it covers none of them.
-    const float top = screen.y * (1.0f - 0.085f);
-    UiCommand back;
-    back.rect = {{0, top - band}, {screen.x, top}};
-    back.color = {0.45f, 0.05f, 0.05f, 0.85f};
-    commands.push_back(back);
-    UiCommand line = back;
-    line.kind = UiCommand::Kind::Text;
-    line.color = {1, 1, 1, 1};
-    line.text = words;
-    line.pixelSize = band * 0.5f;
-    commands.push_back(std::move(line));
-  }
 };
 
 GlRenderer::GlRenderer() = default;
@@ -724,7 +441,7 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   auto impl = std::make_unique<Impl>();
   Impl& r = *impl;
   r.solid = Program(kSolidVs, kSolidFs, error);
-  r.ground = Program(kGroundVs, kGroundFs, error);
+  r.ground = Program(kGroundVs, (std::string("#version 300 es\n#define PATTERN 0\n") + kGroundFs).c_str(), error);
   r.shadow = Program(kShadowVs, kShadowFs, error);
   r.ui = Program(kUiVs, (std::string("#version 300 es\n#define ICONS 0\n") + kUiFs).c_str(), error);
   r.icons = Program(kUiVs, (std::string("#version 300 es\n#define ICONS 1\n") + kUiFs).c_str(), error);
@@ -738,7 +455,10 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   r.gViewProj = glGetUniformLocation(r.ground, "uViewProj");
   r.gEye = glGetUniformLocation(r.ground, "uEye");
   r.gSky = glGetUniformLocation(r.ground, "uSky");
-  r.gRoad = glGetUniformLocation(r.ground, "uRoad");
+  r.gRoadLine = glGetUniformLocation(r.ground, "uRoadLine");
+  r.gRoadPoints = glGetUniformLocation(r.ground, "uRoadPoints");
+  r.gRoadHalf = glGetUniformLocation(r.ground, "uRoadHalf");
+  r.gRoadColor = glGetUniformLocation(r.ground, "uRoadColor");
   r.hViewProj = glGetUniformLocation(r.shadow, "uViewProj");
   r.uScreen = glGetUniformLocation(r.ui, "uScreen");
   r.iScreen = glGetUniformLocation(r.icons, "uScreen");
@@ -815,7 +535,7 @@ bool GlRenderer::SoftwareRenderer(const std::string& name) {
   return false;
 }
 
-void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const game::Feedback* feedback) {
+void GlRenderer::Render(const Frame& frame, engine::Vec2 framebuffer) {
   if (!impl_) return;
   const engine::Vec2 screen = glm::max(framebuffer, engine::Vec2(1, 1));
   GLint out = 0;
@@ -823,7 +543,7 @@ void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const 
   const int w = static_cast<int>(screen.x), h = static_cast<int>(screen.y);
   const bool multisampled = impl_->samples > 1 && impl_->Target(w, h);
   if (multisampled) glBindFramebuffer(GL_FRAMEBUFFER, impl_->msFbo);
-  RenderInto(engine, screen, feedback);
+  RenderInto(frame, screen);
   if (multisampled) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->msFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(out));
@@ -832,20 +552,15 @@ void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const 
   }
 }
 
-void GlRenderer::RenderInto(engine::Engine& engine, engine::Vec2 screen, const game::Feedback* feedback) {
+void GlRenderer::RenderInto(const Frame& frame, engine::Vec2 screen) {
   glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
-  glClearColor(kSky.r, kSky.g, kSky.b, 1);
+  const engine::Color sky = frame.list.look.skyHorizon;
+  glClearColor(sky.r, sky.g, sky.b, 1);
   glClearStencil(0);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  if (!engine.HasScene()) return;
-  const engine::Scene& scene = engine.ActiveScene();
-  // The player's palette, read every frame so a toggle shows at once; the store is only read.
-  const Palette palette = PaletteFor(engine.Prefs());
-  if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy())
-    impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene, feedback, palette);
-  impl_->notice = notice;
-  impl_->DrawUi(scene, screen, feedback, static_cast<float>(engine.Time()), palette);
+  if (frame.world) impl_->DrawWorld(frame);
+  impl_->DrawUi(frame);
 }
 
 }  // namespace app::render

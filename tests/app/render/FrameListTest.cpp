@@ -1,0 +1,123 @@
+// A frame's picture collected without any graphics API: what the GL half will draw, and only
+// that. The shipped battle's frame (world, view, UI in order, the notice last, the cards' units),
+// and the ground style read from the active level only, in world space, cut to what is drawn.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "TestSupport.h"
+#include "app/Session.h"
+#include "app/ShippedSession.h"
+#include "app/render/FrameList.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+
+namespace {
+
+using app::render::Frame;
+using app::render::UiCommand;
+
+constexpr engine::Vec2 kScreen{540, 960};
+
+std::unique_ptr<app::Session> Battle(const testing_support::TempDir& prefs, int32_t level) {
+  game::RegisterGameTypes();
+  auto s = std::make_unique<app::Session>(testing_support::ShippedSessionOptions(prefs.path));
+  s->Engine().Prefs().SetInt("LevelNumber", level - 1);
+  s->SetScreen(kScreen);
+  std::string error;
+  if (!s->Load(error)) throw std::runtime_error(error);
+  for (int i = 0; i < 2; ++i) s->Frame(0.02);
+  return s;
+}
+
+TEST(FrameList, TheShippedBattleIsCollectedWholeWithTheNoticeOverEverything) {
+  engine::LogCapture quiet;
+  testing_support::TempDir prefs;
+  auto s = Battle(prefs, 10);  // the home screen with a card that draws a unit
+  Frame frame;
+  app::render::CollectFrame(s->Engine(), kScreen, &s->Feedback(), "Progress cannot be saved", frame);
+  ASSERT_TRUE(frame.world);
+  EXPECT_GT(frame.list.SolidCount(), 0u);
+  EXPECT_FALSE(frame.list.ground.empty());
+  EXPECT_GE(frame.list.look.roadLine.size(), 2u) << "a battle level has its road";
+  const app::render::CameraView camera = app::render::ViewOf(*engine::Camera::main.Get(), kScreen);
+  EXPECT_EQ(frame.view.view, camera.view);
+  EXPECT_EQ(frame.view.projection, camera.projection);
+  ASSERT_GE(frame.ui.size(), 2u);
+  EXPECT_EQ(frame.ui.back().kind, UiCommand::Kind::Text);
+  EXPECT_EQ(frame.ui.back().text, "Progress cannot be saved");
+  EXPECT_EQ(frame.ui[frame.ui.size() - 2].rect.Size().x, kScreen.x) << "its band spans the screen";
+  ASSERT_FALSE(frame.pictures.empty()) << "level 10's card draws its unit";
+  for (const auto& p : frame.pictures) {
+    ASSERT_LT(p.command, frame.ui.size());
+    EXPECT_EQ(frame.ui[p.command].kind, UiCommand::Kind::Model);
+    EXPECT_GT(p.list.SolidCount(), 0u);
+    EXPECT_EQ(p.view.viewportOrigin, frame.ui[p.command].rect.min);
+  }
+  // Collecting again gives the same frame: nothing of the last one is left over.
+  const size_t ui = frame.ui.size(), solids = frame.list.SolidCount(), pictures = frame.pictures.size();
+  app::render::CollectFrame(s->Engine(), kScreen, &s->Feedback(), "", frame);
+  EXPECT_EQ(frame.ui.size(), ui - 2);
+  EXPECT_EQ(frame.list.SolidCount(), solids);
+  EXPECT_EQ(frame.pictures.size(), pictures);
+}
+
+class FrameGround : public testing_support::EngineTest {
+ protected:
+  testing_support::QuietGame game;
+};
+
+TEST_F(FrameGround, TheActiveGroundsStyleIsReadInWorldSpaceAndCutToWhatIsDrawn) {
+  struct Case {
+    const char* road;
+    size_t points;  // drawn
+  };
+  const Case cases[] = {
+      {"[[1, 2], [3, 4]]", 2},
+      {"[[0, 0], [0, 1], [0, 2], [0, 3], [0, 4], [0, 5], [0, 6], [0, 7], [0, 8], [0, 9]]", 8},
+      {"[[5, 5]]", 0},
+      {"[]", 0},
+  };
+  for (const Case& c : cases) {
+    LoadJson(std::string(R"({"objects": [
+      {"name": "Camera", "tag": "MainCamera", "position": [0, 5, -9], "components": [{"type": "Camera"}]},
+      {"name": "Old", "active": false, "children": [{"name": "Ground", "layer": "GD", "components": [
+        {"type": "BoxCollider", "size": [10, 1, 10]}, {"type": "GroundStyle", "pattern": "Snow"}]}]},
+      {"name": "Level", "position": [0, 0.5, 0], "children": [{"name": "Ground", "layer": "GD", "position": [10, 0, 20],
+        "components": [{"type": "BoxCollider", "size": [10, 1, 10], "center": [0, -0.5, 0]},
+                       {"type": "GroundStyle", "pattern": "Sand", "roadWidth": 4, "skyTop": [0.1, 0.2, 0.3, 0.5],
+                        "road": )") + c.road + R"(}]}]}]})");
+    Frame frame;
+    app::render::CollectFrame(Eng(), kScreen, nullptr, "", frame);
+    const app::render::GroundLook& look = frame.list.look;
+    SCOPED_TRACE(c.road);
+    EXPECT_EQ(look.pattern, 3) << "the active level's sand, not the inactive one's snow";
+    EXPECT_FLOAT_EQ(look.roadHalfWidth, 2);
+    EXPECT_FLOAT_EQ(look.skyTop.a, 1) << "the sky is opaque";
+    EXPECT_FLOAT_EQ(frame.list.groundY, 0.5f);
+    ASSERT_EQ(look.roadLine.size(), c.points);
+    if (c.points == 2) {
+      EXPECT_EQ(look.roadLine[0], engine::Vec2(11, 22)) << "moved with the ground";
+      EXPECT_EQ(look.roadLine[1], engine::Vec2(13, 24));
+    }
+  }
+}
+
+TEST_F(FrameGround, WithoutAStyleOrACameraTheFrameFallsBackToThePlainLook) {
+  LoadJson(R"({"objects": [
+    {"name": "Ground", "layer": "GD", "components": [{"type": "BoxCollider", "size": [10, 1, 10]}]},
+    {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [540, 480]}]}]})");
+  Frame frame;
+  app::render::CollectFrame(Eng(), kScreen, nullptr, "", frame);
+  EXPECT_FALSE(frame.world) << "no camera sees the world";
+  EXPECT_EQ(frame.list.SolidCount(), 0u);
+  EXPECT_EQ(frame.list.look.pattern, 0);
+  EXPECT_TRUE(frame.list.look.roadLine.empty());
+  EXPECT_FLOAT_EQ(app::render::UiUnit(Eng().ActiveScene(), kScreen), 1) << "the canvas's own reference screen";
+  LoadJson(R"({"objects": []})");
+  EXPECT_FLOAT_EQ(app::render::UiUnit(Eng().ActiveScene(), {540, 960}), 0.5f) << "the portrait default";
+}
+
+}  // namespace
