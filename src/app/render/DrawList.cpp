@@ -68,6 +68,8 @@ GroundLook LookOf(const game::GroundStyle& style, const glm::mat4& world) {
   look.road = Opaque(style.roadColor);
   look.skyTop = Opaque(style.skyTop);
   look.skyHorizon = Opaque(style.skyHorizon);
+  // Shadows take the ground's own darker shade (blue on snow, brown on earth).
+  look.shadow = {look.accent.r * 0.22f, look.accent.g * 0.22f, look.accent.b * 0.22f, 1};
   look.roadHalfWidth = std::max(style.roadWidth, 0.1f) * 0.5f;
   const size_t n = std::min(style.road.size(), GroundLook::kMaxRoadPoints);
   if (n >= 2)
@@ -244,6 +246,44 @@ void DrawList::Clear() {
   particles.clear();
   groundY = 0;
   look = GroundLook{};
+  road.clear();
+  roadMiddle = 0;
+}
+
+void RoadTriangles(const GroundLook& look, float y, std::vector<RoadVertex>& out, size_t& middleCount, float middle,
+                   float feather) {
+  out.clear();
+  middleCount = 0;
+  const std::vector<engine::Vec2>& p = look.roadLine;
+  if (p.size() < 2) return;
+  const auto side = [](engine::Vec2 d) {
+    const float len = glm::length(d);
+    return len > 1e-5f ? engine::Vec2(d.y, -d.x) / len : engine::Vec2(0, 0);
+  };
+  // Each point's mitred direction across the road, as long as a half width.
+  std::vector<engine::Vec2> across(p.size());
+  for (size_t i = 0; i < p.size(); ++i) {
+    const engine::Vec2 in = i > 0 ? side(p[i] - p[i - 1]) : side(p[1] - p[0]);
+    const engine::Vec2 next = i + 1 < p.size() ? side(p[i + 1] - p[i]) : in;
+    engine::Vec2 n = in + next;
+    const float len = glm::length(n);
+    n = len > 1e-5f ? n / len : in;
+    // The mitre keeps the road its width through a bend; a sharp bend's is held to twice it.
+    across[i] = n * (look.roadHalfWidth / std::max(glm::dot(n, in), 0.5f));
+  }
+  const auto at = [&](size_t i, float k) {
+    return RoadVertex{p[i].x + across[i].x * k, y, p[i].y + across[i].y * k, k};
+  };
+  const auto quad = [&](size_t i, float from, float to) {
+    const RoadVertex a = at(i, from), b = at(i, to), c = at(i + 1, to), d = at(i + 1, from);
+    out.insert(out.end(), {a, b, c, a, c, d});
+  };
+  for (size_t i = 0; i + 1 < p.size(); ++i) quad(i, -middle, middle);
+  middleCount = out.size();
+  for (size_t i = 0; i + 1 < p.size(); ++i) {
+    quad(i, -feather, -middle);
+    quad(i, middle, feather);
+  }
 }
 
 PoseState PoseOf(const engine::Animator* animator, float now) {
@@ -337,7 +377,10 @@ void CollectScene(const engine::Scene& scene, float now, DrawList& out, const Fl
   GroundInfo ground;
   for (const auto& root : scene.Roots()) FindGround(*root, ground);
   out.groundY = ground.found ? ground.top : 0.0f;
-  if (ground.style) out.look = LookOf(*ground.style, ground.styleWorld);
+  if (ground.style) {
+    out.look = LookOf(*ground.style, ground.styleWorld);
+    RoadTriangles(out.look, out.groundY + 0.01f, out.road, out.roadMiddle);
+  }
   Collector c{now, out, nullptr, true, palette, {}, 0};
   c.flash = &flash;
   for (const auto& root : scene.Roots()) c.Visit(*root, false);

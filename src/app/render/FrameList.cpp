@@ -30,10 +30,23 @@ void AddNotice(std::vector<UiCommand>& commands, const std::string& words, engin
   commands.push_back(std::move(line));
 }
 
+float SkyFrom(const CameraView& view) {
+  // A point far along the view's own forward direction, levelled: it lies on the horizon.
+  const glm::mat4 toWorld = glm::inverse(view.view);
+  glm::vec3 forward = -glm::vec3(toWorld[2]);  // GL looks along -z
+  forward.y = 0;
+  if (glm::length(forward) < 1e-4f) return toWorld[2].y > 0 ? 2.0f : -1.0f;  // straight down, straight up
+  const glm::vec3 far = view.position + glm::normalize(forward) * 1e4f;
+  const glm::vec4 clip = view.projection * view.view * glm::vec4(far, 1);
+  if (clip.w <= 0) return -1;
+  return std::clamp(clip.y / clip.w - 0.05f, -1.0f, 2.0f);
+}
+
 void CollectFrame(engine::Engine& engine, engine::Vec2 screen, const game::Feedback* feedback,
                   const std::string& notice, Frame& out) {
   out.screen = glm::max(screen, engine::Vec2(1, 1));
   out.world = false;
+  out.skyFrom = -1;
   out.light = glm::normalize(glm::vec3(0.45f, 1.0f, -0.35f));
   out.list.Clear();
   out.ui.clear();
@@ -50,6 +63,7 @@ void CollectFrame(engine::Engine& engine, engine::Vec2 screen, const game::Feedb
     CollectScene(scene, now, out.list, flash, palette);
     out.view = ViewOf(*cam, out.screen);
     out.world = true;
+    out.skyFrom = SkyFrom(out.view);
     if (feedback)
       CollectFeel(*feedback, out.view.projection * out.view.view, out.view.viewportSize, unit, CashTarget(scene, out.screen),
                   now, out.ui, out.list, palette);

@@ -35,6 +35,9 @@ struct Frame {
   bool world = false;
   CameraView view;
   glm::vec3 light{0, 1, 0};  ///< towards the sun, unit length
+  /// Where the sky shows from, up to the top of the view (-1 its bottom, 1 its top, as GL's
+  /// clip space has it): just under the horizon; 1 or more when the view looks down below it.
+  float skyFrom = -1;
   DrawList list;             ///< the world's solids, ground, shadows and particles; its look is the sky's too
   std::vector<UiCommand> ui;
   std::vector<Picture> pictures;  ///< in the order of their commands
@@ -46,6 +49,11 @@ struct Frame {
 /// empty, is a line over the HUD's top row (the front end's, e.g. that progress cannot be saved).
 void CollectFrame(engine::Engine& engine, engine::Vec2 screen, const game::Feedback* feedback,
                   const std::string& notice, Frame& out);
+
+/// Where the horizon of a view with no roll is, from the bottom of the view (-1) to its top (1),
+/// a little lowered so the sky's haze meets the ground's; above 1 when the view looks down past
+/// it, -1 when it looks up past it.
+float SkyFrom(const CameraView& view);
 
 /// The notice band: a dark red strip across the screen just under the HUD's top row, one line of text.
 void AddNotice(std::vector<UiCommand>& commands, const std::string& words, engine::Vec2 screen);

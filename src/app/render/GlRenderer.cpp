@@ -22,6 +22,8 @@ using namespace shaders;
 
 glm::vec3 Rgb(engine::Color c) { return {c.r, c.g, c.b}; }
 
+constexpr int32_t kGroundPatterns = 6;  // GroundLook::pattern 0 to 5
+
 GLuint Compile(GLenum kind, const char* source, std::string& error) {
   GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
@@ -90,10 +92,26 @@ struct GlRenderer::Impl {
   bool backFaces = false;
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   int msWidth = 0, msHeight = 0;
-  GLuint solid = 0, ground = 0, shadow = 0, ui = 0, icons = 0, text = 0;
+  GLuint solid = 0, shadow = 0, sky = 0, ui = 0, icons = 0, text = 0;
+  // One ground program a pattern (GroundLook::pattern), each with its uniforms.
+  struct GroundProgram {
+    GLuint program = 0;
+    GLint viewProj = -1, eye = -1, sky = -1, accent = -1;
+  };
+  std::array<GroundProgram, kGroundPatterns> grounds;
   GLint sViewProj = -1, sLight = -1, sEye = -1, sSky = -1, sParticle = -1;
-  GLint gViewProj = -1, gEye = -1, gSky = -1, gRoadLine = -1, gRoadPoints = -1, gRoadHalf = -1, gRoadColor = -1;
-  GLint hViewProj = -1;
+  GLint hViewProj = -1, hShade = -1;
+  GLint kInverseViewProj = -1, kEye = -1, kLight = -1, kTop = -1, kSky = -1, kFrom = -1;
+  GLuint skyVao = 0, skyVbo = 0;
+  GLsizei skyVertices = 0;
+  // The road's two programs: its solid middle (0) and its blended edges (1).
+  struct RoadProgram {
+    GLuint program = 0;
+    GLint viewProj = -1, eye = -1, sky = -1, color = -1;
+  };
+  std::array<RoadProgram, 2> roads;
+  GLuint roadVao = 0, roadVbo = 0;
+
   GLint uScreen = -1, iScreen = -1;
   GLint tScreen = -1, tAtlas = -1;
   std::array<MeshGl, kMeshCount> meshes;
@@ -148,12 +166,19 @@ struct GlRenderer::Impl {
     }
     glDeleteBuffers(1, &instanceVbo);
     glDeleteBuffers(1, &quadVbo);
+    glDeleteBuffers(1, &skyVbo);
+    glDeleteVertexArrays(1, &skyVao);
+    glDeleteBuffers(1, &roadVbo);
+    glDeleteVertexArrays(1, &roadVao);
+
     glDeleteBuffers(1, &uiVbo);
     glDeleteVertexArrays(1, &quadVao);
     glDeleteBuffers(1, &textVbo);
     glDeleteVertexArrays(1, &textVao);
     glDeleteTextures(1, &atlas);
-    for (GLuint p : {solid, ground, shadow, ui, icons, text}) glDeleteProgram(p);
+    for (GLuint p : {solid, shadow, sky, ui, icons, text}) glDeleteProgram(p);
+    for (const RoadProgram& p : roads) glDeleteProgram(p.program);
+    for (const GroundProgram& g : grounds) glDeleteProgram(g.program);
   }
 
   void Upload(Mesh which, const MeshData& data) {
@@ -221,14 +246,27 @@ struct GlRenderer::Impl {
 
   // The solid batches in the lit program: the world's, and a card's unit in its own view.
   void DrawSolids(std::span<const Batch> solids, const glm::mat4& viewProj, engine::Vec3 eye, const Frame& frame) {
-    const glm::vec3 sky = Rgb(frame.list.look.skyHorizon);
+    const glm::vec3 haze = Rgb(frame.list.look.skyHorizon);
     glUseProgram(solid);
     glUniformMatrix4fv(sViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3f(sLight, frame.light.x, frame.light.y, frame.light.z);
     glUniform3f(sEye, eye.x, eye.y, eye.z);
-    glUniform3f(sSky, sky.x, sky.y, sky.z);
+    glUniform3f(sSky, haze.x, haze.y, haze.z);
     glUniform1i(sParticle, 0);
     for (const Batch& b : solids) DrawSolid(b);
+  }
+
+  // The road's program with this frame's uniforms, and its vertices bound.
+  void UseRoad(const Frame& frame, const glm::mat4& vp, bool edges) {
+    const GroundLook& look = frame.list.look;
+    const glm::vec3 haze = Rgb(look.skyHorizon), dirt = Rgb(look.road);
+    const RoadProgram& r = roads[edges ? 1 : 0];
+    glUseProgram(r.program);
+    glUniformMatrix4fv(r.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(r.eye, frame.view.position.x, frame.view.position.y, frame.view.position.z);
+    glUniform3f(r.sky, haze.x, haze.y, haze.z);
+    glUniform3f(r.color, dirt.x, dirt.y, dirt.z);
+    glBindVertexArray(roadVao);
   }
 
   void DrawWorld(const Frame& frame) {
@@ -258,23 +296,50 @@ struct GlRenderer::Impl {
     DrawSolids(solids, vp, v.position, frame);
 
     const GroundLook& look = list.look;
-    glUseProgram(ground);
-    glUniformMatrix4fv(gViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform3f(gEye, v.position.x, v.position.y, v.position.z);
-    const glm::vec3 sky = Rgb(look.skyHorizon), road = Rgb(look.road);
-    glUniform3f(gSky, sky.x, sky.y, sky.z);
-    std::array<float, 2 * GroundLook::kMaxRoadPoints> line{};
-    const size_t points = std::min(look.roadLine.size(), GroundLook::kMaxRoadPoints);
-    for (size_t i = 0; i < points; ++i) {
-      line[2 * i] = look.roadLine[i].x;
-      line[2 * i + 1] = look.roadLine[i].y;
+    if (!list.road.empty()) {
+      // The road's solid middle before the ground, so the ground's pattern is not worked out under it.
+      glBindVertexArray(roadVao);
+      glBindBuffer(GL_ARRAY_BUFFER, roadVbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.road.size() * sizeof(RoadVertex)), list.road.data(), GL_STREAM_DRAW);
+      UseRoad(frame, vp, false);
+      glDisable(GL_CULL_FACE);  // it lies flat, seen from above
+      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(list.roadMiddle));
     }
-    glUniform4fv(gRoadLine, static_cast<GLsizei>(line.size() / 4), line.data());
-    glUniform1i(gRoadPoints, static_cast<GLint>(points));
-    glUniform1f(gRoadHalf, look.roadHalfWidth);
-    glUniform3f(gRoadColor, road.x, road.y, road.z);
+    const GroundProgram& g = grounds[static_cast<size_t>(std::clamp<int32_t>(look.pattern, 0, kGroundPatterns - 1))];
+    glUseProgram(g.program);
+    glUniformMatrix4fv(g.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(g.eye, v.position.x, v.position.y, v.position.z);
+    const glm::vec3 haze = Rgb(look.skyHorizon), accent = Rgb(look.accent);
+    glUniform3f(g.sky, haze.x, haze.y, haze.z);
+    glUniform3f(g.accent, accent.x, accent.y, accent.z);
     for (const Batch& b : groundBatches) DrawSolid(b);
     glDisable(GL_CULL_FACE);  // shadows lie flat; particles are seen through
+
+    glDepthMask(GL_FALSE);
+    if (list.road.size() > list.roadMiddle) {
+      // The road's edges over the ground, blended in; what stands on them hides them.
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      UseRoad(frame, vp, true);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(list.roadMiddle), static_cast<GLsizei>(list.road.size() - list.roadMiddle));
+      glDisable(GL_BLEND);
+    }
+
+    // The sky last among the opaque: only the pixels nothing else covered are shaded.
+    glDepthFunc(GL_LEQUAL);
+    glUseProgram(sky);
+    const glm::mat4 inverse = glm::inverse(vp);
+    const glm::vec3 top = Rgb(look.skyTop);
+    glUniformMatrix4fv(kInverseViewProj, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3f(kEye, v.position.x, v.position.y, v.position.z);
+    glUniform3f(kLight, frame.light.x, frame.light.y, frame.light.z);
+    glUniform3f(kTop, top.x, top.y, top.z);
+    glUniform3f(kSky, haze.x, haze.y, haze.z);
+    glUniform1f(kFrom, frame.skyFrom);
+    glBindVertexArray(skyVao);
+    if (frame.skyFrom < 1) glDrawArrays(GL_TRIANGLES, 0, skyVertices);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
 
     // Shadows darken each pixel once, however many blobs overlap there.
     glEnable(GL_BLEND);
@@ -287,6 +352,7 @@ struct GlRenderer::Impl {
     glPolygonOffset(-1, -1);
     glUseProgram(shadow);
     glUniformMatrix4fv(hViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(hShade, look.shadow.r, look.shadow.g, look.shadow.b);
     Draw(shadows);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_STENCIL_TEST);
@@ -441,25 +507,46 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   auto impl = std::make_unique<Impl>();
   Impl& r = *impl;
   r.solid = Program(kSolidVs, kSolidFs, error);
-  r.ground = Program(kGroundVs, (std::string("#version 300 es\n#define PATTERN 0\n") + kGroundFs).c_str(), error);
+  for (int32_t i = 0; i < kGroundPatterns; ++i) {
+    Impl::GroundProgram& g = r.grounds[static_cast<size_t>(i)];
+    const std::string fs = "#version 300 es\n#define PATTERN " + std::to_string(i) + "\n" + kGroundFs;
+    g.program = Program(kGroundVs, fs.c_str(), error);
+    if (!g.program) return false;
+    g.viewProj = glGetUniformLocation(g.program, "uViewProj");
+    g.eye = glGetUniformLocation(g.program, "uEye");
+    g.sky = glGetUniformLocation(g.program, "uSky");
+    g.accent = glGetUniformLocation(g.program, "uAccent");
+  }
+  for (size_t i = 0; i < r.roads.size(); ++i) {
+    Impl::RoadProgram& p = r.roads[i];
+    const std::string fs = "#version 300 es\n#define EDGE " + std::to_string(i) + "\n" + kRoadFs;
+    p.program = Program(kRoadVs, fs.c_str(), error);
+    if (!p.program) return false;
+    p.viewProj = glGetUniformLocation(p.program, "uViewProj");
+    p.eye = glGetUniformLocation(p.program, "uEye");
+    p.sky = glGetUniformLocation(p.program, "uSky");
+    p.color = glGetUniformLocation(p.program, "uRoadColor");
+  }
+
+  r.sky = Program(kSkyVs, kSkyFs, error);
   r.shadow = Program(kShadowVs, kShadowFs, error);
   r.ui = Program(kUiVs, (std::string("#version 300 es\n#define ICONS 0\n") + kUiFs).c_str(), error);
   r.icons = Program(kUiVs, (std::string("#version 300 es\n#define ICONS 1\n") + kUiFs).c_str(), error);
   r.text = Program(kTextVs, kTextFs, error);
-  if (!r.solid || !r.ground || !r.shadow || !r.ui || !r.icons || !r.text) return false;
+  if (!r.solid || !r.sky || !r.shadow || !r.ui || !r.icons || !r.text) return false;
   r.sViewProj = glGetUniformLocation(r.solid, "uViewProj");
   r.sLight = glGetUniformLocation(r.solid, "uLightDir");
   r.sEye = glGetUniformLocation(r.solid, "uEye");
   r.sSky = glGetUniformLocation(r.solid, "uSky");
   r.sParticle = glGetUniformLocation(r.solid, "uParticle");
-  r.gViewProj = glGetUniformLocation(r.ground, "uViewProj");
-  r.gEye = glGetUniformLocation(r.ground, "uEye");
-  r.gSky = glGetUniformLocation(r.ground, "uSky");
-  r.gRoadLine = glGetUniformLocation(r.ground, "uRoadLine");
-  r.gRoadPoints = glGetUniformLocation(r.ground, "uRoadPoints");
-  r.gRoadHalf = glGetUniformLocation(r.ground, "uRoadHalf");
-  r.gRoadColor = glGetUniformLocation(r.ground, "uRoadColor");
   r.hViewProj = glGetUniformLocation(r.shadow, "uViewProj");
+  r.hShade = glGetUniformLocation(r.shadow, "uShade");
+  r.kInverseViewProj = glGetUniformLocation(r.sky, "uInverseViewProj");
+  r.kEye = glGetUniformLocation(r.sky, "uEye");
+  r.kLight = glGetUniformLocation(r.sky, "uLightDir");
+  r.kTop = glGetUniformLocation(r.sky, "uSkyTop");
+  r.kSky = glGetUniformLocation(r.sky, "uSky");
+  r.kFrom = glGetUniformLocation(r.sky, "uSkyFrom");
   r.uScreen = glGetUniformLocation(r.ui, "uScreen");
   r.iScreen = glGetUniformLocation(r.icons, "uScreen");
   r.tScreen = glGetUniformLocation(r.text, "uScreen");
@@ -467,6 +554,31 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
 
   glGenBuffers(1, &r.instanceVbo);
   for (size_t i = 0; i < kMeshCount; ++i) r.Upload(static_cast<Mesh>(i), UnitMesh(static_cast<Mesh>(i)));
+
+  // The sky's grid over the screen: fine from bottom to top, where its colour changes.
+  std::vector<float> cover;
+  constexpr int kSkyColumns = 6, kSkyRows = 24;
+  for (int row = 0; row < kSkyRows; ++row)
+    for (int col = 0; col < kSkyColumns; ++col) {
+      const float x0 = -1 + 2.0f * static_cast<float>(col) / kSkyColumns, x1 = -1 + 2.0f * static_cast<float>(col + 1) / kSkyColumns;
+      const float y0 = -1 + 2.0f * static_cast<float>(row) / kSkyRows, y1 = -1 + 2.0f * static_cast<float>(row + 1) / kSkyRows;
+      cover.insert(cover.end(), {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1});
+    }
+  r.skyVertices = static_cast<GLsizei>(cover.size() / 2);
+  glGenVertexArrays(1, &r.skyVao);
+  glBindVertexArray(r.skyVao);
+  glGenBuffers(1, &r.skyVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, r.skyVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cover.size() * sizeof(float)), cover.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+
+  glGenVertexArrays(1, &r.roadVao);
+  glBindVertexArray(r.roadVao);
+  glGenBuffers(1, &r.roadVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, r.roadVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(RoadVertex), nullptr);
 
   const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
   glGenVertexArrays(1, &r.quadVao);

@@ -10,8 +10,10 @@ namespace app::render::shaders {
   "layout(location = 5) in vec4 iM3;\n" \
   "layout(location = 6) in vec4 iColor;\n"
 
-// Lit solids and particles: the light, the sky's rim and the fog are worked out per vertex, so
-// each pixel only interpolates a colour (software rasterisers spend their time per pixel).
+// Lit solids and particles: the sun, the sky's ambient, a rim and the fog are worked out per
+// vertex, so each pixel only interpolates a colour (software rasterisers spend their time per
+// pixel). The rim is a slim bright edge where a surface turns away from the eye: it keeps a unit's
+// outline apart from the units behind it in a heap (both sides get it alike).
 const char* const kSolidVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -31,16 +33,15 @@ void main() {
   float sun = max(dot(n, uLightDir), 0.0);
   vec3 base = iColor.rgb;
   vec3 lit;
+  float fog = clamp((length(uEye - w.xyz) - 60.0) / 140.0, 0.0, 1.0);
   if (uParticle == 1) {
     lit = base * (0.65 + 0.45 * sun);
   } else {
     vec3 ambient = mix(vec3(0.36, 0.33, 0.30), vec3(0.55, 0.62, 0.72), n.y * 0.5 + 0.5);
     lit = base * (ambient + vec3(1.0, 0.96, 0.88) * sun * 0.75);
-    // A rim of sky light so silhouettes stand out against the ground.
-    vec3 v = normalize(uEye - w.xyz);
-    lit += vec3(0.20, 0.22, 0.25) * pow(1.0 - max(dot(n, v), 0.0), 3.0);
+    float facing = abs(dot(n, normalize(uEye - w.xyz)));
+    lit += vec3(0.55, 0.55, 0.50) * smoothstep(0.45, 0.0, facing);
   }
-  float fog = clamp((length(uEye - w.xyz) - 60.0) / 140.0, 0.0, 1.0);
   vColor = vec4(mix(lit, uSky, fog), iColor.a);
   gl_Position = uViewProj * w;
 }
@@ -53,8 +54,12 @@ out vec4 outColor;
 void main() { outColor = vColor; }
 )";
 
-// The ground: grass in tiles of slightly different shades, a dirt road up the middle of the
-// field, and fog into the sky at the horizon so the ground never ends against it.
+// The ground: its pattern (PATTERN: 0 tiles, 1 grass, 2 dry earth, 3 sand, 4 snow, 5 stone) in
+// the ground's colour and its accent, and haze into the sky's horizon at a distance so the ground
+// never ends against it. The patterns are plain arithmetic on the ground's position: triangle
+// waves bent by each other and a hash of whole cells, no texture and no transcendental function
+// (a software rasteriser pays for every pixel's texture fetch dearly); the finest detail fades out
+// with distance, where it would shimmer.
 const char* const kGroundVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 )" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
@@ -71,46 +76,143 @@ void main() {
 }
 )";
 
+// What the ground's and the road's patterns are made of.
+#define BATTLE_PATTERN_FUNCTIONS \
+  "float Tri(float x) { return abs(fract(x) - 0.5) * 2.0; }\n" \
+  "float Soft(float x) { float t = Tri(x); return t * t * (3.0 - 2.0 * t); }\n" \
+  "float Waves(vec2 p) { return 0.5 * (Soft(p.x + 0.8 * Tri(p.y * 0.73)) + Soft(p.y * 0.91 + 0.7 * Tri(p.x * 0.57 + 0.3))); }\n" \
+  "vec2 Turn(vec2 p) { return vec2(p.x * 0.8 - p.y * 0.6, p.x * 0.6 + p.y * 0.8); }\n" \
+  "float Cell(vec2 c) { return fract((c.x * 0.7548 + c.y * 0.5698) * fract(c.x * 0.1031 + c.y * 0.1369 + 0.37) * 7.0); }\n"
+// Tri: a triangle wave from 0 to 1 and back once a unit; Soft: the same with round tops. Waves: a
+// wavy field from 0 to 1, two waves bent by each other, across each other. Turn: a turn of about 37 degrees, so two
+// layers of waves do not line up. Cell: a shade from 0 to 1 for each whole cell.
+
 const char* const kGroundFs = R"(
 precision highp float;
 in vec3 vWorld;  // relative to the eye
 in vec4 vColor;
 uniform vec3 uSky;
 uniform vec3 uEye;
-uniform vec4 uRoadLine[4];  // up to eight points (x, z), two a vector
-uniform int uRoadPoints;    // how many of them; fewer than two: no road
-uniform float uRoadHalf;    // half the road's width
-uniform vec3 uRoadColor;
+uniform vec3 uAccent;
 out vec4 outColor;
-vec2 RoadPoint(int i) { vec4 v = uRoadLine[i / 2]; return (i % 2 == 0) ? v.xy : v.zw; }
-// How far a point of the ground is from the road's middle line.
-float RoadDistance(vec2 p) {
-  float d = 1e6;
-  vec2 a = RoadPoint(0);
-  for (int i = 1; i < 8; ++i) {
-    if (i >= uRoadPoints) break;
-    vec2 b = RoadPoint(i);
-    vec2 ab = b - a;
-    float t = clamp(dot(p - a, ab) / max(dot(ab, ab), 1e-6), 0.0, 1.0);
-    d = min(d, length(p - a - ab * t));
-    a = b;
-  }
-  return d;
-}
+)" BATTLE_PATTERN_FUNCTIONS R"(
 void main() {
   vec2 xz = vWorld.xz + uEye.xz;
-  // Tiles of a slightly different shade each (a cheap hash: no transcendental per pixel).
-  vec2 cell = floor(xz / 1.5);
-  float h = fract((cell.x * 0.7548 + cell.y * 0.5698) * fract(cell.x * 0.1031 + cell.y * 0.1369 + 0.37) * 7.0);
-  vec3 base = vColor.rgb * (0.97 + 0.045 * h);
-  if (uRoadPoints >= 2) {
-    float edge = RoadDistance(xz) - uRoadHalf;
-    float k = 1.0 - smoothstep(-0.4, 0.4, edge);
-    base = mix(base, uRoadColor * (0.95 + 0.08 * h), k);
-  }
-  float fog = clamp((length(vWorld) - 60.0) / 140.0, 0.0, 1.0);
-  outColor = vec4(mix(base, uSky, fog), 1.0);
+  float dist = length(vWorld);
+  float near = 1.0 - smoothstep(18.0, 70.0, dist);  // how much of the finest detail shows
+  vec3 base = vColor.rgb;
+  vec3 c;
+#if PATTERN == 1
+  // Grass: broad patches of two greens, and blades in streaks along the field.
+  c = mix(uAccent, base, clamp(Waves(Turn(xz) * 0.09) * 1.5 - 0.2, 0.0, 1.0));
+  float blade = Tri(xz.x * 4.7 + Soft(xz.y * 0.31) * 1.3);
+  c *= 1.0 + (blade - 0.5) * 0.22 * near;
+#elif PATTERN == 2
+  // Dry earth: dusty patches, grit, and dark cracks along a wavy field's middle line.
+  c = mix(base, uAccent, Waves(Turn(xz) * 0.08) * 0.85);
+  float crack = 1.0 - smoothstep(0.0, 0.05, abs(Waves(xz * 0.42 + 3.1) - 0.5));
+  c *= 1.0 - 0.36 * crack * near;
+  c *= 1.0 + (Cell(floor(xz * 4.0)) - 0.5) * 0.12 * near;
+#elif PATTERN == 3
+  // Sand: long wind ripples bent by the dunes, in light and shade.
+  float dune = Waves(xz * 0.045);
+  float ripple = Tri(xz.y * 0.55 + xz.x * 0.12 + Waves(Turn(xz) * 0.16) * 2.2);
+  c = mix(uAccent, base, 0.3 + 0.7 * dune);
+  c *= 1.0 + (ripple - 0.5) * 0.16 * near;
+#elif PATTERN == 4
+  // Snow: soft drifts with blue hollows, and a glint here and there.
+  float drift = Waves(xz * 0.07) * 0.6 + Waves(Turn(xz) * 0.21) * 0.4;
+  c = mix(uAccent, base, clamp(drift * 2.2 - 0.5, 0.0, 1.0));
+  c += vec3(0.12) * step(0.975, Cell(floor(xz * 6.0))) * near;
+#elif PATTERN == 5
+  // Stone: worn flagstones in offset rows, each its own shade, with dark joints and moss.
+  vec2 q = xz / vec2(2.2, 1.6);
+  q.x += 0.5 * mod(floor(q.y), 2.0);
+  vec2 f = fract(q);
+  float joint = min(min(f.x, 1.0 - f.x) * 2.2, min(f.y, 1.0 - f.y) * 1.6);
+  c = mix(base, uAccent, Cell(floor(q)) * 0.7);
+  c = mix(c, vec3(0.33, 0.40, 0.25), clamp(Waves(Turn(xz) * 0.12) * 3.0 - 1.9, 0.0, 0.45));
+  c *= mix(0.68, 1.0, mix(1.0, smoothstep(0.03, 0.11, joint), near));
+#else
+  // Plain tiles of a slightly different shade each.
+  c = base * (0.97 + 0.045 * Cell(floor(xz / 1.5)));
+#endif
+  float fog = clamp((dist - 60.0) / 140.0, 0.0, 1.0);
+  outColor = vec4(mix(c, uSky, fog), 1.0);
 }
+)";
+
+// The road: its solid middle, drawn before the ground, and its edges over the ground, blended in
+// raggedly, with dust and two ruts along the way.
+const char* const kRoadVs = R"(#version 300 es
+layout(location = 0) in vec4 aRoad;  // world x, y, z, and across the road (-1 to 1 at its edges)
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+out vec3 vWorld;
+out float vAcross;
+void main() {
+  vWorld = aRoad.xyz - uEye;
+  vAcross = aRoad.w;
+  gl_Position = uViewProj * vec4(aRoad.xyz, 1.0);
+}
+)";
+
+const char* const kRoadFs = R"(
+precision highp float;
+in vec3 vWorld;
+in float vAcross;
+uniform vec3 uEye;
+uniform vec3 uSky;
+uniform vec3 uRoadColor;
+out vec4 outColor;
+)" BATTLE_PATTERN_FUNCTIONS R"(
+void main() {
+  vec2 xz = vWorld.xz + uEye.xz;
+  float across = abs(vAcross);
+  float near = 1.0 - smoothstep(18.0, 70.0, length(vWorld));
+  float dust = Waves(xz * 0.3) * 0.75 + (Cell(floor(xz * 5.0)) - 0.5) * 0.3 * near;
+  vec3 c = uRoadColor * (0.88 + 0.24 * dust);
+#if EDGE
+  float ragged = Tri(xz.x * 0.61 + Tri(xz.y * 0.47) * 1.3) + Tri(xz.y * 0.83);
+  float a = 1.0 - smoothstep(0.88, 1.0, across + (ragged - 1.0) * 0.09);
+#else
+  float a = 1.0;
+  c *= 1.0 - 0.12 * (1.0 - smoothstep(0.0, 0.1, abs(across - 0.42)));  // the ruts
+#endif
+  float fog = clamp((length(vWorld) - 60.0) / 140.0, 0.0, 1.0);
+  outColor = vec4(mix(c, uSky, fog), a);
+}
+)";
+
+// The sky where nothing else was drawn: a grid from the horizon up at the far plane, each corner
+// coloured by how high the eye looks through it (haze at the horizon up to the sky's top colour,
+// a warm glow towards the sun); the pixels only interpolate.
+const char* const kSkyVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;  // clip space, y from the bottom of the sky (-1) to the top (1)
+uniform mat4 uInverseViewProj;
+uniform float uSkyFrom;  // where the sky's bottom is in clip space
+uniform vec3 uEye;
+uniform vec3 uLightDir;
+uniform vec3 uSkyTop;
+uniform vec3 uSky;
+out vec3 vColor;
+void main() {
+  vec2 p = vec2(aPos.x, mix(uSkyFrom, 1.0, aPos.y * 0.5 + 0.5));
+  vec4 far = uInverseViewProj * vec4(p, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uEye);
+  float up = clamp(dir.y, 0.0, 1.0);
+  vec3 c = mix(uSky, uSkyTop, smoothstep(0.0, 0.55, sqrt(up)));
+  float sun = max(dot(dir, uLightDir), 0.0);
+  vColor = c + vec3(0.16, 0.12, 0.05) * sun * sun * sun;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFs = R"(#version 300 es
+precision mediump float;
+in vec3 vColor;
+out vec4 outColor;
+void main() { outColor = vec4(vColor, 1.0); }
 )";
 
 // Blob shadows: a soft round darkening on the ground. It fades to nothing at the rim; the disc
@@ -136,9 +238,10 @@ precision mediump float;
 in vec2 vLocal;
 in float vAlpha;
 out vec4 outColor;
+uniform vec3 uShade;
 void main() {
   float a = vAlpha * (1.0 - smoothstep(0.45, 1.0, length(vLocal)));
-  outColor = vec4(0.05, 0.08, 0.05, a);
+  outColor = vec4(uShade, a);
 }
 )";
 

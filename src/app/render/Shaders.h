@@ -8,10 +8,16 @@ namespace app::render::shaders {
 
 extern const char* const kSolidVs;   ///< lit solids and particles
 extern const char* const kSolidFs;
-extern const char* const kGroundVs;  ///< the ground: its pattern, the road, haze at the horizon
+extern const char* const kGroundVs;  ///< the ground: its pattern and haze at the horizon
 /// The ground's fragment shader, after a "#version" line and "#define PATTERN n" (GroundLook's
 /// pattern numbers): one program a pattern, so no pixel pays for another pattern's branches.
 extern const char* const kGroundFs;
+extern const char* const kRoadVs;    ///< the road over the ground
+/// After a "#version" line and "#define EDGE 0" (the road's solid middle) or "1" (its edges,
+/// blended into the ground).
+extern const char* const kRoadFs;
+extern const char* const kSkyVs;     ///< the sky's gradient behind everything
+extern const char* const kSkyFs;
 extern const char* const kShadowVs;  ///< blob shadows
 extern const char* const kShadowFs;
 extern const char* const kUiVs;      ///< UI rectangles and icons

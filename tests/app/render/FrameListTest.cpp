@@ -3,8 +3,13 @@
 // and the ground style read from the active level only, in world space, cut to what is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "TestSupport.h"
 #include "app/Session.h"
@@ -118,6 +123,105 @@ TEST_F(FrameGround, WithoutAStyleOrACameraTheFrameFallsBackToThePlainLook) {
   EXPECT_FLOAT_EQ(app::render::UiUnit(Eng().ActiveScene(), kScreen), 1) << "the canvas's own reference screen";
   LoadJson(R"({"objects": []})");
   EXPECT_FLOAT_EQ(app::render::UiUnit(Eng().ActiveScene(), {540, 960}), 0.5f) << "the portrait default";
+}
+
+}  // namespace
+
+namespace {
+
+// The five kinds of ground the levels cycle through, at levels 1 to 5: each has its own pattern
+// and sky, and its road runs from behind the gate past the army, bending where scenery stands
+// across the straight way (the pass, level 2, and the broken wall, level 4).
+TEST(FrameList, TheFiveGroundsLookApartAndTheirRoadsFollowTheLayout) {
+  engine::LogCapture quiet;
+  std::vector<app::render::GroundLook> looks;
+  for (int32_t level = 1; level <= 5; ++level) {
+    testing_support::TempDir prefs;
+    auto s = Battle(prefs, level);
+    Frame frame;
+    app::render::CollectFrame(s->Engine(), kScreen, &s->Feedback(), "", frame);
+    SCOPED_TRACE("level " + std::to_string(level));
+    const app::render::GroundLook& look = frame.list.look;
+    ASSERT_GE(look.roadLine.size(), 2u);
+    EXPECT_LT(look.roadLine.front().y, -8) << "from behind the gate";
+    EXPECT_GT(look.roadLine.back().y, 60) << "to past the army";
+    float bend = 0;
+    const engine::Vec2 a = look.roadLine.front(), b = look.roadLine.back();
+    for (const engine::Vec2 p : look.roadLine) {
+      const float t = (p.y - a.y) / (b.y - a.y);
+      bend = std::max(bend, std::fabs(p.x - (a.x + (b.x - a.x) * t)));
+    }
+    if (level == 2 || level == 4) {
+      EXPECT_GT(bend, 1.5f) << "through the gap";
+    }
+    // The road's triangles: its solid middle first, then its edges, on the ground.
+    ASSERT_FALSE(frame.list.road.empty());
+    EXPECT_EQ(frame.list.roadMiddle % 3, 0u);
+    EXPECT_EQ(frame.list.road.size() % 3, 0u);
+    for (size_t i = 0; i < frame.list.road.size(); ++i) {
+      const app::render::RoadVertex& v = frame.list.road[i];
+      EXPECT_NEAR(v.y, frame.list.groundY, 0.05f);
+      EXPECT_LE(std::fabs(v.across), i < frame.list.roadMiddle ? 0.8f : 1.2f);
+    }
+    looks.push_back(look);
+  }
+  const auto apart = [](engine::Color p, engine::Color q) {
+    return std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > 0.1f;
+  };
+  for (size_t i = 0; i < looks.size(); ++i)
+    for (size_t j = i + 1; j < looks.size(); ++j) {
+      EXPECT_NE(looks[i].pattern, looks[j].pattern) << "levels " << i + 1 << " and " << j + 1;
+      EXPECT_TRUE(apart(looks[i].skyHorizon, looks[j].skyHorizon) || apart(looks[i].skyTop, looks[j].skyTop))
+          << "levels " << i + 1 << " and " << j + 1;
+    }
+}
+
+TEST(FrameList, TheSkyStartsAtTheHorizonOfTheView) {
+  struct Case {
+    float pitch;  // degrees, down
+    float low, high;
+  };
+  const Case cases[] = {{0, -0.1f, 0.0f}, {20, 0.2f, 0.9f}, {60, 1.0f, 2.0f}, {90, 1.0f, 2.0f}, {-60, -1.0f, -1.0f}};
+  for (const Case& c : cases) {
+    app::render::CameraView v;
+    v.position = {0, 10, 0};
+    const glm::mat4 pose = glm::translate(glm::mat4(1), v.position) *
+                           glm::rotate(glm::mat4(1), glm::radians(-c.pitch), glm::vec3(1, 0, 0));
+    v.view = glm::inverse(pose);
+    v.projection = glm::perspective(glm::radians(60.0f), 0.5625f, 0.3f, 1000.0f);
+    const float from = app::render::SkyFrom(v);
+    EXPECT_GE(from, c.low) << c.pitch;
+    EXPECT_LE(from, c.high) << c.pitch;
+  }
+}
+
+TEST(FrameList, TheRoadKeepsItsWidthThroughABend) {
+  app::render::GroundLook look;
+  look.roadHalfWidth = 2;
+  look.roadLine = {{0, 0}, {0, 10}, {10, 20}};
+  std::vector<app::render::RoadVertex> road;
+  size_t middle = 0;
+  app::render::RoadTriangles(look, 0.5f, road, middle, 0.5f, 1.0f);
+  ASSERT_EQ(middle, 12u) << "two quads of two triangles";
+  ASSERT_EQ(road.size(), 36u) << "and two edge quads along each";
+  // Every vertex lies its share of the half width from the line along its stretch of road (at a
+  // bend, the mitre's corner is that far from both stretches' lines).
+  const auto distance = [&](glm::vec2 p) {
+    float d = 1e9f;
+    for (size_t i = 0; i + 1 < look.roadLine.size(); ++i) {
+      const glm::vec2 a = look.roadLine[i], ab = look.roadLine[i + 1] - a;
+      d = std::min(d, glm::length(p - a - ab * (glm::dot(p - a, ab) / glm::dot(ab, ab))));
+    }
+    return d;
+  };
+  for (const app::render::RoadVertex& v : road) {
+    EXPECT_FLOAT_EQ(v.y, 0.5f);
+    EXPECT_NEAR(distance({v.x, v.z}), 2 * std::fabs(v.across), 1e-3f) << v.x << ", " << v.z;
+  }
+  look.roadLine.resize(1);
+  app::render::RoadTriangles(look, 0.5f, road, middle);
+  EXPECT_TRUE(road.empty());
+  EXPECT_EQ(middle, 0u);
 }
 
 }  // namespace
