@@ -271,18 +271,36 @@ void RoadTriangles(const GroundLook& look, float y, std::vector<RoadVertex>& out
     // The mitre keeps the road its width through a bend; a sharp bend's is held to twice it.
     across[i] = n * (look.roadHalfWidth / std::max(glm::dot(n, in), 0.5f));
   }
-  const auto at = [&](size_t i, float k) {
-    return RoadVertex{p[i].x + across[i].x * k, y, p[i].y + across[i].y * k, k};
+  // Rows along the road no more than `step` apart, each across at the given fractions of the
+  // half width, so the shader works out the road's dust, ruts and ragged edge per vertex.
+  constexpr float kStep = 3.0f;
+  constexpr std::array<float, 9> kMiddle{-1.0f, -0.64f, -0.54f, -0.44f, 0.0f, 0.44f, 0.54f, 0.64f, 1.0f};
+  constexpr std::array<float, 3> kEdge{0.0f, 0.5f, 1.0f};
+  struct Row {
+    engine::Vec2 at, across;
   };
-  const auto quad = [&](size_t i, float from, float to) {
-    const RoadVertex a = at(i, from), b = at(i, to), c = at(i + 1, to), d = at(i + 1, from);
-    out.insert(out.end(), {a, b, c, a, c, d});
-  };
-  for (size_t i = 0; i + 1 < p.size(); ++i) quad(i, -middle, middle);
-  middleCount = out.size();
+  std::vector<Row> rows;
   for (size_t i = 0; i + 1 < p.size(); ++i) {
-    quad(i, -feather, -middle);
-    quad(i, middle, feather);
+    const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(p[i + 1] - p[i]) / kStep)));
+    for (int k = 0; k < steps; ++k) {
+      const float t = static_cast<float>(k) / static_cast<float>(steps);
+      rows.push_back({p[i] + (p[i + 1] - p[i]) * t, across[i] + (across[i + 1] - across[i]) * t});
+    }
+  }
+  rows.push_back({p.back(), across.back()});
+  const auto vertex = [&](const Row& r, float k) { return RoadVertex{r.at.x + r.across.x * k, y, r.at.y + r.across.y * k, k}; };
+  const auto strip = [&](float from, float to) {
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+      const RoadVertex a = vertex(rows[i], from), b = vertex(rows[i], to), c = vertex(rows[i + 1], to), d = vertex(rows[i + 1], from);
+      out.insert(out.end(), {a, b, c, a, c, d});
+    }
+  };
+  for (size_t j = 0; j + 1 < kMiddle.size(); ++j) strip(kMiddle[j] * middle, kMiddle[j + 1] * middle);
+  middleCount = out.size();
+  for (size_t j = 0; j + 1 < kEdge.size(); ++j) {
+    const float from = middle + (feather - middle) * kEdge[j], to = middle + (feather - middle) * kEdge[j + 1];
+    strip(-to, -from);
+    strip(from, to);
   }
 }
 

@@ -112,9 +112,10 @@ glm::mat4 PoseTransform(engine::PoseRole role, const PoseState& pose, float phas
 /// Local matrices (unit mesh to the look's local space) for one look's shape; a capsule is three.
 void ShapeParts(const engine::Look& look, std::vector<std::pair<Mesh, glm::mat4>>& out);
 
-/// The triangles of `look`'s road lying on the ground at height `y`, mitred at the bends: the
-/// middle out to `middle` of the half width each side (its vertex count in `middleCount`), then the
-/// edges from there to `feather` of the half width.
+/// The triangles of `look`'s road lying on the ground at height `y`, mitred at the bends, in rows
+/// a few metres apart: the middle out to `middle` of the half width each side (its vertex count in
+/// `middleCount`; its ruts have rows of vertices of their own), then the edges from there to
+/// `feather` of the half width.
 void RoadTriangles(const GroundLook& look, float y, std::vector<RoadVertex>& out, size_t& middleCount,
                    float middle = 0.78f, float feather = 1.1f);
 

@@ -104,12 +104,8 @@ struct GlRenderer::Impl {
   GLint kInverseViewProj = -1, kEye = -1, kLight = -1, kTop = -1, kSky = -1, kFrom = -1;
   GLuint skyVao = 0, skyVbo = 0;
   GLsizei skyVertices = 0;
-  // The road's two programs: its solid middle (0) and its blended edges (1).
-  struct RoadProgram {
-    GLuint program = 0;
-    GLint viewProj = -1, eye = -1, sky = -1, color = -1;
-  };
-  std::array<RoadProgram, 2> roads;
+  GLuint road = 0;
+  GLint rViewProj = -1, rEye = -1, rSky = -1, rColor = -1;
   GLuint roadVao = 0, roadVbo = 0;
 
   GLint uScreen = -1, iScreen = -1;
@@ -176,8 +172,7 @@ struct GlRenderer::Impl {
     glDeleteBuffers(1, &textVbo);
     glDeleteVertexArrays(1, &textVao);
     glDeleteTextures(1, &atlas);
-    for (GLuint p : {solid, shadow, sky, ui, icons, text}) glDeleteProgram(p);
-    for (const RoadProgram& p : roads) glDeleteProgram(p.program);
+    for (GLuint p : {solid, shadow, sky, road, ui, icons, text}) glDeleteProgram(p);
     for (const GroundProgram& g : grounds) glDeleteProgram(g.program);
   }
 
@@ -257,15 +252,14 @@ struct GlRenderer::Impl {
   }
 
   // The road's program with this frame's uniforms, and its vertices bound.
-  void UseRoad(const Frame& frame, const glm::mat4& vp, bool edges) {
+  void UseRoad(const Frame& frame, const glm::mat4& vp) {
     const GroundLook& look = frame.list.look;
     const glm::vec3 haze = Rgb(look.skyHorizon), dirt = Rgb(look.road);
-    const RoadProgram& r = roads[edges ? 1 : 0];
-    glUseProgram(r.program);
-    glUniformMatrix4fv(r.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform3f(r.eye, frame.view.position.x, frame.view.position.y, frame.view.position.z);
-    glUniform3f(r.sky, haze.x, haze.y, haze.z);
-    glUniform3f(r.color, dirt.x, dirt.y, dirt.z);
+    glUseProgram(road);
+    glUniformMatrix4fv(rViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(rEye, frame.view.position.x, frame.view.position.y, frame.view.position.z);
+    glUniform3f(rSky, haze.x, haze.y, haze.z);
+    glUniform3f(rColor, dirt.x, dirt.y, dirt.z);
     glBindVertexArray(roadVao);
   }
 
@@ -301,7 +295,7 @@ struct GlRenderer::Impl {
       glBindVertexArray(roadVao);
       glBindBuffer(GL_ARRAY_BUFFER, roadVbo);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.road.size() * sizeof(RoadVertex)), list.road.data(), GL_STREAM_DRAW);
-      UseRoad(frame, vp, false);
+      UseRoad(frame, vp);
       glDisable(GL_CULL_FACE);  // it lies flat, seen from above
       glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(list.roadMiddle));
     }
@@ -320,7 +314,7 @@ struct GlRenderer::Impl {
       // The road's edges over the ground, blended in; what stands on them hides them.
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      UseRoad(frame, vp, true);
+      UseRoad(frame, vp);
       glDrawArrays(GL_TRIANGLES, static_cast<GLint>(list.roadMiddle), static_cast<GLsizei>(list.road.size() - list.roadMiddle));
       glDisable(GL_BLEND);
     }
@@ -517,17 +511,12 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
     g.sky = glGetUniformLocation(g.program, "uSky");
     g.accent = glGetUniformLocation(g.program, "uAccent");
   }
-  for (size_t i = 0; i < r.roads.size(); ++i) {
-    Impl::RoadProgram& p = r.roads[i];
-    const std::string fs = "#version 300 es\n#define EDGE " + std::to_string(i) + "\n" + kRoadFs;
-    p.program = Program(kRoadVs, fs.c_str(), error);
-    if (!p.program) return false;
-    p.viewProj = glGetUniformLocation(p.program, "uViewProj");
-    p.eye = glGetUniformLocation(p.program, "uEye");
-    p.sky = glGetUniformLocation(p.program, "uSky");
-    p.color = glGetUniformLocation(p.program, "uRoadColor");
-  }
-
+  r.road = Program(kRoadVs, kRoadFs, error);
+  if (!r.road) return false;
+  r.rViewProj = glGetUniformLocation(r.road, "uViewProj");
+  r.rEye = glGetUniformLocation(r.road, "uEye");
+  r.rSky = glGetUniformLocation(r.road, "uSky");
+  r.rColor = glGetUniformLocation(r.road, "uRoadColor");
   r.sky = Program(kSkyVs, kSkyFs, error);
   r.shadow = Program(kShadowVs, kShadowFs, error);
   r.ui = Program(kUiVs, (std::string("#version 300 es\n#define ICONS 0\n") + kUiFs).c_str(), error);

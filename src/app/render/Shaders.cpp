@@ -99,13 +99,13 @@ out vec4 outColor;
 void main() {
   vec2 xz = vWorld.xz + uEye.xz;
   float dist = length(vWorld);
-  float near = 1.0 - smoothstep(18.0, 70.0, dist);  // how much of the finest detail shows
+  float near = clamp(1.4 - dist * 0.02, 0.0, 1.0);  // how much of the finest detail shows
   vec3 base = vColor.rgb;
   vec3 c;
 #if PATTERN == 1
   // Grass: broad patches of two greens, and blades in streaks along the field.
   c = mix(uAccent, base, clamp(Waves(Turn(xz) * 0.09) * 1.5 - 0.2, 0.0, 1.0));
-  float blade = Tri(xz.x * 4.7 + Soft(xz.y * 0.31) * 1.3);
+  float blade = Tri(xz.x * 4.7 + Tri(xz.y * 0.31) * 1.3);
   c *= 1.0 + (blade - 0.5) * 0.22 * near;
 #elif PATTERN == 2
   // Dry earth: dusty patches, grit, and dark cracks along a wavy field's middle line.
@@ -143,45 +143,35 @@ void main() {
 )";
 
 // The road: its solid middle, drawn before the ground, and its edges over the ground, blended in
-// raggedly, with dust and two ruts along the way.
+// raggedly, with dust and two ruts along the way. All of it is worked out per vertex (the road
+// comes in rows a few metres apart, and its ruts have vertices of their own): its pixels only
+// interpolate.
 const char* const kRoadVs = R"(#version 300 es
 layout(location = 0) in vec4 aRoad;  // world x, y, z, and across the road (-1 to 1 at its edges)
 uniform mat4 uViewProj;
 uniform vec3 uEye;
-out vec3 vWorld;
-out float vAcross;
+uniform vec3 uSky;
+uniform vec3 uRoadColor;
+out vec4 vColor;
+)" BATTLE_PATTERN_FUNCTIONS R"(
 void main() {
-  vWorld = aRoad.xyz - uEye;
-  vAcross = aRoad.w;
+  vec2 xz = aRoad.xz;
+  float across = abs(aRoad.w);
+  float rut = 1.0 - smoothstep(0.0, 0.06, abs(across - 0.42));
+  vec3 c = uRoadColor * (0.86 + 0.28 * Waves(xz * 0.3)) * (1.0 - 0.16 * rut);
+  float ragged = Waves(xz * 0.55) - 0.5;
+  float a = 1.0 - smoothstep(0.86, 1.06, across + ragged * 0.12);
+  float fog = clamp((length(aRoad.xyz - uEye) - 60.0) / 140.0, 0.0, 1.0);
+  vColor = vec4(mix(c, uSky, fog), a);
   gl_Position = uViewProj * vec4(aRoad.xyz, 1.0);
 }
 )";
 
-const char* const kRoadFs = R"(
-precision highp float;
-in vec3 vWorld;
-in float vAcross;
-uniform vec3 uEye;
-uniform vec3 uSky;
-uniform vec3 uRoadColor;
+const char* const kRoadFs = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
 out vec4 outColor;
-)" BATTLE_PATTERN_FUNCTIONS R"(
-void main() {
-  vec2 xz = vWorld.xz + uEye.xz;
-  float across = abs(vAcross);
-  float near = 1.0 - smoothstep(18.0, 70.0, length(vWorld));
-  float dust = Waves(xz * 0.3) * 0.75 + (Cell(floor(xz * 5.0)) - 0.5) * 0.3 * near;
-  vec3 c = uRoadColor * (0.88 + 0.24 * dust);
-#if EDGE
-  float ragged = Tri(xz.x * 0.61 + Tri(xz.y * 0.47) * 1.3) + Tri(xz.y * 0.83);
-  float a = 1.0 - smoothstep(0.88, 1.0, across + (ragged - 1.0) * 0.09);
-#else
-  float a = 1.0;
-  c *= 1.0 - 0.12 * (1.0 - smoothstep(0.0, 0.1, abs(across - 0.42)));  // the ruts
-#endif
-  float fog = clamp((length(vWorld) - 60.0) / 140.0, 0.0, 1.0);
-  outColor = vec4(mix(c, uSky, fog), a);
-}
+void main() { outColor = vColor; }
 )";
 
 // The sky where nothing else was drawn: a grid from the horizon up at the far plane, each corner

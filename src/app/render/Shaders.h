@@ -13,8 +13,6 @@ extern const char* const kGroundVs;  ///< the ground: its pattern and haze at th
 /// pattern numbers): one program a pattern, so no pixel pays for another pattern's branches.
 extern const char* const kGroundFs;
 extern const char* const kRoadVs;    ///< the road over the ground
-/// After a "#version" line and "#define EDGE 0" (the road's solid middle) or "1" (its edges,
-/// blended into the ground).
 extern const char* const kRoadFs;
 extern const char* const kSkyVs;     ///< the sky's gradient behind everything
 extern const char* const kSkyFs;

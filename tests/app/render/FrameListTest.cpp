@@ -202,21 +202,23 @@ TEST(FrameList, TheRoadKeepsItsWidthThroughABend) {
   std::vector<app::render::RoadVertex> road;
   size_t middle = 0;
   app::render::RoadTriangles(look, 0.5f, road, middle, 0.5f, 1.0f);
-  ASSERT_EQ(middle, 12u) << "two quads of two triangles";
-  ASSERT_EQ(road.size(), 36u) << "and two edge quads along each";
+  // Rows no more than 3 m apart: 4 along the first stretch, 5 along the second, and 9 gaps between
+  // the 10 rows; the middle has 8 strips across (its ruts have rows of their own), each edge 2.
+  ASSERT_EQ(middle, 9u * 8u * 6u);
+  ASSERT_EQ(road.size(), middle + 9u * 4u * 6u);
   // Every vertex lies its share of the half width from the line along its stretch of road (at a
   // bend, the mitre's corner is that far from both stretches' lines).
-  const auto distance = [&](glm::vec2 p) {
-    float d = 1e9f;
+  const auto offLine = [&](glm::vec2 p, float want) {
+    float off = 1e9f;
     for (size_t i = 0; i + 1 < look.roadLine.size(); ++i) {
       const glm::vec2 a = look.roadLine[i], ab = look.roadLine[i + 1] - a;
-      d = std::min(d, glm::length(p - a - ab * (glm::dot(p - a, ab) / glm::dot(ab, ab))));
+      off = std::min(off, std::fabs(glm::length(p - a - ab * (glm::dot(p - a, ab) / glm::dot(ab, ab))) - want));
     }
-    return d;
+    return off;
   };
   for (const app::render::RoadVertex& v : road) {
     EXPECT_FLOAT_EQ(v.y, 0.5f);
-    EXPECT_NEAR(distance({v.x, v.z}), 2 * std::fabs(v.across), 1e-3f) << v.x << ", " << v.z;
+    EXPECT_LT(offLine({v.x, v.z}, 2 * std::fabs(v.across)), 1e-3f) << v.x << ", " << v.z;
   }
   look.roadLine.resize(1);
   app::render::RoadTriangles(look, 0.5f, road, middle);
