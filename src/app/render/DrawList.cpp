@@ -251,7 +251,7 @@ void DrawList::Clear() {
 }
 
 void RoadTriangles(const GroundLook& look, float y, std::vector<RoadVertex>& out, size_t& middleCount, float middle,
-                   float feather) {
+                   float feather, float ragged) {
   out.clear();
   middleCount = 0;
   const std::vector<engine::Vec2>& p = look.roadLine;
@@ -271,13 +271,15 @@ void RoadTriangles(const GroundLook& look, float y, std::vector<RoadVertex>& out
     // The mitre keeps the road its width through a bend; a sharp bend's is held to twice it.
     across[i] = n * (look.roadHalfWidth / std::max(glm::dot(n, in), 0.5f));
   }
-  // Rows along the road no more than `step` apart, each across at the given fractions of the
-  // half width, so the shader works out the road's dust, ruts and ragged edge per vertex.
-  constexpr float kStep = 3.0f;
+  // Rows along the road no more than a few metres apart, each across at the given fractions of the
+  // half width, so the shader works out the road's dust and ruts per vertex (and few triangles:
+  // a software rasteriser pays for each one that crosses many of the screen's tiles).
+  constexpr float kStep = 6.0f;
   constexpr std::array<float, 9> kMiddle{-1.0f, -0.64f, -0.54f, -0.44f, 0.0f, 0.44f, 0.54f, 0.64f, 1.0f};
   constexpr std::array<float, 3> kEdge{0.0f, 0.5f, 1.0f};
   struct Row {
     engine::Vec2 at, across;
+    float left = 1, right = 1;  // how far the middle's outer vertices reach, as a share
   };
   std::vector<Row> rows;
   for (size_t i = 0; i + 1 < p.size(); ++i) {
@@ -288,7 +290,14 @@ void RoadTriangles(const GroundLook& look, float y, std::vector<RoadVertex>& out
     }
   }
   rows.push_back({p.back(), across.back()});
-  const auto vertex = [&](const Row& r, float k) { return RoadVertex{r.at.x + r.across.x * k, y, r.at.y + r.across.y * k, k}; };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].left = 1 + ragged * (2 * Unit(Hash(static_cast<uint32_t>(i) * 2 + 1)) - 1);
+    rows[i].right = 1 + ragged * (2 * Unit(Hash(static_cast<uint32_t>(i) * 2 + 2)) - 1);
+  }
+  const auto vertex = [&](const Row& r, float k) {
+    const float reach = std::fabs(k) == middle ? k * (k < 0 ? r.left : r.right) : k;
+    return RoadVertex{r.at.x + r.across.x * reach, y, r.at.y + r.across.y * reach, k};
+  };
   const auto strip = [&](float from, float to) {
     for (size_t i = 0; i + 1 < rows.size(); ++i) {
       const RoadVertex a = vertex(rows[i], from), b = vertex(rows[i], to), c = vertex(rows[i + 1], to), d = vertex(rows[i + 1], from);
@@ -297,6 +306,7 @@ void RoadTriangles(const GroundLook& look, float y, std::vector<RoadVertex>& out
   };
   for (size_t j = 0; j + 1 < kMiddle.size(); ++j) strip(kMiddle[j] * middle, kMiddle[j + 1] * middle);
   middleCount = out.size();
+  if (feather <= middle) return;
   for (size_t j = 0; j + 1 < kEdge.size(); ++j) {
     const float from = middle + (feather - middle) * kEdge[j], to = middle + (feather - middle) * kEdge[j + 1];
     strip(-to, -from);

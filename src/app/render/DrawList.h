@@ -114,10 +114,13 @@ void ShapeParts(const engine::Look& look, std::vector<std::pair<Mesh, glm::mat4>
 
 /// The triangles of `look`'s road lying on the ground at height `y`, mitred at the bends, in rows
 /// a few metres apart: the middle out to `middle` of the half width each side (its vertex count in
-/// `middleCount`; its ruts have rows of vertices of their own), then the edges from there to
-/// `feather` of the half width.
+/// `middleCount`; its ruts have rows of vertices of their own), then, when `feather` is wider, the
+/// edges from there to `feather` of the half width. The middle's outer vertices stand in or out
+/// by up to `ragged` of the half width, row by row (the same each time), so its edge is not ruled.
+/// The battle draws only the solid middle: blending the edges in costs the software renderer more
+/// than it shows.
 void RoadTriangles(const GroundLook& look, float y, std::vector<RoadVertex>& out, size_t& middleCount,
-                   float middle = 0.78f, float feather = 1.1f);
+                   float middle = 1.0f, float feather = 1.0f, float ragged = 0.07f);
 
 /// The object's world matrix from its position, rotation and lossy scale.
 glm::mat4 WorldMatrix(const engine::GameObject& g);

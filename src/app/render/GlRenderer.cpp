@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -99,7 +100,7 @@ struct GlRenderer::Impl {
     GLint viewProj = -1, eye = -1, sky = -1, accent = -1;
   };
   std::array<GroundProgram, kGroundPatterns> grounds;
-  GLint sViewProj = -1, sLight = -1, sEye = -1, sSky = -1, sParticle = -1;
+  GLint sViewProj = -1, sLight = -1, sEye = -1, sToEye = -1, sSky = -1, sParticle = -1;
   GLint hViewProj = -1, hShade = -1;
   GLint kInverseViewProj = -1, kEye = -1, kLight = -1, kTop = -1, kSky = -1, kFrom = -1;
   GLuint skyVao = 0, skyVbo = 0;
@@ -107,6 +108,7 @@ struct GlRenderer::Impl {
   GLuint road = 0;
   GLint rViewProj = -1, rEye = -1, rSky = -1, rColor = -1;
   GLuint roadVao = 0, roadVbo = 0;
+  std::vector<RoadVertex> roadUploaded;  // what roadVbo holds
 
   GLint uScreen = -1, iScreen = -1;
   GLint tScreen = -1, tAtlas = -1;
@@ -240,12 +242,16 @@ struct GlRenderer::Impl {
   }
 
   // The solid batches in the lit program: the world's, and a card's unit in its own view.
-  void DrawSolids(std::span<const Batch> solids, const glm::mat4& viewProj, engine::Vec3 eye, const Frame& frame) {
+  void DrawSolids(std::span<const Batch> solids, const glm::mat4& view, const glm::mat4& viewProj, engine::Vec3 eye,
+                  const Frame& frame) {
+    // The view's +z in the world (GL looks along -z): back towards the eye.
+    const glm::vec3 toEye = glm::normalize(glm::vec3(view[0][2], view[1][2], view[2][2]));
     const glm::vec3 haze = Rgb(frame.list.look.skyHorizon);
     glUseProgram(solid);
     glUniformMatrix4fv(sViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3f(sLight, frame.light.x, frame.light.y, frame.light.z);
     glUniform3f(sEye, eye.x, eye.y, eye.z);
+    glUniform3f(sToEye, toEye.x, toEye.y, toEye.z);
     glUniform3f(sSky, haze.x, haze.y, haze.z);
     glUniform1i(sParticle, 0);
     for (const Batch& b : solids) DrawSolid(b);
@@ -287,14 +293,19 @@ struct GlRenderer::Impl {
     glDisable(GL_BLEND);
 
     // Solids first, nearest first by mesh order, so the ground's hidden pixels fail the depth test.
-    DrawSolids(solids, vp, v.position, frame);
+    DrawSolids(solids, v.view, vp, v.position, frame);
 
     const GroundLook& look = list.look;
     if (!list.road.empty()) {
       // The road's solid middle before the ground, so the ground's pattern is not worked out under it.
-      glBindVertexArray(roadVao);
-      glBindBuffer(GL_ARRAY_BUFFER, roadVbo);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.road.size() * sizeof(RoadVertex)), list.road.data(), GL_STREAM_DRAW);
+      // The road changes only with the level: it is uploaded again only when it changed.
+      if (list.road.size() != roadUploaded.size() ||
+          std::memcmp(list.road.data(), roadUploaded.data(), list.road.size() * sizeof(RoadVertex)) != 0) {
+        glBindVertexArray(roadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, roadVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.road.size() * sizeof(RoadVertex)), list.road.data(), GL_STATIC_DRAW);
+        roadUploaded = list.road;
+      }
       UseRoad(frame, vp);
       glDisable(GL_CULL_FACE);  // it lies flat, seen from above
       glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(list.roadMiddle));
@@ -410,7 +421,7 @@ struct GlRenderer::Impl {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    DrawSolids(solids, v.projection * v.view, v.position, frame);
+    DrawSolids(solids, v.view, v.projection * v.view, v.position, frame);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -526,6 +537,7 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   r.sViewProj = glGetUniformLocation(r.solid, "uViewProj");
   r.sLight = glGetUniformLocation(r.solid, "uLightDir");
   r.sEye = glGetUniformLocation(r.solid, "uEye");
+  r.sToEye = glGetUniformLocation(r.solid, "uToEye");
   r.sSky = glGetUniformLocation(r.solid, "uSky");
   r.sParticle = glGetUniformLocation(r.solid, "uParticle");
   r.hViewProj = glGetUniformLocation(r.shadow, "uViewProj");

@@ -20,6 +20,7 @@ layout(location = 1) in vec3 aNormal;
 )" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
 uniform vec3 uLightDir;  // towards the sun
 uniform vec3 uEye;
+uniform vec3 uToEye;  // the view's direction back towards the eye (the same for every vertex: cheaper)
 uniform vec3 uSky;
 uniform int uParticle;
 out vec4 vColor;
@@ -39,7 +40,7 @@ void main() {
   } else {
     vec3 ambient = mix(vec3(0.36, 0.33, 0.30), vec3(0.55, 0.62, 0.72), n.y * 0.5 + 0.5);
     lit = base * (ambient + vec3(1.0, 0.96, 0.88) * sun * 0.75);
-    float facing = abs(dot(n, normalize(uEye - w.xyz)));
+    float facing = abs(dot(n, uToEye));
     lit += vec3(0.55, 0.55, 0.50) * smoothstep(0.45, 0.0, facing);
   }
   vColor = vec4(mix(lit, uSky, fog), iColor.a);
@@ -142,10 +143,10 @@ void main() {
 }
 )";
 
-// The road: its solid middle, drawn before the ground, and its edges over the ground, blended in
-// raggedly, with dust and two ruts along the way. All of it is worked out per vertex (the road
-// comes in rows a few metres apart, and its ruts have vertices of their own): its pixels only
-// interpolate.
+// The road: a solid strip drawn before the ground (so the ground is not shaded under it), with
+// dust and two ruts along the way, worked out per vertex (the road comes in rows a few metres
+// apart, and its ruts have vertices of their own): its pixels only interpolate. Its alpha fades
+// the edge strips RoadTriangles can add; the battle's road has none.
 const char* const kRoadVs = R"(#version 300 es
 layout(location = 0) in vec4 aRoad;  // world x, y, z, and across the road (-1 to 1 at its edges)
 uniform mat4 uViewProj;
@@ -157,7 +158,7 @@ out vec4 vColor;
 void main() {
   vec2 xz = aRoad.xz;
   float across = abs(aRoad.w);
-  float rut = 1.0 - smoothstep(0.0, 0.06, abs(across - 0.42));
+  float rut = 1.0 - smoothstep(0.0, 0.06, abs(across - 0.54));
   vec3 c = uRoadColor * (0.86 + 0.28 * Waves(xz * 0.3)) * (1.0 - 0.16 * rut);
   float ragged = Waves(xz * 0.55) - 0.5;
   float a = 1.0 - smoothstep(0.86, 1.06, across + ragged * 0.12);

@@ -154,14 +154,14 @@ TEST(FrameList, TheFiveGroundsLookApartAndTheirRoadsFollowTheLayout) {
     if (level == 2 || level == 4) {
       EXPECT_GT(bend, 1.5f) << "through the gap";
     }
-    // The road's triangles: its solid middle first, then its edges, on the ground.
+    // The road's triangles, on the ground.
     ASSERT_FALSE(frame.list.road.empty());
     EXPECT_EQ(frame.list.roadMiddle % 3, 0u);
     EXPECT_EQ(frame.list.road.size() % 3, 0u);
     for (size_t i = 0; i < frame.list.road.size(); ++i) {
       const app::render::RoadVertex& v = frame.list.road[i];
       EXPECT_NEAR(v.y, frame.list.groundY, 0.05f);
-      EXPECT_LE(std::fabs(v.across), i < frame.list.roadMiddle ? 0.8f : 1.2f);
+      EXPECT_LE(std::fabs(v.across), 1.0f);
     }
     looks.push_back(look);
   }
@@ -201,11 +201,11 @@ TEST(FrameList, TheRoadKeepsItsWidthThroughABend) {
   look.roadLine = {{0, 0}, {0, 10}, {10, 20}};
   std::vector<app::render::RoadVertex> road;
   size_t middle = 0;
-  app::render::RoadTriangles(look, 0.5f, road, middle, 0.5f, 1.0f);
-  // Rows no more than 3 m apart: 4 along the first stretch, 5 along the second, and 9 gaps between
-  // the 10 rows; the middle has 8 strips across (its ruts have rows of their own), each edge 2.
-  ASSERT_EQ(middle, 9u * 8u * 6u);
-  ASSERT_EQ(road.size(), middle + 9u * 4u * 6u);
+  app::render::RoadTriangles(look, 0.5f, road, middle, 0.5f, 1.0f, 0.0f);
+  // Rows no more than 6 m apart: 2 along the first stretch, 3 along the second, and 5 gaps between
+  // the 6 rows; the middle has 8 strips across (its ruts have rows of their own), each edge 2.
+  ASSERT_EQ(middle, 5u * 8u * 6u);
+  ASSERT_EQ(road.size(), middle + 5u * 4u * 6u);
   // Every vertex lies its share of the half width from the line along its stretch of road (at a
   // bend, the mitre's corner is that far from both stretches' lines).
   const auto offLine = [&](glm::vec2 p, float want) {
