@@ -271,10 +271,10 @@ void RoadTriangles(const GroundLook& look, float y, std::vector<RoadVertex>& out
     // The mitre keeps the road its width through a bend; a sharp bend's is held to twice it.
     across[i] = n * (look.roadHalfWidth / std::max(glm::dot(n, in), 0.5f));
   }
-  // Rows along the road no more than a few metres apart, each across at the given fractions of the
+  // Rows along the road at most 12 m apart, each across at the given fractions of the
   // half width, so the shader works out the road's dust and ruts per vertex (and few triangles:
   // a software rasteriser pays for each one that crosses many of the screen's tiles).
-  constexpr float kStep = 6.0f;
+  constexpr float kStep = 12.0f;
   constexpr std::array<float, 9> kMiddle{-1.0f, -0.64f, -0.54f, -0.44f, 0.0f, 0.44f, 0.54f, 0.64f, 1.0f};
   constexpr std::array<float, 3> kEdge{0.0f, 0.5f, 1.0f};
   struct Row {

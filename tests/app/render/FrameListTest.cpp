@@ -202,10 +202,10 @@ TEST(FrameList, TheRoadKeepsItsWidthThroughABend) {
   std::vector<app::render::RoadVertex> road;
   size_t middle = 0;
   app::render::RoadTriangles(look, 0.5f, road, middle, 0.5f, 1.0f, 0.0f);
-  // Rows no more than 6 m apart: 2 along the first stretch, 3 along the second, and 5 gaps between
-  // the 6 rows; the middle has 8 strips across (its ruts have rows of their own), each edge 2.
-  ASSERT_EQ(middle, 5u * 8u * 6u);
-  ASSERT_EQ(road.size(), middle + 5u * 4u * 6u);
+  // Rows no more than 12 m apart: 1 along the first stretch, 2 along the second, and 3 gaps
+  // between the 4 rows; the middle has 8 strips across (its ruts have rows of their own), each edge 2.
+  ASSERT_EQ(middle, 3u * 8u * 6u);
+  ASSERT_EQ(road.size(), middle + 3u * 4u * 6u);
   // Every vertex lies its share of the half width from the line along its stretch of road (at a
   // bend, the mitre's corner is that far from both stretches' lines).
   const auto offLine = [&](glm::vec2 p, float want) {
