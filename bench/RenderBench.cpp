@@ -19,6 +19,7 @@
 #include "app/desktop/HeadlessGl.h"
 #include "app/render/DrawList.h"
 #include "app/render/Font.h"
+#include "app/render/FrameList.h"
 #include "app/render/GlRenderer.h"
 #include "app/render/UiList.h"
 #include "feel/Feedback.h"
@@ -73,8 +74,10 @@ void RenderFrame(benchmark::State& state) {
     state.SkipWithError(("no renderer: " + error).c_str());
     return;
   }
+  app::render::Frame frame;
   for (auto _ : state) {
-    renderer.Render(*b.engine, {kWidth, kHeight}, &b.feedback);
+    app::render::CollectFrame(*b.engine, {kWidth, kHeight}, &b.feedback, {}, frame);
+    renderer.Render(frame, {kWidth, kHeight});
     glFinish();
   }
   state.counters["frame"] =
@@ -111,9 +114,11 @@ void ShippedScreen(benchmark::State& state) {
     state.SkipWithError(("no renderer: " + error).c_str());
     return;
   }
+  app::render::Frame frame;
   for (auto _ : state) {
     session.Frame(0.02);
-    renderer.Render(session.Engine(), {kWidth, kHeight}, &session.Feedback());
+    app::render::CollectFrame(session.Engine(), {kWidth, kHeight}, &session.Feedback(), {}, frame);
+    renderer.Render(frame, {kWidth, kHeight});
     glFinish();
   }
 }

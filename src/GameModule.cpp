@@ -24,6 +24,7 @@
 #include "deploy/UIparticleHandler.h"
 #include "deploy/UpgradeReferanceScript.h"
 #include "feel/GameControls.h"
+#include "feel/GroundStyle.h"
 #include "feel/LevelCards.h"
 #include "feel/LevelHint.h"
 #include "feel/LevelStars.h"
@@ -97,6 +98,8 @@ void RegisterGameTypes() {
   BATTLE_REGISTER_TYPE(LossTip);
   BATTLE_REGISTER_TYPE(WallsPulse);
   BATTLE_REGISTER_TYPE(SharedBar);
+  // How a level's ground and sky are drawn.
+  BATTLE_REGISTER_TYPE(GroundStyle);
   // Ranged combat and timed effects.
   BATTLE_REGISTER_TYPE(ShootTarget);
   BATTLE_REGISTER_TYPE(EShootTarget);

@@ -1040,12 +1040,109 @@ def door_looks():
 GROUND_TOP = 0.5
 
 
+# The five grounds the levels cycle through (scenery_for's kinds, in order), each with a look of its
+# own: the pattern the renderer draws it with, the ground's two shades, the road's colour and the
+# sky from its top down to the haze at the horizon (which the far ground fades into as well).
+GROUNDS = [
+    # meadow: lush grass in patches under a clear blue sky
+    {"pattern": "Grass", "base": [0.40, 0.66, 0.28], "accent": [0.24, 0.48, 0.19], "road": [0.62, 0.49, 0.33],
+     "skyTop": [0.24, 0.50, 0.90], "skyHorizon": [0.72, 0.86, 0.97]},
+    # a pass high in the hills: snow with blue hollows under a cold pale sky
+    {"pattern": "Snow", "base": [0.93, 0.95, 0.98], "accent": [0.70, 0.77, 0.90], "road": [0.52, 0.47, 0.44],
+     "skyTop": [0.40, 0.53, 0.72], "skyHorizon": [0.84, 0.88, 0.93]},
+    # a grove in late summer: dry cracked earth under a warm hazy sky
+    {"pattern": "Earth", "base": [0.58, 0.44, 0.27], "accent": [0.45, 0.42, 0.22], "road": [0.74, 0.62, 0.45],
+     "skyTop": [0.42, 0.58, 0.80], "skyHorizon": [0.93, 0.84, 0.66]},
+    # a broken wall: old flagstones under an overcast sky
+    {"pattern": "Stone", "base": [0.58, 0.57, 0.53], "accent": [0.44, 0.46, 0.42], "road": [0.47, 0.39, 0.30],
+     "skyTop": [0.44, 0.48, 0.58], "skyHorizon": [0.78, 0.78, 0.80]},
+    # boulders in the desert: rippled sand under a hot sky
+    {"pattern": "Sand", "base": [0.90, 0.77, 0.52], "accent": [0.78, 0.60, 0.38], "road": [0.66, 0.50, 0.34],
+     "skyTop": [0.16, 0.42, 0.82], "skyHorizon": [0.98, 0.88, 0.70]},
+]
+ROAD_WIDTH = 5.2
+GROUND_Z = 20.0  # where the ground object stands in its level: its road is written relative to it
+ROAD_FAR_Z = 75.0  # the road runs on past the army into the haze
+
+
+def ground_of(level):
+    return GROUNDS[(level - 1) % 5]
+
+
+def road_line(spec):
+    """The road from behind the gate to past the army, as a few points (x, z) of the level: straight
+    where the field is open, bending through the gap where scenery stands across its way (the way
+    the army goes round it). Each band of scenery that blocks the straight line gives one point, in
+    the free stretch nearest the line."""
+    gate_x, gate_z = spec["gate"]
+    army = spec["army"]
+    army_x = round(sum(u[1] for u in army) / len(army), 2)
+    army_z = min(u[2] for u in army)
+    half = ROAD_WIDTH / 2 + 0.4
+
+    def blocked(z):
+        spans = []
+        for s in spec["scenery"]:
+            if s[0] == "tree":
+                w, d = 1.8, 1.8
+            else:
+                w, d = s[3], s[4]
+            if abs(z - s[2]) < d / 2 + 0.5:
+                spans.append((s[1] - w / 2 - half, s[1] + w / 2 + half))
+        return spans
+
+    def free_x(z, want):
+        spans = blocked(z)
+        if not any(a < want < b for a, b in spans):
+            return want
+        # The nearest x outside every span: the ends of the spans are the candidates.
+        options = [e for a, b in spans for e in (a, b) if not any(a2 < e < b2 for a2, b2 in spans)]
+        return min(options, key=lambda e: abs(e - want))
+
+    points = [(gate_x, gate_z - 3)]
+    z = gate_z + 1.0
+    band = []
+    while z < army_z:
+        t = (z - gate_z) / (army_z - gate_z)
+        want = gate_x + (army_x - gate_x) * t
+        x = free_x(z, want)
+        if abs(x - want) > 0.01:
+            band.append((x, z))
+        elif band:
+            points.append(band[len(band) // 2])
+            band = []
+        z += 0.5
+    if band:
+        points.append(band[len(band) // 2])
+    points += [(army_x, army_z), (army_x, ROAD_FAR_Z)]
+    # One round of corner cutting, so the road sweeps through its bends, where the points allow.
+    if 2 * (len(points) - 1) <= 8:
+        cut = [points[0]]
+        for i, (a, b) in enumerate(zip(points, points[1:])):
+            k = min(0.25, 5.0 / max(1e-6, math.hypot(b[0] - a[0], b[1] - a[1])))  # at most 5 m from a corner
+            q = (a[0] + (b[0] - a[0]) * k, a[1] + (b[1] - a[1]) * k)
+            r = (b[0] + (a[0] - b[0]) * k, b[1] + (a[1] - b[1]) * k)
+            cut += ([q] if i > 0 else []) + ([r] if i < len(points) - 2 else [])
+        points = cut + [points[-1]]
+    assert len(points) <= 8, "%s: the road has %d points, the renderer draws 8" % (spec["name"], len(points))
+    return [[round(x, 2), round(z - GROUND_Z, 2)] for x, z in points]
+
+
+def ground_style(spec, level):
+    """How the renderer draws a level's ground, road and sky (it reads this and nothing else of
+    the level's look); the battle never sees it. The road's points are in the ground's own space."""
+    g = ground_of(level)
+    return comp("GroundStyle", pattern=g["pattern"], accent=g["accent"] + [1], roadColor=g["road"] + [1],
+                skyTop=g["skyTop"] + [1], skyHorizon=g["skyHorizon"] + [1], roadWidth=ROAD_WIDTH,
+                road=road_line(spec))
+
+
 def level_root(index, spec):
     name, army, scenery = spec["name"], spec["army"], spec["scenery"]
     gate_x, gate_z = spec["gate"]
-    # The ground dries from green to dust as the campaign goes on.
-    t = index / max(1, len(LEVELS) - 1)
-    ground_color = [round(GRASS[i] + (c - GRASS[i]) * t, 3) for i, c in enumerate([0.56, 0.50, 0.36])] + [1]
+    # Each kind of ground has its own shade, a little lighter or darker from one round to the next.
+    shade = [1.0, 0.96, 1.03, 0.93][index // 5 % 4]
+    ground_color = [round(min(1.0, c * shade), 3) for c in ground_of(index + 1)["base"]] + [1]
     ground, turn = index % 5, index // 5
     kit = GROUND_KITS[ground]
     sc, trees = [], 0
@@ -1070,7 +1167,8 @@ def level_root(index, spec):
                        comp("NavSurface", size=[40, 100], cellSize=0.5, agentRadius=0.5),
                        # The ground is drawn far wider than the field units walk on, so the view
                        # never ends in its edge; it fades into the sky at the horizon.
-                       look("Box", (GROUND_DRAWN, 0.2, GROUND_DRAWN), (0, -0.1, 0), ground_color, shadow=False)],
+                       look("Box", (GROUND_DRAWN, 0.2, GROUND_DRAWN), (0, -0.1, 0), ground_color, shadow=False),
+                       ground_style(spec, index + 1)],
             layer="GD", position=[0, 0, 20]),
         obj("Finish", [comp("HealthSystem", Health=100000)], tag="Finish", position=[gate_x, 0, gate_z - 1]),
         obj("Gate", [comp("BoxCollider", isTrigger=True, size=[14, 3, 3.4], center=[0, 1.5, 0]),

@@ -12,7 +12,9 @@ namespace engine {
 
 class Canvas : public Component {
  public:
-  Vec2 referenceResolution{1080, 1920};  ///< the screen the layout was made for, pixels. [> 0 each]
+  /// The portrait phone screen layouts are made for, unless a canvas names its own.
+  static constexpr Vec2 kPortraitReference{1080, 1920};
+  Vec2 referenceResolution = kPortraitReference;  ///< the screen the layout was made for, pixels. [> 0 each]
   float matchWidthOrHeight = 0.5f;       ///< 0: scale by width, 1: by height, between: blended. [0, 1]
   bool expand = false;                   ///< scale so the whole reference area fits (overrides the match)
   int32_t sortingOrder = 0;

@@ -13,6 +13,7 @@
 #include "app/desktop/HeadlessGl.h"
 #include "app/render/BoxList.h"
 #include "app/render/Font.h"
+#include "app/render/FrameList.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
 #include "platform/Engine.h"
@@ -122,7 +123,10 @@ int RunShot(const ShotOptions& o) {
   }
   if (!error.empty()) std::cerr << "battle shot: " << error << "\n";
   renderer.SetSamples(4);  // the picture is drawn once, so it can afford smooth edges
-  renderer.Render(session.Engine(), {static_cast<float>(o.width), static_cast<float>(o.height)}, &session.Feedback());
+  const engine::Vec2 size{static_cast<float>(o.width), static_cast<float>(o.height)};
+  render::Frame picture;
+  render::CollectFrame(session.Engine(), size, &session.Feedback(), {}, picture);
+  renderer.Render(picture, size);
   std::vector<unsigned char> pixels(static_cast<size_t>(o.width) * static_cast<size_t>(o.height) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, o.width, o.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -20,6 +20,7 @@
 #include "app/Replay.h"
 #include "app/Scenario.h"
 #include "app/render/Font.h"
+#include "app/render/FrameList.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
 #include "app/OutputFile.h"
@@ -189,10 +190,13 @@ int ShowReplay(GLFWwindow* window, const Scenario& replay, const WindowOptions& 
   using Clock = std::chrono::steady_clock;
   auto due = Clock::now();
   int64_t frames = 0;
+  render::Frame picture;
   auto draw = [&](engine::Engine& e) {
     int fw = 1, fh = 1;
     glfwGetFramebufferSize(window, &fw, &fh);
-    renderer.Render(e, {static_cast<float>(fw), static_cast<float>(fh)});
+    const engine::Vec2 size{static_cast<float>(fw), static_cast<float>(fh)};
+    render::CollectFrame(e, size, nullptr, {}, picture);
+    renderer.Render(picture, size);
     glfwSwapBuffers(window);
   };
   RunOptions run;
@@ -293,6 +297,7 @@ int RunWindow(const WindowOptions& o) {
     session.everyFrame = o.everyFrame;
     OpenSound(session);
     render::GlRenderer renderer;
+    render::Frame picture;
     std::string error;
     int fw = 1, fh = 1;
     glfwGetFramebufferSize(window, &fw, &fh);
@@ -353,10 +358,11 @@ int RunWindow(const WindowOptions& o) {
           session.SetScreen({static_cast<float>(fw), static_cast<float>(fh)});
           session.Frame(dt);
           for (const std::string& line : notice.Fresh(session.Engine().Prefs())) std::cerr << "battle window: " << line << "\n";
-          renderer.notice = notice.Shown();
           const auto stepped = Clock::now();
           stepMs += std::chrono::duration<double, std::milli>(stepped - now).count();
-          renderer.Render(session.Engine(), {static_cast<float>(fw), static_cast<float>(fh)}, &session.Feedback());
+          const engine::Vec2 size{static_cast<float>(fw), static_cast<float>(fh)};
+          render::CollectFrame(session.Engine(), size, &session.Feedback(), notice.Shown(), picture);
+          renderer.Render(picture, size);
           if (!o.screenshot.empty() && frames + 1 == o.frames) SaveFrame(o.screenshot, fw, fh);
           // Measuring waits for the picture so the work per frame includes it (and keeps each
           // frame's figure); playing leaves the swap to wait, so the CPU can go on while a

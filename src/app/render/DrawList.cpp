@@ -10,7 +10,7 @@
 #include "app/render/ContentSides.h"
 #include "feel/Feedback.h"
 #include "feel/Settings.h"
-#include "flow/LevelManager.h"
+#include "feel/GroundStyle.h"
 #include "platform/Animation.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -50,11 +50,35 @@ float Unit(uint32_t h) { return static_cast<float>(h & 0xffffff) / static_cast<f
 
 glm::mat4 Scaled(const glm::mat4& m, Vec3 s) { return glm::scale(m, s); }
 
-// The ground the shadows fall on: the highest top of the colliders on the "GD" layer.
+// The ground the shadows fall on: the highest top of the colliders on the "GD" layer, and the
+// style of the first of them that has one.
 struct GroundInfo {
   bool found = false;
   float top = 0;
+  const game::GroundStyle* style = nullptr;
+  glm::mat4 styleWorld{1.0f};
 };
+
+engine::Color Opaque(engine::Color c) { return {c.r, c.g, c.b, 1}; }
+
+GroundLook LookOf(const game::GroundStyle& style, const glm::mat4& world) {
+  GroundLook look;
+  look.pattern = static_cast<int32_t>(style.pattern);
+  look.accent = Opaque(style.accent);
+  look.road = Opaque(style.roadColor);
+  look.skyTop = Opaque(style.skyTop);
+  look.skyHorizon = Opaque(style.skyHorizon);
+  // Shadows take the ground's own darker shade (blue on snow, brown on earth).
+  look.shadow = {look.accent.r * 0.22f, look.accent.g * 0.22f, look.accent.b * 0.22f, 1};
+  look.roadHalfWidth = std::max(style.roadWidth, 0.1f) * 0.5f;
+  const size_t n = std::min(style.road.size(), GroundLook::kMaxRoadPoints);
+  if (n >= 2)
+    for (size_t i = 0; i < n; ++i) {
+      const glm::vec4 p = world * glm::vec4(style.road[i].x, 0, style.road[i].y, 1);
+      look.roadLine.push_back({p.x, p.z});
+    }
+  return look;
+}
 
 struct Collector {
   float now;
@@ -163,6 +187,11 @@ void FindGround(const engine::GameObject& g, GroundInfo& info) {
       info.top = info.found ? std::max(info.top, top) : top;
       info.found = true;
     }
+    if (!info.style)
+      if (const auto* style = g.GetComponent<game::GroundStyle>(); style && style->IsEnabled()) {
+        info.style = style;
+        info.styleWorld = WorldMatrix(g);
+      }
   }
   for (size_t i = 0; i < g.ChildCount(); ++i)
     if (const engine::GameObject* child = g.Child(i)) FindGround(*child, info);
@@ -216,7 +245,73 @@ void DrawList::Clear() {
   shadows.clear();
   particles.clear();
   groundY = 0;
-  road = false;
+  look = GroundLook{};
+  road.clear();
+  roadMiddle = 0;
+}
+
+void RoadTriangles(const GroundLook& look, float y, std::vector<RoadVertex>& out, size_t& middleCount, float middle,
+                   float feather, float ragged) {
+  out.clear();
+  middleCount = 0;
+  const std::vector<engine::Vec2>& p = look.roadLine;
+  if (p.size() < 2) return;
+  const auto side = [](engine::Vec2 d) {
+    const float len = glm::length(d);
+    return len > 1e-5f ? engine::Vec2(d.y, -d.x) / len : engine::Vec2(0, 0);
+  };
+  // Each point's mitred direction across the road, as long as a half width.
+  std::vector<engine::Vec2> across(p.size());
+  for (size_t i = 0; i < p.size(); ++i) {
+    const engine::Vec2 in = i > 0 ? side(p[i] - p[i - 1]) : side(p[1] - p[0]);
+    const engine::Vec2 next = i + 1 < p.size() ? side(p[i + 1] - p[i]) : in;
+    engine::Vec2 n = in + next;
+    const float len = glm::length(n);
+    n = len > 1e-5f ? n / len : in;
+    // The mitre keeps the road its width through a bend; a sharp bend's is held to twice it.
+    across[i] = n * (look.roadHalfWidth / std::max(glm::dot(n, in), 0.5f));
+  }
+  // Rows along the road at most 12 m apart, each across at the given fractions of the
+  // half width, so the shader works out the road's dust and ruts per vertex (and few triangles:
+  // a software rasteriser pays for each one that crosses many of the screen's tiles).
+  constexpr float kStep = 12.0f;
+  constexpr std::array<float, 9> kMiddle{-1.0f, -0.64f, -0.54f, -0.44f, 0.0f, 0.44f, 0.54f, 0.64f, 1.0f};
+  constexpr std::array<float, 3> kEdge{0.0f, 0.5f, 1.0f};
+  struct Row {
+    engine::Vec2 at, across;
+    float left = 1, right = 1;  // how far the middle's outer vertices reach, as a share
+  };
+  std::vector<Row> rows;
+  for (size_t i = 0; i + 1 < p.size(); ++i) {
+    const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(p[i + 1] - p[i]) / kStep)));
+    for (int k = 0; k < steps; ++k) {
+      const float t = static_cast<float>(k) / static_cast<float>(steps);
+      rows.push_back({p[i] + (p[i + 1] - p[i]) * t, across[i] + (across[i + 1] - across[i]) * t});
+    }
+  }
+  rows.push_back({p.back(), across.back()});
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].left = 1 + ragged * (2 * Unit(Hash(static_cast<uint32_t>(i) * 2 + 1)) - 1);
+    rows[i].right = 1 + ragged * (2 * Unit(Hash(static_cast<uint32_t>(i) * 2 + 2)) - 1);
+  }
+  const auto vertex = [&](const Row& r, float k) {
+    const float reach = std::fabs(k) == middle ? k * (k < 0 ? r.left : r.right) : k;
+    return RoadVertex{r.at.x + r.across.x * reach, y, r.at.y + r.across.y * reach, k};
+  };
+  const auto strip = [&](float from, float to) {
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+      const RoadVertex a = vertex(rows[i], from), b = vertex(rows[i], to), c = vertex(rows[i + 1], to), d = vertex(rows[i + 1], from);
+      out.insert(out.end(), {a, b, c, a, c, d});
+    }
+  };
+  for (size_t j = 0; j + 1 < kMiddle.size(); ++j) strip(kMiddle[j] * middle, kMiddle[j + 1] * middle);
+  middleCount = out.size();
+  if (feather <= middle) return;
+  for (size_t j = 0; j + 1 < kEdge.size(); ++j) {
+    const float from = middle + (feather - middle) * kEdge[j], to = middle + (feather - middle) * kEdge[j + 1];
+    strip(-to, -from);
+    strip(from, to);
+  }
 }
 
 PoseState PoseOf(const engine::Animator* animator, float now) {
@@ -310,9 +405,10 @@ void CollectScene(const engine::Scene& scene, float now, DrawList& out, const Fl
   GroundInfo ground;
   for (const auto& root : scene.Roots()) FindGround(*root, ground);
   out.groundY = ground.found ? ground.top : 0.0f;
-  // The level rotation's own checked instance says whether a battle level is up (no walk
-  // through the scene every frame).
-  out.road = game::LevelManager::Instance.Get() != nullptr;
+  if (ground.style) {
+    out.look = LookOf(*ground.style, ground.styleWorld);
+    RoadTriangles(out.look, out.groundY + 0.01f, out.road, out.roadMiddle);
+  }
   Collector c{now, out, nullptr, true, palette, {}, 0};
   c.flash = &flash;
   for (const auto& root : scene.Roots()) c.Visit(*root, false);

@@ -57,15 +57,42 @@ struct Instance {
   engine::Color color;
 };
 
+/// How the ground and the sky are drawn: the level's ground style (game::GroundStyle) as plain
+/// data, in world space; scenes without one get the plain tiles under a light blue sky.
+struct GroundLook {
+  /// The ground's pattern, as game::GroundPattern numbers it: 0 tiles, 1 grass, 2 dry earth,
+  /// 3 sand, 4 snow, 5 stone.
+  int32_t pattern = 0;
+  engine::Color accent{0.30f, 0.50f, 0.22f, 1};  ///< the pattern's second shade
+  engine::Color road{0.62f, 0.52f, 0.38f, 1};
+  engine::Color skyTop{0.36f, 0.58f, 0.88f, 1};
+  engine::Color skyHorizon{0.62f, 0.80f, 0.95f, 1};
+  engine::Color shadow{0.05f, 0.08f, 0.05f, 1};  ///< the blob shadows' shade
+  float roadHalfWidth = 2.6f;
+  /// The road's middle line on the ground (world x, z); none with fewer than two points.
+  std::vector<engine::Vec2> roadLine;
+  static constexpr size_t kMaxRoadPoints = 8;
+};
+
+/// A vertex of the road on the ground: world x, y, z, and where it lies across the road (-1 at its
+/// left edge, 1 at its right; the road reaches a little past its edges, where it fades into the
+/// ground).
+struct RoadVertex {
+  float x, y, z, across;
+};
+
 struct DrawList {
   std::array<std::vector<Instance>, kMeshCount> solids;
-  std::vector<Instance> ground;     ///< boxes drawn with the ground's checker shading
+  std::vector<Instance> ground;     ///< boxes drawn with the ground's pattern
   std::vector<Instance> shadows;    ///< discs on the ground under objects that cast a shadow
   std::vector<Instance> particles;  ///< boxes with fading alpha, drawn after the solids
   float groundY = 0;                ///< top of the ground the shadows lie on
-  /// The ground shows the road from the gate to the army: a battle level is on it (other scenes
-  /// have no road).
-  bool road = false;
+  GroundLook look;                  ///< the ground's pattern, its road and the sky
+  /// The road as triangles on the ground (none without a road): first its solid middle (the
+  /// `roadMiddle` vertices), drawn before the ground so the ground is not shaded under it, then
+  /// its two edges, blended into the ground over it.
+  std::vector<RoadVertex> road;
+  size_t roadMiddle = 0;
   size_t SolidCount() const;
   void Clear();
 };
@@ -84,6 +111,16 @@ PoseState PoseOf(const engine::Animator* animator, float now);
 glm::mat4 PoseTransform(engine::PoseRole role, const PoseState& pose, float phase, engine::Vec3 size);
 /// Local matrices (unit mesh to the look's local space) for one look's shape; a capsule is three.
 void ShapeParts(const engine::Look& look, std::vector<std::pair<Mesh, glm::mat4>>& out);
+
+/// The triangles of `look`'s road lying on the ground at height `y`, mitred at the bends, in rows
+/// a few metres apart: the middle out to `middle` of the half width each side (its vertex count in
+/// `middleCount`; its ruts have rows of vertices of their own), then, when `feather` is wider, the
+/// edges from there to `feather` of the half width. The middle's outer vertices stand in or out
+/// by up to `ragged` of the half width, row by row (the same each time), so its edge is not ruled.
+/// The battle draws only the solid middle: blending the edges in costs the software renderer more
+/// than it shows.
+void RoadTriangles(const GroundLook& look, float y, std::vector<RoadVertex>& out, size_t& middleCount,
+                   float middle = 1.0f, float feather = 1.0f, float ragged = 0.07f);
 
 /// The object's world matrix from its position, rotation and lossy scale.
 glm::mat4 WorldMatrix(const engine::GameObject& g);

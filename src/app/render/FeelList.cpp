@@ -153,7 +153,7 @@ void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scen
                                "Troops lost  " + std::to_string(t.troopsLost),
                                "Cash earned  +" + std::to_string(t.CashCounted(now)),
                                "Time  " + Clock(t.Seconds(now))};
-  const float scale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
+  const float scale = UiUnit(scene, screen);
   const float line = std::min(gap * fill / 4.5f, 84.0f * std::max(scale, 0.3f));
   const float width = std::min(panelRect->Size().x * 0.8f, line * 11.0f);
   const float cx = panelRect->Center().x;

@@ -3,288 +3,27 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "app/render/DrawList.h"
-#include "app/render/FeelList.h"
+#include "app/render/FrameList.h"
 #include "app/render/MeshList.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
-#include "app/render/TeachList.h"
-#include "app/render/UiList.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "app/render/Shaders.h"
 
 namespace app::render {
 namespace {
 
-constexpr engine::Color kSky{0.62f, 0.80f, 0.95f, 1};
+using namespace shaders;
 
-// Every world shader reads the same instance: a model matrix in four columns and a colour.
-#define BATTLE_INSTANCE_INPUTS \
-  "layout(location = 2) in vec4 iM0;\n" \
-  "layout(location = 3) in vec4 iM1;\n" \
-  "layout(location = 4) in vec4 iM2;\n" \
-  "layout(location = 5) in vec4 iM3;\n" \
-  "layout(location = 6) in vec4 iColor;\n"
+glm::vec3 Rgb(engine::Color c) { return {c.r, c.g, c.b}; }
 
-// Lit solids and particles: the light, the sky's rim and the fog are worked out per vertex, so
-// each pixel only interpolates a colour (software rasterisers spend their time per pixel).
-const char* kSolidVs = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
-uniform vec3 uLightDir;  // towards the sun
-uniform vec3 uEye;
-uniform vec3 uSky;
-uniform int uParticle;
-out vec4 vColor;
-void main() {
-  mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vec4 w = m * vec4(aPos, 1.0);
-  // The inverse transpose of rotation times scale, without inverting a matrix per vertex.
-  mat3 l = mat3(m);
-  vec3 s2 = vec3(dot(l[0], l[0]), dot(l[1], l[1]), dot(l[2], l[2]));
-  vec3 n = normalize(l * (aNormal / max(s2, vec3(1e-8))));
-  float sun = max(dot(n, uLightDir), 0.0);
-  vec3 base = iColor.rgb;
-  vec3 lit;
-  if (uParticle == 1) {
-    lit = base * (0.65 + 0.45 * sun);
-  } else {
-    vec3 ambient = mix(vec3(0.36, 0.33, 0.30), vec3(0.55, 0.62, 0.72), n.y * 0.5 + 0.5);
-    lit = base * (ambient + vec3(1.0, 0.96, 0.88) * sun * 0.75);
-    // A rim of sky light so silhouettes stand out against the ground.
-    vec3 v = normalize(uEye - w.xyz);
-    lit += vec3(0.20, 0.22, 0.25) * pow(1.0 - max(dot(n, v), 0.0), 3.0);
-  }
-  float fog = clamp((length(uEye - w.xyz) - 60.0) / 140.0, 0.0, 1.0);
-  vColor = vec4(mix(lit, uSky, fog), iColor.a);
-  gl_Position = uViewProj * w;
-}
-)";
-
-const char* kSolidFs = R"(#version 300 es
-precision mediump float;
-in vec4 vColor;
-out vec4 outColor;
-void main() { outColor = vColor; }
-)";
-
-// The ground: grass in tiles of slightly different shades, a dirt road up the middle of the
-// field, and fog into the sky at the horizon so the ground never ends against it.
-const char* kGroundVs = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
-uniform vec3 uEye;
-out vec3 vWorld;
-out vec4 vColor;
-void main() {
-  mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vec4 w = m * vec4(aPos, 1.0);
-  vWorld = w.xyz - uEye;
-  // The top of the ground faces the sun; its sides are in shade.
-  vColor = vec4(iColor.rgb * (aPos.y > 0.25 ? 1.0 : 0.7), iColor.a);
-  gl_Position = uViewProj * w;
-}
-)";
-
-const char* kGroundFs = R"(#version 300 es
-precision highp float;
-in vec3 vWorld;  // relative to the eye
-in vec4 vColor;
-uniform vec3 uSky;
-uniform vec3 uEye;
-uniform vec4 uRoad;  // x half width, y from z, z to z, w 1 when there is a road
-out vec4 outColor;
-void main() {
-  vec2 xz = vWorld.xz + uEye.xz;
-  // Tiles of a slightly different shade each (a cheap hash: no transcendental per pixel).
-  vec2 cell = floor(xz / 1.5);
-  float h = fract((cell.x * 0.7548 + cell.y * 0.5698) * fract(cell.x * 0.1031 + cell.y * 0.1369 + 0.37) * 7.0);
-  vec3 base = vColor.rgb * (0.97 + 0.045 * h);
-  if (uRoad.w > 0.5 && xz.y > uRoad.y && xz.y < uRoad.z) {
-    float edge = abs(xz.x) - uRoad.x;
-    float k = 1.0 - smoothstep(-0.4, 0.4, edge);
-    base = mix(base, vec3(0.62, 0.52, 0.38) * (0.95 + 0.08 * h), k);
-  }
-  float fog = clamp((length(vWorld) - 60.0) / 140.0, 0.0, 1.0);
-  outColor = vec4(mix(base, uSky, fog), 1.0);
-}
-)";
-
-// Blob shadows: a soft round darkening on the ground. It fades to nothing at the rim; the disc
-// stops just inside, where it still darkens (by 1 % of its darkness or more), so the shader needs
-// no discard: every pixel it covers is one it darkens, and the depth and stencil tests run before
-// the shading (hidden pixels and pixels another blob already darkened cost nothing).
-const char* kShadowVs = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
-out vec2 vLocal;
-out float vAlpha;
-void main() {
-  mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vec3 p = vec3(aPos.x * 0.975, aPos.y, aPos.z * 0.975);
-  vLocal = p.xz * 2.0;
-  vAlpha = iColor.a;
-  gl_Position = uViewProj * (m * vec4(p, 1.0));
-}
-)";
-
-const char* kShadowFs = R"(#version 300 es
-precision mediump float;
-in vec2 vLocal;
-in float vAlpha;
-out vec4 outColor;
-void main() {
-  float a = vAlpha * (1.0 - smoothstep(0.45, 1.0, length(vLocal)));
-  outColor = vec4(0.05, 0.08, 0.05, a);
-}
-)";
-
-// UI rectangles are instances of a unit quad: one upload and a few draws for the whole HUD.
-const char* kUiVs = R"(#version 300 es
-layout(location = 0) in vec2 aPos;  // unit quad 0..1
-layout(location = 1) in vec4 iRect;  // x, y, w, h in pixels
-layout(location = 2) in vec4 iColor;
-layout(location = 3) in vec2 iShape;  // corner radius in pixels, icon
-uniform vec2 uScreen;
-out vec2 vPixel;
-flat out vec4 vRect;
-flat out vec4 vColor;
-flat out float vRadius;
-flat out int vIcon;
-void main() {
-  vec2 p = iRect.xy + aPos * iRect.zw;
-  vPixel = p;
-  vRect = iRect;
-  vColor = iColor;
-  vRadius = iShape.x;
-  vIcon = int(iShape.y + 0.5);
-  gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-// Rounded rectangles and the icons, all as signed distances in pixels so every edge is smooth.
-// Built twice: with ICONS 0 only the rounded rectangle, which is nearly every pixel of the HUD. A
-// software rasteriser runs every branch of a shader for every pixel, so the plain rectangles must
-// not pay for the icons' shapes.
-const char* kUiFs = R"(
-precision highp float;
-in vec2 vPixel;
-flat in vec4 vRect;
-flat in vec4 vColor;
-flat in float vRadius;
-flat in int vIcon;
-out vec4 outColor;
-float box(vec2 p, vec2 c, vec2 b) { vec2 d = abs(p - c) - b; return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0); }
-float circle(vec2 p, vec2 c, float r) { return length(p - c) - r; }
-float star(vec2 p, float r, float rf) {
-  const vec2 k1 = vec2(0.809016994375, -0.587785252292);
-  const vec2 k2 = vec2(-k1.x, k1.y);
-  p.x = abs(p.x);
-  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
-  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
-  p.x = abs(p.x);
-  p.y -= r;
-  vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0, 1);
-  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
-  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
-}
-void main() {
-  vec2 half_ = vRect.zw * 0.5;
-  vec2 p = vPixel - (vRect.xy + half_);
-  vec4 color = vColor;
-  int uIcon = vIcon;
-  float d;
-#if !ICONS
-  float r = min(vRadius, min(half_.x, half_.y));
-  vec2 q = abs(p) - half_ + r;
-  d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-#else
-  {
-    float s = min(half_.x, half_.y);
-    vec2 u = p / s;  // -1..1 across the shorter side, y up
-    if (uIcon == 1) d = circle(u, vec2(0), 0.9);
-    else if (uIcon == 2) {
-      d = circle(u, vec2(0), 0.9);
-      float ring = abs(circle(u, vec2(0), 0.62)) - 0.07;
-      if (ring < 0.0) color.rgb *= 0.72;
-      if (box(u, vec2(0.0), vec2(0.08, 0.34)) < 0.0) color.rgb *= 0.72;
-    } else if (uIcon == 3) {
-      d = min(box(u, vec2(0, 0.18), vec2(0.11, 0.68)), box(u, vec2(0, -0.5), vec2(0.42, 0.08)));
-      d = min(d, box(u, vec2(0, -0.76), vec2(0.08, 0.2)));
-    } else if (uIcon == 4) {
-      float ring = abs(circle(u, vec2(0.45, 0), 0.86)) - 0.1;
-      d = max(ring, u.x - 0.45);
-      d = min(d, box(u, vec2(0.45, 0), vec2(0.03, 0.84)));
-      d = min(d, box(u, vec2(-0.05, 0), vec2(0.62, 0.045)));
-    } else if (uIcon == 5) {
-      d = min(box(u, vec2(0.05, 0.22), vec2(0.75, 0.16)), box(u, vec2(-0.42, -0.2), vec2(0.14, 0.38)));
-      d = min(d, box(u, vec2(0.72, 0.42), vec2(0.05, 0.08)));
-    } else if (uIcon == 6) {
-      d = min(box(u, vec2(0, 0.3), vec2(0.68, 0.5)), circle(u * vec2(1.0, 0.8), vec2(0, -0.12), 0.68));
-      if (box(u, vec2(0, 0.05), vec2(0.08, 0.6)) < 0.0) color.rgb *= 0.75;
-    } else if (uIcon == 7) {
-      d = circle(u * vec2(0.62, 1.2), vec2(0.0, -0.1), 0.42);
-      d = min(d, box(u, vec2(0.5, 0.35), vec2(0.16, 0.4)));
-      d = min(d, box(u, vec2(0.62, 0.75), vec2(0.28, 0.13)));
-      d = min(d, min(box(u, vec2(-0.45, -0.65), vec2(0.07, 0.3)), box(u, vec2(0.4, -0.65), vec2(0.07, 0.3))));
-    } else if (uIcon == 8) {
-      d = circle(u, vec2(0), 0.9);
-      float mark = min(box(u, vec2(0, 0.18), vec2(0.12, 0.42)), circle(u, vec2(0, -0.5), 0.13));
-      if (mark < 0.0) color.rgb = vec3(1.0);
-    } else if (uIcon == 9) {
-      d = min(abs(circle(u, vec2(0), 0.72)) - 0.08, circle(u, vec2(0), 0.34));
-    } else if (uIcon == 10) {
-      d = box(u, vec2(0, -0.3), vec2(0.6, 0.45));
-      d = min(d, max(abs(circle(u, vec2(0, 0.2), 0.4)) - 0.1, -(u.y - 0.2)));
-    } else if (uIcon == 12) {
-      d = abs(star(u, 0.88, 0.45)) - 0.085;
-    } else {
-      d = star(u, 0.95, 0.45);
-    }
-    d *= s;
-  }
-#endif
-  float a = clamp(0.5 - d, 0.0, 1.0);
-  if (a <= 0.0) discard;
-  outColor = vec4(color.rgb, color.a * a);
-}
-)";
-
-const char* kTextVs = R"(#version 300 es
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kTextFs = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uAtlas;
-out vec4 outColor;
-void main() {
-  float a = texture(uAtlas, vUv).r;
-  if (a <= 0.0) discard;
-  outColor = vec4(vColor.rgb, vColor.a * a);
-}
-)";
+constexpr int32_t kGroundPatterns = 6;  // GroundLook::pattern 0 to 5
 
 GLuint Compile(GLenum kind, const char* source, std::string& error) {
   GLuint s = glCreateShader(kind);
@@ -354,10 +93,23 @@ struct GlRenderer::Impl {
   bool backFaces = false;
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   int msWidth = 0, msHeight = 0;
-  GLuint solid = 0, ground = 0, shadow = 0, ui = 0, icons = 0, text = 0;
-  GLint sViewProj = -1, sLight = -1, sEye = -1, sSky = -1, sParticle = -1;
-  GLint gViewProj = -1, gEye = -1, gSky = -1, gRoad = -1;
-  GLint hViewProj = -1;
+  GLuint solid = 0, shadow = 0, sky = 0, ui = 0, icons = 0, text = 0;
+  // One ground program a pattern (GroundLook::pattern), each with its uniforms.
+  struct GroundProgram {
+    GLuint program = 0;
+    GLint viewProj = -1, eye = -1, sky = -1, accent = -1;
+  };
+  std::array<GroundProgram, kGroundPatterns> grounds;
+  GLint sViewProj = -1, sLight = -1, sEye = -1, sToEye = -1, sSky = -1, sParticle = -1;
+  GLint hViewProj = -1, hShade = -1;
+  GLint kInverseViewProj = -1, kEye = -1, kLight = -1, kTop = -1, kSky = -1, kFrom = -1;
+  GLuint skyVao = 0, skyVbo = 0;
+  GLsizei skyVertices = 0;
+  GLuint road = 0;
+  GLint rViewProj = -1, rEye = -1, rSky = -1, rColor = -1;
+  GLuint roadVao = 0, roadVbo = 0;
+  std::vector<RoadVertex> roadUploaded;  // what roadVbo holds
+
   GLint uScreen = -1, iScreen = -1;
   GLint tScreen = -1, tAtlas = -1;
   std::array<MeshGl, kMeshCount> meshes;
@@ -366,14 +118,10 @@ struct GlRenderer::Impl {
   GLuint textVao = 0, textVbo = 0;
   GLuint atlas = 0;
   Font font;
-  DrawList list;
   std::vector<float> staging;
   std::vector<GlyphQuad> glyphs;
   std::vector<TextVertex> textVerts;
   std::vector<UiInstance> uiRects;
-  std::vector<UiCommand> feelUi;
-  DrawList picture;  // a unit drawn on a card, one at a time
-  std::string notice;  // the front end's, drawn over the UI
 
   void FreeTarget() {
     if (msFbo) glDeleteFramebuffers(1, &msFbo);
@@ -416,12 +164,18 @@ struct GlRenderer::Impl {
     }
     glDeleteBuffers(1, &instanceVbo);
     glDeleteBuffers(1, &quadVbo);
+    glDeleteBuffers(1, &skyVbo);
+    glDeleteVertexArrays(1, &skyVao);
+    glDeleteBuffers(1, &roadVbo);
+    glDeleteVertexArrays(1, &roadVao);
+
     glDeleteBuffers(1, &uiVbo);
     glDeleteVertexArrays(1, &quadVao);
     glDeleteBuffers(1, &textVbo);
     glDeleteVertexArrays(1, &textVao);
     glDeleteTextures(1, &atlas);
-    for (GLuint p : {solid, ground, shadow, ui, icons, text}) glDeleteProgram(p);
+    for (GLuint p : {solid, shadow, sky, road, ui, icons, text}) glDeleteProgram(p);
+    for (const GroundProgram& g : grounds) glDeleteProgram(g.program);
   }
 
   void Upload(Mesh which, const MeshData& data) {
@@ -488,29 +242,37 @@ struct GlRenderer::Impl {
   }
 
   // The solid batches in the lit program: the world's, and a card's unit in its own view.
-  void DrawSolids(std::span<const Batch> solids, const glm::mat4& viewProj, engine::Vec3 eye) {
-    const glm::vec3 light = glm::normalize(glm::vec3(0.45f, 1.0f, -0.35f));
+  void DrawSolids(std::span<const Batch> solids, const glm::mat4& view, const glm::mat4& viewProj, engine::Vec3 eye,
+                  const Frame& frame) {
+    // The view's +z in the world (GL looks along -z): back towards the eye.
+    const glm::vec3 toEye = glm::normalize(glm::vec3(view[0][2], view[1][2], view[2][2]));
+    const glm::vec3 haze = Rgb(frame.list.look.skyHorizon);
     glUseProgram(solid);
     glUniformMatrix4fv(sViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3f(sLight, light.x, light.y, light.z);
+    glUniform3f(sLight, frame.light.x, frame.light.y, frame.light.z);
     glUniform3f(sEye, eye.x, eye.y, eye.z);
-    glUniform3f(sSky, kSky.r, kSky.g, kSky.b);
+    glUniform3f(sToEye, toEye.x, toEye.y, toEye.z);
+    glUniform3f(sSky, haze.x, haze.y, haze.z);
     glUniform1i(sParticle, 0);
     for (const Batch& b : solids) DrawSolid(b);
   }
 
-  void DrawWorld(const engine::Camera& camera, engine::Vec2 screen, float now, const engine::Scene& scene,
-                 const game::Feedback* feedback, Palette palette) {
-    FlashOf flash;
-    if (feedback) flash = FlashFrom(*feedback, now);
-    CollectScene(scene, now, list, flash, palette);
-    const CameraView v = ViewOf(camera, screen);
+  // The road's program with this frame's uniforms, and its vertices bound.
+  void UseRoad(const Frame& frame, const glm::mat4& vp) {
+    const GroundLook& look = frame.list.look;
+    const glm::vec3 haze = Rgb(look.skyHorizon), dirt = Rgb(look.road);
+    glUseProgram(road);
+    glUniformMatrix4fv(rViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(rEye, frame.view.position.x, frame.view.position.y, frame.view.position.z);
+    glUniform3f(rSky, haze.x, haze.y, haze.z);
+    glUniform3f(rColor, dirt.x, dirt.y, dirt.z);
+    glBindVertexArray(roadVao);
+  }
+
+  void DrawWorld(const Frame& frame) {
+    const DrawList& list = frame.list;
+    const CameraView& v = frame.view;
     const glm::mat4 vp = v.projection * v.view;
-    feelUi.clear();
-    if (feedback) {
-      const float uiScale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
-      CollectFeel(*feedback, vp, v.viewportSize, uiScale, CashTarget(scene, screen), now, feelUi, list, palette);
-    }
     // One upload of every instance of the frame; each draw reads its own stretch of it.
     staging.clear();
     const std::array<Batch, 2> groundBatches{Stage(Mesh::Box, list.ground), Stage(Mesh::Box, list.ground, true)};
@@ -531,15 +293,58 @@ struct GlRenderer::Impl {
     glDisable(GL_BLEND);
 
     // Solids first, nearest first by mesh order, so the ground's hidden pixels fail the depth test.
-    DrawSolids(solids, vp, v.position);
+    DrawSolids(solids, v.view, vp, v.position, frame);
 
-    glUseProgram(ground);
-    glUniformMatrix4fv(gViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform3f(gEye, v.position.x, v.position.y, v.position.z);
-    glUniform3f(gSky, kSky.r, kSky.g, kSky.b);
-    glUniform4f(gRoad, 2.6f, -12.0f, 60.0f, list.road ? 1.0f : 0.0f);
+    const GroundLook& look = list.look;
+    if (!list.road.empty()) {
+      // The road's solid middle before the ground, so the ground's pattern is not worked out under it.
+      // The road changes only with the level: it is uploaded again only when it changed.
+      if (list.road.size() != roadUploaded.size() ||
+          std::memcmp(list.road.data(), roadUploaded.data(), list.road.size() * sizeof(RoadVertex)) != 0) {
+        glBindVertexArray(roadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, roadVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.road.size() * sizeof(RoadVertex)), list.road.data(), GL_STATIC_DRAW);
+        roadUploaded = list.road;
+      }
+      UseRoad(frame, vp);
+      glDisable(GL_CULL_FACE);  // it lies flat, seen from above
+      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(list.roadMiddle));
+    }
+    const GroundProgram& g = grounds[static_cast<size_t>(std::clamp<int32_t>(look.pattern, 0, kGroundPatterns - 1))];
+    glUseProgram(g.program);
+    glUniformMatrix4fv(g.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(g.eye, v.position.x, v.position.y, v.position.z);
+    const glm::vec3 haze = Rgb(look.skyHorizon), accent = Rgb(look.accent);
+    glUniform3f(g.sky, haze.x, haze.y, haze.z);
+    glUniform3f(g.accent, accent.x, accent.y, accent.z);
     for (const Batch& b : groundBatches) DrawSolid(b);
     glDisable(GL_CULL_FACE);  // shadows lie flat; particles are seen through
+
+    glDepthMask(GL_FALSE);
+    if (list.road.size() > list.roadMiddle) {
+      // The road's edges over the ground, blended in; what stands on them hides them.
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      UseRoad(frame, vp);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(list.roadMiddle), static_cast<GLsizei>(list.road.size() - list.roadMiddle));
+      glDisable(GL_BLEND);
+    }
+
+    // The sky last among the opaque: only the pixels nothing else covered are shaded.
+    glDepthFunc(GL_LEQUAL);
+    glUseProgram(sky);
+    const glm::mat4 inverse = glm::inverse(vp);
+    const glm::vec3 top = Rgb(look.skyTop);
+    glUniformMatrix4fv(kInverseViewProj, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3f(kEye, v.position.x, v.position.y, v.position.z);
+    glUniform3f(kLight, frame.light.x, frame.light.y, frame.light.z);
+    glUniform3f(kTop, top.x, top.y, top.z);
+    glUniform3f(kSky, haze.x, haze.y, haze.z);
+    glUniform1f(kFrom, frame.skyFrom);
+    glBindVertexArray(skyVao);
+    if (frame.skyFrom < 1) glDrawArrays(GL_TRIANGLES, 0, skyVertices);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
 
     // Shadows darken each pixel once, however many blobs overlap there.
     glEnable(GL_BLEND);
@@ -552,6 +357,7 @@ struct GlRenderer::Impl {
     glPolygonOffset(-1, -1);
     glUseProgram(shadow);
     glUniformMatrix4fv(hViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(hShade, look.shadow.r, look.shadow.g, look.shadow.b);
     Draw(shadows);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_STENCIL_TEST);
@@ -589,10 +395,10 @@ struct GlRenderer::Impl {
 
   // A unit drawn from its own looks in a rectangle of the UI (a card's picture): lit like the
   // battlefield, in depth of its own, over what the UI drew there so far.
-  void DrawPicture(const UiCommand& c, engine::Vec2 screen, float now, Palette palette) {
-    CollectObject(*c.model, now, picture, palette);
-    if (picture.SolidCount() == 0 || c.rect.IsEmpty()) return;
-    const CameraView v = PictureView(picture, c.rect, c.model->Forward(), c.yaw, c.pitch);
+  void DrawPicture(const Picture& p, const UiCommand& c, const Frame& frame) {
+    const engine::Vec2 screen = frame.screen;
+    const DrawList& picture = p.list;
+    const CameraView& v = p.view;
     staging.clear();
     std::array<Batch, 2 * kMeshCount> solids;
     for (size_t i = 0; i < kMeshCount; ++i) {
@@ -610,7 +416,7 @@ struct GlRenderer::Impl {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    DrawSolids(solids, v.projection * v.view, v.position);
+    DrawSolids(solids, v.view, v.projection * v.view, v.position, frame);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -620,13 +426,9 @@ struct GlRenderer::Impl {
   }
 
   // The UI in its own order, drawn in runs of rectangles and runs of text from one upload each.
-  void DrawUi(const engine::Scene& scene, engine::Vec2 screen, const game::Feedback* feedback, float now, Palette palette) {
-    std::vector<UiCommand> commands = std::move(feelUi);
-    CollectWallsPulse(screen, commands);
-    std::vector<UiCommand> hud = CollectUi(scene, screen);
-    commands.insert(commands.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
-    if (feedback) CollectEndNumbers(*feedback, scene, screen, now, commands);
-    if (!notice.empty()) AddNotice(commands, notice, screen);
+  void DrawUi(const Frame& frame) {
+    const std::vector<UiCommand>& commands = frame.ui;
+    const engine::Vec2 screen = frame.screen;
     // Runs of text, of plain rectangles and of icons, each drawn by its own program.
     enum class RunKind { Text, Plain, Icons, Picture };
     struct Run {
@@ -639,8 +441,10 @@ struct GlRenderer::Impl {
     for (const UiCommand& c : commands) {
       if (c.color.a <= 0) continue;  // nothing to see
       if (c.kind == UiCommand::Kind::Model) {
-        // A run of its own that names its command (drawn in its place among the others).
-        if (c.model) runs.push_back({RunKind::Picture, static_cast<size_t>(&c - commands.data()), 1});
+        // A run of its own that names its picture (drawn in its place among the others).
+        const size_t index = static_cast<size_t>(&c - commands.data());
+        const auto p = std::find_if(frame.pictures.begin(), frame.pictures.end(), [&](const Picture& q) { return q.command == index; });
+        if (p != frame.pictures.end()) runs.push_back({RunKind::Picture, static_cast<size_t>(p - frame.pictures.begin()), 1});
         continue;
       }
       const RunKind kind = c.kind == UiCommand::Kind::Text ? RunKind::Text : c.icon == Icon::None ? RunKind::Plain : RunKind::Icons;
@@ -668,7 +472,8 @@ struct GlRenderer::Impl {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(textVerts.size() * sizeof(TextVertex)), textVerts.data(), GL_STREAM_DRAW);
     for (const Run& r : runs) {
       if (r.kind == RunKind::Picture) {
-        DrawPicture(commands[r.first], screen, now, palette);
+        const Picture& p = frame.pictures[r.first];
+        DrawPicture(p, commands[p.command], frame);
       } else if (r.kind == RunKind::Text) {
         glUseProgram(text);
         glUniform2f(tScreen, screen.x, screen.y);
@@ -693,23 +498,6 @@ struct GlRenderer::Impl {
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
-
-  // The front end's notice: a dark red band across the screen below the HUD's top row, one line of text.
-  static void AddNotice(std::vector<UiCommand>& commands, const std::string& words, engine::Vec2 screen) {
-    const float band = std::max(24.0f, screen.y * 0.045f);
-    // Just under the top row of the HUD (pause, speed, level, cash), so it covers none of them.
-    const float top = screen.y * (1.0f - 0.085f);
-    UiCommand back;
-    back.rect = {{0, top - band}, {screen.x, top}};
-    back.color = {0.45f, 0.05f, 0.05f, 0.85f};
-    commands.push_back(back);
-    UiCommand line = back;
-    line.kind = UiCommand::Kind::Text;
-    line.color = {1, 1, 1, 1};
-    line.text = words;
-    line.pixelSize = band * 0.5f;
-    commands.push_back(std::move(line));
-  }
 };
 
 GlRenderer::GlRenderer() = default;
@@ -719,22 +507,42 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   auto impl = std::make_unique<Impl>();
   Impl& r = *impl;
   r.solid = Program(kSolidVs, kSolidFs, error);
-  r.ground = Program(kGroundVs, kGroundFs, error);
+  for (int32_t i = 0; i < kGroundPatterns; ++i) {
+    Impl::GroundProgram& g = r.grounds[static_cast<size_t>(i)];
+    const std::string fs = "#version 300 es\n#define PATTERN " + std::to_string(i) + "\n" + kGroundFs;
+    g.program = Program(kGroundVs, fs.c_str(), error);
+    if (!g.program) return false;
+    g.viewProj = glGetUniformLocation(g.program, "uViewProj");
+    g.eye = glGetUniformLocation(g.program, "uEye");
+    g.sky = glGetUniformLocation(g.program, "uSky");
+    g.accent = glGetUniformLocation(g.program, "uAccent");
+  }
+  r.road = Program(kRoadVs, kRoadFs, error);
+  if (!r.road) return false;
+  r.rViewProj = glGetUniformLocation(r.road, "uViewProj");
+  r.rEye = glGetUniformLocation(r.road, "uEye");
+  r.rSky = glGetUniformLocation(r.road, "uSky");
+  r.rColor = glGetUniformLocation(r.road, "uRoadColor");
+  r.sky = Program(kSkyVs, kSkyFs, error);
   r.shadow = Program(kShadowVs, kShadowFs, error);
   r.ui = Program(kUiVs, (std::string("#version 300 es\n#define ICONS 0\n") + kUiFs).c_str(), error);
   r.icons = Program(kUiVs, (std::string("#version 300 es\n#define ICONS 1\n") + kUiFs).c_str(), error);
   r.text = Program(kTextVs, kTextFs, error);
-  if (!r.solid || !r.ground || !r.shadow || !r.ui || !r.icons || !r.text) return false;
+  if (!r.solid || !r.sky || !r.shadow || !r.ui || !r.icons || !r.text) return false;
   r.sViewProj = glGetUniformLocation(r.solid, "uViewProj");
   r.sLight = glGetUniformLocation(r.solid, "uLightDir");
   r.sEye = glGetUniformLocation(r.solid, "uEye");
+  r.sToEye = glGetUniformLocation(r.solid, "uToEye");
   r.sSky = glGetUniformLocation(r.solid, "uSky");
   r.sParticle = glGetUniformLocation(r.solid, "uParticle");
-  r.gViewProj = glGetUniformLocation(r.ground, "uViewProj");
-  r.gEye = glGetUniformLocation(r.ground, "uEye");
-  r.gSky = glGetUniformLocation(r.ground, "uSky");
-  r.gRoad = glGetUniformLocation(r.ground, "uRoad");
   r.hViewProj = glGetUniformLocation(r.shadow, "uViewProj");
+  r.hShade = glGetUniformLocation(r.shadow, "uShade");
+  r.kInverseViewProj = glGetUniformLocation(r.sky, "uInverseViewProj");
+  r.kEye = glGetUniformLocation(r.sky, "uEye");
+  r.kLight = glGetUniformLocation(r.sky, "uLightDir");
+  r.kTop = glGetUniformLocation(r.sky, "uSkyTop");
+  r.kSky = glGetUniformLocation(r.sky, "uSky");
+  r.kFrom = glGetUniformLocation(r.sky, "uSkyFrom");
   r.uScreen = glGetUniformLocation(r.ui, "uScreen");
   r.iScreen = glGetUniformLocation(r.icons, "uScreen");
   r.tScreen = glGetUniformLocation(r.text, "uScreen");
@@ -742,6 +550,31 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
 
   glGenBuffers(1, &r.instanceVbo);
   for (size_t i = 0; i < kMeshCount; ++i) r.Upload(static_cast<Mesh>(i), UnitMesh(static_cast<Mesh>(i)));
+
+  // The sky's grid over the screen: fine from bottom to top, where its colour changes.
+  std::vector<float> cover;
+  constexpr int kSkyColumns = 6, kSkyRows = 24;
+  for (int row = 0; row < kSkyRows; ++row)
+    for (int col = 0; col < kSkyColumns; ++col) {
+      const float x0 = -1 + 2.0f * static_cast<float>(col) / kSkyColumns, x1 = -1 + 2.0f * static_cast<float>(col + 1) / kSkyColumns;
+      const float y0 = -1 + 2.0f * static_cast<float>(row) / kSkyRows, y1 = -1 + 2.0f * static_cast<float>(row + 1) / kSkyRows;
+      cover.insert(cover.end(), {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1});
+    }
+  r.skyVertices = static_cast<GLsizei>(cover.size() / 2);
+  glGenVertexArrays(1, &r.skyVao);
+  glBindVertexArray(r.skyVao);
+  glGenBuffers(1, &r.skyVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, r.skyVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cover.size() * sizeof(float)), cover.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+
+  glGenVertexArrays(1, &r.roadVao);
+  glBindVertexArray(r.roadVao);
+  glGenBuffers(1, &r.roadVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, r.roadVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(RoadVertex), nullptr);
 
   const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
   glGenVertexArrays(1, &r.quadVao);
@@ -810,7 +643,7 @@ bool GlRenderer::SoftwareRenderer(const std::string& name) {
   return false;
 }
 
-void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const game::Feedback* feedback) {
+void GlRenderer::Render(const Frame& frame, engine::Vec2 framebuffer) {
   if (!impl_) return;
   const engine::Vec2 screen = glm::max(framebuffer, engine::Vec2(1, 1));
   GLint out = 0;
@@ -818,7 +651,7 @@ void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const 
   const int w = static_cast<int>(screen.x), h = static_cast<int>(screen.y);
   const bool multisampled = impl_->samples > 1 && impl_->Target(w, h);
   if (multisampled) glBindFramebuffer(GL_FRAMEBUFFER, impl_->msFbo);
-  RenderInto(engine, screen, feedback);
+  RenderInto(frame, screen);
   if (multisampled) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->msFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(out));
@@ -827,20 +660,15 @@ void GlRenderer::Render(engine::Engine& engine, engine::Vec2 framebuffer, const 
   }
 }
 
-void GlRenderer::RenderInto(engine::Engine& engine, engine::Vec2 screen, const game::Feedback* feedback) {
+void GlRenderer::RenderInto(const Frame& frame, engine::Vec2 screen) {
   glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
-  glClearColor(kSky.r, kSky.g, kSky.b, 1);
+  const engine::Color sky = frame.list.look.skyHorizon;
+  glClearColor(sky.r, sky.g, sky.b, 1);
   glClearStencil(0);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  if (!engine.HasScene()) return;
-  const engine::Scene& scene = engine.ActiveScene();
-  // The player's palette, read every frame so a toggle shows at once; the store is only read.
-  const Palette palette = PaletteFor(engine.Prefs());
-  if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy())
-    impl_->DrawWorld(*cam, screen, static_cast<float>(engine.Time()), scene, feedback, palette);
-  impl_->notice = notice;
-  impl_->DrawUi(scene, screen, feedback, static_cast<float>(engine.Time()), palette);
+  if (frame.world) impl_->DrawWorld(frame);
+  impl_->DrawUi(frame);
 }
 
 }  // namespace app::render

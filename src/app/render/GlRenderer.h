@@ -1,20 +1,16 @@
 #pragma once
-// Draws the engine's active scene with OpenGL ES 3 / WebGL2: the battlefield through the main
-// camera (lit solids, ground, blob shadows, particles) and then the screen-space UI with text.
-// It reads the scene and never changes it. The caller owns the GL context and keeps it current.
+// Draws a collected frame (FrameList.h) with OpenGL ES 3 / WebGL2: the sky, the battlefield
+// through its view (lit solids, the patterned ground, blob shadows, particles) and then the
+// screen-space UI with text and the cards' units. It only uploads and draws what the frame holds:
+// what to draw is decided in the collecting. The caller owns the GL context and keeps it current.
 #include <memory>
 #include <string>
 
 #include "platform/Math.h"
 
-namespace engine {
-class Engine;
-}
-namespace game {
-class Feedback;
-}
-
 namespace app::render {
+
+struct Frame;
 
 class GlRenderer {
  public:
@@ -36,17 +32,12 @@ class GlRenderer {
   /// multisampling costs more than it gives.
   static bool SoftwareRenderer(const std::string& rendererName);
   static std::string RendererName();
-  /// One frame into the bound framebuffer of `framebuffer` pixels. The engine's screen size
-  /// should already be this size, so the UI is laid out as the game sees it.
-  /// `feedback`, when given, adds what it noticed (hit flashes, health bars, numbers, puffs).
-  void Render(engine::Engine& engine, engine::Vec2 framebuffer, const game::Feedback* feedback = nullptr);
-
-  /// A line drawn over everything along the top of the screen while it is not empty (the front
-  /// end's notices, e.g. that progress cannot be saved).
-  std::string notice;
+  /// One frame into the bound framebuffer of `framebuffer` pixels (the size the frame was
+  /// collected for).
+  void Render(const Frame& frame, engine::Vec2 framebuffer);
 
  private:
-  void RenderInto(engine::Engine& engine, engine::Vec2 screen, const game::Feedback* feedback);
+  void RenderInto(const Frame& frame, engine::Vec2 screen);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -11,7 +11,7 @@
 
 namespace app::render {
 
-void CollectWallsPulse(engine::Vec2 screen, std::vector<UiCommand>& ui) {
+void CollectWallsPulse(float unit, std::vector<UiCommand>& ui) {
   const game::WallsPulse* pulse = game::WallsPulse::instance.Get();
   if (!pulse || !(pulse->strength > 0)) return;
   const engine::GameObject* button = pulse->button.Get();
@@ -19,7 +19,6 @@ void CollectWallsPulse(engine::Vec2 screen, std::vector<UiCommand>& ui) {
   const auto rect = engine::ScreenRectOf(*button);
   if (!rect || rect->IsEmpty()) return;  // the action row is folded away (before the tap, after a loss)
   const float s = std::clamp(pulse->strength, 0.0f, 1.0f);
-  const float unit = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
   const engine::Vec2 size = rect->Size();
   // A wide soft halo and a tighter bright ring, both growing with the pulse.
   const struct {

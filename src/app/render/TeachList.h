@@ -11,8 +11,9 @@
 namespace app::render {
 
 /// The glow of the walls control (game::WallsPulse), behind the control: nothing while it is
-/// off or the control is not on screen. Drawn before the UI so the control stands on it.
-void CollectWallsPulse(engine::Vec2 screen, std::vector<UiCommand>& ui);
+/// off or the control is not on screen. Drawn before the UI so the control stands on it; `unit`
+/// is the HUD's scale (UiUnit).
+void CollectWallsPulse(float unit, std::vector<UiCommand>& ui);
 
 /// The camera that shows `unit` (its solids, as CollectObject gives them) whole inside `rect` of
 /// the screen: from in front of it (its `forward`), turned `yaw` degrees about the up axis and

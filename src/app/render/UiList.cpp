@@ -198,6 +198,16 @@ Icon IconOfSprite(const std::string& sprite) {
   return Icon::None;
 }
 
+float UiUnit(const engine::Scene& scene, engine::Vec2 screen) {
+  engine::Vec2 reference = engine::Canvas::kPortraitReference;
+  for (const auto& root : scene.Roots())
+    if (const auto* canvas = root->ActiveSelf() ? root->GetComponent<engine::Canvas>() : nullptr; canvas && canvas->IsEnabled()) {
+      reference = glm::max(canvas->referenceResolution, engine::Vec2(1, 1));
+      break;
+    }
+  return std::min(screen.x / reference.x, screen.y / reference.y);
+}
+
 std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen) {
   std::vector<const engine::GameObject*> canvases;
   for (const auto& root : scene.Roots()) FindCanvases(*root, canvases);

@@ -41,6 +41,11 @@ struct UiCommand {
   const engine::GameObject* source = nullptr;
 };
 
+/// Screen pixels per layout pixel when the whole layout fits this screen: the first active
+/// top-level canvas's reference screen (the portrait default without one). Sizes that grow with
+/// the HUD (feedback numbers, glows, the end screen's lines) scale by it.
+float UiUnit(const engine::Scene& scene, engine::Vec2 screen);
+
 /// Collects the UI of every active canvas of the scene for a screen of this size.
 std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen);
 

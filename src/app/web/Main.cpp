@@ -25,6 +25,7 @@
 #include "app/Session.h"
 #include "app/StoreNotice.h"
 #include "app/render/Font.h"
+#include "app/render/FrameList.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
 #include "GameModule.h"
@@ -144,6 +145,7 @@ struct Web {
   std::unique_ptr<app::Recorder> recorder;  // every battle on the page can be saved as a replay
   std::string replay;
   app::render::GlRenderer renderer;
+  app::render::Frame picture;  // this frame's, collected before it is drawn
   engine::Preferences::Values savedPrefs;
   app::StoreNotice notice;
   std::string noticeShown;
@@ -372,7 +374,8 @@ void Frame() {
   CopyPrefsIfChanged();     // then local storage, once per frame
   ShowStoreProblems();
   ShowAnalytics();
-  web->renderer.Render(web->session->Engine(), web->pixels, &web->session->Feedback());
+  app::render::CollectFrame(web->session->Engine(), web->pixels, &web->session->Feedback(), {}, web->picture);
+  web->renderer.Render(web->picture, web->pixels);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/desktop/HeadlessGl.h"
 #include "app/render/Font.h"
 #include "app/render/DrawList.h"
+#include "app/render/FrameList.h"
 #include "app/render/GlRenderer.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -47,6 +48,7 @@ struct Gl {
   app::HeadlessGl context;
   std::unique_ptr<app::Framebuffer> framebuffer;
   app::render::GlRenderer renderer;
+  app::render::Frame frame;
   int width, height;
   std::string error;
 
@@ -74,7 +76,9 @@ struct Gl {
   }
 
   std::vector<unsigned char> Picture(engine::Engine& engine, const game::Feedback* feedback) {
-    renderer.Render(engine, {static_cast<float>(width), static_cast<float>(height)}, feedback);
+    const engine::Vec2 size{static_cast<float>(width), static_cast<float>(height)};
+    app::render::CollectFrame(engine, size, feedback, {}, frame);
+    renderer.Render(frame, size);
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

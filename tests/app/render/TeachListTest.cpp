@@ -109,12 +109,12 @@ TEST(TeachList, TheWallsGlowSurroundsTheWallsControlWhileItPulses) {
   testing_support::TempDir prefs;
   auto s = Battle(prefs, 10);
   std::vector<UiCommand> ui;
-  app::render::CollectWallsPulse(kScreen, ui);
+  app::render::CollectWallsPulse(app::render::UiUnit(s->Engine().ActiveScene(), kScreen), ui);
   EXPECT_TRUE(ui.empty()) << "nothing on the home screen";
   s->TapToPlay();
   for (int i = 0; i < 40; ++i) s->Frame(0.02);
   ASSERT_GT(game::WallsPulse::instance.Get()->strength, 0);
-  app::render::CollectWallsPulse(kScreen, ui);
+  app::render::CollectWallsPulse(app::render::UiUnit(s->Engine().ActiveScene(), kScreen), ui);
   ASSERT_FALSE(ui.empty());
   const engine::ScreenRect button = RectOf(*s, "Canvas/ActionButtonsPanel/ObstacleButton");
   for (const UiCommand& c : ui) {
@@ -126,7 +126,7 @@ TEST(TeachList, TheWallsGlowSurroundsTheWallsControlWhileItPulses) {
   }
   game::WallsPulse::instance.Get()->strength = 0;
   ui.clear();
-  app::render::CollectWallsPulse(kScreen, ui);
+  app::render::CollectWallsPulse(app::render::UiUnit(s->Engine().ActiveScene(), kScreen), ui);
   EXPECT_TRUE(ui.empty());
 }
 

@@ -1,0 +1,377 @@
+#include "app/render/Shaders.h"
+
+namespace app::render::shaders {
+
+// Every world shader reads the same instance: a model matrix in four columns and a colour.
+#define BATTLE_INSTANCE_INPUTS \
+  "layout(location = 2) in vec4 iM0;\n" \
+  "layout(location = 3) in vec4 iM1;\n" \
+  "layout(location = 4) in vec4 iM2;\n" \
+  "layout(location = 5) in vec4 iM3;\n" \
+  "layout(location = 6) in vec4 iColor;\n"
+
+// Lit solids and particles: the sun, the sky's ambient, a rim and the fog are worked out per
+// vertex, so each pixel only interpolates a colour (software rasterisers spend their time per
+// pixel). The rim is a slim bright edge where a surface turns away from the eye: it keeps a unit's
+// outline apart from the units behind it in a heap (both sides get it alike).
+const char* const kSolidVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
+uniform vec3 uLightDir;  // towards the sun
+uniform vec3 uEye;
+uniform vec3 uToEye;  // the view's direction back towards the eye (the same for every vertex: cheaper)
+uniform vec3 uSky;
+uniform int uParticle;
+out vec4 vColor;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  // The inverse transpose of rotation times scale, without inverting a matrix per vertex.
+  mat3 l = mat3(m);
+  vec3 s2 = vec3(dot(l[0], l[0]), dot(l[1], l[1]), dot(l[2], l[2]));
+  vec3 n = normalize(l * (aNormal / max(s2, vec3(1e-8))));
+  float sun = max(dot(n, uLightDir), 0.0);
+  vec3 base = iColor.rgb;
+  vec3 lit;
+  float fog = clamp((length(uEye - w.xyz) - 60.0) / 140.0, 0.0, 1.0);
+  if (uParticle == 1) {
+    lit = base * (0.65 + 0.45 * sun);
+  } else {
+    vec3 ambient = mix(vec3(0.36, 0.33, 0.30), vec3(0.55, 0.62, 0.72), n.y * 0.5 + 0.5);
+    lit = base * (ambient + vec3(1.0, 0.96, 0.88) * sun * 0.75);
+    float facing = abs(dot(n, uToEye));
+    lit += vec3(0.55, 0.55, 0.50) * smoothstep(0.45, 0.0, facing);
+  }
+  vColor = vec4(mix(lit, uSky, fog), iColor.a);
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* const kSolidFs = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+out vec4 outColor;
+void main() { outColor = vColor; }
+)";
+
+// The ground: its pattern (PATTERN: 0 tiles, 1 grass, 2 dry earth, 3 sand, 4 snow, 5 stone) in
+// the ground's colour and its accent, and haze into the sky's horizon at a distance so the ground
+// never ends against it. The patterns are plain arithmetic on the ground's position: triangle
+// waves bent by each other and a hash of whole cells, no texture and no transcendental function
+// (a software rasteriser pays for every pixel's texture fetch dearly); the finest detail fades out
+// with distance, where it would shimmer.
+const char* const kGroundVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
+uniform vec3 uEye;
+out vec3 vWorld;
+out vec4 vColor;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vWorld = w.xyz - uEye;
+  // The top of the ground faces the sun; its sides are in shade.
+  vColor = vec4(iColor.rgb * (aPos.y > 0.25 ? 1.0 : 0.7), iColor.a);
+  gl_Position = uViewProj * w;
+}
+)";
+
+// What the ground's and the road's patterns are made of.
+#define BATTLE_PATTERN_FUNCTIONS \
+  "float Tri(float x) { return abs(fract(x) - 0.5) * 2.0; }\n" \
+  "float Soft(float x) { float t = Tri(x); return t * t * (3.0 - 2.0 * t); }\n" \
+  "float Waves(vec2 p) { return 0.5 * (Soft(p.x + 0.8 * Tri(p.y * 0.73)) + Soft(p.y * 0.91 + 0.7 * Tri(p.x * 0.57 + 0.3))); }\n" \
+  "vec2 Turn(vec2 p) { return vec2(p.x * 0.8 - p.y * 0.6, p.x * 0.6 + p.y * 0.8); }\n" \
+  "float Cell(vec2 c) { return fract((c.x * 0.7548 + c.y * 0.5698) * fract(c.x * 0.1031 + c.y * 0.1369 + 0.37) * 7.0); }\n"
+// Tri: a triangle wave from 0 to 1 and back once a unit; Soft: the same with round tops. Waves: a
+// wavy field from 0 to 1, two waves bent by each other, across each other. Turn: a turn of about 37 degrees, so two
+// layers of waves do not line up. Cell: a shade from 0 to 1 for each whole cell.
+
+const char* const kGroundFs = R"(
+precision highp float;
+in vec3 vWorld;  // relative to the eye
+in vec4 vColor;
+uniform vec3 uSky;
+uniform vec3 uEye;
+uniform vec3 uAccent;
+out vec4 outColor;
+)" BATTLE_PATTERN_FUNCTIONS R"(
+void main() {
+  vec2 xz = vWorld.xz + uEye.xz;
+  float dist = length(vWorld);
+  float near = clamp(1.4 - dist * 0.02, 0.0, 1.0);  // how much of the finest detail shows
+  vec3 base = vColor.rgb;
+  vec3 c;
+#if PATTERN == 1
+  // Grass: broad patches of two greens, and blades in streaks along the field.
+  c = mix(uAccent, base, clamp(Waves(Turn(xz) * 0.09) * 1.5 - 0.2, 0.0, 1.0));
+  float blade = Tri(xz.x * 4.7 + Tri(xz.y * 0.31) * 1.3);
+  c *= 1.0 + (blade - 0.5) * 0.22 * near;
+#elif PATTERN == 2
+  // Dry earth: dusty patches, grit, and dark cracks along a wavy field's middle line.
+  c = mix(base, uAccent, Waves(Turn(xz) * 0.08) * 0.85);
+  float crack = 1.0 - smoothstep(0.0, 0.05, abs(Waves(xz * 0.42 + 3.1) - 0.5));
+  c *= 1.0 - 0.36 * crack * near;
+  c *= 1.0 + (Cell(floor(xz * 4.0)) - 0.5) * 0.12 * near;
+#elif PATTERN == 3
+  // Sand: long wind ripples bent by the dunes, in light and shade.
+  float dune = Waves(xz * 0.045);
+  float ripple = Tri(xz.y * 0.55 + xz.x * 0.12 + Waves(Turn(xz) * 0.16) * 2.2);
+  c = mix(uAccent, base, 0.3 + 0.7 * dune);
+  c *= 1.0 + (ripple - 0.5) * 0.16 * near;
+#elif PATTERN == 4
+  // Snow: soft drifts with blue hollows, and a glint here and there.
+  float drift = Waves(xz * 0.07) * 0.6 + Waves(Turn(xz) * 0.21) * 0.4;
+  c = mix(uAccent, base, clamp(drift * 2.2 - 0.5, 0.0, 1.0));
+  c += vec3(0.12) * step(0.975, Cell(floor(xz * 6.0))) * near;
+#elif PATTERN == 5
+  // Stone: worn flagstones in offset rows, each its own shade, with dark joints and moss.
+  vec2 q = xz / vec2(2.2, 1.6);
+  q.x += 0.5 * mod(floor(q.y), 2.0);
+  vec2 f = fract(q);
+  float joint = min(min(f.x, 1.0 - f.x) * 2.2, min(f.y, 1.0 - f.y) * 1.6);
+  c = mix(base, uAccent, Cell(floor(q)) * 0.7);
+  c = mix(c, vec3(0.33, 0.40, 0.25), clamp(Waves(Turn(xz) * 0.12) * 3.0 - 1.9, 0.0, 0.45));
+  c *= mix(0.68, 1.0, mix(1.0, smoothstep(0.03, 0.11, joint), near));
+#else
+  // Plain tiles of a slightly different shade each.
+  c = base * (0.97 + 0.045 * Cell(floor(xz / 1.5)));
+#endif
+  float fog = clamp((dist - 60.0) / 140.0, 0.0, 1.0);
+  outColor = vec4(mix(c, uSky, fog), 1.0);
+}
+)";
+
+// The road: a solid strip drawn before the ground (so the ground is not shaded under it), with
+// dust and two ruts along the way, worked out per vertex (the road comes in rows a few metres
+// apart, and its ruts have vertices of their own): its pixels only interpolate. Its alpha fades
+// the edge strips RoadTriangles can add; the battle's road has none.
+const char* const kRoadVs = R"(#version 300 es
+layout(location = 0) in vec4 aRoad;  // world x, y, z, and across the road (-1 to 1 at its edges)
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+uniform vec3 uSky;
+uniform vec3 uRoadColor;
+out vec4 vColor;
+)" BATTLE_PATTERN_FUNCTIONS R"(
+void main() {
+  vec2 xz = aRoad.xz;
+  float across = abs(aRoad.w);
+  float rut = 1.0 - smoothstep(0.0, 0.06, abs(across - 0.54));
+  vec3 c = uRoadColor * (0.86 + 0.28 * Waves(xz * 0.3)) * (1.0 - 0.16 * rut);
+  float ragged = Waves(xz * 0.55) - 0.5;
+  float a = 1.0 - smoothstep(0.86, 1.06, across + ragged * 0.12);
+  float fog = clamp((length(aRoad.xyz - uEye) - 60.0) / 140.0, 0.0, 1.0);
+  vColor = vec4(mix(c, uSky, fog), a);
+  gl_Position = uViewProj * vec4(aRoad.xyz, 1.0);
+}
+)";
+
+const char* const kRoadFs = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+out vec4 outColor;
+void main() { outColor = vColor; }
+)";
+
+// The sky where nothing else was drawn: a grid from the horizon up at the far plane, each corner
+// coloured by how high the eye looks through it (haze at the horizon up to the sky's top colour,
+// a warm glow towards the sun); the pixels only interpolate.
+const char* const kSkyVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;  // clip space, y from the bottom of the sky (-1) to the top (1)
+uniform mat4 uInverseViewProj;
+uniform float uSkyFrom;  // where the sky's bottom is in clip space
+uniform vec3 uEye;
+uniform vec3 uLightDir;
+uniform vec3 uSkyTop;
+uniform vec3 uSky;
+out vec3 vColor;
+void main() {
+  vec2 p = vec2(aPos.x, mix(uSkyFrom, 1.0, aPos.y * 0.5 + 0.5));
+  vec4 far = uInverseViewProj * vec4(p, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uEye);
+  float up = clamp(dir.y, 0.0, 1.0);
+  vec3 c = mix(uSky, uSkyTop, smoothstep(0.0, 0.55, sqrt(up)));
+  float sun = max(dot(dir, uLightDir), 0.0);
+  vColor = c + vec3(0.16, 0.12, 0.05) * sun * sun * sun;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFs = R"(#version 300 es
+precision mediump float;
+in vec3 vColor;
+out vec4 outColor;
+void main() { outColor = vec4(vColor, 1.0); }
+)";
+
+// Blob shadows: a soft round darkening on the ground. It fades to nothing at the rim; the disc
+// stops just inside, where it still darkens (by 1 % of its darkness or more), so the shader needs
+// no discard: every pixel it covers is one it darkens, and the depth and stencil tests run before
+// the shading (hidden pixels and pixels another blob already darkened cost nothing).
+const char* const kShadowVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
+out vec2 vLocal;
+out float vAlpha;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec3 p = vec3(aPos.x * 0.975, aPos.y, aPos.z * 0.975);
+  vLocal = p.xz * 2.0;
+  vAlpha = iColor.a;
+  gl_Position = uViewProj * (m * vec4(p, 1.0));
+}
+)";
+
+const char* const kShadowFs = R"(#version 300 es
+precision mediump float;
+in vec2 vLocal;
+in float vAlpha;
+out vec4 outColor;
+uniform vec3 uShade;
+void main() {
+  float a = vAlpha * (1.0 - smoothstep(0.45, 1.0, length(vLocal)));
+  outColor = vec4(uShade, a);
+}
+)";
+
+// UI rectangles are instances of a unit quad: one upload and a few draws for the whole HUD.
+const char* const kUiVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;  // unit quad 0..1
+layout(location = 1) in vec4 iRect;  // x, y, w, h in pixels
+layout(location = 2) in vec4 iColor;
+layout(location = 3) in vec2 iShape;  // corner radius in pixels, icon
+uniform vec2 uScreen;
+out vec2 vPixel;
+flat out vec4 vRect;
+flat out vec4 vColor;
+flat out float vRadius;
+flat out int vIcon;
+void main() {
+  vec2 p = iRect.xy + aPos * iRect.zw;
+  vPixel = p;
+  vRect = iRect;
+  vColor = iColor;
+  vRadius = iShape.x;
+  vIcon = int(iShape.y + 0.5);
+  gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Rounded rectangles and the icons, all as signed distances in pixels so every edge is smooth.
+// Built twice: with ICONS 0 only the rounded rectangle, which is nearly every pixel of the HUD. A
+// software rasteriser runs every branch of a shader for every pixel, so the plain rectangles must
+// not pay for the icons' shapes.
+const char* const kUiFs = R"(
+precision highp float;
+in vec2 vPixel;
+flat in vec4 vRect;
+flat in vec4 vColor;
+flat in float vRadius;
+flat in int vIcon;
+out vec4 outColor;
+float box(vec2 p, vec2 c, vec2 b) { vec2 d = abs(p - c) - b; return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0); }
+float circle(vec2 p, vec2 c, float r) { return length(p - c) - r; }
+float star(vec2 p, float r, float rf) {
+  const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+  const vec2 k2 = vec2(-k1.x, k1.y);
+  p.x = abs(p.x);
+  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+  p.x = abs(p.x);
+  p.y -= r;
+  vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0, 1);
+  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+void main() {
+  vec2 half_ = vRect.zw * 0.5;
+  vec2 p = vPixel - (vRect.xy + half_);
+  vec4 color = vColor;
+  int uIcon = vIcon;
+  float d;
+#if !ICONS
+  float r = min(vRadius, min(half_.x, half_.y));
+  vec2 q = abs(p) - half_ + r;
+  d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+#else
+  {
+    float s = min(half_.x, half_.y);
+    vec2 u = p / s;  // -1..1 across the shorter side, y up
+    if (uIcon == 1) d = circle(u, vec2(0), 0.9);
+    else if (uIcon == 2) {
+      d = circle(u, vec2(0), 0.9);
+      float ring = abs(circle(u, vec2(0), 0.62)) - 0.07;
+      if (ring < 0.0) color.rgb *= 0.72;
+      if (box(u, vec2(0.0), vec2(0.08, 0.34)) < 0.0) color.rgb *= 0.72;
+    } else if (uIcon == 3) {
+      d = min(box(u, vec2(0, 0.18), vec2(0.11, 0.68)), box(u, vec2(0, -0.5), vec2(0.42, 0.08)));
+      d = min(d, box(u, vec2(0, -0.76), vec2(0.08, 0.2)));
+    } else if (uIcon == 4) {
+      float ring = abs(circle(u, vec2(0.45, 0), 0.86)) - 0.1;
+      d = max(ring, u.x - 0.45);
+      d = min(d, box(u, vec2(0.45, 0), vec2(0.03, 0.84)));
+      d = min(d, box(u, vec2(-0.05, 0), vec2(0.62, 0.045)));
+    } else if (uIcon == 5) {
+      d = min(box(u, vec2(0.05, 0.22), vec2(0.75, 0.16)), box(u, vec2(-0.42, -0.2), vec2(0.14, 0.38)));
+      d = min(d, box(u, vec2(0.72, 0.42), vec2(0.05, 0.08)));
+    } else if (uIcon == 6) {
+      d = min(box(u, vec2(0, 0.3), vec2(0.68, 0.5)), circle(u * vec2(1.0, 0.8), vec2(0, -0.12), 0.68));
+      if (box(u, vec2(0, 0.05), vec2(0.08, 0.6)) < 0.0) color.rgb *= 0.75;
+    } else if (uIcon == 7) {
+      d = circle(u * vec2(0.62, 1.2), vec2(0.0, -0.1), 0.42);
+      d = min(d, box(u, vec2(0.5, 0.35), vec2(0.16, 0.4)));
+      d = min(d, box(u, vec2(0.62, 0.75), vec2(0.28, 0.13)));
+      d = min(d, min(box(u, vec2(-0.45, -0.65), vec2(0.07, 0.3)), box(u, vec2(0.4, -0.65), vec2(0.07, 0.3))));
+    } else if (uIcon == 8) {
+      d = circle(u, vec2(0), 0.9);
+      float mark = min(box(u, vec2(0, 0.18), vec2(0.12, 0.42)), circle(u, vec2(0, -0.5), 0.13));
+      if (mark < 0.0) color.rgb = vec3(1.0);
+    } else if (uIcon == 9) {
+      d = min(abs(circle(u, vec2(0), 0.72)) - 0.08, circle(u, vec2(0), 0.34));
+    } else if (uIcon == 10) {
+      d = box(u, vec2(0, -0.3), vec2(0.6, 0.45));
+      d = min(d, max(abs(circle(u, vec2(0, 0.2), 0.4)) - 0.1, -(u.y - 0.2)));
+    } else if (uIcon == 12) {
+      d = abs(star(u, 0.88, 0.45)) - 0.085;
+    } else {
+      d = star(u, 0.95, 0.45);
+    }
+    d *= s;
+  }
+#endif
+  float a = clamp(0.5 - d, 0.0, 1.0);
+  if (a <= 0.0) discard;
+  outColor = vec4(color.rgb, color.a * a);
+}
+)";
+
+const char* const kTextVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kTextFs = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uAtlas;
+out vec4 outColor;
+void main() {
+  float a = texture(uAtlas, vUv).r;
+  if (a <= 0.0) discard;
+  outColor = vec4(vColor.rgb, vColor.a * a);
+}
+)";
+
+}  // namespace app::render::shaders
