@@ -1,8 +1,10 @@
 #include "app/render/DrawList.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
+#include <typeinfo>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -80,6 +82,24 @@ GroundLook LookOf(const game::GroundStyle& style, const glm::mat4& world) {
   return look;
 }
 
+// Whether a layer is the ground's ("GD"), asked of the layer names once per layer and frame.
+class GroundLayers {
+ public:
+  bool Is(int layer) {
+    if (layer < 0 || layer >= static_cast<int>(known_.size())) return engine::Layers::LayerToName(layer) == "GD";
+    int8_t& k = known_[static_cast<size_t>(layer)];
+    if (k < 0) k = engine::Layers::LayerToName(layer) == "GD" ? 1 : 0;
+    return k == 1;
+  }
+
+ private:
+  std::array<int8_t, 32> known_ = [] {
+    std::array<int8_t, 32> a{};
+    a.fill(-1);
+    return a;
+  }();
+};
+
 struct Collector {
   float now;
   DrawList& out;
@@ -88,6 +108,9 @@ struct Collector {
   Palette palette = Palette::Standard;
   std::vector<std::pair<Mesh, glm::mat4>> parts;
   float glow = 0;  ///< the flash of the unit being visited
+  /// The animator nearest above the object being visited (its own included): what poses its looks.
+  const engine::Animator* animator = nullptr;
+  GroundLayers groundLayers;
 
   void AddShadow(const glm::mat4& world, const engine::Look& look) {
     // A flattened blob under the look's centre, as wide as the look's footprint.
@@ -106,7 +129,7 @@ struct Collector {
 
   void AddLook(const engine::GameObject& g, const engine::Look& look, const glm::mat4& world) {
     PoseState pose;
-    if (look.pose != engine::PoseRole::None) pose = PoseOf(g.GetComponentInParent<engine::Animator>(), now);
+    if (look.pose != engine::PoseRole::None) pose = PoseOf(animator, now);
     const glm::mat4 posed = glm::translate(world, look.offset) * PoseTransform(look.pose, pose, look.phase, look.size);
     parts.clear();
     ShapeParts(look, parts);
@@ -116,7 +139,7 @@ struct Collector {
       color = {color.r + (1 - color.r) * k, color.g + (1 - color.g) * k, color.b + (1 - color.b) * k, color.a};
     }
     // The field itself is drawn with the ground's pattern (tiles, the road), not as a plain solid.
-    const bool ground = look.shape == engine::LookShape::Box && engine::Layers::LayerToName(g.layer) == "GD";
+    const bool ground = look.shape == engine::LookShape::Box && groundLayers.Is(g.layer);
     for (const auto& [mesh, local] : parts)
       (ground ? out.ground : out.solids[static_cast<size_t>(mesh)]).push_back({posed * local, color});
     if (look.castShadow && shadows) AddShadow(world, look);
@@ -157,7 +180,12 @@ struct Collector {
     const glm::mat4 world = WorldMatrix(g);
     if (const auto* body = g.GetComponent<engine::FracturableBody>(); body && body->demolished) hideLooks = true;
     const float outerGlow = glow;
-    if (flash && *flash)
+    const engine::Animator* outerAnimator = animator;
+    if (const auto* own = g.GetComponent<engine::Animator>()) animator = own;
+    // A part that is only looks is no unit: the flash is asked of the others alone.
+    const bool onlyLooks = std::all_of(g.Components().begin(), g.Components().end(),
+                                       [](const auto& c) { return typeid(*c) == typeid(engine::Look); });
+    if (flash && *flash && !onlyLooks)
       if (const float f = (*flash)(g); f > glow) glow = f;
     bool hasLook = false;
     for (const auto& c : g.Components()) {
@@ -171,16 +199,17 @@ struct Collector {
         AddParticles(g, *ps);
       }
     }
-    if (!hasLook && engine::Layers::LayerToName(g.layer) == "GD") AddGroundFromCollider(g, world);
+    if (!hasLook && groundLayers.Is(g.layer)) AddGroundFromCollider(g, world);
     for (size_t i = 0; i < g.ChildCount(); ++i)
       if (const engine::GameObject* child = g.Child(i)) Visit(*child, hideLooks);
     glow = outerGlow;
+    animator = outerAnimator;
   }
 };
 
-void FindGround(const engine::GameObject& g, GroundInfo& info) {
+void FindGround(const engine::GameObject& g, GroundInfo& info, GroundLayers& layers) {
   if (!g.ActiveSelf()) return;
-  if (engine::Layers::LayerToName(g.layer) == "GD") {
+  if (layers.Is(g.layer)) {
     if (const auto* box = g.GetComponent<engine::BoxCollider>()) {
       const glm::mat4 m = WorldMatrix(g);
       const float top = (m * glm::vec4(box->center + Vec3(0, box->size.y * 0.5f, 0), 1.0f)).y;
@@ -194,7 +223,7 @@ void FindGround(const engine::GameObject& g, GroundInfo& info) {
       }
   }
   for (size_t i = 0; i < g.ChildCount(); ++i)
-    if (const engine::GameObject* child = g.Child(i)) FindGround(*child, info);
+    if (const engine::GameObject* child = g.Child(i)) FindGround(*child, info, layers);
 }
 
 constexpr SideColours kStandard{
@@ -403,21 +432,24 @@ FlashOf FlashFrom(const game::Feedback& feedback, float now) {
 void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash, Palette palette) {
   out.Clear();
   GroundInfo ground;
-  for (const auto& root : scene.Roots()) FindGround(*root, ground);
+  GroundLayers layers;
+  for (const auto& root : scene.Roots()) FindGround(*root, ground, layers);
   out.groundY = ground.found ? ground.top : 0.0f;
   if (ground.style) {
     out.look = LookOf(*ground.style, ground.styleWorld);
     RoadTriangles(out.look, out.groundY + 0.01f, out.road, out.roadMiddle);
   }
-  Collector c{now, out, nullptr, true, palette, {}, 0};
+  Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}};
+  c.groundLayers = layers;
   c.flash = &flash;
   for (const auto& root : scene.Roots()) c.Visit(*root, false);
 }
 
 void CollectObject(const engine::GameObject& object, float now, DrawList& out, Palette palette) {
   out.Clear();
-  Collector c{now, out, nullptr, true, palette, {}, 0};
+  Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}};
   c.shadows = false;
+  if (const engine::GameObject* above = object.Parent()) c.animator = above->GetComponentInParent<engine::Animator>();
   c.Visit(object, false);
 }
 

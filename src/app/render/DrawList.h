@@ -126,7 +126,8 @@ void RoadTriangles(const GroundLook& look, float y, std::vector<RoadVertex>& out
 glm::mat4 WorldMatrix(const engine::GameObject& g);
 
 /// How bright an object is drawn beyond its colours: 0 as authored, 1 white (a unit just hit).
-/// Read for every object with looks below it; none means 0 everywhere.
+/// Read for every object with more than looks on it (a part made of looks alone is no unit), and
+/// carried down to the looks below it; none means 0 everywhere.
 using FlashOf = std::function<float(const engine::GameObject&)>;
 /// The flash of the units the feedback saw hit, at game time `now`; it reads `feedback`, so use
 /// it while that lives (one frame's collection).
