@@ -3,6 +3,8 @@
 // towers stand round the opening while the rubble flies.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TestSupport.h"
 #include "app/ShippedSession.h"
 #include "app/render/DrawList.h"
@@ -18,7 +20,10 @@ TEST_F(GateLooks, OnlyTheDoorBurstsTheWallStands) {
   MakeEngine(def);
   Eng().LoadScene("Battle");
   int levels = 0;
-  for (const auto& root : Eng().ActiveScene().Roots()) {
+  // The roots as they stand before any breaking: the fragments of a broken gate join the roots.
+  std::vector<engine::GameObject*> roots;
+  for (const auto& root : Eng().ActiveScene().Roots()) roots.push_back(root.get());
+  for (engine::GameObject* root : roots) {
     engine::GameObject* gate = root->Find("Gate");
     if (!gate) continue;
     ++levels;
