@@ -129,6 +129,9 @@ bool ViewRig::On() const { return engine_.Setting("view") == "follow"; }
 void ViewRig::Reset() {
   engaged_.clear();
   fight_.reset();
+  framing_.reset();
+  nextFraming_ = 0;
+  gate_ = {};
   moving_ = false;
   aimSpeed_ = Vec3(0, 0, 0);
   logSizeSpeed_ = pitchSpeed_ = zoomSpeed_ = 0;
@@ -234,11 +237,14 @@ void ViewRig::Late(float dt) {
   TakeEvents(now);
   const GameManager* gm = GameManager::instance.Get();
   std::optional<Vec3> gate;
-  if (const engine::GameObject* goal = engine_.ActiveScene().FindWithTag("Finish")) gate = goal->Position() + Vec3(0, 0, 1);
+  if (const engine::GameObject* g = gate_.Get(); !g || !g->ActiveInHierarchy() || g->IsDestroyPending())
+    gate_ = engine_.ActiveScene().FindWithTag("Finish");
+  if (const engine::GameObject* goal = gate_.Get()) gate = goal->Position() + Vec3(0, 0, 1);
   // The battle is on once its army is listed; before it (the home screen) the scene's view stands.
   const bool battle = gm && (!gm->targetsForPlayer.empty() || !engaged_.empty());
   if (battle) FindFight(now, gate);
   else fight_.reset();
+  if (!fight_) framing_.reset();  // a new fight is framed at once
 
   const Quat base = camera->Owner().Rotation();
   const Vec3 basePosition = camera->Owner().Position();
@@ -262,7 +268,11 @@ void ViewRig::Late(float dt) {
     const Quat turned = base * engine::FromEuler({kExtraPitch, 0, 0});
     const engine::Vec2 screen = engine::Screen::Size();
     const Lens lens{fov, (camera->viewportSize.x * screen.x) / std::max(camera->viewportSize.y * screen.y, 1.0f)};
-    const Framing framing = FrameFight(turned, lens, *fight_, gate);
+    if (!framing_ || now >= nextFraming_) {
+      framing_ = FrameFight(turned, lens, *fight_, gate);
+      nextFraming_ = now + kFramingSeconds;
+    }
+    const Framing& framing = *framing_;
     wantAim = framing.aim;
     wantZoom = framing.zoom;
     wantLogSize = std::log(framing.distance * std::tan(glm::radians(fov * framing.zoom) * 0.5f));

@@ -68,6 +68,7 @@ class ViewRig final : public engine::FrameHook {
  public:
   static constexpr float kExtraPitch = 4;           ///< degrees more steeply down than the scene's camera
   static constexpr float kMaxTurnSpeed = 20;        ///< degrees per second
+  static constexpr double kFramingSeconds = 0.1;    ///< how often the framing is searched for again
   static constexpr float kMaxTurnAcceleration = 40; ///< degrees per second, per second
   /// The aim's travel, in heights of the view (at the aim) per second: a third of the screen.
   static constexpr float kMaxPan = 0.35f;
@@ -119,6 +120,11 @@ class ViewRig final : public engine::FrameHook {
   std::unordered_map<uint32_t, Engaged> engaged_;  // by object slot index
   engine::ObjectId camera_;  // the camera the offset was set on
   std::optional<engine::Vec3> fight_;
+  // The framing searched for last and when it is due again: the search runs ten times a second,
+  // the easing every frame.
+  std::optional<Framing> framing_;
+  double nextFraming_ = 0;
+  engine::Ref<engine::GameObject> gate_;  // the level's goal, found once per scene
   bool moving_ = false;  // the view has left the scene camera's own since the camera woke
   engine::Vec3 aim_{0, 0, 0};
   engine::Vec3 aimSpeed_{0, 0, 0};
