@@ -1398,7 +1398,8 @@ def canvas():
 
 CONTROL_BG = [0.14, 0.18, 0.28, 0.92]
 FINGER = 124  # the least side of a control: 44.8 CSS px on a 390-wide phone (its scale is 390/1080)
-SETTING_STEP = FINGER + 8  # nine rows and CLOSE fit under the title
+SETTING_STEP = FINGER + 8  # eleven rows and CLOSE fit under the title in a frame nearly the screen's height
+SETTING_BESIDE = 140  # from the first row's centre up to the title's, from the last row's down to CLOSE
 SETTING_ROWS = [  # object, label, operation
     ("SoundToggle", "SoundLabel", "ToggleSound"),
     ("VolumeRow", "VolumeLabel", None),
@@ -1409,6 +1410,7 @@ SETTING_ROWS = [  # object, label, operation
     ("SpeedToggle", "SpeedLabel", "ToggleSpeed"),
     ("HintsToggle", "HintsLabel", "ToggleHints"),
     ("ScreenShakeToggle", "ScreenShakeLabel", "ToggleScreenShake"),
+    ("ReduceMotionToggle", "ReduceMotionLabel", "ToggleReduceMotion"),
 ]
 
 
@@ -1445,7 +1447,11 @@ def setting_row(name, text_name, op, y):
 
 
 def overlay_controls():
-    rows = [setting_row(n, t, op, 515 - i * SETTING_STEP) for i, (n, t, op) in enumerate(SETTING_ROWS)]
+    # The rows, the title above them and CLOSE below, centred on the screen in a frame around them all.
+    first = (len(SETTING_ROWS) - 1) * SETTING_STEP // 2
+    last = first - (len(SETTING_ROWS) - 1) * SETTING_STEP
+    frame = first - last + 2 * SETTING_BESIDE + 200
+    rows = [setting_row(n, t, op, first - i * SETTING_STEP) for i, (n, t, op) in enumerate(SETTING_ROWS)]
     return [
         obj("OnboardingHand", [rect((0.5, 0), (0.5, 0), (0.5, 0.5), (-390, 380), (150, 150)),
                                comp("Image", sprite="hand", color=[1, 1, 1, 0.95], raycastTarget=False)], active=False),
@@ -1461,10 +1467,10 @@ def overlay_controls():
                    [label("Label", "SETTINGS", (0, 0), (580, 110), 64)]),
         ], active=False),
         obj("SettingsPanel", [fill(), comp("Image", sprite="", color=[0.03, 0.04, 0.08, 0.75])], [
-            obj("Frame", [centered((0, 0), (900, 1560)), comp("Image", sprite="panel", color=[0.05, 0.07, 0.12, 0.95])]),
-            label("Title", "SETTINGS", (0, 650), (800, 120), 84, [1, 0.85, 0.25, 1]),
+            obj("Frame", [centered((0, 0), (900, frame)), comp("Image", sprite="panel", color=[0.05, 0.07, 0.12, 0.95])]),
+            label("Title", "SETTINGS", (0, first + SETTING_BESIDE), (800, 120), 84, [1, 0.85, 0.25, 1]),
         ] + rows + [
-            button("CloseSettingsButton", (0, -672), (420, FINGER), "Canvas/Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
+            button("CloseSettingsButton", (0, last - SETTING_BESIDE), (420, FINGER), "Canvas/Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
                    "button", [label("Label", "CLOSE", (0, 0), (400, 90), 52)]),
         ], active=False),
     ]
@@ -1481,7 +1487,8 @@ def controls_objects():
                               colourBlindText=s + "ColourBlindToggle/ColourBlindLabel",
                               showFpsText=s + "ShowFpsToggle/ShowFpsLabel", speedText=s + "SpeedToggle/SpeedLabel",
                               hintsText=s + "HintsToggle/HintsLabel",
-                              screenShakeText=s + "ScreenShakeToggle/ScreenShakeLabel"),
+                              screenShakeText=s + "ScreenShakeToggle/ScreenShakeLabel",
+                              reduceMotionText=s + "ReduceMotionToggle/ReduceMotionLabel"),
                          comp("Onboarding", hand="Canvas/OnboardingHand", gameplayPanel="Canvas/GameplayPanel",
                               buttonsMark="Canvas/ActionButtonsPanel/MeeleButton", buttonsPoint=[-390, 400],
                               fieldPoint=[0, 900])]),

@@ -35,6 +35,7 @@ void GameControls::Describe(engine::TypeBuilder<GameControls>& t) {
       .Field("speedText", &GameControls::speedText)
       .Field("hintsText", &GameControls::hintsText)
       .Field("screenShakeText", &GameControls::screenShakeText)
+      .Field("reduceMotionText", &GameControls::reduceMotionText)
       .Op("Pause", &GameControls::Pause)
       .Op("Resume", &GameControls::Resume)
       .Op("TogglePause", &GameControls::TogglePause)
@@ -49,7 +50,8 @@ void GameControls::Describe(engine::TypeBuilder<GameControls>& t) {
       .Op("ToggleColourBlind", &GameControls::ToggleColourBlind)
       .Op("ToggleShowFps", &GameControls::ToggleShowFps)
       .Op("ToggleHints", &GameControls::ToggleHints)
-      .Op("ToggleScreenShake", &GameControls::ToggleScreenShake);
+      .Op("ToggleScreenShake", &GameControls::ToggleScreenShake)
+      .Op("ToggleReduceMotion", &GameControls::ToggleReduceMotion);
 }
 
 void GameControls::Awake() {
@@ -111,6 +113,7 @@ void GameControls::Refresh() {
   SetLabel(showFpsText, "FRAME RATE: " + OnOff(Read(settings::kShowFps)));
   SetLabel(hintsText, "HINTS: " + OnOff(Read(settings::kHints)));
   SetLabel(screenShakeText, "SCREEN SHAKE: " + OnOff(Read(settings::kScreenShake)));
+  SetLabel(reduceMotionText, "REDUCE MOTION: " + OnOff(Read(settings::kReduceMotion)));
   if (engine::GameObject* fps = fpsLabel.Get()) fps->SetActive(Read(settings::kShowFps) != 0);
 }
 
@@ -154,6 +157,7 @@ void GameControls::ToggleVibration() { Flip(settings::kVibration); }
 void GameControls::ToggleColourBlind() { Flip(settings::kColourBlind); }
 void GameControls::ToggleShowFps() { Flip(settings::kShowFps); }
 void GameControls::ToggleScreenShake() { Flip(settings::kScreenShake); }
+void GameControls::ToggleReduceMotion() { Flip(settings::kReduceMotion); }
 // Off, every hint goes (the first-run hand is marked as done); on again, the first-run hints
 // show again until they are answered: the hand until the next placement, the walls pulse until
 // the walls control is pressed.

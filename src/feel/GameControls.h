@@ -38,6 +38,7 @@ class GameControls : public engine::Component, public engine::FrameHook {
   engine::Ref<engine::Text> speedText;
   engine::Ref<engine::Text> hintsText;
   engine::Ref<engine::Text> screenShakeText;
+  engine::Ref<engine::Text> reduceMotionText;
 
   static void Describe(engine::TypeBuilder<GameControls>& t);
   void Awake() override;
@@ -60,6 +61,7 @@ class GameControls : public engine::Component, public engine::FrameHook {
   void ToggleShowFps();
   void ToggleHints();  ///< "Settings.Hints"; on again, the first-run hints show again until answered
   void ToggleScreenShake();  ///< "Settings.ScreenShake": the view's shake at the gate and a boss's blows
+  void ToggleReduceMotion();  ///< "Settings.ReduceMotion": no shake, flashes or flying numbers, fewer particles
 
  private:
   void Write(const SettingKey& key, int32_t value);
