@@ -36,7 +36,8 @@ struct SheetPlace {
                            engine::Member("anchorMax", &SheetPlace::anchorMax), engine::Member("pivot", &SheetPlace::pivot),
                            engine::Member("anchoredPosition", &SheetPlace::anchoredPosition),
                            engine::Member("sizeDelta", &SheetPlace::sizeDelta), engine::Member("fontSize", &SheetPlace::fontSize),
-                           engine::Member("hidden", &SheetPlace::hidden), engine::Member("mirrors", &SheetPlace::mirrors));
+                           engine::Member("hidden", &SheetPlace::hidden),
+                           engine::Member("mirrors", &SheetPlace::mirrors));
   }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "TestSupport.h"
 #include "app/Bot.h"
 #include "app/Replay.h"
+#include "app/Scenario.h"
 #include "app/Session.h"
 #include "app/ShippedSession.h"
 #include "app/render/BoxList.h"
@@ -38,10 +40,12 @@ struct Hands {
   std::unique_ptr<app::Session> session;
   engine::Vec2 screen;
 
-  Hands(engine::Vec2 size, int32_t left) : screen(size) {
+  /// `before` runs before the scene loads (a recorder starts there).
+  Hands(engine::Vec2 size, int32_t left, const std::function<void(Hands&)>& before = {}) : screen(size) {
     session = std::make_unique<app::Session>(ShippedSessionOptions(prefs.path));
     session->Engine().Prefs().SetInt(game::settings::kLeftHanded.key, left);
     session->SetScreen(screen);
+    if (before) before(*this);
     std::string error;
     if (!session->Load(error)) throw std::runtime_error(error);
     RunFor(0.3);
@@ -188,6 +192,47 @@ TEST(HandMirror, TheBotPlaysTheSameBattleWithEitherHand) {
   EXPECT_EQ(left.killed, right.killed);
   EXPECT_EQ(left.lost, right.lost);
   EXPECT_EQ(left.checkpoints, right.checkpoints);
+}
+
+// A left-handed session's recording keeps the hand with its preferences: replayed, its touches
+// on the mirrored row and the top right's speed button press the same controls, to the digest.
+TEST(HandMirror, ALeftHandedRecordingReplaysToItsDigest) {
+  std::string text;
+  {
+    std::unique_ptr<app::Recorder> recorder;
+    Hands h({540, 960}, 1, [&recorder](Hands& at) {
+      app::Session& s = *at.session;
+      const std::string scene = app::ResolveScene(ShippedSessionOptions(at.prefs.path));
+      recorder = std::make_unique<app::Recorder>(s.Engine(), app::StartOf(s.Engine(), scene));
+      s.called = [&recorder](const std::string& object, const std::string& op) { recorder->Call(object, op); };
+      s.stored = [&recorder](const std::string& key, int32_t value) { recorder->Store(key, value); };
+    });
+    h.session->TapToPlay();
+    h.RunFor(0.1);
+    const engine::Vec2 melee = h.Rect("Canvas/ActionButtonsPanel/MeeleButton").Center();
+    EXPECT_GT(melee.x, 270) << "left-handed, the melee control stands on the right";
+    h.Press("Canvas/ActionButtonsPanel/MeeleButton");
+    const engine::Vec2 field{270, 560};
+    h.session->PointerDown(field);
+    h.RunFor(0.5);
+    h.session->PointerUp(field);
+    h.RunFor(0.5);
+    h.Press("Canvas/GameplayPanel/SpeedButton");
+    EXPECT_EQ(h.Eng().StepsPerFrame(), 2);
+    h.RunFor(2);
+    text = recorder->Text();
+    h.session->called = nullptr;
+    h.session->stored = nullptr;
+    recorder.reset();  // before the engine it hooks into goes
+  }
+  EXPECT_NE(text.find("\"Settings.LeftHanded\":1"), std::string::npos) << "the hand is in the recording's preferences";
+  app::RunOptions o;
+  o.assetsFolder = testing_support::ShippedAssets();
+  try {
+    app::RunScenario(app::ParseScenario(text, "left.json"), o);
+  } catch (const std::exception& e) {
+    FAIL() << e.what();
+  }
 }
 
 }  // namespace
