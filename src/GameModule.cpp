@@ -25,6 +25,7 @@
 #include "deploy/UpgradeReferanceScript.h"
 #include "feel/GameControls.h"
 #include "feel/GroundStyle.h"
+#include "feel/HandMirror.h"
 #include "feel/LevelCards.h"
 #include "feel/LevelHint.h"
 #include "feel/LevelStars.h"
@@ -88,6 +89,7 @@ void RegisterGameTypes() {
   BATTLE_REGISTER_TYPE(Test);
   // The player's controls and hints beside the battle.
   BATTLE_REGISTER_TYPE(GameControls);
+  BATTLE_REGISTER_TYPE(HandMirror);
   BATTLE_REGISTER_TYPE(Onboarding);
   BATTLE_REGISTER_TYPE(ShopSheet);
   BATTLE_REGISTER_TYPE(ShopGoal);

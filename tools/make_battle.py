@@ -1390,7 +1390,7 @@ def canvas():
         obj("AlertIcon", [top((0, -200), (160, 160)), comp("Image", sprite="alert", color=[1, 0.25, 0.2, 1],
                                                           raycastTarget=False)],
             [label("Mark", "!", (0, 0), (160, 160), 120)], active=False),
-    ] + overlay_controls() + controls_objects() + shop_objects() + stars_objects()))
+    ] + overlay_controls() + controls_objects() + shop_objects() + stars_objects() + hand_objects()))
 
 
 # ---- the player's controls beside the battle: pause, speed, settings, the first-run hint --------------
@@ -1398,7 +1398,8 @@ def canvas():
 
 CONTROL_BG = [0.14, 0.18, 0.28, 0.92]
 FINGER = 124  # the least side of a control: 44.8 CSS px on a 390-wide phone (its scale is 390/1080)
-SETTING_STEP = FINGER + 8  # nine rows and CLOSE fit under the title
+SETTING_STEP = FINGER + 8  # eleven rows and CLOSE fit under the title in a frame nearly the screen's height
+SETTING_BESIDE = 140  # from the first row's centre up to the title's, from the last row's down to CLOSE
 SETTING_ROWS = [  # object, label, operation
     ("SoundToggle", "SoundLabel", "ToggleSound"),
     ("VolumeRow", "VolumeLabel", None),
@@ -1409,6 +1410,8 @@ SETTING_ROWS = [  # object, label, operation
     ("SpeedToggle", "SpeedLabel", "ToggleSpeed"),
     ("HintsToggle", "HintsLabel", "ToggleHints"),
     ("ScreenShakeToggle", "ScreenShakeLabel", "ToggleScreenShake"),
+    ("ReduceMotionToggle", "ReduceMotionLabel", "ToggleReduceMotion"),
+    ("LeftHandedToggle", "LeftHandedLabel", "ToggleLeftHanded"),
 ]
 
 
@@ -1445,7 +1448,11 @@ def setting_row(name, text_name, op, y):
 
 
 def overlay_controls():
-    rows = [setting_row(n, t, op, 515 - i * SETTING_STEP) for i, (n, t, op) in enumerate(SETTING_ROWS)]
+    # The rows, the title above them and CLOSE below, centred on the screen in a frame around them all.
+    first = (len(SETTING_ROWS) - 1) * SETTING_STEP // 2
+    last = first - (len(SETTING_ROWS) - 1) * SETTING_STEP
+    frame = first - last + 2 * SETTING_BESIDE + 200
+    rows = [setting_row(n, t, op, first - i * SETTING_STEP) for i, (n, t, op) in enumerate(SETTING_ROWS)]
     return [
         obj("OnboardingHand", [rect((0.5, 0), (0.5, 0), (0.5, 0.5), (-390, 380), (150, 150)),
                                comp("Image", sprite="hand", color=[1, 1, 1, 0.95], raycastTarget=False)], active=False),
@@ -1461,10 +1468,10 @@ def overlay_controls():
                    [label("Label", "SETTINGS", (0, 0), (580, 110), 64)]),
         ], active=False),
         obj("SettingsPanel", [fill(), comp("Image", sprite="", color=[0.03, 0.04, 0.08, 0.75])], [
-            obj("Frame", [centered((0, 0), (900, 1560)), comp("Image", sprite="panel", color=[0.05, 0.07, 0.12, 0.95])]),
-            label("Title", "SETTINGS", (0, 650), (800, 120), 84, [1, 0.85, 0.25, 1]),
+            obj("Frame", [centered((0, 0), (900, frame)), comp("Image", sprite="panel", color=[0.05, 0.07, 0.12, 0.95])]),
+            label("Title", "SETTINGS", (0, first + SETTING_BESIDE), (800, 120), 84, [1, 0.85, 0.25, 1]),
         ] + rows + [
-            button("CloseSettingsButton", (0, -672), (420, FINGER), "Canvas/Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
+            button("CloseSettingsButton", (0, last - SETTING_BESIDE), (420, FINGER), "Canvas/Controls", "CloseSettings", [0.55, 0.2, 0.2, 1],
                    "button", [label("Label", "CLOSE", (0, 0), (400, 90), 52)]),
         ], active=False),
     ]
@@ -1481,7 +1488,9 @@ def controls_objects():
                               colourBlindText=s + "ColourBlindToggle/ColourBlindLabel",
                               showFpsText=s + "ShowFpsToggle/ShowFpsLabel", speedText=s + "SpeedToggle/SpeedLabel",
                               hintsText=s + "HintsToggle/HintsLabel",
-                              screenShakeText=s + "ScreenShakeToggle/ScreenShakeLabel"),
+                              screenShakeText=s + "ScreenShakeToggle/ScreenShakeLabel",
+                              reduceMotionText=s + "ReduceMotionToggle/ReduceMotionLabel",
+                              leftHandedText=s + "LeftHandedToggle/LeftHandedLabel", handMirror="Canvas/Hands"),
                          comp("Onboarding", hand="Canvas/OnboardingHand", gameplayPanel="Canvas/GameplayPanel",
                               buttonsMark="Canvas/ActionButtonsPanel/MeeleButton", buttonsPoint=[-390, 400],
                               fieldPoint=[0, 900])]),
@@ -1566,9 +1575,12 @@ def upgrade_panel():
     ], active=False)
 
 
-def sheet_place(path, pos, size, font=0, anchors=((0.5, 0.5), (0.5, 0.5), (0.5, 0.5))):
-    return dict(object=path, anchorMin=list(anchors[0]), anchorMax=list(anchors[1]), pivot=list(anchors[2]),
-                anchoredPosition=list(pos), sizeDelta=list(size), fontSize=font)
+def sheet_place(path, pos, size, font=0, anchors=((0.5, 0.5), (0.5, 0.5), (0.5, 0.5)), mirrors=False):
+    place = dict(object=path, anchorMin=list(anchors[0]), anchorMax=list(anchors[1]), pivot=list(anchors[2]),
+                 anchoredPosition=list(pos), sizeDelta=list(size), fontSize=font)
+    if mirrors:  # the sheet's columns follow the left hand's mirrored row
+        place["mirrors"] = True
+    return place
 
 
 def sheet_places():
@@ -1578,13 +1590,13 @@ def sheet_places():
     places += [dict(object=SHOP_PANEL + "/" + name, hidden=True) for name in ("Blocker", "Heading", "Wallet")]
     for i, k in enumerate(barred_kinds()):
         entry = SHOP_PANEL + "/" + k["shop"]["entry"]
-        places.append(sheet_place(entry, (SHEET_ROW_X, SHEET_ROW_Y[i]), SHEET_ROW))
+        places.append(sheet_place(entry, (SHEET_ROW_X, SHEET_ROW_Y[i]), SHEET_ROW, mirrors=True))
         for part, (pos, size, font) in SHEET_ENTRY.items():
             places.append(sheet_place(entry + "/" + part, pos, size, font))
         places += [sheet_place(entry + "/L%d" % n, (90 + 24 * n, 28), (20, 20)) for n in range(1, 7)]
     close_w = SHEET_SIZE[0] // 2 - (SHEET_ROW_X + SHEET_ROW[0] // 2) - 20
     close_x = SHEET_SIZE[0] // 2 - 10 - close_w // 2
-    places += [sheet_place(SHOP_PANEL + "/CloseUpgradeButton", (close_x, 0), (close_w, SHEET_SIZE[1] - 16)),
+    places += [sheet_place(SHOP_PANEL + "/CloseUpgradeButton", (close_x, 0), (close_w, SHEET_SIZE[1] - 16), mirrors=True),
                sheet_place(SHOP_PANEL + "/CloseUpgradeButton/Label", (0, 0), (close_w - 8, 80), 36)]
     return places
 
@@ -1600,6 +1612,16 @@ def shop_objects():
                     for p in ends],
              wallet=SHOP_PANEL + "/Wallet"),
     ])]
+
+# ---- either hand: the action row and the controls beside it mirrored for the left thumb ---------------
+# HandMirror mirrors these in their parents while "Settings.LeftHanded" is on: the row's controls
+# (SHOP to the left edge), the pause and speed buttons to the top right, the cash to the top left
+# and the level between them; the shop's sheet mirrors its own columns (its places marked so).
+
+def hand_objects():
+    row = ["Canvas/ActionButtonsPanel/" + k["control"] for k in KINDS] + ["Canvas/ActionButtonsPanel/UpgradeButton"]
+    top = ["Canvas/GameplayPanel/" + n for n in ("PauseButton", "SpeedButton", "LevelLabel")]
+    return [obj("Hands", [comp("HandMirror", objects=row + top + ["Canvas/CashPanel", "Canvas/FpsLabel"], sheet="Canvas/Shop")])]
 
 # ---- the stars of each level: earned on a win, kept at their best, shown on the end and home screens ----
 

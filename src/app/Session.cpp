@@ -85,6 +85,15 @@ bool Session::SetSetting(std::string_view name, int32_t value, std::string& prob
   return false;
 }
 
+bool Session::OfferReduceMotion(bool platformReduces) {
+  engine::Preferences& prefs = engine_->Prefs();
+  const game::SettingKey& key = game::settings::kReduceMotion;
+  if (!platformReduces || prefs.HasKey(key.key)) return false;
+  prefs.SetInt(key.key, 1);
+  if (stored) stored(key.key, 1);
+  return true;
+}
+
 bool Session::ToggleSound() {
   engine::Preferences& prefs = engine_->Prefs();
   const bool on = game::ReadSetting(prefs, game::settings::kSound) == 0;

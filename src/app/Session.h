@@ -68,6 +68,10 @@ class Session {
   /// "music", "volume" in percent, "vibration"), unless that value is stored already. False, with
   /// the reason in `problem`, for an unknown name or a value outside the setting's range.
   bool SetSetting(std::string_view name, int32_t value, std::string& problem);
+  /// The platform's reduced-motion preference: while the player has stored no choice of their
+  /// own, a platform that asks for reduced motion turns "Settings.ReduceMotion" on (stored, so
+  /// the settings panel shows it and can turn it off again). Returns whether it was stored.
+  bool OfferReduceMotion(bool platformReduces);
   /// What the renderer shows beside the battle (health bars, hits, falls), read after every frame.
   const game::Feedback& Feedback() const { return *feedback_; }
   /// The view that follows the fight (idle where the engine's setting "view" is not "follow").

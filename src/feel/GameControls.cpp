@@ -35,6 +35,9 @@ void GameControls::Describe(engine::TypeBuilder<GameControls>& t) {
       .Field("speedText", &GameControls::speedText)
       .Field("hintsText", &GameControls::hintsText)
       .Field("screenShakeText", &GameControls::screenShakeText)
+      .Field("reduceMotionText", &GameControls::reduceMotionText)
+      .Field("leftHandedText", &GameControls::leftHandedText)
+      .Field("handMirror", &GameControls::handMirror)
       .Op("Pause", &GameControls::Pause)
       .Op("Resume", &GameControls::Resume)
       .Op("TogglePause", &GameControls::TogglePause)
@@ -49,7 +52,9 @@ void GameControls::Describe(engine::TypeBuilder<GameControls>& t) {
       .Op("ToggleColourBlind", &GameControls::ToggleColourBlind)
       .Op("ToggleShowFps", &GameControls::ToggleShowFps)
       .Op("ToggleHints", &GameControls::ToggleHints)
-      .Op("ToggleScreenShake", &GameControls::ToggleScreenShake);
+      .Op("ToggleScreenShake", &GameControls::ToggleScreenShake)
+      .Op("ToggleReduceMotion", &GameControls::ToggleReduceMotion)
+      .Op("ToggleLeftHanded", &GameControls::ToggleLeftHanded);
 }
 
 void GameControls::Awake() {
@@ -111,6 +116,8 @@ void GameControls::Refresh() {
   SetLabel(showFpsText, "FRAME RATE: " + OnOff(Read(settings::kShowFps)));
   SetLabel(hintsText, "HINTS: " + OnOff(Read(settings::kHints)));
   SetLabel(screenShakeText, "SCREEN SHAKE: " + OnOff(Read(settings::kScreenShake)));
+  SetLabel(reduceMotionText, "REDUCE MOTION: " + OnOff(Read(settings::kReduceMotion)));
+  SetLabel(leftHandedText, "LEFT-HANDED: " + OnOff(Read(settings::kLeftHanded)));
   if (engine::GameObject* fps = fpsLabel.Get()) fps->SetActive(Read(settings::kShowFps) != 0);
 }
 
@@ -154,6 +161,11 @@ void GameControls::ToggleVibration() { Flip(settings::kVibration); }
 void GameControls::ToggleColourBlind() { Flip(settings::kColourBlind); }
 void GameControls::ToggleShowFps() { Flip(settings::kShowFps); }
 void GameControls::ToggleScreenShake() { Flip(settings::kScreenShake); }
+void GameControls::ToggleReduceMotion() { Flip(settings::kReduceMotion); }
+void GameControls::ToggleLeftHanded() {
+  Flip(settings::kLeftHanded);
+  if (HandMirror* mirror = handMirror.Get()) mirror->Apply();
+}
 // Off, every hint goes (the first-run hand is marked as done); on again, the first-run hints
 // show again until they are answered: the hand until the next placement, the walls pulse until
 // the walls control is pressed.

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "flow/FeelEvents.h"
+#include "feel/HandMirror.h"
 #include "feel/Settings.h"
 #include "platform/Component.h"
 #include "platform/FrameHook.h"
@@ -38,6 +39,9 @@ class GameControls : public engine::Component, public engine::FrameHook {
   engine::Ref<engine::Text> speedText;
   engine::Ref<engine::Text> hintsText;
   engine::Ref<engine::Text> screenShakeText;
+  engine::Ref<engine::Text> reduceMotionText;
+  engine::Ref<engine::Text> leftHandedText;
+  engine::Ref<HandMirror> handMirror;  ///< lays the row out again when the hand changes
 
   static void Describe(engine::TypeBuilder<GameControls>& t);
   void Awake() override;
@@ -60,6 +64,8 @@ class GameControls : public engine::Component, public engine::FrameHook {
   void ToggleShowFps();
   void ToggleHints();  ///< "Settings.Hints"; on again, the first-run hints show again until answered
   void ToggleScreenShake();  ///< "Settings.ScreenShake": the view's shake at the gate and a boss's blows
+  void ToggleReduceMotion();  ///< "Settings.ReduceMotion": no shake, flashes or flying numbers, fewer particles
+  void ToggleLeftHanded();    ///< "Settings.LeftHanded": the action row and its neighbours mirrored
 
  private:
   void Write(const SettingKey& key, int32_t value);

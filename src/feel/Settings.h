@@ -33,8 +33,15 @@ inline constexpr SettingKey kHints{"Settings.Hints", 1, 0, 1};
 inline constexpr SettingKey kWallsPressed{"Onboarding.WallsPressed", 0, 0, 1};  ///< the walls control was pressed once
 /// The short shake of the view at the gate's shatter and a boss's blows (off for the motion-sick).
 inline constexpr SettingKey kScreenShake{"Settings.ScreenShake", 1, 0, 1};
-inline constexpr SettingKey kAll[] = {kSound,   kSoundVolume,      kMusic, kVibration,   kColourBlind,
-                                      kShowFps, kSpeed, kOnboardingPlaced, kHints, kWallsPressed, kScreenShake};
+/// Reduced motion: no shake, no hit flashes, no flying numbers and a quarter of the particles.
+/// Only the drawing changes; the battle is the same battle.
+inline constexpr SettingKey kReduceMotion{"Settings.ReduceMotion", 0, 0, 1};
+/// The action row and the controls beside it mirrored left-right, for the left thumb.
+inline constexpr SettingKey kLeftHanded{"Settings.LeftHanded", 0, 0, 1};
+inline constexpr SettingKey kAll[] = {kSound,        kSoundVolume,  kMusic,        kVibration,
+                                      kColourBlind,  kShowFps,      kSpeed,        kOnboardingPlaced,
+                                      kHints,        kWallsPressed, kScreenShake,  kReduceMotion,
+                                      kLeftHanded};
 }  // namespace settings
 
 /// The stored value, or the key's default when nothing is stored or the stored value is out of

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "feel/Settings.h"
 #include "flow/GameController.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/RectTransform.h"
 #include "platform/UI.h"
@@ -41,6 +43,7 @@ void ShopSheet::OnStateChange(const StateChangeEvent& e) { Apply(e.state == Game
 
 void ShopSheet::Apply(bool sheet) {
   inSheet_ = sheet;
+  const bool left = ReadSetting(engine::Engine::Current().Prefs(), settings::kLeftHanded) != 0;
   for (size_t i = 0; i < places.size() && i < usable_.size(); ++i) {
     engine::GameObject* g = places[i].object.Get();
     auto* rect = g && usable_[i] ? g->GetComponent<engine::RectTransform>() : nullptr;
@@ -58,6 +61,12 @@ void ShopSheet::Apply(bool sheet) {
       rect->pivot = p.pivot;
       rect->anchoredPosition = p.anchoredPosition;
       rect->sizeDelta = p.sizeDelta;
+      if (left && p.mirrors) {
+        rect->anchorMin.x = 1.0f - p.anchorMax.x;
+        rect->anchorMax.x = 1.0f - p.anchorMin.x;
+        rect->pivot.x = 1.0f - p.pivot.x;
+        rect->anchoredPosition.x = -p.anchoredPosition.x;
+      }
     } else {
       rect->anchorMin = a.anchorMin;
       rect->anchorMax = a.anchorMax;

@@ -27,13 +27,17 @@ struct SheetPlace {
   engine::Vec2 sizeDelta{100, 100};
   float fontSize = 0;   ///< its text's size in the sheet; 0 keeps the authored size
   bool hidden = false;  ///< not shown in the sheet (its rectangle is then left alone)
+  /// Mirrored left-right in its parent for the left hand ("Settings.LeftHanded"): the sheet's
+  /// columns, so its close button stands over the mirrored row's SHOP.
+  bool mirrors = false;
 
   static constexpr auto Fields() {
     return std::make_tuple(engine::Member("object", &SheetPlace::object), engine::Member("anchorMin", &SheetPlace::anchorMin),
                            engine::Member("anchorMax", &SheetPlace::anchorMax), engine::Member("pivot", &SheetPlace::pivot),
                            engine::Member("anchoredPosition", &SheetPlace::anchoredPosition),
                            engine::Member("sizeDelta", &SheetPlace::sizeDelta), engine::Member("fontSize", &SheetPlace::fontSize),
-                           engine::Member("hidden", &SheetPlace::hidden));
+                           engine::Member("hidden", &SheetPlace::hidden),
+                           engine::Member("mirrors", &SheetPlace::mirrors));
   }
 };
 
@@ -46,7 +50,7 @@ class ShopSheet : public engine::Component {
   void OnDestroy() override;
   void OnStateChange(const StateChangeEvent& e);
 
-  /// Lays the panel out as the sheet (true) or as authored (false).
+  /// Lays the panel out as the sheet (true, for the stored hand) or as authored (false).
   void Apply(bool sheet);
   bool InSheet() const { return inSheet_; }
 

@@ -292,7 +292,8 @@ void ViewRig::Late(float dt) {
   Vec3 shake{0, 0, 0};
   shakeNow_ = 0;
   const double age = now - shakeStart_;
-  if (age >= 0 && age < shakeSeconds_ && ReadSetting(engine_.Prefs(), settings::kScreenShake) != 0) {
+  if (age >= 0 && age < shakeSeconds_ && ReadSetting(engine_.Prefs(), settings::kScreenShake) != 0 &&
+      ReadSetting(engine_.Prefs(), settings::kReduceMotion) == 0) {
     const float fade = 1.0f - static_cast<float>(age / shakeSeconds_);
     const float a = shakeAmplitude_ * fade * fade;
     const float t = static_cast<float>(age);

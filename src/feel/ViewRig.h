@@ -7,7 +7,7 @@
 // the screen with its units standing tall and the gate still above the action row, and eases
 // towards it no faster than a player can follow, looking down more steeply than the scene's
 // camera so the troops do not hide their own targets. A short shake marks the gate's shatter
-// and a boss's blows, unless "Settings.ScreenShake" is off.
+// and a boss's blows, unless "Settings.ScreenShake" is off or "Settings.ReduceMotion" on.
 //
 // Everything it does follows from the battle's state and the fixed frame time: a replay or a
 // shot sees the very same view. It runs where the engine's setting "view" is "follow", which

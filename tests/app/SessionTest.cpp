@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "app/Session.h"
 #include "app/ShippedSession.h"
+#include "feel/Settings.h"
 #include "flow/GameController.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -170,6 +171,23 @@ TEST_F(ShippedSession, SettingsByNameAreCheckedAgainstTheirRangeAndNotRewritten)
   std::string problem;
   EXPECT_TRUE(s.SetSetting("volume", 100, problem));
   EXPECT_EQ(writes.size(), 4u) << "the same value again is no write";
+}
+
+// The platform's reduced-motion preference is the default only: it turns the setting on while
+// the player has stored nothing, and never overrides what they chose.
+TEST_F(ShippedSession, ThePlatformsReducedMotionIsTheDefaultUntilThePlayerChooses) {
+  std::vector<std::pair<std::string, int32_t>> writes;
+  s.stored = [&](const std::string& key, int32_t value) { writes.emplace_back(key, value); };
+  engine::Preferences& store = s.Engine().Prefs();
+  const char* key = game::settings::kReduceMotion.key;
+  EXPECT_FALSE(s.OfferReduceMotion(false));
+  EXPECT_FALSE(store.HasKey(key)) << "motion on is the default already";
+  EXPECT_TRUE(s.OfferReduceMotion(true));
+  EXPECT_EQ(store.GetInt(key, -1), 1);
+  store.SetInt(key, 0);  // the player turned it off in the settings panel
+  EXPECT_FALSE(s.OfferReduceMotion(true));
+  EXPECT_EQ(store.GetInt(key, -1), 0);
+  EXPECT_EQ(writes, (std::vector<std::pair<std::string, int32_t>>{{key, 1}}));
 }
 
 #ifdef BATTLE_DESKTOP

@@ -111,6 +111,7 @@ struct Collector {
   /// The animator nearest above the object being visited (its own included): what poses its looks.
   const engine::Animator* animator = nullptr;
   GroundLayers groundLayers;
+  bool fewParticles = false;  ///< reduced motion: a quarter of each system's particles
 
   void AddShadow(const glm::mat4& world, const engine::Look& look) {
     // A flattened blob under the look's centre, as wide as the look's footprint.
@@ -157,7 +158,7 @@ struct Collector {
     const float t = std::clamp(p.time / std::max(p.duration, 1e-3f), 0.0f, 1.0f);
     const float travel = 1.0f - (1.0f - t) * (1.0f - t);  // fast out, slowing down
     const Vec3 origin = g.Position();
-    const int32_t count = std::min<int32_t>(p.count, 256);
+    const int32_t count = ThinnedParticles(std::min<int32_t>(p.count, 256), fewParticles);
     for (int32_t i = 0; i < count; ++i) {
       const uint32_t h = Hash(g.Id().index * 2654435761U + static_cast<uint32_t>(i) * 40503U);
       const float yaw = Unit(h) * 2 * kPi;
@@ -243,6 +244,10 @@ bool SameColour(engine::Color a, engine::Color b) {
 }
 
 }  // namespace
+
+bool ReduceMotionFor(const engine::Preferences& prefs) {
+  return game::ReadSetting(prefs, game::settings::kReduceMotion) == 1;
+}
 
 Palette PaletteFor(const engine::Preferences& prefs) {
   return game::ReadSetting(prefs, game::settings::kColourBlind) == 1 ? Palette::ColourBlind : Palette::Standard;
@@ -429,7 +434,8 @@ FlashOf FlashFrom(const game::Feedback& feedback, float now) {
   return [&feedback, now](const engine::GameObject& g) { return feedback.Flash(g.Id(), now); };
 }
 
-void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash, Palette palette) {
+void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash, Palette palette,
+                  bool fewParticles) {
   out.Clear();
   GroundInfo ground;
   GroundLayers layers;
@@ -439,7 +445,7 @@ void CollectScene(const engine::Scene& scene, float now, DrawList& out, const Fl
     out.look = LookOf(*ground.style, ground.styleWorld);
     RoadTriangles(out.look, out.groundY + 0.01f, out.road, out.roadMiddle);
   }
-  Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}};
+  Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}, fewParticles};
   c.groundLayers = layers;
   c.flash = &flash;
   for (const auto& root : scene.Roots()) c.Visit(*root, false);
@@ -447,7 +453,7 @@ void CollectScene(const engine::Scene& scene, float now, DrawList& out, const Fl
 
 void CollectObject(const engine::GameObject& object, float now, DrawList& out, Palette palette) {
   out.Clear();
-  Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}};
+  Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}, false};
   c.shadows = false;
   if (const engine::GameObject* above = object.Parent()) c.animator = above->GetComponentInParent<engine::Animator>();
   c.Visit(object, false);

@@ -40,6 +40,12 @@ struct SideColours {
 };
 /// The palette the player chose ("Settings.ColourBlind" 1), else the standard one.
 Palette PaletteFor(const engine::Preferences& prefs);
+/// Whether the player asked for reduced motion ("Settings.ReduceMotion" 1): no hit flashes, no
+/// flying numbers, a quarter of the particles (the view's shake is the view rig's to drop).
+bool ReduceMotionFor(const engine::Preferences& prefs);
+/// How many of `count` particles are drawn: all, or with reduced motion a quarter (at least one
+/// of any).
+constexpr int32_t ThinnedParticles(int32_t count, bool few) { return few && count > 0 ? (count + 3) / 4 : count; }
 /// Standard's troop and enemy colours are the ones tools/make_battle.py gives the models (taken
 /// from assets/sides.json when the renderer is built).
 const SideColours& SideColoursOf(Palette palette);
@@ -133,9 +139,10 @@ using FlashOf = std::function<float(const engine::GameObject&)>;
 /// it while that lives (one frame's collection).
 FlashOf FlashFrom(const game::Feedback& feedback, float now);
 
-/// Collects every visible solid of the scene (objects under a canvas are UI, not world).
+/// Collects every visible solid of the scene (objects under a canvas are UI, not world);
+/// `fewParticles` (reduced motion) keeps a quarter of each particle system's particles.
 void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash = {},
-                  Palette palette = Palette::Standard);
+                  Palette palette = Palette::Standard, bool fewParticles = false);
 /// Collects one object and everything under it (no ground, no shadows), as the scene would draw it.
 void CollectObject(const engine::GameObject& object, float now, DrawList& out, Palette palette = Palette::Standard);
 

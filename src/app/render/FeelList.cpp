@@ -230,7 +230,7 @@ void CollectDamageNumbers(const game::Feedback& feedback, const glm::mat4& vp, V
 }  // namespace
 
 void CollectFeel(const game::Feedback& feedback, const glm::mat4& vp, Vec2 screen, float uiScale, Vec2 cashTarget,
-                 float now, std::vector<UiCommand>& ui, DrawList& world, Palette palette) {
+                 float now, std::vector<UiCommand>& ui, DrawList& world, Palette palette, bool reduceMotion) {
   const float k = std::max(uiScale, 0.2f);
   const SideColours& sides = SideColoursOf(palette);
   // Health bars over every hurt unit, in its side's colour, on a dark track.
@@ -246,7 +246,7 @@ void CollectFeel(const game::Feedback& feedback, const glm::mat4& vp, Vec2 scree
     const float pad = std::max(1.5f, 2.5f * k);
     Rect(ui, at - half - Vec2(pad), at + half + Vec2(pad), {0.05f, 0.06f, 0.09f, 0.85f}, half.y + pad);
     Color fill = m.enemy ? sides.enemyBar : sides.troopBar;
-    if (feedback.Flash(g->Id(), now) > 0) fill = {1, 1, 1, 1};
+    if (!reduceMotion && feedback.Flash(g->Id(), now) > 0) fill = {1, 1, 1, 1};
     Rect(ui, at - half, {at.x - half.x + 2 * half.x * f, at.y + half.y}, fill, half.y);
   }
   for (const game::Burst& b : feedback.Bursts()) {
@@ -255,6 +255,7 @@ void CollectFeel(const game::Feedback& feedback, const glm::mat4& vp, Vec2 scree
     switch (b.kind) {
       case game::Burst::Kind::Damage: break;  // laid out together below
       case game::Burst::Kind::Cash: {
+        if (reduceMotion) break;  // the cash label itself counts it
         // "+10" rises from the fallen unit, then flies to the cash label.
         const float t = std::clamp(age / static_cast<float>(game::Feedback::kCashSeconds), 0.0f, 1.0f);
         Vec2 from;
@@ -266,23 +267,23 @@ void CollectFeel(const game::Feedback& feedback, const glm::mat4& vp, Vec2 scree
       }
       case game::Burst::Kind::Death: {
         const float t = std::clamp(age / static_cast<float>(game::Feedback::kPuffSeconds), 0.0f, 1.0f);
-        Puff(world, b.world + Vec3(0, 0.6f, 0), t, b.seed, 14, 1.6f, 0.45f, {0.92f, 0.92f, 0.9f, 0.9f}, 1.8f);
+        Puff(world, b.world + Vec3(0, 0.6f, 0), t, b.seed, ThinnedParticles(14, reduceMotion), 1.6f, 0.45f, {0.92f, 0.92f, 0.9f, 0.9f}, 1.8f);
         break;
       }
       case game::Burst::Kind::Dust: {
         const float t = std::clamp(age / static_cast<float>(game::Feedback::kDustSeconds), 0.0f, 1.0f);
-        Puff(world, b.world, t, b.seed, 12, 1.5f, 0.32f, {0.78f, 0.68f, 0.5f, 0.85f}, 0.5f);
+        Puff(world, b.world, t, b.seed, ThinnedParticles(12, reduceMotion), 1.5f, 0.32f, {0.78f, 0.68f, 0.5f, 0.85f}, 0.5f);
         break;
       }
       case game::Burst::Kind::Shatter: {
         const float t = std::clamp(age / static_cast<float>(game::Feedback::kShatterSeconds), 0.0f, 1.0f);
-        Puff(world, b.world + Vec3(0, 1.5f, 0), t, b.seed, 40, 7.0f, 0.7f, {0.55f, 0.48f, 0.4f, 1.0f}, 4.0f);
-        Puff(world, b.world + Vec3(0, 0.5f, 0), t, b.seed + 1, 24, 5.0f, 0.9f, {0.85f, 0.82f, 0.78f, 0.7f}, 2.0f);
+        Puff(world, b.world + Vec3(0, 1.5f, 0), t, b.seed, ThinnedParticles(40, reduceMotion), 7.0f, 0.7f, {0.55f, 0.48f, 0.4f, 1.0f}, 4.0f);
+        Puff(world, b.world + Vec3(0, 0.5f, 0), t, b.seed + 1, ThinnedParticles(24, reduceMotion), 5.0f, 0.9f, {0.85f, 0.82f, 0.78f, 0.7f}, 2.0f);
         break;
       }
     }
   }
-  CollectDamageNumbers(feedback, vp, screen, k, now, sides, ui);
+  if (!reduceMotion) CollectDamageNumbers(feedback, vp, screen, k, now, sides, ui);
 }
 
 }  // namespace app::render

@@ -23,10 +23,12 @@ namespace app::render {
 /// `viewProjection` is the camera's (world to clip), `screen` the viewport in pixels, `uiScale`
 /// the canvas's scale factor (so text and bars grow with the HUD), `cashTarget` where the "+10"
 /// fly to (the cash label's centre, pixels). Bars and damage numbers take the side colours of
-/// `palette`, matching the units' own.
+/// `palette`, matching the units' own. With `reduceMotion` nothing flies and nothing flashes: no
+/// damage numbers, no "+10", bars keep their colour when hit, and the puffs keep a quarter of
+/// their particles.
 void CollectFeel(const game::Feedback& feedback, const glm::mat4& viewProjection, engine::Vec2 screen, float uiScale,
                  engine::Vec2 cashTarget, float now, std::vector<UiCommand>& ui, DrawList& world,
-                 Palette palette = Palette::Standard);
+                 Palette palette = Palette::Standard, bool reduceMotion = false);
 
 /// The numbers of the attempt on the end screen that shows (enemies defeated, troops lost, cash
 /// earned, time), between its title and its first button so they never cover a control; none

@@ -56,17 +56,18 @@ void CollectFrame(engine::Engine& engine, engine::Vec2 screen, const game::Feedb
   const float now = static_cast<float>(engine.Time());
   // The player's palette, read every frame so a toggle shows at once; the store is only read.
   const Palette palette = PaletteFor(engine.Prefs());
+  const bool still = ReduceMotionFor(engine.Prefs());
   const float unit = UiUnit(scene, out.screen);
   if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy()) {
     FlashOf flash;
-    if (feedback) flash = FlashFrom(*feedback, now);
-    CollectScene(scene, now, out.list, flash, palette);
+    if (feedback && !still) flash = FlashFrom(*feedback, now);
+    CollectScene(scene, now, out.list, flash, palette, still);
     out.view = ViewOf(*cam, out.screen);
     out.world = true;
     out.skyFrom = SkyFrom(out.view);
     if (feedback)
       CollectFeel(*feedback, out.view.projection * out.view.view, out.view.viewportSize, unit, CashTarget(scene, out.screen),
-                  now, out.ui, out.list, palette);
+                  now, out.ui, out.list, palette, still);
   }
   CollectWallsPulse(unit, out.ui);
   std::vector<UiCommand> hud = CollectUi(scene, out.screen);

@@ -118,6 +118,10 @@ EM_JS(int, SettingFromPage, (const char* name), {
   var n = parseInt(v, 10);
   return (n >= 0 && n <= 999 && String(n) === v) ? n : -1;
 });
+// The platform's reduced-motion preference: the default of the game's own setting.
+EM_JS(int, PagePrefersReducedMotion, (), {
+  try { return (window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches) ? 1 : 0; } catch (e) { return 0; }
+});
 // The Web Audio context under emscripten's OpenAL, resumed inside the gesture that opened it.
 EM_JS(void, ResumeAudio, (), {
   if (typeof AL !== "undefined" && AL.currentCtx && AL.currentCtx.audioCtx.state !== "running") AL.currentCtx.audioCtx.resume();
@@ -242,6 +246,7 @@ void ApplyPageSettings() {
     std::string problem;
     if (!web->session->SetSetting(param, v, problem)) std::cerr << "battle: ?" << param << "=" << v << " " << problem << "; ignored\n";
   }
+  web->session->OfferReduceMotion(PagePrefersReducedMotion() != 0);
 }
 
 // The first touch (or click, or key) opens the sound: the browser lets a page start audio only
