@@ -680,22 +680,28 @@ def r4(v):
     return [round(c, 3) for c in v]
 
 
-def rock_chunks(w, d, h, dice, at=(0, 0)):
-    """Irregular rock inside a w x d footprint around `at`: boulders of uneven height along its
-    long side, each with a smaller block on its shoulder, and stones at their feet."""
+def along_footprint(w, d, at, looks):
+    """The long side and the depth of a w x d footprint around `at`, and put(u, v, y, su, sy, sv,
+    color), which adds a box to `looks` at u along the long side and v across it."""
     along_x = w >= d
     length, depth = (w, d) if along_x else (d, w)
-    n = max(1, int(round(length / 2.4)))
-    seg = length / n
     ax, az = at
-    looks = []
 
     def put(u, v, y, su, sy, sv, color):
-        # u along the rock's length, v across it.
         size = (su, sy, sv) if along_x else (sv, sy, su)
         off = (ax + u, y, az + v) if along_x else (ax + v, y, az + u)
         looks.append(look("Box", r4(size), r4(off), color))
 
+    return length, depth, put
+
+
+def rock_chunks(w, d, h, dice, at=(0, 0)):
+    """Irregular rock inside a w x d footprint around `at`: boulders of uneven height along its
+    long side, each with a smaller block on its shoulder, and stones at their feet."""
+    looks = []
+    length, depth, put = along_footprint(w, d, at, looks)
+    n = max(1, int(round(length / 2.4)))
+    seg = length / n
     for i in range(n):
         c = -length / 2 + seg * (i + 0.5)
         bw, bd, bh = seg * dice.next(0.8, 1.0), depth * dice.next(0.75, 1.0), h * dice.next(0.7, 1.0)
@@ -713,18 +719,10 @@ def rock_chunks(w, d, h, dice, at=(0, 0)):
 def ruin_blocks(w, d, h, dice, at=(0, 0)):
     """A broken stretch of old wall in a w x d footprint around `at`: piers of dressed stone of
     uneven height, coping stones on the ones still standing, a fallen block at their feet."""
-    along_x = w >= d
-    length, depth = (w, d) if along_x else (d, w)
+    looks = []
+    length, depth, put = along_footprint(w, d, at, looks)
     n = max(2, int(round(length / 1.1)))
     seg = length / n
-    ax, az = at
-    looks = []
-
-    def put(u, v, y, su, sy, sv, color):
-        size = (su, sy, sv) if along_x else (sv, sy, su)
-        off = (ax + u, y, az + v) if along_x else (ax + v, y, az + u)
-        looks.append(look("Box", r4(size), r4(off), color))
-
     for i in range(n):
         c = -length / 2 + seg * (i + 0.5)
         ph = h * (dice.next(0.35, 0.6) if i % 3 == 1 else dice.next(0.75, 1.0))
