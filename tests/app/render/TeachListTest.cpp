@@ -27,14 +27,7 @@ using app::render::UiCommand;
 constexpr engine::Vec2 kScreen{540, 960};
 
 std::unique_ptr<app::Session> Battle(const testing_support::TempDir& prefs, int32_t level) {
-  game::RegisterGameTypes();
-  auto s = std::make_unique<app::Session>(testing_support::ShippedSessionOptions(prefs.path));
-  s->Engine().Prefs().SetInt("LevelNumber", level - 1);
-  s->SetScreen(kScreen);
-  std::string error;
-  if (!s->Load(error)) throw std::runtime_error(error);
-  for (int i = 0; i < 2; ++i) s->Frame(0.02);
-  return s;
+  return testing_support::ShippedBattle(prefs.path, level, kScreen);
 }
 
 engine::ScreenRect RectOf(app::Session& s, const std::string& path) {
