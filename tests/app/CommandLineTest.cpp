@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -211,16 +212,29 @@ TEST(CommandLine, WindowWithoutSoundSaysSoOnceAndRefusesAMistypedScene) {
   TempDir dir;
   // xvfb-run -a takes the first free display from its start number, and two started at once can
   // both take the same one: this test starts well away from the replay test's (the default, 99).
-  const std::string window = "env -u ALSOFT_LOGLEVEL ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -n 140 -s '-screen 0 640x480x24' " + Binary() +
-                             " window --frames 3 --width 96 --height 160 --prefs '" + dir.path.string() + "' --assets '" +
-                             ShippedAssets().string() + "'";
-  const CommandResult r = Shell(window + " 2>&1 >/dev/null");
+  // The window runs from a script that prints its exit status, so that xvfb-run's own status
+  // (it reports a failed clean-up of its temporary folder now and then) does not stand for it.
+  const auto inXvfb = [&](const std::string& extra) {
+    const std::filesystem::path script = dir.path / "window.sh";
+    {
+      std::ofstream out(script);
+      out << "'" << Binary() << "' window --frames 3 --width 96 --height 160 --prefs '" << dir.path.string()
+          << "' --assets '" << ShippedAssets().string() << "'" << extra << " 2>&1 >/dev/null\necho \"exit status $?\"\n";
+    }
+    CommandResult r = Shell("env -u ALSOFT_LOGLEVEL ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -n 140 -s '-screen 0 640x480x24' sh '" +
+                            script.string() + "' 2>&1");
+    const size_t at = r.out.rfind("exit status ");
+    r.status = at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + 12);
+    if (at != std::string::npos) r.out.erase(at);
+    return r;
+  };
+  const CommandResult r = inXvfb("");
   ASSERT_EQ(r.status, 0) << r.out;
   for (const std::string& line : Lines(r.out)) {
     EXPECT_EQ(line.rfind("ALSA lib", 0), std::string::npos) << r.out;
     EXPECT_EQ(line.rfind("battle window: ", 0), 0u) << "a line that is not ours: " << line;
   }
-  const CommandResult typo = Shell(window + " --scene Batle 2>&1 >/dev/null");
+  const CommandResult typo = inXvfb(" --scene Batle");
   EXPECT_EQ(typo.status, 2) << typo.out;
   EXPECT_NE(typo.out.find("battle window: no scene \"Batle\" in "), std::string::npos) << typo.out;
 }
