@@ -24,9 +24,7 @@ bash scripts/sound-check.sh --build build/test --out build/sound
 CXX=clang++ CC=clang cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBATTLE_SANITIZE=ON \
   -DBATTLE_FUZZ=ON "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" > /dev/null
 cmake --build build/sanitize
-# Mesa's software renderer draws on one thread here: LeakSanitizer's check at a process's end
-# stops every thread, and once in a while crashed while a renderer thread was on its way out.
-LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --label-exclude python
 BATTLE_FUZZ_BUILD=build/sanitize bash scripts/fuzz.sh "${BATTLE_FUZZ_SECONDS:-15}"
 bash scripts/wasm-replay.sh
