@@ -177,6 +177,11 @@ TEST_F(GlPictures, BlobShadowsDarkenTheGroundOnceWhereTheyOverlapAndFadeOutAtThe
 }
 
 TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {
+#ifdef BATTLE_TEST_LSAN
+  // After this test LeakSanitizer's check at the process's end crashes now and then ("Tracer
+  // caught signal 11", with Mesa's driver loaded); the normal build runs it.
+  GTEST_SKIP() << "run in the normal build";
+#endif
   Gl gl(270, 480);
   if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
   engine::LogCapture quiet;
