@@ -117,7 +117,7 @@ int RunShot(const ShotOptions& o) {
     return 1;
   }
   render::GlRenderer renderer;
-  if (!renderer.Init(render::FindFont(), error)) {
+  if (!renderer.Init(render::FindFonts(o.session.engine.assetsFolder), error)) {
     std::cerr << "battle shot: " << error << "\n";
     return 1;
   }
@@ -135,7 +135,8 @@ int RunShot(const ShotOptions& o) {
     // The texts are laid out with the renderer's font, as they were drawn (none without one).
     render::Font font;
     std::string fontError;
-    if (const std::string fontPath = render::FindFont(); !fontPath.empty()) font.Load(fontPath, fontError);
+    if (const render::FontSources fonts = render::FindFonts(o.session.engine.assetsFolder); !fonts.files.empty())
+      font.Load(fonts, fontError);
     const render::ScreenBoxes boxes = render::CollectBoxes(
         session.Engine().ActiveScene(), {static_cast<float>(o.width), static_cast<float>(o.height)},
         static_cast<float>(session.Engine().Time()), &font, &session.Feedback());

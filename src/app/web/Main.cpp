@@ -459,7 +459,7 @@ int main() {
   if (std::filesystem::exists(std::string(kPrefsFolder) + "/prefs.json.damaged")) KeepDamagedPrefs();
   ShowStoreProblems();
   web->savedPrefs = web->session->Engine().Prefs().All();
-  if (!web->renderer.Init(app::render::FindFont(), error)) {
+  if (!web->renderer.Init(app::render::FindFonts(web->session->Engine().Def().assetsFolder), error)) {
     std::cerr << "battle: " << error << "\n";
     return 1;
   }
