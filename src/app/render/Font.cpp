@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
-#include <nlohmann/json.hpp>
+#include "platform/JsonInput.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -326,6 +325,10 @@ FontSources FindFonts(const std::filesystem::path& assets) {
   return sources;
 }
 
+namespace {
+constexpr size_t kMostLanguageBytes = 4u << 20;  // a language's strings are some kilobytes
+}  // namespace
+
 std::vector<char32_t> LanguageCodePoints(const std::filesystem::path& folder, std::vector<std::string>& problems) {
   std::vector<char32_t> codes;
   std::error_code ec;
@@ -338,9 +341,14 @@ std::vector<char32_t> LanguageCodePoints(const std::filesystem::path& folder, st
     for (size_t at = 0; at < text.size();) codes.push_back(NextCodePoint(text, at));
   };
   for (const auto& file : files) {
-    std::ifstream in(file);
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    engine::Json doc;
+    try {
+      doc = engine::ParseJson(engine::ReadFileAtMost(file, kMostLanguageBytes, "the language file"));
+    } catch (const std::exception& e) {  // JsonSyntaxError, FileReadError
+      problems.push_back(file.string() + ": " + e.what());
+      continue;
+    }
+    if (!doc.is_object()) {
       problems.push_back(file.string() + ": not a JSON object");
       continue;
     }

@@ -295,7 +295,8 @@ TEST(LanguageCodePoints, ReadsNamesStringsAndPluralFormsAndNamesBrokenFiles) {
   const std::vector<char32_t> codes = app::render::LanguageCodePoints(lang, problems);
   EXPECT_EQ(Hex(codes), Hex(std::u32string(U"GHio\u0420\u0434\u0436\u0443\u0449")));
   ASSERT_EQ(problems.size(), 2u);
-  EXPECT_EQ(problems[0], (lang / "broken.json").string() + ": not a JSON object");
+  EXPECT_EQ(problems[0].rfind((lang / "broken.json").string() + ": line 1, column ", 0), 0u) << problems[0];
+  EXPECT_NE(problems[0].find("not valid JSON"), std::string::npos) << problems[0];
   EXPECT_EQ(problems[1], (lang / "flat.json").string() + ": no \"strings\" object");
 }
 
