@@ -32,10 +32,13 @@ else()
     message(STATUS "Fonts: no ${BATTLE_CJK_FONT} (fonts-noto-cjk): Japanese and Chinese text has no glyphs")
   endif()
   file(GLOB BATTLE_LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/lang/*.json)
+  # The list of language files, rewritten only when it changes: a file taken away cuts again too.
+  string(REPLACE ";" "\n" BATTLE_LANGUAGE_LIST "${BATTLE_LANGUAGE_FILES}")
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fonts-languages.txt CONTENT "${BATTLE_LANGUAGE_LIST}\n")
   add_custom_command(OUTPUT ${BATTLE_CUT_FONTS}
     COMMAND ${BATTLE_FONT_PYTHON} ${CMAKE_SOURCE_DIR}/tools/cut_fonts.py --lang ${CMAKE_SOURCE_DIR}/assets/lang
             --out ${BATTLE_FONT_FOLDER} ${BATTLE_FONT_ARGS}
-    DEPENDS ${CMAKE_SOURCE_DIR}/tools/cut_fonts.py ${BATTLE_LANGUAGE_FILES}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/cut_fonts.py ${BATTLE_LANGUAGE_FILES} ${CMAKE_BINARY_DIR}/fonts-languages.txt
     COMMENT "Cutting the fonts to the glyphs of the language files")
   add_custom_target(battle_fonts ALL DEPENDS ${BATTLE_CUT_FONTS})
 endif()
