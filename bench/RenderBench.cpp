@@ -7,6 +7,9 @@
 //                   (1 on, 0 off), on its home screen (B 0) or in the battle (B 1): on against off
 //                   prices the teaching hints (the card with its unit drawn from its model, the
 //                   walls glow)
+//   FontBake        reading and baking the game's fonts into the atlas at start: ASCII, the signs
+//                   and every character of the language files (counters "glyphs", the code points
+//                   asked for beyond ASCII, and "atlas", its texels in millions)
 // Counters: "draws" solid instances per frame, "digest" a hash of every object's world position
 // after the frames (drawing reads the battle and never changes it: the digest is the battle's).
 #include <benchmark/benchmark.h>
@@ -123,6 +126,24 @@ void ShippedScreen(benchmark::State& state) {
   }
 }
 
+void FontBake(benchmark::State& state) {
+  const app::render::FontSources fonts = app::render::FindFonts(BATTLE_DEFAULT_ASSETS);
+  if (fonts.files.empty()) {
+    state.SkipWithError("no font (scripts/setup.sh)");
+    return;
+  }
+  app::render::Font font;
+  std::string error;
+  for (auto _ : state) {
+    if (!font.Load(fonts, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  state.counters["glyphs"] = static_cast<double>(fonts.codePoints.size());
+  state.counters["atlas"] = static_cast<double>(font.Atlas().size()) / 1e6;
+}
+
 }  // namespace
 
 // Fixed counts (the same frame again and again: the battle does not move on), so that each
@@ -131,3 +152,4 @@ void ShippedScreen(benchmark::State& state) {
 BENCHMARK(RenderBuild)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderFrame)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShippedScreen)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FontBake)->Unit(benchmark::kMillisecond);
