@@ -80,8 +80,8 @@ def main():
     options.name_IDs = [0, 1, 2, 3, 4, 5, 6]  # the copyright and the names, for the licence
     options.notdef_outline = True
     options.drop_tables += ["FFTM"]  # a font editor's timestamps
-    for spec, out_name in zip(args.fonts, NAMES):
-        path, _, face = spec.partition(":")
+    for given, out_name in zip(args.fonts, NAMES):
+        path, _, face = given.partition(":")
         if not os.path.isfile(path):
             fail(f"no font file {path}")
         font = TTFont(path, fontNumber=int(face or 0), lazy=False)
