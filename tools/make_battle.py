@@ -294,9 +294,15 @@ def troop_common(kind, health, speed, stopping, extra, model, rider_obj=None, fi
         pf[key] = {"template": name}
     if "firePoint" in pf and any(k in (prefabs or {}) for k in ("bulletPrefab", "BowArrowPrefab", "StoneThrowPrefab", "PanzerBombPrefab")):
         pf["firePoint"] = "FirePoint"
+    return unit_parts(comp("PlayerForce", **pf), comp("HealthSystem", Health=health, isEnemyForce=True), speed,
+                      stopping, controller, extra, model, rider_obj, fire_height=1.3)
+
+
+def unit_parts(brain, health, speed, stopping, controller, extra, model, rider_obj, fire_height):
+    """The components and children every unit has: its brain and health, legs, animator and body."""
     comps = [
-        comp("PlayerForce", **pf),
-        comp("HealthSystem", Health=health, isEnemyForce=True),
+        brain,
+        health,
         comp("NavMeshAgent", speed=speed, stoppingDistance=stopping, radius=0.45),
         comp("Animator", controller=controller),
         comp("SphereCollider", radius=0.5, center=[0, 0.9, 0]),
@@ -304,7 +310,7 @@ def troop_common(kind, health, speed, stopping, extra, model, rider_obj=None, fi
     children = [model]
     if rider_obj is not None:
         children.append(rider_obj)
-    children.append(obj("FirePoint", position=[0, 1.3, 0.6]))
+    children.append(obj("FirePoint", position=[0, fire_height, 0.6]))
     return comps, children
 
 
@@ -434,17 +440,9 @@ def enemy(name, kind, health, stopping, extra, model, rider_obj=None, thrower=Fa
                   animator3=controller + "C", animator4=controller + "D")
     if rider_obj is not None:
         ai["HorseRider"] = "Rider"
-    comps = [
-        comp("EnemyAi", **ai),
-        comp("HealthSystem", Health=health, isPlayerForce=True),
-        comp("NavMeshAgent", speed=3, stoppingDistance=stopping, radius=0.45),
-        comp("Animator", controller=controller + ("A" if variants else "")),
-        comp("SphereCollider", radius=0.5, center=[0, 0.9, 0]),
-    ] + extra
-    children = [model]
-    if rider_obj is not None:
-        children.append(rider_obj)
-    children.append(obj("FirePoint", position=[0, 1.6, 0.6]))
+    comps, children = unit_parts(comp("EnemyAi", **ai), comp("HealthSystem", Health=health, isPlayerForce=True), 3,
+                                 stopping, controller + ("A" if variants else ""), extra, model, rider_obj,
+                                 fire_height=1.6)
     return obj(name, comps, children, layer="Enemy")
 
 
