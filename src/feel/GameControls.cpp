@@ -68,6 +68,11 @@ void GameControls::Awake() {
     if (const auto bad = InvalidSetting(eng.Prefs(), key))
       engine::Log::Warning(std::string("setting ") + key.key + " holds " + std::to_string(*bad) + ", outside " +
                            std::to_string(key.min) + ".." + std::to_string(key.max) + "; using " + std::to_string(key.fallback));
+  if (const std::string platform = eng.Setting(settings::kPlatformLanguageSetting);
+      !platform.empty() && !LanguageIndex(platform))
+    engine::Log::Warning(std::string("the platform's language \"") + platform + "\" (setting \"" +
+                         settings::kPlatformLanguageSetting + "\") is none of the game's languages (" + LanguageCodes() +
+                         "); using en");
   if (const auto bad = InvalidLanguage(eng.Prefs()))
     engine::Log::Warning(std::string("setting ") + settings::kLanguageKey + " holds " + std::to_string(*bad) +
                          ", no language (0.." + std::to_string(std::size(settings::kLanguages) - 1) + "); using " +

@@ -180,13 +180,23 @@ TEST_F(ControlsTest, ADamagedLanguageIsReportedAndReadAsThePlatformsUntilTheRowI
   const std::string label = R"({"dump": {"label": "%", "paths": ["Canvas/SettingsPanel/LanguageButton/LanguageLabel"]}})";
   const engine::Json r = Run(R"({"scene": "Battle", "settings": {"language": "ru"}, "prefs": {"Settings.Language": 42},
     "steps": [{"frames": 2}, {"press": "HomeSettingsButton"}, )" + label + R"(, {"press": "LanguageButton"}, )" + label + "]}");
-  std::vector<std::string> warnings;
-  for (const auto& l : r["log"])
-    if (l["kind"] == "warning") warnings.push_back(l["text"]);
-  EXPECT_EQ(warnings, std::vector<std::string>{"setting Settings.Language holds 42, no language (0..7); using ru"});
+  const auto warnings = [](const engine::Json& run) {
+    std::vector<std::string> out;
+    for (const auto& l : run["log"])
+      if (l["kind"] == "warning") out.push_back(l["text"]);
+    return out;
+  };
+  EXPECT_EQ(warnings(r), std::vector<std::string>{"setting Settings.Language holds 42, no language (0..7); using ru"});
   EXPECT_EQ(r["dumps"][0]["state"]["objects"][0]["components"][1]["text"], "LANGUAGE: RUSSIAN");
   EXPECT_EQ(r["dumps"][1]["state"]["objects"][0]["components"][1]["text"], "LANGUAGE: JAPANESE");
   EXPECT_EQ(r["prefs"]["Settings.Language"], 6);
+  // A platform's language that is none of the game's is said, and English stands for it.
+  TempDir fresh;
+  const engine::Json other = Run(R"({"scene": "Battle", "settings": {"language": "tlh"},
+    "steps": [{"frames": 2}, {"press": "HomeSettingsButton"}, )" + label + "]}", fresh.path);
+  EXPECT_EQ(warnings(other), std::vector<std::string>{"the platform's language \"tlh\" (setting \"language\") is none of "
+                                                     "the game's languages (en, es, pt-BR, fr, de, ru, ja, zh-Hans); using en"});
+  EXPECT_EQ(other["dumps"][0]["state"]["objects"][0]["components"][1]["text"], "LANGUAGE: ENGLISH");
 }
 
 TEST_F(ControlsTest, TheHandPointsAtTheButtonsThenTheFieldUntilTheFirstPlacement) {

@@ -281,6 +281,14 @@ TEST(Translate, EveryTextTheShippedScreensDrawIsInTheEnglishTableAndEnglishDraws
       EXPECT_TRUE(english.Entries().contains(t)) << m.name << ": \"" << c.text << "\" (as \"" << t << "\") is not in en.json";
       seen.insert(t);
     }
+    // The same frame in Russian draws the same texts, every one of them looked up, each in its place.
+    s.session->Engine().Prefs().SetInt(game::settings::kLanguageKey, *game::LanguageIndex("ru"));
+    const auto russian = s.Texts();
+    ASSERT_EQ(russian.size(), texts.size()) << m.name;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(russian[i].english, texts[i].text) << m.name;
+      EXPECT_EQ(russian[i].rect.min, texts[i].rect.min) << m.name << ": " << texts[i].text;
+    }
   }
   EXPECT_GE(seen.size(), 40u) << "the screens drew their texts";
 }
