@@ -20,7 +20,11 @@
 #include "app/render/FrameList.h"
 #include "app/render/Translate.h"
 #include "app/render/UiList.h"
+#include "feel/LevelCards.h"
+#include "feel/LevelHint.h"
+#include "feel/LossTip.h"
 #include "feel/Settings.h"
+#include "feel/ShopGoal.h"
 #include "platform/EventSystem.h"
 #include "platform/GameObject.h"
 #include "platform/Preferences.h"
@@ -183,13 +187,15 @@ struct Screen {
   std::unique_ptr<app::Session> session;
   std::unique_ptr<app::Bot> bot;
 
-  Screen(int32_t level, bool withBot, const std::string& platformLanguage = "") {
+  Screen(int32_t level, bool withBot, const std::string& platformLanguage = "",
+         const std::vector<std::pair<std::string, int32_t>>& stored = {}) {
     game::RegisterGameTypes();
     app::SessionOptions o = testing_support::ShippedSessionOptions(prefs.path);
     o.engine.seed = 1;
     if (!platformLanguage.empty()) o.engine.settings[app::kLanguageSetting] = platformLanguage;
     session = std::make_unique<app::Session>(o);
     session->Engine().Prefs().SetInt("LevelNumber", level - 1);
+    for (const auto& [key, value] : stored) session->Engine().Prefs().SetInt(key, value);
     session->SetScreen(kPhone);
     std::string error;
     if (!session->Load(error)) throw std::runtime_error(error);
@@ -246,6 +252,7 @@ struct Moment {
   std::function<bool(Screen&)> reach;
   int32_t level = 1;
   bool bot = true;
+  std::vector<std::pair<std::string, int32_t>> stored = {};  ///< in the store before the scene loads
 };
 
 const Moment kMoments[] = {
@@ -258,6 +265,18 @@ const Moment kMoments[] = {
     {"a loss", [](Screen& s) { return s.End(); }, 1, false},
     {"the card of a new enemy", [](Screen&) { return true; }, 12},
     {"the tip of a loss", [](Screen& s) { return s.End(); }, 12, false},
+    {"the home screen's shop at the top unit levels",
+     [](Screen& s) { return s.Press("HomeShopButton"); }, 1, true,
+     {{"Player_CurrentLevelMelee", 6}, {"Player_CurrentLevelRanged", 6}, {"Player_CurrentLevelHurdle", 6}}},
+    {"the settings, every row turned over",
+     [](Screen& s) {
+       bool all = s.Press("HomeSettingsButton");
+       for (const char* row : {"SoundToggle", "VolumeUpButton", "MusicToggle", "VibrationToggle", "ColourBlindToggle",
+                               "ShowFpsToggle", "SpeedToggle", "HintsToggle", "ScreenShakeToggle", "ReduceMotionToggle",
+                               "LeftHandedToggle"})
+         all = all && s.Press(row);
+       return all;
+     }},
 };
 
 TEST(Translate, EveryTextTheShippedScreensDrawIsInTheEnglishTableAndEnglishDrawsItAsWritten) {
@@ -266,7 +285,7 @@ TEST(Translate, EveryTextTheShippedScreensDrawIsInTheEnglishTableAndEnglishDraws
   for (const Moment& m : kMoments) {
     engine::LogCapture quiet;
     // English chosen over the platform's German: every text is drawn as the scene and the feedback say.
-    Screen s(m.level, m.bot, "de");
+    Screen s(m.level, m.bot, "de", m.stored);
     s.session->Engine().Prefs().SetInt(game::settings::kLanguageKey, 0);
     ASSERT_TRUE(m.reach(s)) << m.name << " is not reached";
     const auto texts = s.Texts();
@@ -290,7 +309,46 @@ TEST(Translate, EveryTextTheShippedScreensDrawIsInTheEnglishTableAndEnglishDraws
       EXPECT_EQ(russian[i].rect.min, texts[i].rect.min) << m.name << ": " << texts[i].text;
     }
   }
-  EXPECT_GE(seen.size(), 40u) << "the screens drew their texts";
+  // The moments reached what they stand for.
+  for (const char* shown : {"TAP TO PLAY", "PAUSED", "VICTORY", "DEFEAT", "Time  {0}:{1}", "Horsemen broke the gate.",
+                            "Stone throwers", "Max Level", "SOUND: OFF", "LEFT-HANDED: ON", "{0} FPS", "LANGUAGE: ENGLISH"})
+    EXPECT_TRUE(seen.contains(shown)) << shown;
+}
+
+// What the game's components can write beyond what the screens above show (the shop at its top
+// levels is one of them): every tip of a loss,
+// every hint and caption of the shop's entries at every unit level, every card of a new enemy.
+TEST(Translate, EveryTextTheComponentsCanWriteIsInTheEnglishTable) {
+  const Strings english = Table("en");
+  std::vector<std::string> texts;
+  for (int32_t breaker = 0; breaker <= static_cast<int32_t>(game::LossCause::Boss); ++breaker)
+    for (int32_t used = 0; used < 32; ++used) {
+      const game::LossSummary s{static_cast<game::LossCause>(breaker), used & 1, (used >> 1) & 1, (used >> 2) & 1,
+                                ((used >> 3) & 1) != 0, ((used >> 4) & 1) != 0};
+      const game::LossAdvice advice = game::PickLossTip(s);
+      texts.push_back(advice.causeText);
+      texts.push_back(advice.remedyText);
+    }
+  testing_support::TempDir prefs;
+  engine::LogCapture quiet;
+  const auto session = testing_support::ShippedBattle(prefs.path, 1, kPhone);
+  std::function<void(const engine::GameObject&)> visit = [&](const engine::GameObject& g) {
+    if (const auto* hint = g.GetComponent<game::LevelHint>(); hint && hint->button.Get())
+      for (int32_t level = 1; level <= 8; ++level)
+        for (const std::string& text : {hint->HintFor(level), game::GoalCaption(0, hint->NameFor(level)),
+                                        game::GoalCaption(1250, hint->NameFor(level))})
+          texts.push_back(text);
+    if (const auto* cards = g.GetComponent<game::LevelCards>())
+      for (const game::LevelCard& c : cards->cards) texts.insert(texts.end(), {c.name, c.tip, c.tip2});
+    for (size_t i = 0; i < g.ChildCount(); ++i)
+      if (const engine::GameObject* child = g.Child(i)) visit(*child);
+  };
+  for (const auto& root : session->Engine().ActiveScene().Roots()) visit(*root);
+  EXPECT_GE(texts.size(), 200u);
+  for (const std::string& text : texts) {
+    const std::string t = app::render::TemplateOf(text).text;
+    EXPECT_TRUE(english.Entries().contains(t)) << "\"" << text << "\" (as \"" << t << "\") is not in en.json";
+  }
 }
 
 TEST(Translate, TheLanguageRowDrawsTheNextLanguageAtOnceWhileTheSceneKeepsItsEnglish) {
@@ -312,6 +370,7 @@ TEST(Translate, TheLanguageRowDrawsTheNextLanguageAtOnceWhileTheSceneKeepsItsEng
   for (int32_t i = 0; i < static_cast<int32_t>(std::size(steps)); ++i) {
     ASSERT_TRUE(s.Press("LanguageButton"));
     EXPECT_EQ(label(), steps[i].first);
+    EXPECT_TRUE(Table("en").Entries().contains(label()));
     EXPECT_EQ(drawn("CLOSE"), steps[i].second);
     EXPECT_EQ(s.session->Engine().Prefs().GetInt(game::settings::kLanguageKey, -1), (i + 1) % 8);
     EXPECT_EQ(testing_support::Comp<engine::Text>(s.session->Engine(), "Canvas/SettingsPanel/CloseSettingsButton/Label").text,
