@@ -2,7 +2,7 @@
 # WebAssembly next to web/index.html. Assets and the font are packaged with --preload-file.
 add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/StoreNotice.cpp src/app/Replay.cpp
   src/app/Scenario.cpp src/app/InputSteps.cpp src/app/render/DrawList.cpp src/app/render/MeshList.cpp
-  src/app/render/UiList.cpp src/app/render/FeelList.cpp src/app/render/TeachList.cpp src/app/render/FrameList.cpp
+  src/app/render/UiList.cpp src/app/render/FeelList.cpp src/app/render/TeachList.cpp src/app/render/FrameList.cpp src/app/render/Translate.cpp
   src/app/render/GlRenderer.cpp src/app/render/Shaders.cpp src/app/render/Font.cpp
   src/platform/openal/OpenAlOutput.cpp)
 target_include_directories(battle_web PRIVATE src ${BATTLE_GENERATED_INCLUDE})

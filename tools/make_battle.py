@@ -1394,8 +1394,9 @@ def canvas():
 
 CONTROL_BG = [0.14, 0.18, 0.28, 0.92]
 FINGER = 124  # the least side of a control: 44.8 CSS px on a 390-wide phone (its scale is 390/1080)
-SETTING_STEP = FINGER + 8  # eleven rows and CLOSE fit under the title in a frame nearly the screen's height
-SETTING_BESIDE = 140  # from the first row's centre up to the title's, from the last row's down to CLOSE
+SETTING_STEP = FINGER + 8  # twelve rows and CLOSE fit under the title in a frame nearly the screen's height
+SETTING_BESIDE = SETTING_STEP  # from the first row's centre up to the title's, from the last row's down to CLOSE
+SETTING_MARGIN = 160  # what the frame adds above the title and below CLOSE, together
 SETTING_ROWS = [  # object, label, operation
     ("SoundToggle", "SoundLabel", "ToggleSound"),
     ("VolumeRow", "VolumeLabel", None),
@@ -1409,6 +1410,15 @@ SETTING_ROWS = [  # object, label, operation
     ("ReduceMotionToggle", "ReduceMotionLabel", "ToggleReduceMotion"),
     ("LeftHandedToggle", "LeftHandedLabel", "ToggleLeftHanded"),
 ]
+
+
+def language_row():
+    # The language of the drawn text ("Settings.Language"): each press takes the next one. Its label
+    # names the language in English; the renderer draws it, like every text, in the chosen one.
+    return ("LanguageButton", "LanguageLabel", "CycleLanguage")
+
+
+SETTING_ROWS.append(language_row())
 
 
 def corner(pos, size, right=False):
@@ -1447,7 +1457,7 @@ def overlay_controls():
     # The rows, the title above them and CLOSE below, centred on the screen in a frame around them all.
     first = (len(SETTING_ROWS) - 1) * SETTING_STEP // 2
     last = first - (len(SETTING_ROWS) - 1) * SETTING_STEP
-    frame = first - last + 2 * SETTING_BESIDE + 200
+    frame = first - last + 2 * SETTING_BESIDE + SETTING_MARGIN
     rows = [setting_row(n, t, op, first - i * SETTING_STEP) for i, (n, t, op) in enumerate(SETTING_ROWS)]
     return [
         obj("OnboardingHand", [rect((0.5, 0), (0.5, 0), (0.5, 0.5), (-390, 380), (150, 150)),
@@ -1486,7 +1496,8 @@ def controls_objects():
                               hintsText=s + "HintsToggle/HintsLabel",
                               screenShakeText=s + "ScreenShakeToggle/ScreenShakeLabel",
                               reduceMotionText=s + "ReduceMotionToggle/ReduceMotionLabel",
-                              leftHandedText=s + "LeftHandedToggle/LeftHandedLabel", handMirror="Canvas/Hands"),
+                              leftHandedText=s + "LeftHandedToggle/LeftHandedLabel", handMirror="Canvas/Hands",
+                              languageText=s + "LanguageButton/LanguageLabel"),
                          comp("Onboarding", hand="Canvas/OnboardingHand", gameplayPanel="Canvas/GameplayPanel",
                               buttonsMark="Canvas/ActionButtonsPanel/MeeleButton", buttonsPoint=[-390, 400],
                               fieldPoint=[0, 900])]),

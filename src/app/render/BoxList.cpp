@@ -7,6 +7,7 @@
 #include "app/render/DrawList.h"
 #include "app/render/FeelList.h"
 #include "app/render/Font.h"
+#include "app/render/Translate.h"
 #include "app/render/UiList.h"
 #include "combat/EnemyAi.h"
 #include "combat/PlayerForce.h"
@@ -125,8 +126,8 @@ nlohmann::json ScreenBoxes::ToJson() const {
   if (!texts.empty()) {
     j["texts"] = nlohmann::json::array();
     for (const TextBox& t : texts)
-      j["texts"].push_back({{"name", t.name}, {"text", t.text}, {"rect", RectJson(t.rect)}, {"box", RectJson(t.box)},
-                            {"cap", Tenth(t.capHeight)}});
+      j["texts"].push_back({{"name", t.name}, {"text", t.text}, {"english", t.english}, {"rect", RectJson(t.rect)},
+                            {"box", RectJson(t.box)}, {"cap", Tenth(t.capHeight)}});
   }
   return j;
 }
@@ -147,13 +148,13 @@ void AddTexts(const std::vector<UiCommand>& ui, const Font& font, engine::Vec2 s
       y0 = std::min(y0, q.y0), y1 = std::max(y1, q.y1);
     }
     const float top = screen.y - at.baseline;
-    out.push_back({c.source ? c.source->Path() : std::string(), c.text, {x0, top + y0, x1 - x0, y1 - y0},
-                   FromBottomLeft(c.rect, screen), font.CapHeight(at.height)});
+    out.push_back({c.source ? c.source->Path() : std::string(), c.text, c.english.empty() ? c.text : c.english,
+                   {x0, top + y0, x1 - x0, y1 - y0}, FromBottomLeft(c.rect, screen), font.CapHeight(at.height)});
   }
 }
 
 ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now, const Font* font,
-                         const game::Feedback* feedback) {
+                         const game::Feedback* feedback, const Strings* strings) {
   ScreenBoxes boxes;
   boxes.screen = screen;
   const engine::Camera* cam = engine::Camera::main.Get();
@@ -170,9 +171,10 @@ ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float 
       DrawList world;
       CollectFeel(*feedback, v.projection * v.view, v.viewportSize, uiScale, CashTarget(scene, screen), now, ui, world);
     }
-    std::vector<UiCommand> hud = CollectUi(scene, screen);
+    std::vector<UiCommand> hud = CollectUi(scene, screen, strings);
     ui.insert(ui.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
     if (feedback) CollectEndNumbers(*feedback, scene, screen, now, ui);
+    TranslateTexts(ui, strings);
     AddTexts(ui, *font, screen, boxes.texts);
   }
   return boxes;

@@ -21,6 +21,7 @@ class Feedback;
 
 namespace app::render {
 class Font;
+class Strings;
 struct UiCommand;
 }  // namespace app::render
 
@@ -44,6 +45,7 @@ struct ScreenBox {
 struct TextBox {
   std::string name;  ///< the element's path in the scene; empty for what the feedback draws
   std::string text;
+  std::string english;  ///< the text as written, whatever language `text` is drawn in
   PixelRect rect;
   PixelRect box;
   float capHeight = 0;
@@ -60,9 +62,10 @@ struct ScreenBoxes {
 /// Units are the objects with a troop or an enemy record, seen through the main camera (none
 /// without one); UI controls are the visible buttons and the labels that stand on their own.
 /// With a loaded `font`, the texts too: the scene's labels, and with `feedback` what it draws
-/// (numbers over the battle and on the end screen).
+/// (numbers over the battle and on the end screen), drawn in the language of `strings` (as
+/// written without one).
 ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now, const Font* font = nullptr,
-                         const game::Feedback* feedback = nullptr);
+                         const game::Feedback* feedback = nullptr, const Strings* strings = nullptr);
 
 /// The text commands among `ui` as drawn with `font`, appended to `out`.
 void AddTexts(const std::vector<UiCommand>& ui, const Font& font, engine::Vec2 screen, std::vector<TextBox>& out);

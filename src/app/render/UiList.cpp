@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "app/render/Translate.h"
 #include "feel/UnitPicture.h"
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
@@ -45,6 +46,7 @@ struct UiCollector {
   engine::Vec2 screen;
   float factor = 1;
   std::vector<UiCommand>& out;
+  const Strings* strings = nullptr;
 
   void Rect(ScreenRect r, Color c, float radius, Icon icon = Icon::None) {
     UiCommand cmd;
@@ -156,6 +158,11 @@ struct UiCollector {
           cmd.rect = *rect;
           cmd.color = text->color;
           cmd.text = text->text;
+          if (strings) {
+            // Drawn in the player's language; the scene's text stays as written.
+            cmd.english = text->text;
+            cmd.text = strings->Translate(text->text);
+          }
           cmd.pixelSize = std::max(text->fontSize, 1.0f) * factor * HeightScale(g);
           cmd.source = &g;
           out.push_back(std::move(cmd));
@@ -208,7 +215,7 @@ float UiUnit(const engine::Scene& scene, engine::Vec2 screen) {
   return std::min(screen.x / reference.x, screen.y / reference.y);
 }
 
-std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen) {
+std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, const Strings* strings) {
   std::vector<const engine::GameObject*> canvases;
   for (const auto& root : scene.Roots()) FindCanvases(*root, canvases);
   std::stable_sort(canvases.begin(), canvases.end(), [](const engine::GameObject* a, const engine::GameObject* b) {
@@ -216,7 +223,7 @@ std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen
   });
   std::vector<UiCommand> out;
   for (const engine::GameObject* canvas : canvases) {
-    UiCollector c{screen, canvas->GetComponent<engine::Canvas>()->ScaleFactor(screen), out};
+    UiCollector c{screen, canvas->GetComponent<engine::Canvas>()->ScaleFactor(screen), out, strings};
     for (size_t i = 0; i < canvas->ChildCount(); ++i)
       if (const engine::GameObject* child = canvas->Child(i)) c.Visit(*child);
   }

@@ -32,6 +32,8 @@ struct UiCommand {
   float radius = 0;  ///< corner radius, pixels
   Icon icon = Icon::None;
   std::string text;
+  /// Text: the English it was written in, when `text` is drawn in another language (else empty).
+  std::string english;
   float pixelSize = 0;  ///< text height, pixels
   /// Model: what is drawn, read while this frame's commands are drawn, and the view's turn and
   /// tilt in degrees.
@@ -46,7 +48,10 @@ struct UiCommand {
 /// the HUD (feedback numbers, glows, the end screen's lines) scale by it.
 float UiUnit(const engine::Scene& scene, engine::Vec2 screen);
 
-/// Collects the UI of every active canvas of the scene for a screen of this size.
-std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen);
+class Strings;
+
+/// Collects the UI of every active canvas of the scene for a screen of this size, its texts drawn
+/// in the language of `strings` (as written without one).
+std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, const Strings* strings = nullptr);
 
 }  // namespace app::render
