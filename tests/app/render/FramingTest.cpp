@@ -139,10 +139,9 @@ TEST(Framing, EveryLevelsFirstClashIsInTheMiddleBandAndItsUnitsStandTall) {
       const std::string where = "level " + std::to_string(level) + ": " + g->name + " at " + Describe(*box);
       EXPECT_GE(box->CenterY(), 0.25f * screen.y) << where;
       EXPECT_LE(box->CenterY(), 0.75f * screen.y) << where;
-      // Tall enough to tell who hits whom. The goal is 9 % (86 px of 960) with the gate in view;
-      // at the first clash's distance from the gate a man on foot gets 81-85 px and a galloping
-      // horseman's box 60-64 px, so this holds the 6 % that every level keeps.
-      EXPECT_GE(box->h, 0.06f * screen.y) << where;
+      // Tall enough to tell who hits whom: 9 % of the height (86 px of 960) with the gate in view,
+      // a galloping horseman as much as a man on foot.
+      EXPECT_GE(box->h, 0.09f * screen.y) << where;
       shortest = std::min(shortest, box->h);
     }
     EXPECT_GE(hit, 1) << "level " << level;
