@@ -164,7 +164,8 @@ Framing FrameFight(Quat rotation, const Lens& lens, Vec3 fight, const std::optio
       const float fov = std::clamp(lens.fieldOfView * zoom, 1.0f, 170.0f);
       const Projector view{glm::inverse(turned), std::tan(glm::radians(fov) * 0.5f), std::max(lens.aspect, 0.1f)};
       for (int r = 0; r < kRows; ++r) {
-        const float row = middle + (goals.fightTop - middle) * static_cast<float>(r) / (kRows - 1);
+        // (The unit's box stands a little above the point it is framed by: a hair inside the top.)
+        const float row = middle + (goals.fightTop + 0.005f - middle) * static_cast<float>(r) / (kRows - 1);
         const float rise = (1.0f - 2.0f * row) * view.tanHalf;  // the fight's height over the axis, per metre of depth
         const auto eyeAt = [&](float d) { return centre + right * across - up * (rise * d) - forward * d; };
         const float nearest = 12.0f;
@@ -180,8 +181,9 @@ Framing FrameFight(Quat rotation, const Lens& lens, Vec3 fight, const std::optio
           return u ? u->bottom - u->top : 0.0f;
         };
         float d = FirstHolding(nearest, farthest, gateClear);
-        if (tallAt(d) > goals.unitTall)
-          d = FirstHolding(d, farthest, [&](float far) { return tallAt(far) <= goals.unitTall; });
+        // Backed off until the units are just as tall as the goal (a hair over it).
+        const float enough = goals.unitTall * 1.005f;
+        if (tallAt(d) > enough) d = FirstHolding(d, farthest, [&](float far) { return tallAt(far) <= enough; });
         const Vec3 eye = eyeAt(d);
         const auto u = SpanOf(view, eye, unit);
         if (!u) continue;

@@ -55,10 +55,10 @@ struct Framing {
 
 /// The goals of the framing, as fractions of the screen's height from the top.
 struct FramingGoals {
-  float fightTop = 0.395f;   ///< the fight between these two
+  float fightTop = 0.39f;    ///< the fight between these two
   float fightBottom = 0.6f;
   float gateBottom = 0.80f;  ///< the middle of the gate's drawn box above this (the action row starts lower)
-  float unitTall = 0.09f;    ///< a unit's drawn box at the fight at least this tall
+  float unitTall = 0.095f;   ///< the box below at the fight at least this tall (9 % for every unit drawn)
   float farthest = 64;       ///< metres from the view to the fight at most (the haze starts at 60)
   float steepest = 4;        ///< degrees more steeply down than the scene's camera, at most
   float flattest = -8;       ///< and at least (a flatter view lets the nearer troops cover their targets)
