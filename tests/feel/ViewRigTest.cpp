@@ -161,7 +161,9 @@ TEST(ViewRig, AFightFarOutIsSeenFlatterThanOneAtTheGateAndBothMeetTheGoals) {
     EXPECT_GE(f.fightFromTop, goals.fightTop) << at;
     EXPECT_LE(f.fightFromTop, goals.fightBottom) << at;
     EXPECT_LE(f.gateFromTop, goals.gateBottom) << at;
-    if (tall) EXPECT_GE(f.unitTall, goals.unitTall) << at;
+    if (tall) {
+      EXPECT_GE(f.unitTall, goals.unitTall) << at;
+    }
     EXPECT_LE(glm::length(f.position - (fight + Vec3(0, game::kUnitBox.y * 0.5f, 0))), goals.farthest * 1.01f) << at;
     EXPECT_GE(f.pitch, goals.flattest) << at;
     EXPECT_LE(f.pitch, lastPitch) << at << ": a fight farther out is not seen more steeply";
