@@ -14,6 +14,7 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Look.h"
+#include "platform/RectTransform.h"
 #include "platform/Scene.h"
 
 namespace game {
@@ -158,7 +159,9 @@ Framing FrameFight(Quat rotation, const Lens& lens, Vec3 fight, const std::optio
     const float pitch = goals.steepest + (goals.flattest - goals.steepest) * static_cast<float>(p) / (kPitches - 1);
     const Quat turned = rotation * engine::FromEuler({pitch, 0, 0});
     const Vec3 forward = turned * Vec3(0, 0, 1), up = turned * Vec3(0, 1, 0), right = turned * Vec3(1, 0, 0);
-    const float across = glm::dot(gateCentre - centre, right) * 0.5f;
+    // The middle of the view across: between the fight and the gate, nearer the gate, which stands
+    // nearer the view and so moves farther across the screen for a metre aside.
+    const float across = glm::dot(gateCentre - centre, right) * 0.6f;
     for (int z = 0; z < kZooms; ++z) {
       const float zoom = 1.0f - 0.08f * static_cast<float>(z);
       const float fov = std::clamp(lens.fieldOfView * zoom, 1.0f, 170.0f);
@@ -187,7 +190,8 @@ Framing FrameFight(Quat rotation, const Lens& lens, Vec3 fight, const std::optio
         const Vec3 eye = eyeAt(d);
         const auto u = SpanOf(view, eye, unit);
         if (!u) continue;
-        float miss = Over(u->Row(), goals.fightBottom) + Over(goals.fightTop, u->Row()) + Over(std::fabs(u->Across()), 0.75f);
+        float miss = Over(u->Row(), goals.fightBottom) + Over(goals.fightTop, u->Row()) +
+                     Over(std::fabs(u->Across()), 0.75f);
         float gateRow = u->Row();
         if (gate) {
           const auto g = SpanOf(view, eye, *gate);
@@ -200,7 +204,8 @@ Framing FrameFight(Quat rotation, const Lens& lens, Vec3 fight, const std::optio
                             static_cast<float>(r) * 0.005f + static_cast<float>(z) * 0.001f;
         if (score >= bestScore) continue;
         bestScore = score;
-        best = Framing{eye, eye + forward * d, d, zoom, pitch, u->Row(), tall, gateRow, miss <= 0 && tall >= goals.unitTall};
+        best = Framing{eye, eye + forward * d, d, zoom, pitch, u->Row(), tall, gateRow,
+                       miss <= 0 && tall >= goals.unitTall};
       }
     }
   }
@@ -239,6 +244,7 @@ void ViewRig::Reset() {
   nextFraming_ = 0;
   gate_ = {};
   gateBox_.reset();
+  rowTop_.reset();
   moving_ = false;
   aimSpeed_ = Vec3(0, 0, 0);
   logSizeSpeed_ = pitchSpeed_ = zoomSpeed_ = 0;
@@ -377,7 +383,13 @@ void ViewRig::Late(float dt) {
     const engine::Vec2 screen = engine::Screen::Size();
     const Lens lens{fov, (camera->viewportSize.x * screen.x) / std::max(camera->viewportSize.y * screen.y, 1.0f)};
     if (!framing_ || now >= nextFraming_) {
-      framing_ = FrameFight(base, lens, *fight_, gateBox_);
+      // The gate stays clear of the action row wherever the screen's layout puts it.
+      if (const engine::GameObject* row = gm ? gm->ActionButtonsPanel.Get() : nullptr; row && row->ActiveInHierarchy())
+        if (const auto r = engine::ScreenRectOf(*row); r && !r->IsEmpty() && screen.y > 0)
+          rowTop_ = 1.0f - r->max.y / screen.y;
+      FramingGoals goals;
+      if (rowTop_) goals.gateBottom = std::clamp(*rowTop_ - kRowClearance, 0.6f, 0.95f);
+      framing_ = FrameFight(base, lens, *fight_, gateBox_, goals);
       nextFraming_ = now + kFramingSeconds;
     }
     const Framing& framing = *framing_;

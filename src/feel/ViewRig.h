@@ -57,7 +57,7 @@ struct Framing {
 struct FramingGoals {
   float fightTop = 0.39f;    ///< the fight between these two
   float fightBottom = 0.6f;
-  float gateBottom = 0.80f;  ///< the middle of the gate's drawn box above this (the action row starts lower)
+  float gateBottom = 0.80f;  ///< the middle of the gate's drawn box above this (the rig puts it over the action row)
   float unitTall = 0.095f;   ///< the box below at the fight at least this tall (9 % for every unit drawn)
   float farthest = 64;       ///< metres from the view to the fight at most (the haze starts at 60)
   float steepest = 4;        ///< degrees more steeply down than the scene's camera, at most
@@ -83,6 +83,8 @@ Framing FrameFight(engine::Quat rotation, const Lens& lens, engine::Vec3 fight, 
 
 class ViewRig final : public engine::FrameHook {
  public:
+  /// The gate's middle stays this far above the action row (of the screen's height: 42 px of 960).
+  static constexpr float kRowClearance = 0.044f;
   static constexpr float kMaxTurnSpeed = 20;        ///< degrees per second
   static constexpr double kFramingSeconds = 0.1;    ///< how often the framing is searched for again
   static constexpr float kMaxTurnAcceleration = 40; ///< degrees per second, per second
@@ -141,6 +143,7 @@ class ViewRig final : public engine::FrameHook {
   double nextFraming_ = 0;
   engine::Ref<engine::GameObject> gate_;  // the level's goal, found once per scene
   std::optional<GateBox> gateBox_;         // and the box its gate is drawn in
+  std::optional<float> rowTop_;            // the action row's top from the top of the screen, last seen
   bool moving_ = false;  // the view has left the scene camera's own since the camera woke
   engine::Vec3 aim_{0, 0, 0};
   engine::Vec3 aimSpeed_{0, 0, 0};

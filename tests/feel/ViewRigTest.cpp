@@ -169,7 +169,8 @@ TEST(ViewRig, AFightFarOutIsSeenFlatterThanOneAtTheGateAndBothMeetTheGoals) {
     EXPECT_LE(f.pitch, lastPitch) << at << ": a fight farther out is not seen more steeply";
     lastPitch = f.pitch;
   }
-  EXPECT_EQ(game::FrameFight(scene, lens, {0, 0, -5}, gate).pitch, goals.steepest) << "near the gate: the steepest view";
+  EXPECT_EQ(game::FrameFight(scene, lens, {0, 0, -5}, gate).pitch, goals.steepest)
+      << "near the gate: the steepest view";
   EXPECT_LT(lastPitch, 0) << "far out: flatter than the scene's camera";
 }
 
