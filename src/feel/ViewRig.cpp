@@ -64,21 +64,6 @@ std::array<Vec3, 8> Corners(Vec3 low, Vec3 high) {
   return out;
 }
 
-void AddLooks(const engine::GameObject& g, Vec3& low, Vec3& high, bool& any) {
-  if (!g.ActiveSelf()) return;
-  glm::mat4 world = glm::translate(glm::mat4(1.0f), g.Position()) * glm::mat4_cast(g.Rotation());
-  world = glm::scale(world, g.LossyScale());
-  for (const auto& c : g.Components())
-    if (const auto* look = dynamic_cast<const engine::Look*>(c.get()); look && look->IsEnabled())
-      for (const Vec3& corner : Corners(look->offset - look->size * 0.5f, look->offset + look->size * 0.5f)) {
-        const Vec3 w{world * glm::vec4(corner, 1.0f)};
-        low = glm::min(low, w), high = glm::max(high, w);
-        any = true;
-      }
-  for (size_t i = 0; i < g.ChildCount(); ++i)
-    if (const engine::GameObject* child = g.Child(i)) AddLooks(*child, low, high, any);
-}
-
 float Over(float value, float limit) { return std::max(0.0f, value - limit); }
 
 // The smallest x in [low, high] for which `holds` is true, where it holds from some x on (high
@@ -133,7 +118,18 @@ bool IsBoss(const engine::GameObject& g) { return g.name.find("Boss") != std::st
 std::optional<GateBox> DrawnBox(const engine::GameObject& gate) {
   Vec3 low{std::numeric_limits<float>::max()}, high{-std::numeric_limits<float>::max()};
   bool any = false;
-  AddLooks(gate, low, high, any);
+  for (const engine::Look* look : gate.GetComponentsInChildren<engine::Look>()) {
+    if (!look->IsEnabled()) continue;
+    // As the renderer places a look: the owner's pose and scale, then the look's offset and size.
+    const engine::GameObject& g = look->Owner();
+    const glm::mat4 world = glm::scale(glm::translate(glm::mat4(1.0f), g.Position()) * glm::mat4_cast(g.Rotation()),
+                                       g.LossyScale());
+    for (const Vec3& corner : Corners(look->offset - look->size * 0.5f, look->offset + look->size * 0.5f)) {
+      const Vec3 w{world * glm::vec4(corner, 1.0f)};
+      low = glm::min(low, w), high = glm::max(high, w);
+      any = true;
+    }
+  }
   if (!any) return std::nullopt;
   return Corners(low, high);
 }
@@ -392,11 +388,13 @@ void ViewRig::Late(float dt) {
       framing_ = FrameFight(base, lens, *fight_, gateBox_, goals);
       nextFraming_ = now + kFramingSeconds;
     }
-    const Framing& framing = *framing_;
-    wantAim = framing.aim;
-    wantZoom = framing.zoom;
-    wantPitch = framing.pitch;
-    wantLogSize = std::log(framing.distance * std::tan(glm::radians(fov * framing.zoom) * 0.5f));
+    // (A search that found no view at all, none in front of the fight, leaves the scene's own.)
+    if (const Framing& framing = *framing_; framing.distance > 0) {
+      wantAim = framing.aim;
+      wantZoom = framing.zoom;
+      wantPitch = framing.pitch;
+      wantLogSize = std::log(framing.distance * std::tan(glm::radians(fov * framing.zoom) * 0.5f));
+    }
   }
   const float step = std::max(dt, 0.0f);
   const float size = std::exp(logSize_);

@@ -57,15 +57,16 @@ struct Framing {
 struct FramingGoals {
   float fightTop = 0.39f;    ///< the fight between these two
   float fightBottom = 0.6f;
-  float gateBottom = 0.80f;  ///< the middle of the gate's drawn box above this (the rig puts it over the action row)
+  float gateBottom = 0.80f;  ///< the middle of the gate's drawn box above this (the rig: over the action row)
   float unitTall = 0.095f;   ///< the box below at the fight at least this tall (9 % for every unit drawn)
   float farthest = 64;       ///< metres from the view to the fight at most (the haze starts at 60)
   float steepest = 4;        ///< degrees more steeply down than the scene's camera, at most
   float flattest = -8;       ///< and at least (a flatter view lets the nearer troops cover their targets)
 };
 
-/// A unit's drawn box around the point it stands on, in metres: a man with his weapon, a horse
-/// with its rider (the framing holds this box to the goal's height).
+/// The box the framing holds to the goal's height around the point a unit stands on, in metres: a
+/// man with his weapon, a little short of the boxes the units are drawn in (a horse and its rider
+/// stand about as tall, and longer), so that every unit drawn stands at least as tall.
 inline constexpr engine::Vec3 kUnitBox{0.9f, 2.55f, 1.0f};
 
 /// The gate as drawn: the corners of the box around everything it shows, in world space.
