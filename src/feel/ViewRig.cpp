@@ -236,6 +236,7 @@ bool ViewRig::On() const { return engine_.Setting("view") == "follow"; }
 void ViewRig::Reset() {
   engaged_.clear();
   fight_.reset();
+  framed_.reset();
   framing_.reset();
   nextFraming_ = 0;
   gate_ = {};
@@ -357,6 +358,11 @@ void ViewRig::Late(float dt) {
   if (battle) FindFight(now, gate);
   else fight_.reset();
   if (!fight_) framing_.reset();  // a new fight is framed at once
+  // The view frames the fight's place eased over a moment: as units come into the fight and leave
+  // it its middle steps about by metres, and the view (its pitch above all) should not.
+  if (!fight_) framed_.reset();
+  else if (!framed_) framed_ = fight_;
+  else *framed_ += (*fight_ - *framed_) * (1.0f - std::exp(-std::max(dt, 0.0f) / kFightEasing));
 
   const Quat base = camera->Owner().Rotation();
   const Vec3 basePosition = camera->Owner().Position();
@@ -385,7 +391,7 @@ void ViewRig::Late(float dt) {
           rowTop_ = 1.0f - r->max.y / screen.y;
       FramingGoals goals;
       if (rowTop_) goals.gateBottom = std::clamp(*rowTop_ - kRowClearance, 0.6f, 0.95f);
-      framing_ = FrameFight(base, lens, *fight_, gateBox_, goals);
+      framing_ = FrameFight(base, lens, *framed_, gateBox_, goals);
       nextFraming_ = now + kFramingSeconds;
     }
     // (A search that found no view at all, none in front of the fight, leaves the scene's own.)

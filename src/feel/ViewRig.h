@@ -95,6 +95,7 @@ class ViewRig final : public engine::FrameHook {
   static constexpr float kMaxScaleRate = 0.35f;  ///< of the view's size (natural log) per second
   static constexpr float kMaxZoomSpeed = 0.25f;  ///< of the field of view, per second
   static constexpr double kEngagedSeconds = 1.5;  ///< a unit hit this recently is in the fight
+  static constexpr float kFightEasing = 0.5f;      ///< seconds: how soon the framed place follows the fight's
   static constexpr float kGateShake = 0.35f;      ///< metres at the start of the gate's shake
   static constexpr double kGateShakeSeconds = 0.5;
   static constexpr float kBossShake = 0.12f;      ///< metres for a boss's blow
@@ -138,6 +139,7 @@ class ViewRig final : public engine::FrameHook {
   std::unordered_map<uint32_t, Engaged> engaged_;  // by object slot index
   engine::ObjectId camera_;  // the camera the offset was set on
   std::optional<engine::Vec3> fight_;
+  std::optional<engine::Vec3> framed_;  // the place the view frames: the fight's, eased
   // The framing searched for last and when it is due again: the search runs ten times a second,
   // the easing every frame.
   std::optional<Framing> framing_;
