@@ -1882,8 +1882,9 @@ def horde_canvas():
     relabel(child(fail, "Title"), "GATE BROKEN", 120)
     relabel(child(child(fail, "RetryButton"), "Label"), "AGAIN")
     fail["children"] += [
-        label("Reached", "", (0, 175), (960, 100), 80, GOLD),
-        label("Best", "", (0, 80), (800, 70), 48),
+        # Where the battle's tip of a loss stands, so the attempt's numbers keep their room.
+        label("Reached", "", (0, 212), (960, 60), 60, GOLD),
+        label("Best", "", (0, 165), (800, 40), 36),
         home_button("Canvas/FailPanel/HomeButton", (0, -790), (420, 130), 56),
     ]
     pause = child(c, "PausePanel")

@@ -34,7 +34,7 @@ class HordeWaves : public engine::Component {
 
   static constexpr const char* kBestKey = "Horde.BestWave";
   // The growth of the waves, in one place: wave n brings about kFirstCount * kGrowth^(n-1)
-  // enemies (6, 8, 11, ... 102 at wave 10, 2,378 at wave 20), never more than kMostCount; hit
+  // enemies (6, 8, 11, ... 102 at wave 10, 2,376 at wave 20), never more than kMostCount; hit
   // points rise by kHealthStep a wave up to kMostHealth times the template's.
   static constexpr double kFirstCount = 6;
   static constexpr double kGrowth = 1.37;
