@@ -141,7 +141,7 @@ void HordeWaves::Update() {
 void HordeWaves::Announce(int32_t n) {
   wave_ = n;
   current_ = WaveOf(n);
-  kind_ = kindOut_ = rank_ = 0;
+  kind_ = kindOut_ = rank_ = sent_ = 0;
   if (n > best_) {
     best_ = n;
     // Kept as soon as it is reached: a game left in the middle keeps it too.
@@ -173,21 +173,23 @@ void HordeWaves::MarchRank() {
   engine::Scene* scene = Owner().OwnerScene();
   engine::GameObject* container = enemyContainer.Get();
   const int32_t columns = static_cast<int32_t>(std::floor(2 * halfWidth / kColumnStep)) + 1;
+  // A short rank (a small wave, or a wave's last) stands in the middle of the field.
+  const int32_t count = std::min(columns, current_.Total() - sent_);
   const float shift = rank_ % 2 ? kRowShift : 0;
   const engine::Quat facing = engine::FromEuler({0, 180, 0});  // towards the gate
   const engine::Vec3 base = container ? container->Position() : engine::Vec3(0);
-  for (int32_t col = 0; col < columns; ++col) {
+  for (int32_t col = 0; col < count; ++col) {
     while (kind_ < HordeWave::kKinds && kindOut_ >= current_.counts[kind_]) {
       ++kind_;
       kindOut_ = 0;
     }
     if (kind_ >= HordeWave::kKinds) break;
     ++kindOut_;
+    ++sent_;
     engine::GameObject* original = TemplateOf(kind_);
     if (!original || !scene) continue;
-    const engine::Vec3 at =
-        base + engine::Vec3{(static_cast<float>(col) - static_cast<float>(columns - 1) / 2) * kColumnStep + shift, 0, spawnZ};
-    engine::GameObject* unit = scene->TryInstantiate(*original, at, facing, container);
+    const float x = (static_cast<float>(col) - static_cast<float>(count - 1) / 2) * kColumnStep + shift;
+    engine::GameObject* unit = scene->TryInstantiate(*original, base + engine::Vec3{x, 0, spawnZ}, facing, container);
     if (!unit) continue;  // the scene is full (it said so): the wave is smaller
     ++spawnedAll_;
     if (auto* health = unit->GetComponent<HealthSystem>(); health && health->Health > 0)
@@ -195,11 +197,7 @@ void HordeWaves::MarchRank() {
                                                        static_cast<double>(std::numeric_limits<int32_t>::max())));
   }
   ++rank_;
-  while (kind_ < HordeWave::kKinds && kindOut_ >= current_.counts[kind_]) {
-    ++kind_;
-    kindOut_ = 0;
-  }
-  if (kind_ >= HordeWave::kKinds) {
+  if (sent_ >= current_.Total()) {
     phase_ = Phase::Fight;
     lastRankFrame_ = engine::Time::FrameCount();
   }

@@ -91,6 +91,7 @@ class HordeWaves : public engine::Component {
   int32_t kind_ = 0;      // the kind marching next, and how many of it are out
   int32_t kindOut_ = 0;
   int32_t spawnedAll_ = 0;
+  int32_t sent_ = 0;      // of this wave, out so far (a kind without its template counts as out)
   int32_t rank_ = 0;      // ranks of this wave out so far
   double nextAt_ = 0;     // when the pause ends or the next rank enters
   int64_t lastRankFrame_ = 0;
