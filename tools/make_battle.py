@@ -1810,7 +1810,8 @@ def battle_scene():
 # (how they grow is written once, in src/combat/HordeWaves.h) from the same enemy templates.
 
 HORDE_HALF_WIDTH = 28.0  # the Horde's field is wider than a level's (20)
-HORDE_SPAWN_Z = 44.0     # where the ranks enter
+HORDE_SPAWN_Z = 44.0     # where a wave's front rank enters
+HORDE_BLOCK_RANKS = 9    # a wave's first ranks stand ready at once, up to the field's far end (70)
 HORDE_LEVEL = "Horde"
 HORDE_BUTTON = [0.45, 0.08, 0.10, 1]
 HORDE_CORNER = (300, FINGER)
@@ -1940,7 +1941,7 @@ def horde_scene():
                                   levels=[{"levelData": HORDE_LEVEL, "playerSpawn": HORDE_LEVEL + "/PlayerSpawn",
                                            "cameraPosition": HORDE_LEVEL + "/CameraMark"}])]),
         obj("HordeWaves", [comp("HordeWaves", enemyContainer=HORDE_LEVEL + "/Enemies", spawnZ=HORDE_SPAWN_Z,
-                                halfWidth=HORDE_HALF_WIDTH - 4, rankSeconds=0.6, pauseSeconds=3,
+                                halfWidth=HORDE_HALF_WIDTH - 4, rankSeconds=0.6, pauseSeconds=3, blockRanks=HORDE_BLOCK_RANKS,
                                 waveLabel="Canvas/GameplayPanel/LevelLabel", notice="Canvas/GameplayPanel/WaveNotice",
                                 reachedText="Canvas/FailPanel/Reached", bestText="Canvas/FailPanel/Best",
                                 **{field: {"template": t} for field, t in kinds.items()})]),

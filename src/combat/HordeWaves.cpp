@@ -20,6 +20,7 @@ engine::Ref<HordeWaves> HordeWaves::instance;
 namespace {
 constexpr float kColumnStep = 2.2f;  // across a rank, as the levels' formations stand
 constexpr float kRowShift = 0.6f;    // every second rank stands a little aside
+constexpr float kRowDepth = 2.4f;    // from one rank to the next
 const char* const kKindFields[HordeWave::kKinds] = {"soldier", "horseman", "thrower", "archer", "brute", "knight"};
 }  // namespace
 
@@ -41,6 +42,8 @@ void HordeWaves::Describe(engine::TypeBuilder<HordeWaves>& t) {
       .Field("halfWidth", &HordeWaves::halfWidth)
       .Field("rankSeconds", &HordeWaves::rankSeconds)
       .Field("pauseSeconds", &HordeWaves::pauseSeconds)
+      .Field("firstWave", &HordeWaves::firstWave)
+      .Field("blockRanks", &HordeWaves::blockRanks)
       .Field("waveLabel", &HordeWaves::waveLabel)
       .Field("notice", &HordeWaves::notice)
       .Field("reachedText", &HordeWaves::reachedText)
@@ -111,7 +114,7 @@ void HordeWaves::Update() {
     if (!gm->levelStarted) return;
     gm->levelStarted = false;  // consumed, as the levels' spawn manager does
     if (engine::GameObject* army = enemyContainer.Get()) army->SetActive(true);
-    Announce(1);
+    Announce(std::clamp(firstWave, 1, kMostWave));
     return;
   }
   if (gm->levelFail) {
@@ -128,7 +131,10 @@ void HordeWaves::Update() {
       [[fallthrough]];
     case Phase::March:
       if (now < nextAt_) return;
-      MarchRank();
+      // The first block stands ready at once; each rank after it enters behind the block, which
+      // walks about a rank's depth in rankSeconds.
+      for (int32_t r = rank_ == 0 ? std::max(blockRanks, 1) : 1; r > 0 && phase_ == Phase::March; --r)
+        MarchRank(static_cast<float>(std::min(rank_, std::max(blockRanks, 1) - 1)) * kRowDepth);
       nextAt_ = now + rankSeconds;
       return;
     case Phase::Fight:
@@ -169,7 +175,7 @@ engine::GameObject* HordeWaves::TemplateOf(int32_t kind) {
   return t;
 }
 
-void HordeWaves::MarchRank() {
+void HordeWaves::MarchRank(float back) {
   engine::Scene* scene = Owner().OwnerScene();
   engine::GameObject* container = enemyContainer.Get();
   const int32_t columns = static_cast<int32_t>(std::floor(2 * halfWidth / kColumnStep)) + 1;
@@ -189,7 +195,7 @@ void HordeWaves::MarchRank() {
     engine::GameObject* original = TemplateOf(kind_);
     if (!original || !scene) continue;
     const float x = (static_cast<float>(col) - static_cast<float>(count - 1) / 2) * kColumnStep + shift;
-    engine::GameObject* unit = scene->TryInstantiate(*original, base + engine::Vec3{x, 0, spawnZ}, facing, container);
+    engine::GameObject* unit = scene->TryInstantiate(*original, base + engine::Vec3{x, 0, spawnZ + back}, facing, container);
     if (!unit) continue;  // the scene is full (it said so): the wave is smaller
     ++spawnedAll_;
     if (auto* health = unit->GetComponent<HealthSystem>(); health && health->Health > 0)

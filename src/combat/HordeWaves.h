@@ -47,10 +47,12 @@ class HordeWaves : public engine::Component {
   // The enemy templates, one per kind of HordeWave.
   engine::Ref<engine::GameObject> soldier, horseman, thrower, archer, brute, knight;
   engine::Ref<engine::GameObject> enemyContainer;  ///< the clones go under it; woken at tap to play
-  float spawnZ = 40;        ///< where the ranks enter, along the container's z; they march on the gate from there
+  float spawnZ = 40;        ///< the front rank's place, along the container's z; they march on the gate from there
+  int32_t blockRanks = 1;   ///< a wave's first ranks enter at once, one behind the other; the rest behind them [Limit: >= 1]
   float halfWidth = 20;     ///< a rank spans the field's width from -halfWidth to +halfWidth [Limit: >= 0]
   float rankSeconds = 0.6f;  ///< between two ranks of a wave [Limit: > 0]
   float pauseSeconds = 3;   ///< the notice before a wave marches [Limit: >= 0]
+  int32_t firstWave = 1;    ///< the wave tap to play announces (a later one shows a big wave at once) [Limit: >= 1]
   engine::Ref<engine::Text> waveLabel;    ///< "Wave N" beside the pause button
   engine::Ref<engine::GameObject> notice;  ///< shown with "WAVE N" (its Text) during the pause
   engine::Ref<engine::Text> reachedText;  ///< the end screen's "WAVE N REACHED"
@@ -79,7 +81,7 @@ class HordeWaves : public engine::Component {
  private:
   enum class Phase { Waiting, Pause, March, Fight, Ended };
   void Announce(int32_t n);
-  void MarchRank();
+  void MarchRank(float back);  // `back`: metres behind spawnZ
   bool FieldClear() const;
   void End();
   engine::GameObject* TemplateOf(int32_t kind);
