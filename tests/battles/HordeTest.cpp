@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Play.h"
+#include "app/Scenario.h"
 #include "combat/HordeWaves.h"
 #include "platform/UI.h"
 
@@ -60,6 +61,24 @@ TEST_F(HordeTest, ABeginnerHoldsAWaveThenTheGateBreaksAndTheBestWaveOnlyRises) {
   EXPECT_EQ(second.bestWave, first.wave);
   EXPECT_EQ(ended, "WAVE 1 REACHED | BEST: WAVE " + wave);
   EXPECT_EQ(engine::Preferences(prefs.path).GetInt(game::HordeWaves::kBestKey, 0), first.wave);
+}
+
+TEST_F(HordeTest, EachWaveIsAnnouncedWithTheHornInTheFrameOfTheTap) {
+  TempDir prefs;
+  app::RunOptions o;
+  o.assetsFolder = BATTLE_DEFAULT_ASSETS;
+  o.prefsFolder = prefs.path;
+  const engine::Json report = app::RunScenario(app::ParseScenario(R"({"scene": "Horde", "steps": [
+      {"frames": 2}, {"press": "TapToPlayButton"}, {"frames": 3}]})",
+                                                                  "horde.json"),
+                                               o);
+  std::vector<int64_t> horns;
+  for (const auto& s : report["sounds"])
+    if (s["name"] == "alert") horns.push_back(s["frame"].get<int64_t>());
+  int64_t tapped = -1;
+  for (const auto& s : report["sounds"])
+    if (s["name"] == "button" && tapped < 0) tapped = s["frame"].get<int64_t>();
+  EXPECT_EQ(horns, std::vector<int64_t>{tapped});
 }
 
 class HordeHomeTest : public EngineTest {
