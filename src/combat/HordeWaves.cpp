@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "battle/GameManager.h"
@@ -21,6 +22,11 @@ namespace {
 constexpr float kColumnStep = 2.2f;  // across a rank, as the levels' formations stand
 constexpr float kRowShift = 0.6f;    // every second rank stands a little aside
 constexpr float kRowDepth = 2.4f;    // from one rank to the next
+std::string Number(double v) {
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
 const char* const kKindFields[HordeWave::kKinds] = {"soldier", "horseman", "thrower", "archer", "brute", "knight"};
 }  // namespace
 
@@ -87,22 +93,19 @@ std::string HordeWaves::BestLine(int32_t best, const std::string& none) {
 void HordeWaves::Awake() { instance = this; }
 
 void HordeWaves::Start() {
-  // The content's numbers: a rank needs time to clear the one before it, and a field has a width.
-  if (!(rankSeconds > 0)) {
-    engine::Log::Warning("HordeWaves on " + Owner().Path() + ": rankSeconds is " + std::to_string(rankSeconds) +
-                         ", not above 0; using 0.6");
-    rankSeconds = 0.6f;
-  }
-  if (!(halfWidth >= 0)) {
-    engine::Log::Warning("HordeWaves on " + Owner().Path() + ": halfWidth is " + std::to_string(halfWidth) +
-                         ", below 0; using 0 (one column)");
-    halfWidth = 0;
-  }
-  if (!(pauseSeconds >= 0)) {
-    engine::Log::Warning("HordeWaves on " + Owner().Path() + ": pauseSeconds is " + std::to_string(pauseSeconds) +
-                         ", below 0; using 0");
-    pauseSeconds = 0;
-  }
+  // The content's numbers, each held to its range with a warning naming it and this object.
+  const auto hold = [this](const char* field, auto& value, bool ok, auto fallback, const char* range) {
+    if (ok) return;
+    engine::Log::Warning("HordeWaves on " + Owner().Path() + ": " + field + " is " + Number(value) + ", not " + range +
+                         "; using " + Number(fallback));
+    value = fallback;
+  };
+  hold("rankSeconds", rankSeconds, rankSeconds > 0 && std::isfinite(rankSeconds), 0.6f, "above 0");
+  hold("halfWidth", halfWidth, halfWidth >= 0 && halfWidth <= kMostHalfWidth, 0.0f, "from 0 to 1000");
+  hold("pauseSeconds", pauseSeconds, pauseSeconds >= 0 && std::isfinite(pauseSeconds), 0.0f, "0 or more");
+  hold("spawnZ", spawnZ, std::isfinite(spawnZ), 40.0f, "a number");
+  hold("firstWave", firstWave, firstWave >= 1 && firstWave <= kMostWave, 1, "from 1 to 1000000");
+  hold("blockRanks", blockRanks, blockRanks >= 1 && blockRanks <= kMostBlock, 1, "from 1 to 100");
   if (GameManager* gm = GameManager::instance.Get()) gm->HoldField();
   best_ = StoredBest(engine::Engine::Current().Prefs());
 }
@@ -114,7 +117,7 @@ void HordeWaves::Update() {
     if (!gm->levelStarted) return;
     gm->levelStarted = false;  // consumed, as the levels' spawn manager does
     if (engine::GameObject* army = enemyContainer.Get()) army->SetActive(true);
-    Announce(std::clamp(firstWave, 1, kMostWave));
+    Announce(firstWave);
     return;
   }
   if (gm->levelFail) {
@@ -133,8 +136,8 @@ void HordeWaves::Update() {
       if (now < nextAt_) return;
       // The first block stands ready at once; each rank after it enters behind the block, which
       // walks about a rank's depth in rankSeconds.
-      for (int32_t r = rank_ == 0 ? std::max(blockRanks, 1) : 1; r > 0 && phase_ == Phase::March; --r)
-        MarchRank(static_cast<float>(std::min(rank_, std::max(blockRanks, 1) - 1)) * kRowDepth);
+      for (int32_t r = rank_ == 0 ? blockRanks : 1; r > 0 && phase_ == Phase::March; --r)
+        MarchRank(static_cast<float>(std::min(rank_, blockRanks - 1)) * kRowDepth);
       nextAt_ = now + rankSeconds;
       return;
     case Phase::Fight:

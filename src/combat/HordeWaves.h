@@ -43,16 +43,18 @@ class HordeWaves : public engine::Component {
   static constexpr float kMostHealth = 4;
   /// The highest wave kept: a stored best above it (or below 0) is damaged and reads as 0.
   static constexpr int32_t kMostWave = 1000000;
+  static constexpr int32_t kMostBlock = 100;
+  static constexpr float kMostHalfWidth = 1000;
 
   // The enemy templates, one per kind of HordeWave.
   engine::Ref<engine::GameObject> soldier, horseman, thrower, archer, brute, knight;
   engine::Ref<engine::GameObject> enemyContainer;  ///< the clones go under it; woken at tap to play
   float spawnZ = 40;        ///< the front rank's place, along the container's z; they march on the gate from there
-  int32_t blockRanks = 1;   ///< a wave's first ranks enter at once, one behind the other; the rest behind them [Limit: >= 1]
-  float halfWidth = 20;     ///< a rank spans the field's width from -halfWidth to +halfWidth [Limit: >= 0]
+  int32_t blockRanks = 1;   ///< a wave's first ranks enter at once, one behind the other; the rest behind them [Limit: 1..kMostBlock]
+  float halfWidth = 20;     ///< a rank spans the field's width from -halfWidth to +halfWidth [Limit: 0..kMostHalfWidth]
   float rankSeconds = 0.6f;  ///< between two ranks of a wave [Limit: > 0]
   float pauseSeconds = 3;   ///< the notice before a wave marches [Limit: >= 0]
-  int32_t firstWave = 1;    ///< the wave tap to play announces (a later one shows a big wave at once) [Limit: >= 1]
+  int32_t firstWave = 1;    ///< the wave tap to play announces (a later one shows a big wave at once) [Limit: 1..kMostWave]
   engine::Ref<engine::Text> waveLabel;    ///< "Wave N" beside the pause button
   engine::Ref<engine::GameObject> notice;  ///< shown with "WAVE N" (its Text) during the pause
   engine::Ref<engine::Text> reachedText;  ///< the end screen's "WAVE N REACHED"

@@ -77,4 +77,30 @@ TEST_F(HordeBestTest, AStoredBestOutsideItsRangeReadsAsNoneWithAWarningNamingThe
   EXPECT_EQ(HordeWaves::StoredBest(Eng().Prefs()), 0) << "none kept yet";
 }
 
+class HordeContentTest : public EngineTest {};
+
+TEST_F(HordeContentTest, NumbersOutOfTheirRangeAreHeldToASafeValueWithAWarningNamingFieldAndObject) {
+  struct Case {
+    const char* field;
+    const char* value;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"rankSeconds", "0", "rankSeconds is 0, not above 0; using 0.6"},
+      {"halfWidth", "-3", "halfWidth is -3, not from 0 to 1000; using 0"},
+      {"halfWidth", "1e9", "halfWidth is 1e+09, not from 0 to 1000; using 0"},
+      {"pauseSeconds", "-1", "pauseSeconds is -1, not 0 or more; using 0"},
+      {"firstWave", "0", "firstWave is 0, not from 1 to 1000000; using 1"},
+      {"blockRanks", "500", "blockRanks is 500, not from 1 to 100; using 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    log_.Clear();
+    LoadJson(std::string(R"({"objects": [{"name": "Waves", "components": [{"type": "HordeWaves", ")") + c.field +
+             "\": " + c.value + "}]}]}");
+    Eng().Step();
+    EXPECT_EQ(log_.Count("HordeWaves on Waves: " + c.warning), 1) << ::testing::PrintToString(log_.Texts());
+  }
+}
+
 }  // namespace
