@@ -1888,8 +1888,11 @@ def horde_canvas():
         label("Best", "", (0, 165), (800, 40), 36),
         home_button("Canvas/FailPanel/HomeButton", (0, -790), (420, 130), 56),
     ]
+    # HOME takes SETTINGS' place and SETTINGS goes under it: the page puts its "Save replay"
+    # under the lowest of RESUME, RESTART and SETTINGS.
     pause = child(c, "PausePanel")
-    pause["children"].append(home_button("Canvas/PausePanel/HomeButton", (0, -510), (600, 170), 64))
+    child(pause, "SettingsButton")["components"][0]["anchoredPosition"] = [0, -510]
+    pause["children"].append(home_button("Canvas/PausePanel/HomeButton", (0, -300), (600, 170), 64))
     return c
 
 
