@@ -1884,8 +1884,8 @@ def horde_canvas():
     relabel(child(child(fail, "RetryButton"), "Label"), "AGAIN")
     fail["children"] += [
         # Where the battle's tip of a loss stands, so the attempt's numbers keep their room.
-        label("Reached", "", (0, 212), (960, 60), 60, GOLD),
-        label("Best", "", (0, 165), (800, 40), 36),
+        label("Reached", "", (0, 215), (960, 60), 60, GOLD),
+        label("Best", "", (0, 162), (800, 40), 36),
         home_button("Canvas/FailPanel/HomeButton", (0, -790), (420, 130), 56),
     ]
     # HOME takes SETTINGS' place and SETTINGS goes under it: the page puts its "Save replay"
