@@ -1896,7 +1896,7 @@ def horde_canvas():
     return c
 
 
-def horde_spec():
+def horde_layout():
     # The camera frames the first wave's front ranks as it frames a level's army.
     front = formation("EnemySoldier", 14, HORDE_SPAWN_Z - 6, 2 * HORDE_HALF_WIDTH)
     return {"name": HORDE_LEVEL, "army": front, "gate": (0, GATE_Z), "alert_z": GATE_Z + 16,
@@ -1907,7 +1907,7 @@ def horde_spec():
 
 
 def horde_root():
-    root = level_root(0, horde_spec())
+    root = level_root(0, horde_layout())
     drop(root, "EnemySpawner")  # HordeWaves wakes the field and sends the waves
     child(root, "Enemies").pop("children")  # the camera's army: the waves are cloned as they march
     ground = child(root, "Ground")
@@ -1932,7 +1932,7 @@ def horde_scene():
         if o["name"] == "Canvas":
             objects[objects.index(o)] = horde_canvas()
             break
-    cam_pos, cam_rot = camera_mark(horde_spec()["army"])
+    cam_pos, cam_rot = camera_mark(horde_layout()["army"])
     for o in objects:
         if o["name"] == "Main Camera":
             o["position"], o["rotation"] = cam_pos, cam_rot
