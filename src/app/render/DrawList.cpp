@@ -459,6 +459,357 @@ void CollectObject(const engine::GameObject& object, float now, DrawList& out, P
   c.Visit(object, false);
 }
 
+// --- Collecting with what was kept from the frame before ------------------------------------
+
+struct SceneCache::Impl {
+  // A component that draws, in its object's order: a look (with its instances while unposed and
+  // unmoved), a piece of a demolished body, or a particle system.
+  enum class Kind : uint8_t { Look, Piece, Particles };
+  struct Item {
+    Kind kind = Kind::Look;
+    engine::ObjectId id;
+    const engine::Component* component = nullptr;  // valid while `id` resolves to it
+    // A look's parts as last worked out, and for what.
+    bool known = false;
+    engine::LookShape shape = engine::LookShape::Box;
+    Vec3 size{0, 0, 0}, offset{0, 0, 0};
+    uint8_t parts = 0;
+    std::array<Mesh, 3> meshes{};
+    std::array<glm::mat4, 3> local{};
+    std::array<glm::mat4, 3> model{};  // the instances' matrices, while `fresh`
+    uint64_t placement = 0;            // the object's placement `model` was worked out on
+    bool fresh = false;                // `model` holds the unposed look as it still stands
+  };
+  struct Node {
+    engine::ObjectId id;
+    int32_t parent = -1;
+    uint32_t end = 0;  // one past the last entry of its subtree
+    size_t children = 0, components = 0;
+    bool canvas = false;     // a canvas: UI from here down, not world
+    bool flashable = false;  // more than looks on it: a unit (or part of one) that may flash
+    // Its own components that change how it or what is under it is drawn (ids checked each frame).
+    engine::ObjectId animatorId, bodyId, boxId, styleId;
+    const engine::Animator* animator = nullptr;
+    const engine::FracturableBody* body = nullptr;
+    const engine::BoxCollider* box = nullptr;
+    const game::GroundStyle* style = nullptr;
+    std::vector<Item> items;
+    // This frame's: what the walk carries down, and the animator's pose once asked.
+    bool hide = false;
+    float glow = 0;
+    int32_t poser = -1;  // the entry whose animator poses this one's looks
+    uint64_t poseFrame = 0;
+    PoseState pose;
+    std::string state;  // the state whose kind `stateKind` is
+    PoseKind stateKind = PoseKind::Idle;
+    // The world matrix as last worked out, and from what.
+    uint64_t placement = 0;  // moves on whenever `world` changes (0: never placed)
+    Vec3 position{0, 0, 0}, scale{0, 0, 0};
+    engine::Quat rotation{1, 0, 0, 0};
+    glm::mat4 world{1.0f};
+  };
+
+  const engine::Scene* scene = nullptr;
+  std::vector<Node> nodes;                         // depth first, each before what is under it
+  std::vector<const engine::GameObject*> objects;  // this frame's object of each entry
+  size_t walked = 0;
+  uint64_t frame = 0;
+  uint64_t placements = 0;
+
+  // Appends `g` and everything under it, numbered from `base`.
+  void Append(const engine::GameObject& g, int32_t parent, size_t base, std::vector<Node>& into,
+              std::vector<const engine::GameObject*>& objs) {
+    const size_t at = into.size();
+    ++walked;
+    Node n;
+    n.id = g.Id();
+    n.parent = parent;
+    n.children = g.ChildCount();
+    n.components = g.Components().size();
+    n.canvas = g.GetComponent<engine::Canvas>() != nullptr;
+    n.flashable = !std::all_of(g.Components().begin(), g.Components().end(),
+                               [](const auto& c) { return typeid(*c) == typeid(engine::Look); });
+    const auto keep = [](const auto* c, engine::ObjectId& id) {
+      id = c ? c->Id() : engine::ObjectId{};
+      return c;
+    };
+    n.animator = keep(g.GetComponent<engine::Animator>(), n.animatorId);
+    n.body = keep(g.GetComponent<engine::FracturableBody>(), n.bodyId);
+    n.box = keep(g.GetComponent<engine::BoxCollider>(), n.boxId);
+    n.style = keep(g.GetComponent<game::GroundStyle>(), n.styleId);
+    for (const auto& c : g.Components()) {
+      Item it;
+      if (dynamic_cast<const engine::Look*>(c.get()))
+        it.kind = Kind::Look;
+      else if (dynamic_cast<const engine::FracturePiece*>(c.get()))
+        it.kind = Kind::Piece;
+      else if (dynamic_cast<const engine::ParticleSystem*>(c.get()))
+        it.kind = Kind::Particles;
+      else
+        continue;
+      it.id = c->Id();
+      it.component = c.get();
+      n.items.push_back(it);
+    }
+    into.push_back(std::move(n));
+    objs.push_back(&g);
+    const auto self = static_cast<int32_t>(base + at);
+    for (size_t i = 0; i < g.ChildCount(); ++i)
+      if (const engine::GameObject* child = g.Child(i)) Append(*child, self, base, into, objs);
+    into[at].end = static_cast<uint32_t>(base + into.size());
+  }
+
+  // Puts `fresh` (numbered from `from` already) in place of the entries [from, to), whose parent
+  // is `parent`, and renumbers what follows.
+  void Splice(size_t from, size_t to, int32_t parent, std::vector<Node>& fresh, std::vector<const engine::GameObject*>& objs) {
+    const auto delta = static_cast<int64_t>(fresh.size()) - static_cast<int64_t>(to - from);
+    const auto first = static_cast<std::ptrdiff_t>(from), last = static_cast<std::ptrdiff_t>(to);
+    nodes.erase(nodes.begin() + first, nodes.begin() + last);
+    nodes.insert(nodes.begin() + first, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    objects.erase(objects.begin() + first, objects.begin() + last);
+    objects.insert(objects.begin() + first, objs.begin(), objs.end());
+    if (delta == 0) return;
+    const auto shift = [&](auto v) { return static_cast<decltype(v)>(static_cast<int64_t>(v) + delta); };
+    for (size_t j = from + fresh.size(); j < nodes.size(); ++j) {
+      nodes[j].end = shift(nodes[j].end);
+      if (nodes[j].parent >= static_cast<int32_t>(to)) nodes[j].parent = shift(nodes[j].parent);
+    }
+    for (int32_t a = parent; a >= 0; a = nodes[static_cast<size_t>(a)].parent) {
+      Node& up = nodes[static_cast<size_t>(a)];
+      up.end = shift(up.end);
+    }
+  }
+
+  // Walks `g` afresh in place of the entries [from, to) (none: a new subtree at `from`).
+  void Rewalk(size_t from, size_t to, int32_t parent, const engine::GameObject& g) {
+    std::vector<Node> fresh;
+    std::vector<const engine::GameObject*> objs;
+    Append(g, parent, from, fresh, objs);
+    Splice(from, to, parent, fresh, objs);
+  }
+
+  void Drop(size_t from, size_t to, int32_t parent) {
+    std::vector<Node> none;
+    std::vector<const engine::GameObject*> objs;
+    Splice(from, to, parent, none, objs);
+  }
+
+  // Whether an entry still stands for its object as it was walked.
+  static bool Same(const Node& n, const engine::GameObject& g, const engine::GameObject* parent) {
+    if (g.ChildCount() != n.children || g.Components().size() != n.components || g.Parent() != parent) return false;
+    for (const auto& [id, kept] : {std::pair<engine::ObjectId, const void*>{n.animatorId, n.animator},
+                                   {n.bodyId, n.body}, {n.boxId, n.box}, {n.styleId, n.style}})
+      if (id && engine::Object::Resolve(id) != kept) return false;
+    for (const Item& it : n.items)
+      if (engine::Object::Resolve(it.id) != it.component) return false;
+    return true;
+  }
+
+  // Brings the entries up to date with the scene: the roots first (a new root is walked, a root
+  // gone is dropped), then each entry in turn, walking afresh under what changed.
+  void Refresh(const engine::Scene& s) {
+    if (scene != &s) {
+      scene = &s;
+      nodes.clear();
+    }
+    objects.assign(nodes.size(), nullptr);
+    size_t i = 0;
+    for (const auto& root : s.Roots()) {
+      if (!root) continue;
+      // Kept roots that are no longer roots (gone, or put under another object) go.
+      while (i < nodes.size() && nodes[i].id != root->Id()) {
+        const auto* was = static_cast<const engine::GameObject*>(engine::Object::Resolve(nodes[i].id));
+        if (was && was->Parent() == nullptr) break;
+        Drop(i, nodes[i].end, -1);
+      }
+      if (i < nodes.size() && nodes[i].id == root->Id()) {
+        i = nodes[i].end;
+        continue;
+      }
+      Rewalk(i, i, -1, *root);
+      i = nodes[i].end;
+    }
+    if (i < nodes.size()) Drop(i, nodes.size(), -1);
+    for (i = 0; i < nodes.size();) {
+      const Node& n = nodes[i];
+      const auto* g = static_cast<const engine::GameObject*>(engine::Object::Resolve(n.id));
+      const engine::GameObject* parent = n.parent >= 0 ? objects[static_cast<size_t>(n.parent)] : nullptr;
+      if (g && Same(n, *g, parent)) {
+        objects[i] = g;
+        ++i;
+        continue;
+      }
+      // Walk afresh from the object itself or, when it is gone, from its parent (every root is
+      // alive by now: it was just matched with the scene's).
+      const size_t k = g || n.parent < 0 ? i : static_cast<size_t>(n.parent);
+      const engine::GameObject* from = g ? g : objects[k];
+      if (!from) {
+        Drop(k, nodes[k].end, nodes[k].parent);
+        continue;
+      }
+      Rewalk(k, nodes[k].end, nodes[k].parent, *from);
+      i = nodes[k].end;
+    }
+  }
+
+  PoseState PoseAt(Node& n, float now) {
+    if (n.poseFrame == frame) return n.pose;
+    n.poseFrame = frame;
+    const engine::Animator* a = n.animator;
+    if (a && a->IsEnabled() && !a->controller.name.empty() && !a->currentStates.empty()) {
+      // The state's kind is looked up again only when the state changes.
+      if (a->currentStates[0] != n.state) {
+        n.state = a->currentStates[0];
+        n.stateKind = KindOfState(n.state);
+      }
+      n.pose = {n.stateKind, a->stateTimes.empty() ? now : a->stateTimes[0]};
+    } else {
+      n.pose = PoseOf(a, now);
+    }
+    return n.pose;
+  }
+
+  // The entry's world matrix, worked out again only when its object moved.
+  void Place(Node& n, const engine::GameObject& g) {
+    const Vec3 p = g.Position(), sc = g.LossyScale();
+    const engine::Quat q = g.Rotation();
+    if (n.placement != 0 && p == n.position && sc == n.scale && q == n.rotation) return;
+    n.placement = ++placements;
+    n.position = p;
+    n.scale = sc;
+    n.rotation = q;
+    n.world = WorldMatrix(g);
+  }
+
+  void AddLook(Collector& c, const engine::GameObject& g, const Node& n, Item& it, const engine::Look& look, Node* poser) {
+    if (!it.known || look.shape != it.shape || look.size != it.size) {
+      c.parts.clear();
+      ShapeParts(look, c.parts);
+      it.parts = static_cast<uint8_t>(std::min(c.parts.size(), it.local.size()));
+      for (size_t k = 0; k < it.parts; ++k) {
+        it.meshes[k] = c.parts[k].first;
+        it.local[k] = c.parts[k].second;
+      }
+      it.known = true;
+      it.shape = look.shape;
+      it.size = look.size;
+      it.fresh = false;
+    }
+    if (it.placement != n.placement || look.offset != it.offset || look.pose != engine::PoseRole::None) it.fresh = false;
+    if (!it.fresh) {
+      PoseState pose;
+      if (look.pose != engine::PoseRole::None) pose = poser ? PoseAt(*poser, c.now) : PoseOf(nullptr, c.now);
+      const glm::mat4 posed = glm::translate(n.world, look.offset) * PoseTransform(look.pose, pose, look.phase, look.size);
+      for (size_t k = 0; k < it.parts; ++k) it.model[k] = posed * it.local[k];
+      it.offset = look.offset;
+      it.placement = n.placement;
+      it.fresh = look.pose == engine::PoseRole::None;
+    }
+    engine::Color color = InPalette(look.color, c.palette);
+    if (n.glow > 0) {
+      const float k = std::min(n.glow, 1.0f) * 0.75f;
+      color = {color.r + (1 - color.r) * k, color.g + (1 - color.g) * k, color.b + (1 - color.b) * k, color.a};
+    }
+    const bool ground = look.shape == engine::LookShape::Box && c.groundLayers.Is(g.layer);
+    for (size_t k = 0; k < it.parts; ++k)
+      (ground ? c.out.ground : c.out.solids[static_cast<size_t>(it.meshes[k])]).push_back({it.model[k], color});
+    if (look.castShadow) c.AddShadow(n.world, look);
+  }
+
+  void Collect(const engine::Scene& s, float now, DrawList& out, const FlashOf& flash, Palette palette, bool fewParticles) {
+    ++frame;
+    Refresh(s);
+    out.Clear();
+    Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}, fewParticles};
+    // The ground first (the shadows lie on it): the highest top of the ground's colliders and the
+    // first style, in the order of the scene, under canvases too.
+    GroundInfo ground;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const Node& n = nodes[i];
+      if (!n.box && !n.style) continue;
+      const engine::GameObject& g = *objects[i];
+      if (!g.ActiveInHierarchy() || !c.groundLayers.Is(g.layer)) continue;
+      if (n.box) {
+        const glm::mat4 m = WorldMatrix(g);
+        const float top = (m * glm::vec4(n.box->center + Vec3(0, n.box->size.y * 0.5f, 0), 1.0f)).y;
+        ground.top = ground.found ? std::max(ground.top, top) : top;
+        ground.found = true;
+      }
+      if (!ground.style && n.style && n.style->IsEnabled()) {
+        ground.style = n.style;
+        ground.styleWorld = WorldMatrix(g);
+      }
+    }
+    out.groundY = ground.found ? ground.top : 0.0f;
+    if (ground.style) {
+      out.look = LookOf(*ground.style, ground.styleWorld);
+      RoadTriangles(out.look, out.groundY + 0.01f, out.road, out.roadMiddle);
+    }
+    const bool flashing = static_cast<bool>(flash);
+    for (size_t i = 0; i < nodes.size();) {
+      Node& n = nodes[i];
+      const engine::GameObject& g = *objects[i];
+      if (!g.ActiveSelf() || n.canvas) {
+        i = n.end;
+        continue;
+      }
+      const Node* up = n.parent >= 0 ? &nodes[static_cast<size_t>(n.parent)] : nullptr;
+      n.hide = (up && up->hide) || (n.body && n.body->demolished);
+      n.glow = up ? up->glow : 0;
+      n.poser = n.animator ? static_cast<int32_t>(i) : up ? up->poser : -1;
+      if (flashing && n.flashable)
+        if (const float f = flash(g); f > n.glow) n.glow = f;
+      bool hasLook = false, placed = false;
+      const auto place = [&] {
+        if (!placed) Place(n, g);
+        placed = true;
+      };
+      Node* poser = n.poser >= 0 ? &nodes[static_cast<size_t>(n.poser)] : nullptr;
+      for (Item& it : n.items) {
+        if (!it.component->IsEnabled()) continue;
+        switch (it.kind) {
+          case Kind::Look:
+            hasLook = true;
+            if (!n.hide) {
+              place();
+              AddLook(c, g, n, it, static_cast<const engine::Look&>(*it.component), poser);
+            }
+            break;
+          case Kind::Piece: {
+            place();
+            const auto& piece = static_cast<const engine::FracturePiece&>(*it.component);
+            out.solids[static_cast<size_t>(Mesh::Box)].push_back({Scaled(n.world, Vec3(piece.size)), piece.color});
+            break;
+          }
+          case Kind::Particles:
+            c.AddParticles(g, static_cast<const engine::ParticleSystem&>(*it.component));
+            break;
+        }
+      }
+      if (!hasLook && n.box && c.groundLayers.Is(g.layer)) {
+        place();
+        c.AddGroundFromCollider(g, n.world);
+      }
+      ++i;
+    }
+  }
+};
+
+SceneCache::SceneCache() : impl_(std::make_unique<Impl>()) {}
+SceneCache::~SceneCache() = default;
+SceneCache::SceneCache(const SceneCache&) : impl_(std::make_unique<Impl>()) {}
+SceneCache& SceneCache::operator=(const SceneCache& other) {
+  if (this != &other) impl_ = std::make_unique<Impl>();
+  return *this;
+}
+size_t SceneCache::Walked() const { return impl_->walked; }
+size_t SceneCache::Entries() const { return impl_->nodes.size(); }
+
+void CollectScene(const engine::Scene& scene, float now, DrawList& out, SceneCache& cache, const FlashOf& flash,
+                  Palette palette, bool fewParticles) {
+  cache.impl_->Collect(scene, now, out, flash, palette, fewParticles);
+}
+
 CameraView ViewOf(const engine::Camera& camera, engine::Vec2 screen) {
   CameraView v;
   // Drawn from where the view rig puts it, as touches are read (see Camera::DrawnPosition).
