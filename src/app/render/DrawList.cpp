@@ -462,23 +462,25 @@ void CollectObject(const engine::GameObject& object, float now, DrawList& out, P
 // --- Collecting with what was kept from the frame before ------------------------------------
 
 struct SceneCache::Impl {
-  // A component that draws, in its object's order: a look (with its instances while unposed and
-  // unmoved), a piece of a demolished body, or a particle system.
+  // A component that draws, in its object's order: a look, a piece of a demolished body, or a
+  // particle system.
   enum class Kind : uint8_t { Look, Piece, Particles };
+  // One of a look's parts: its mesh scaled by `scale` and raised by `rise` (ShapeParts's parts
+  // are all of this form), so it is put on the posed look by scaling columns, not by a product.
+  struct Part {
+    Mesh mesh = Mesh::Box;
+    Vec3 scale{1, 1, 1};
+    float rise = 0;
+  };
   struct Item {
     Kind kind = Kind::Look;
-    engine::ObjectId id;
-    const engine::Component* component = nullptr;  // valid while `id` resolves to it
-    // A look's parts as last worked out, and for what.
-    bool known = false;
-    engine::LookShape shape = engine::LookShape::Box;
-    Vec3 size{0, 0, 0}, offset{0, 0, 0};
+    bool known = false;  // the look's parts were worked out, for this shape and size
     uint8_t parts = 0;
-    std::array<Mesh, 3> meshes{};
-    std::array<glm::mat4, 3> local{};
-    std::array<glm::mat4, 3> model{};  // the instances' matrices, while `fresh`
-    uint64_t placement = 0;            // the object's placement `model` was worked out on
-    bool fresh = false;                // `model` holds the unposed look as it still stands
+    engine::LookShape shape = engine::LookShape::Box;
+    Vec3 size{0, 0, 0};
+    const engine::Component* component = nullptr;      // valid while `id` resolves to it
+    engine::ObjectId id;
+    std::array<Part, 3> part{};
   };
   struct Node {
     engine::ObjectId id;
@@ -512,9 +514,15 @@ struct SceneCache::Impl {
   const engine::Scene* scene = nullptr;
   std::vector<Node> nodes;                         // depth first, each before what is under it
   std::vector<const engine::GameObject*> objects;  // this frame's object of each entry
+  std::vector<uint32_t> grounds;  // the entries with a ground collider or style
   size_t walked = 0;
   uint64_t frame = 0;
   uint64_t placements = 0;
+  // What the registry and the hierarchy had made, destroyed and moved when the entries were
+  // last checked: while these stay, no entry can be out of date.
+  size_t made = 0;
+  uint64_t destroyed = 0, reparented = 0;
+  bool changed = false;  // entries were walked afresh or dropped since `grounds` was listed
 
   // Appends `g` and everything under it, numbered from `base`.
   void Append(const engine::GameObject& g, int32_t parent, size_t base, std::vector<Node>& into,
@@ -568,6 +576,7 @@ struct SceneCache::Impl {
     nodes.insert(nodes.begin() + first, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
     objects.erase(objects.begin() + first, objects.begin() + last);
     objects.insert(objects.begin() + first, objs.begin(), objs.end());
+    changed = true;
     if (delta == 0) return;
     const auto shift = [&](auto v) { return static_cast<decltype(v)>(static_cast<int64_t>(v) + delta); };
     for (size_t j = from + fresh.size(); j < nodes.size(); ++j) {
@@ -594,9 +603,11 @@ struct SceneCache::Impl {
     Splice(from, to, parent, none, objs);
   }
 
-  // Whether an entry still stands for its object as it was walked.
-  static bool Same(const Node& n, const engine::GameObject& g, const engine::GameObject* parent) {
+  // Whether an entry still stands for its object as it was walked; `resolve`: whether its
+  // components are looked up too (only needed when something was destroyed).
+  static bool Same(const Node& n, const engine::GameObject& g, const engine::GameObject* parent, bool resolve) {
     if (g.ChildCount() != n.children || g.Components().size() != n.components || g.Parent() != parent) return false;
+    if (!resolve) return true;
     for (const auto& [id, kept] : {std::pair<engine::ObjectId, const void*>{n.animatorId, n.animator},
                                    {n.bodyId, n.body}, {n.boxId, n.box}, {n.styleId, n.style}})
       if (id && engine::Object::Resolve(id) != kept) return false;
@@ -606,8 +617,18 @@ struct SceneCache::Impl {
   }
 
   // Brings the entries up to date with the scene: the roots first (a new root is walked, a root
-  // gone is dropped), then each entry in turn, walking afresh under what changed.
+  // gone is dropped), then each entry in turn, walking afresh under what changed. Nothing is
+  // looked at while nothing was made, destroyed or put under another parent anywhere.
   void Refresh(const engine::Scene& s) {
+    const size_t nowMade = engine::Object::LiveCount() + engine::Object::DestroyedCount();
+    const uint64_t nowDestroyed = engine::Object::DestroyedCount(), nowReparented = engine::GameObject::ParentEpoch();
+    const bool same = scene == &s && objects.size() == nodes.size();
+    if (same && nowMade == made && nowDestroyed == destroyed && nowReparented == reparented) return;
+    // Only made since: every object kept is alive and where it was, only counts can tell.
+    const bool resolve = !same || nowDestroyed != destroyed || nowReparented != reparented;
+    made = nowMade;
+    destroyed = nowDestroyed;
+    reparented = nowReparented;
     if (scene != &s) {
       scene = &s;
       nodes.clear();
@@ -634,7 +655,7 @@ struct SceneCache::Impl {
       const Node& n = nodes[i];
       const auto* g = static_cast<const engine::GameObject*>(engine::Object::Resolve(n.id));
       const engine::GameObject* parent = n.parent >= 0 ? objects[static_cast<size_t>(n.parent)] : nullptr;
-      if (g && Same(n, *g, parent)) {
+      if (g && Same(n, *g, parent, resolve)) {
         objects[i] = g;
         ++i;
         continue;
@@ -683,27 +704,21 @@ struct SceneCache::Impl {
 
   void AddLook(Collector& c, const engine::GameObject& g, const Node& n, Item& it, const engine::Look& look, Node* poser) {
     if (!it.known || look.shape != it.shape || look.size != it.size) {
+      it.known = true;
       c.parts.clear();
       ShapeParts(look, c.parts);
-      it.parts = static_cast<uint8_t>(std::min(c.parts.size(), it.local.size()));
+      it.parts = static_cast<uint8_t>(std::min(c.parts.size(), it.part.size()));
       for (size_t k = 0; k < it.parts; ++k) {
-        it.meshes[k] = c.parts[k].first;
-        it.local[k] = c.parts[k].second;
+        const glm::mat4& m = c.parts[k].second;
+        it.part[k] = {c.parts[k].first, Vec3(m[0][0], m[1][1], m[2][2]), m[3][1]};
       }
-      it.known = true;
       it.shape = look.shape;
       it.size = look.size;
-      it.fresh = false;
     }
-    if (it.placement != n.placement || look.offset != it.offset || look.pose != engine::PoseRole::None) it.fresh = false;
-    if (!it.fresh) {
-      PoseState pose;
-      if (look.pose != engine::PoseRole::None) pose = poser ? PoseAt(*poser, c.now) : PoseOf(nullptr, c.now);
-      const glm::mat4 posed = glm::translate(n.world, look.offset) * PoseTransform(look.pose, pose, look.phase, look.size);
-      for (size_t k = 0; k < it.parts; ++k) it.model[k] = posed * it.local[k];
-      it.offset = look.offset;
-      it.placement = n.placement;
-      it.fresh = look.pose == engine::PoseRole::None;
+    glm::mat4 posed = glm::translate(n.world, look.offset);
+    if (look.pose != engine::PoseRole::None) {
+      const PoseState pose = poser ? PoseAt(*poser, c.now) : PoseOf(nullptr, c.now);
+      posed = posed * PoseTransform(look.pose, pose, look.phase, look.size);
     }
     engine::Color color = InPalette(look.color, c.palette);
     if (n.glow > 0) {
@@ -711,8 +726,15 @@ struct SceneCache::Impl {
       color = {color.r + (1 - color.r) * k, color.g + (1 - color.g) * k, color.b + (1 - color.b) * k, color.a};
     }
     const bool ground = look.shape == engine::LookShape::Box && c.groundLayers.Is(g.layer);
-    for (size_t k = 0; k < it.parts; ++k)
-      (ground ? c.out.ground : c.out.solids[static_cast<size_t>(it.meshes[k])]).push_back({it.model[k], color});
+    for (size_t k = 0; k < it.parts; ++k) {
+      const Part& p = it.part[k];
+      glm::mat4 m;
+      m[0] = posed[0] * p.scale.x;
+      m[1] = posed[1] * p.scale.y;
+      m[2] = posed[2] * p.scale.z;
+      m[3] = p.rise != 0 ? posed[1] * p.rise + posed[3] : posed[3];
+      (ground ? c.out.ground : c.out.solids[static_cast<size_t>(p.mesh)]).push_back({m, color});
+    }
     if (look.castShadow) c.AddShadow(n.world, look);
   }
 
@@ -723,10 +745,15 @@ struct SceneCache::Impl {
     Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}, fewParticles};
     // The ground first (the shadows lie on it): the highest top of the ground's colliders and the
     // first style, in the order of the scene, under canvases too.
+    if (changed) {
+      grounds.clear();
+      for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].box || nodes[i].style) grounds.push_back(static_cast<uint32_t>(i));
+      changed = false;
+    }
     GroundInfo ground;
-    for (size_t i = 0; i < nodes.size(); ++i) {
+    for (const uint32_t i : grounds) {
       const Node& n = nodes[i];
-      if (!n.box && !n.style) continue;
       const engine::GameObject& g = *objects[i];
       if (!g.ActiveInHierarchy() || !c.groundLayers.Is(g.layer)) continue;
       if (n.box) {

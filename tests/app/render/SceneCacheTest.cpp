@@ -69,9 +69,14 @@ TEST_F(SceneCacheTest, EveryKindOfChangeBetweenFramesShowsAsAFreshWalkWouldShowI
   struct Change {
     const char* what;
     std::function<void()> make;
+    bool step = false;  // a frame between: what is destroyed goes at its end
   };
   const Change changes[] = {
-      {"a unit moves", [&] { Obj("Runner").SetPosition({3, 0, 1}); }},
+      {"the wall stands again", [&] { Comp<engine::FracturableBody>("Wall").demolished = false; }},
+      {"a unit and the wall move", [&] {
+         Obj("Runner").SetPosition({3, 0, 1});
+         Obj("Wall").SetPosition({1, 0, 6});
+       }},
       {"it turns and grows", [&] {
          Obj("Runner").SetLocalEulerAngles({0, 40, 0});
          Obj("Runner").SetLocalScale({1.5f, 1.5f, 1.5f});
@@ -83,7 +88,6 @@ TEST_F(SceneCacheTest, EveryKindOfChangeBetweenFramesShowsAsAFreshWalkWouldShowI
          look.offset = {0, 1, 0};
          look.color = {0, 1, 0, 1};
        }},
-      {"the wall stands again", [&] { Comp<engine::FracturableBody>("Wall").demolished = false; }},
       {"a look is turned off", [&] { Obj("Runner").Components()[1]->SetEnabled(false); }},
       {"an object is hidden and another shown", [&] {
          Obj("Wall").SetActive(false);
@@ -91,8 +95,8 @@ TEST_F(SceneCacheTest, EveryKindOfChangeBetweenFramesShowsAsAFreshWalkWouldShowI
        }},
       {"a clone under another object", [&] { scene.Instantiate(Obj("Runner"), {1, 0, 1}, engine::Identity(), &Obj("Piece")); }},
       {"a new root", [&] { scene.Instantiate(Obj("Hidden"), {-2, 0, 0}, engine::Identity()); }},
-      {"a child moves to another parent", [&] { Obj("Piece").Child(0)->SetParent(&Obj("Sparks")); }},
-      {"an object goes", [&] { engine::Destroy(&Obj("Runner")); }},
+      {"a child moves under a hidden parent", [&] { Obj("Piece").Child(0)->SetParent(&Obj("Wall")); }},
+      {"an object goes", [&] { engine::Destroy(&Obj("Runner")); }, true},
       {"a look is added", [&] { Obj("Piece").AddComponent<engine::Look>().shape = engine::LookShape::Sphere; }},
       {"sparks fly", [&] { Comp<engine::ParticleSystem>("Sparks").Play(); }},
       {"the wall comes back with everything", [&] { Obj("Wall").SetActive(true); }},
@@ -100,7 +104,7 @@ TEST_F(SceneCacheTest, EveryKindOfChangeBetweenFramesShowsAsAFreshWalkWouldShowI
   float now = 0.2f;
   for (const Change& c : changes) {
     c.make();
-    Eng().Step();  // what is destroyed goes at the end of the frame
+    if (c.step) Eng().Step();
     now += 0.02f;
     EXPECT_EQ(Check(now), "") << c.what;
     EXPECT_EQ(cache.Entries(), static_cast<size_t>(scene.ObjectCount())) << c.what;
