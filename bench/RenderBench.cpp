@@ -3,6 +3,9 @@
 //   RenderBuild/N   collecting what to draw (draw lists, UI, feedback) from a battle of N units,
 //                   with what was kept from the frame before, as the game collects it
 //   RenderBuildWalk/N  the same, walking the whole scene afresh (no cache)
+//   RenderBuildPlaying/N  the same with the cache while the battle plays on between frames
+//                   (untimed): everything moves, units fall and arrows fly ("walked": objects
+//                   walked afresh over all the frames)
 //   RenderFrame/N   the whole frame: collecting, one upload of the instances, the draws and a
 //                   glFinish (so the GPU's work, here Mesa's software rasteriser, is inside)
 //   ShippedScreen/H/B  the whole frame of the shipped battle's level 4 with the hints setting H
@@ -105,6 +108,31 @@ void RenderBuildWalk(benchmark::State& state) {
   state.counters["digest"] = b.Digest();
 }
 
+// The same with the battle playing on between the collections (untimed): every unit moved and
+// posed anew, arrows and the fallen come and go, so the cache is checked and walked afresh where
+// the scene changed, as in the game.
+void RenderBuildPlaying(benchmark::State& state) {
+  Battle b(static_cast<size_t>(state.range(0)));
+  app::render::DrawList list;
+  app::render::SceneCache cache;
+  size_t draws = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.engine->Step();
+    b.feedback.Observe(*b.engine);
+    const double now = b.engine->Time();
+    state.ResumeTiming();
+    app::render::CollectScene(b.engine->ActiveScene(), static_cast<float>(now), list, cache,
+                              [&](const engine::GameObject& g) { return b.feedback.Flash(g.Id(), now); });
+    auto ui = app::render::CollectUi(b.engine->ActiveScene(), {kWidth, kHeight});
+    benchmark::DoNotOptimize(ui.data());
+    draws = list.SolidCount();
+  }
+  state.counters["draws"] = static_cast<double>(draws);
+  state.counters["walked"] = static_cast<double>(cache.Walked());
+  state.counters["digest"] = b.Digest();
+}
+
 void RenderFrame(benchmark::State& state) {
   Drawing d(state);
   if (!d.Ready()) return;
@@ -156,5 +184,6 @@ void ShippedScreen(benchmark::State& state) {
 // milliseconds on a software rasteriser, and half a second's default would be a handful of them.
 BENCHMARK(RenderBuild)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderBuildWalk)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderBuildPlaying)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderFrame)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShippedScreen)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -525,14 +525,8 @@ struct SceneCache::Impl {
   bool changed = false;  // entries were walked afresh or dropped since `grounds` was listed
 
   // Appends `g` and everything under it, numbered from `base`.
-  void Append(const engine::GameObject& g, int32_t parent, size_t base, std::vector<Node>& into,
-              std::vector<const engine::GameObject*>& objs) {
-    const size_t at = into.size();
-    ++walked;
-    Node n;
-    n.id = g.Id();
-    n.parent = parent;
-    n.children = g.ChildCount();
+  // What an entry keeps of its object's own components.
+  void Fill(Node& n, const engine::GameObject& g) {
     n.components = g.Components().size();
     n.canvas = g.GetComponent<engine::Canvas>() != nullptr;
     n.flashable = !std::all_of(g.Components().begin(), g.Components().end(),
@@ -545,6 +539,7 @@ struct SceneCache::Impl {
     n.body = keep(g.GetComponent<engine::FracturableBody>(), n.bodyId);
     n.box = keep(g.GetComponent<engine::BoxCollider>(), n.boxId);
     n.style = keep(g.GetComponent<game::GroundStyle>(), n.styleId);
+    n.items.clear();
     for (const auto& c : g.Components()) {
       Item it;
       if (dynamic_cast<const engine::Look*>(c.get()))
@@ -559,6 +554,19 @@ struct SceneCache::Impl {
       it.component = c.get();
       n.items.push_back(it);
     }
+    changed = true;
+  }
+
+  // Appends `g` and everything under it, numbered from `base`.
+  void Append(const engine::GameObject& g, int32_t parent, size_t base, std::vector<Node>& into,
+              std::vector<const engine::GameObject*>& objs) {
+    const size_t at = into.size();
+    ++walked;
+    Node n;
+    n.id = g.Id();
+    n.parent = parent;
+    n.children = g.ChildCount();
+    Fill(n, g);
     into.push_back(std::move(n));
     objs.push_back(&g);
     const auto self = static_cast<int32_t>(base + at);
@@ -603,10 +611,10 @@ struct SceneCache::Impl {
     Splice(from, to, parent, none, objs);
   }
 
-  // Whether an entry still stands for its object as it was walked; `resolve`: whether its
-  // components are looked up too (only needed when something was destroyed).
-  static bool Same(const Node& n, const engine::GameObject& g, const engine::GameObject* parent, bool resolve) {
-    if (g.ChildCount() != n.children || g.Components().size() != n.components || g.Parent() != parent) return false;
+  // Whether an entry's own components are still the ones it keeps; `resolve`: whether they are
+  // looked up too (only needed when something was destroyed).
+  static bool SameOwn(const Node& n, const engine::GameObject& g, bool resolve) {
+    if (g.Components().size() != n.components) return false;
     if (!resolve) return true;
     for (const auto& [id, kept] : {std::pair<engine::ObjectId, const void*>{n.animatorId, n.animator},
                                    {n.bodyId, n.body}, {n.boxId, n.box}, {n.styleId, n.style}})
@@ -616,9 +624,38 @@ struct SceneCache::Impl {
     return true;
   }
 
+  // Lists the children of `parent` (the entry `k`, or the scene's roots for -1) again in their
+  // order: kept entries stay (unchecked: the walk after checks them), entries of objects no longer
+  // there go, new objects are walked.
+  template <class ChildAt>
+  void Reconcile(int32_t k, size_t count, const engine::GameObject* parent, ChildAt childAt) {
+    size_t j = k >= 0 ? static_cast<size_t>(k) + 1 : 0;
+    const auto end = [&] { return k >= 0 ? static_cast<size_t>(nodes[static_cast<size_t>(k)].end) : nodes.size(); };
+    for (size_t c = 0; c < count; ++c) {
+      const engine::GameObject* child = childAt(c);
+      if (!child) continue;
+      while (j < end() && nodes[j].id != child->Id()) {
+        // An entry whose object is still a child here comes later in the order: walk this one
+        // in before it; one that is gone, or elsewhere, goes.
+        const auto* was = static_cast<const engine::GameObject*>(engine::Object::Resolve(nodes[j].id));
+        if (was && was->Parent() == parent) break;
+        Drop(j, nodes[j].end, k);
+      }
+      if (j < end() && nodes[j].id == child->Id()) {
+        j = nodes[j].end;
+        continue;
+      }
+      Rewalk(j, j, k, *child);
+      j = nodes[j].end;
+    }
+    if (j < end()) Drop(j, end(), k);
+    if (k >= 0) nodes[static_cast<size_t>(k)].children = count;
+  }
+
   // Brings the entries up to date with the scene: the roots first (a new root is walked, a root
-  // gone is dropped), then each entry in turn, walking afresh under what changed. Nothing is
-  // looked at while nothing was made, destroyed or put under another parent anywhere.
+  // gone is dropped), then each entry in turn; an object whose components changed is looked at
+  // again, one whose children changed has them listed again. Nothing is looked at while nothing
+  // was made, destroyed or put under another parent anywhere.
   void Refresh(const engine::Scene& s) {
     const size_t nowMade = engine::Object::LiveCount() + engine::Object::DestroyedCount();
     const uint64_t nowDestroyed = engine::Object::DestroyedCount(), nowReparented = engine::GameObject::ParentEpoch();
@@ -634,42 +671,30 @@ struct SceneCache::Impl {
       nodes.clear();
     }
     objects.assign(nodes.size(), nullptr);
-    size_t i = 0;
-    for (const auto& root : s.Roots()) {
-      if (!root) continue;
-      // Kept roots that are no longer roots (gone, or put under another object) go.
-      while (i < nodes.size() && nodes[i].id != root->Id()) {
-        const auto* was = static_cast<const engine::GameObject*>(engine::Object::Resolve(nodes[i].id));
-        if (was && was->Parent() == nullptr) break;
-        Drop(i, nodes[i].end, -1);
-      }
-      if (i < nodes.size() && nodes[i].id == root->Id()) {
-        i = nodes[i].end;
-        continue;
-      }
-      Rewalk(i, i, -1, *root);
-      i = nodes[i].end;
-    }
-    if (i < nodes.size()) Drop(i, nodes.size(), -1);
-    for (i = 0; i < nodes.size();) {
-      const Node& n = nodes[i];
+    const auto& roots = s.Roots();
+    Reconcile(-1, roots.size(), nullptr, [&](size_t r) { return roots[r].get(); });
+    for (size_t i = 0; i < nodes.size();) {
+      Node& n = nodes[i];
       const auto* g = static_cast<const engine::GameObject*>(engine::Object::Resolve(n.id));
       const engine::GameObject* parent = n.parent >= 0 ? objects[static_cast<size_t>(n.parent)] : nullptr;
-      if (g && Same(n, *g, parent, resolve)) {
-        objects[i] = g;
-        ++i;
+      if (!g || g->Parent() != parent) {
+        // Gone, or moved elsewhere: its parent's children are listed again (the roots are
+        // already), and looked at again from the first.
+        if (n.parent < 0) {
+          Drop(i, n.end, -1);
+          continue;
+        }
+        const auto k = static_cast<size_t>(n.parent);
+        const engine::GameObject& up = *objects[k];
+        Reconcile(n.parent, up.ChildCount(), &up, [&](size_t c) { return up.Child(c); });
+        i = k + 1;
         continue;
       }
-      // Walk afresh from the object itself or, when it is gone, from its parent (every root is
-      // alive by now: it was just matched with the scene's).
-      const size_t k = g || n.parent < 0 ? i : static_cast<size_t>(n.parent);
-      const engine::GameObject* from = g ? g : objects[k];
-      if (!from) {
-        Drop(k, nodes[k].end, nodes[k].parent);
-        continue;
-      }
-      Rewalk(k, nodes[k].end, nodes[k].parent, *from);
-      i = nodes[k].end;
+      objects[i] = g;
+      if (!SameOwn(n, *g, resolve)) Fill(n, *g);
+      if (g->ChildCount() != n.children)
+        Reconcile(static_cast<int32_t>(i), g->ChildCount(), g, [&](size_t c) { return g->Child(c); });
+      ++i;
     }
   }
 
@@ -688,6 +713,36 @@ struct SceneCache::Impl {
       n.pose = PoseOf(a, now);
     }
     return n.pose;
+  }
+
+  // The pose transforms of the unit being collected (its looks come one after another), each
+  // worked out once for all its looks of that role and phase: the body's and the head's do not
+  // depend on the look's size, so every body part of a unit shares one.
+  struct PoseKey {
+    engine::PoseRole role;
+    float phase, height;
+    bool operator==(const PoseKey&) const = default;
+  };
+  int32_t posesOf = -2;  // the poser of `poses` (-1: none), this frame
+  uint64_t posesFrame = 0;
+  size_t poseCount = 0;
+  std::array<std::pair<PoseKey, glm::mat4>, 8> poses{};
+
+  glm::mat4 Pose(float now, const engine::Look& look, Node* poser) {
+    const int32_t who = poser ? static_cast<int32_t>(poser - nodes.data()) : -1;
+    if (who != posesOf || posesFrame != frame) {
+      posesOf = who;
+      posesFrame = frame;
+      poseCount = 0;
+    }
+    const bool sized = look.pose == engine::PoseRole::Leg || look.pose == engine::PoseRole::Weapon;
+    const PoseKey key{look.pose, look.phase, sized ? look.size.y : 0.0f};
+    for (size_t k = 0; k < poseCount; ++k)
+      if (poses[k].first == key) return poses[k].second;
+    const PoseState pose = poser ? PoseAt(*poser, now) : PoseOf(nullptr, now);
+    const glm::mat4 m = PoseTransform(look.pose, pose, look.phase, look.size);
+    if (poseCount < poses.size()) poses[poseCount++] = {key, m};
+    return m;
   }
 
   // The entry's world matrix, worked out again only when its object moved.
@@ -716,11 +771,8 @@ struct SceneCache::Impl {
       it.size = look.size;
     }
     glm::mat4 posed = glm::translate(n.world, look.offset);
-    if (look.pose != engine::PoseRole::None) {
-      const PoseState pose = poser ? PoseAt(*poser, c.now) : PoseOf(nullptr, c.now);
-      posed = posed * PoseTransform(look.pose, pose, look.phase, look.size);
-    }
-    engine::Color color = InPalette(look.color, c.palette);
+    if (look.pose != engine::PoseRole::None) posed = posed * Pose(c.now, look, poser);
+    engine::Color color = c.palette == Palette::Standard ? look.color : InPalette(look.color, c.palette);
     if (n.glow > 0) {
       const float k = std::min(n.glow, 1.0f) * 0.75f;
       color = {color.r + (1 - color.r) * k, color.g + (1 - color.g) * k, color.b + (1 - color.b) * k, color.a};
