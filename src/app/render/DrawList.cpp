@@ -597,14 +597,6 @@ struct SceneCache::Impl {
     }
   }
 
-  // Walks `g` afresh in place of the entries [from, to) (none: a new subtree at `from`).
-  void Rewalk(size_t from, size_t to, int32_t parent, const engine::GameObject& g) {
-    std::vector<Node> fresh;
-    std::vector<const engine::GameObject*> objs;
-    Append(g, parent, from, fresh, objs);
-    Splice(from, to, parent, fresh, objs);
-  }
-
   void Drop(size_t from, size_t to, int32_t parent) {
     std::vector<Node> none;
     std::vector<const engine::GameObject*> objs;
@@ -625,30 +617,43 @@ struct SceneCache::Impl {
   }
 
   // Lists the children of `parent` (the entry `k`, or the scene's roots for -1) again in their
-  // order: kept entries stay (unchecked: the walk after checks them), entries of objects no longer
-  // there go, new objects are walked.
+  // order, in one splice: kept entries stay (unchecked: the walk after checks them), entries of
+  // objects no longer there go, new objects are walked.
   template <class ChildAt>
   void Reconcile(int32_t k, size_t count, const engine::GameObject* parent, ChildAt childAt) {
-    size_t j = k >= 0 ? static_cast<size_t>(k) + 1 : 0;
-    const auto end = [&] { return k >= 0 ? static_cast<size_t>(nodes[static_cast<size_t>(k)].end) : nodes.size(); };
+    const size_t first = k >= 0 ? static_cast<size_t>(k) + 1 : 0;
+    const size_t last = k >= 0 ? static_cast<size_t>(nodes[static_cast<size_t>(k)].end) : nodes.size();
+    std::vector<Node> kids;
+    std::vector<const engine::GameObject*> objs;
+    size_t j = first;
     for (size_t c = 0; c < count; ++c) {
       const engine::GameObject* child = childAt(c);
       if (!child) continue;
-      while (j < end() && nodes[j].id != child->Id()) {
-        // An entry whose object is still a child here comes later in the order: walk this one
-        // in before it; one that is gone, or elsewhere, goes.
+      // Entries before this child's go unless their object is still a child here (later in
+      // the order: this one is walked in before it).
+      while (j < last && nodes[j].id != child->Id()) {
         const auto* was = static_cast<const engine::GameObject*>(engine::Object::Resolve(nodes[j].id));
         if (was && was->Parent() == parent) break;
-        Drop(j, nodes[j].end, k);
-      }
-      if (j < end() && nodes[j].id == child->Id()) {
         j = nodes[j].end;
-        continue;
       }
-      Rewalk(j, j, k, *child);
-      j = nodes[j].end;
+      const size_t at = first + kids.size();
+      if (j < last && nodes[j].id == child->Id()) {
+        // Kept: moved over as it is, renumbered.
+        const size_t from = j, to = nodes[j].end;
+        const auto delta = static_cast<int64_t>(at) - static_cast<int64_t>(from);
+        for (size_t e = from; e < to; ++e) {
+          Node& n = nodes[e];
+          n.end = static_cast<uint32_t>(static_cast<int64_t>(n.end) + delta);
+          if (n.parent >= static_cast<int32_t>(from)) n.parent = static_cast<int32_t>(n.parent + delta);
+          kids.push_back(std::move(n));
+          objs.push_back(objects[e]);
+        }
+        j = to;
+      } else {
+        Append(*child, k, first, kids, objs);
+      }
     }
-    if (j < end()) Drop(j, end(), k);
+    Splice(first, last, k, kids, objs);
     if (k >= 0) nodes[static_cast<size_t>(k)].children = count;
   }
 

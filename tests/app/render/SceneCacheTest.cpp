@@ -100,10 +100,11 @@ TEST_F(SceneCacheTest, EveryKindOfChangeBetweenFramesShowsAsAFreshWalkWouldShowI
       {"a look is added", [&] { Obj("Piece").AddComponent<engine::Look>().shape = engine::LookShape::Sphere; }},
       {"sparks fly", [&] { Comp<engine::ParticleSystem>("Sparks").Play(); }},
       {"the wall comes back with everything", [&] { Obj("Wall").SetActive(true); }},
-      {"one part goes as another comes in the same frame", [&] {
+      {"one part goes as a hidden one comes in the same frame", [&] {
          engine::Destroy(Obj("Wall").Child(0));
-         scene.Instantiate(Obj("Hidden"), {0, 1, 5}, engine::Identity(), &Obj("Wall"));
+         scene.Instantiate(Obj("Hidden"), {0, 1, 5}, engine::Identity(), &Obj("Wall")).SetActive(false);
        }, true},
+      {"and is shown", [&] { Obj("Wall").Child(Obj("Wall").ChildCount() - 1)->SetActive(true); }},
   };
   float now = 0.2f;
   for (const Change& c : changes) {
