@@ -579,11 +579,19 @@ struct SceneCache::Impl {
   // is `parent`, and renumbers what follows.
   void Splice(size_t from, size_t to, int32_t parent, std::vector<Node>& fresh, std::vector<const engine::GameObject*>& objs) {
     const auto delta = static_cast<int64_t>(fresh.size()) - static_cast<int64_t>(to - from);
-    const auto first = static_cast<std::ptrdiff_t>(from), last = static_cast<std::ptrdiff_t>(to);
-    nodes.erase(nodes.begin() + first, nodes.begin() + last);
-    nodes.insert(nodes.begin() + first, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-    objects.erase(objects.begin() + first, objects.begin() + last);
-    objects.insert(objects.begin() + first, objs.begin(), objs.end());
+    // What follows moves once: the overlap is assigned in place, the rest inserted or erased.
+    const size_t overlap = std::min(fresh.size(), to - from);
+    std::move(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(overlap), nodes.begin() + static_cast<std::ptrdiff_t>(from));
+    std::copy(objs.begin(), objs.begin() + static_cast<std::ptrdiff_t>(overlap), objects.begin() + static_cast<std::ptrdiff_t>(from));
+    const auto cut = static_cast<std::ptrdiff_t>(from + overlap), last = static_cast<std::ptrdiff_t>(to);
+    if (fresh.size() > overlap) {
+      nodes.insert(nodes.begin() + cut, std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(overlap)),
+                   std::make_move_iterator(fresh.end()));
+      objects.insert(objects.begin() + cut, objs.begin() + static_cast<std::ptrdiff_t>(overlap), objs.end());
+    } else {
+      nodes.erase(nodes.begin() + cut, nodes.begin() + last);
+      objects.erase(objects.begin() + cut, objects.begin() + last);
+    }
     changed = true;
     if (delta == 0) return;
     const auto shift = [&](auto v) { return static_cast<decltype(v)>(static_cast<int64_t>(v) + delta); };
@@ -618,26 +626,41 @@ struct SceneCache::Impl {
 
   // Lists the children of `parent` (the entry `k`, or the scene's roots for -1) again in their
   // order, in one splice: kept entries stay (unchecked: the walk after checks them), entries of
-  // objects no longer there go, new objects are walked.
+  // objects no longer there go, new objects are walked. Only what lies between the children that
+  // still begin and end the list as before is touched.
   template <class ChildAt>
   void Reconcile(int32_t k, size_t count, const engine::GameObject* parent, ChildAt childAt) {
-    const size_t first = k >= 0 ? static_cast<size_t>(k) + 1 : 0;
+    const size_t begin = k >= 0 ? static_cast<size_t>(k) + 1 : 0;
     const size_t last = k >= 0 ? static_cast<size_t>(nodes[static_cast<size_t>(k)].end) : nodes.size();
+    if (k >= 0) nodes[static_cast<size_t>(k)].children = count;
+    std::vector<const engine::GameObject*> wanted;
+    wanted.reserve(count);
+    for (size_t c = 0; c < count; ++c)
+      if (const engine::GameObject* child = childAt(c)) wanted.push_back(child);
+    std::vector<size_t> starts;  // where each kept child's entries begin
+    for (size_t j = begin; j < last; j = nodes[j].end) starts.push_back(j);
+    size_t head = 0, tail = 0;  // children matching the entries from the front, from the back
+    while (head < wanted.size() && head < starts.size() && nodes[starts[head]].id == wanted[head]->Id()) ++head;
+    while (tail + head < wanted.size() && tail + head < starts.size() &&
+           nodes[starts[starts.size() - 1 - tail]].id == wanted[wanted.size() - 1 - tail]->Id())
+      ++tail;
+    if (head == wanted.size() && head == starts.size()) return;
+    const size_t first = head < starts.size() ? starts[head] : last;
+    const size_t stop = tail > 0 ? starts[starts.size() - tail] : last;
     std::vector<Node> kids;
     std::vector<const engine::GameObject*> objs;
     size_t j = first;
-    for (size_t c = 0; c < count; ++c) {
-      const engine::GameObject* child = childAt(c);
-      if (!child) continue;
+    for (size_t c = head; c + tail < wanted.size(); ++c) {
+      const engine::GameObject* child = wanted[c];
       // Entries before this child's go unless their object is still a child here (later in
       // the order: this one is walked in before it).
-      while (j < last && nodes[j].id != child->Id()) {
+      while (j < stop && nodes[j].id != child->Id()) {
         const auto* was = static_cast<const engine::GameObject*>(engine::Object::Resolve(nodes[j].id));
         if (was && was->Parent() == parent) break;
         j = nodes[j].end;
       }
       const size_t at = first + kids.size();
-      if (j < last && nodes[j].id == child->Id()) {
+      if (j < stop && nodes[j].id == child->Id()) {
         // Kept: moved over as it is, renumbered.
         const size_t from = j, to = nodes[j].end;
         const auto delta = static_cast<int64_t>(at) - static_cast<int64_t>(from);
@@ -653,8 +676,7 @@ struct SceneCache::Impl {
         Append(*child, k, first, kids, objs);
       }
     }
-    Splice(first, last, k, kids, objs);
-    if (k >= 0) nodes[static_cast<size_t>(k)].children = count;
+    Splice(first, stop, k, kids, objs);
   }
 
   // Brings the entries up to date with the scene: the roots first (a new root is walked, a root
