@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string_view>
 #include <typeinfo>
 
@@ -481,40 +482,72 @@ struct SceneCache::Impl {
     const engine::Component* component = nullptr;      // valid while `id` resolves to it
     engine::ObjectId id;
     std::array<Part, 3> part{};
+    // The look's blob shadow as last worked out, and for what (the object's placement, the
+    // look's offset and size, the ground's height); `shadowShown`: whether it had one.
+    uint64_t shadowPlacement = 0;
+    Vec3 shadowOffset{0, 0, 0}, shadowSize{0, 0, 0};
+    float shadowGround = 0;
+    bool shadowShown = false;
+    Instance shadow;
   };
+  // Laid out with what every frame reads first (a few cache lines), what only checks and poses
+  // read after.
   struct Node {
-    engine::ObjectId id;
+    glm::mat4 world{1.0f};   // the world matrix as last worked out,
+    Vec3 position{0, 0, 0};  // from this
+    Vec3 scale{0, 0, 0};
+    engine::Quat rotation{1, 0, 0, 0};
+    uint64_t placement = 0;  // moves on whenever `world` changes (0: never placed)
     int32_t parent = -1;
-    uint32_t end = 0;  // one past the last entry of its subtree
-    size_t children = 0, components = 0;
+    uint32_t end = 0;        // one past the last entry of its subtree
     bool canvas = false;     // a canvas: UI from here down, not world
     bool flashable = false;  // more than looks on it: a unit (or part of one) that may flash
+    // This frame's: what the walk carries down.
+    bool hide = false;
+    float glow = 0;
+    int32_t poser = -1;  // the entry whose animator poses this one's looks
     // Its own components that change how it or what is under it is drawn (ids checked each frame).
-    engine::ObjectId animatorId, bodyId, boxId, styleId;
     const engine::Animator* animator = nullptr;
     const engine::FracturableBody* body = nullptr;
     const engine::BoxCollider* box = nullptr;
     const game::GroundStyle* style = nullptr;
-    std::vector<Item> items;
-    // This frame's: what the walk carries down, and the animator's pose once asked.
-    bool hide = false;
-    float glow = 0;
-    int32_t poser = -1;  // the entry whose animator poses this one's looks
+    uint32_t firstItem = 0, itemCount = 0;  // its items in `items`
+    engine::ObjectId id;
+    engine::ObjectId animatorId, bodyId, boxId, styleId;
+    size_t children = 0, components = 0;
+    // The animator's pose once asked this frame.
     uint64_t poseFrame = 0;
     PoseState pose;
-    std::string state;  // the state whose kind `stateKind` is
     PoseKind stateKind = PoseKind::Idle;
-    // The world matrix as last worked out, and from what.
-    uint64_t placement = 0;  // moves on whenever `world` changes (0: never placed)
-    Vec3 position{0, 0, 0}, scale{0, 0, 0};
-    engine::Quat rotation{1, 0, 0, 0};
-    glm::mat4 world{1.0f};
+    std::string state;  // the state whose kind `stateKind` is
   };
 
   const engine::Scene* scene = nullptr;
   std::vector<Node> nodes;                         // depth first, each before what is under it
   std::vector<const engine::GameObject*> objects;  // this frame's object of each entry
   std::vector<uint32_t> grounds;  // the entries with a ground collider or style
+  // Every entry's items, in the order of the entries as of the last compaction (new ones at the
+  // end, and those of entries gone or walked afresh left behind until then).
+  std::vector<Item> items;
+
+  std::span<Item> ItemsOf(const Node& n) { return {items.data() + n.firstItem, n.itemCount}; }
+  std::span<const Item> ItemsOf(const Node& n) const { return {items.data() + n.firstItem, n.itemCount}; }
+
+  // Puts the items back in the entries' order, without those no entry uses, once they are half.
+  void Compact() {
+    size_t used = 0;
+    for (const Node& n : nodes) used += n.itemCount;
+    if (used * 2 >= items.size()) return;
+    std::vector<Item> kept;
+    kept.reserve(used);
+    for (Node& n : nodes) {
+      const auto first = static_cast<uint32_t>(kept.size());
+      const std::span<const Item> own = ItemsOf(n);
+      kept.insert(kept.end(), own.begin(), own.end());
+      n.firstItem = first;
+    }
+    items = std::move(kept);
+  }
   size_t walked = 0;
   uint64_t frame = 0;
   uint64_t placements = 0;
@@ -539,7 +572,8 @@ struct SceneCache::Impl {
     n.body = keep(g.GetComponent<engine::FracturableBody>(), n.bodyId);
     n.box = keep(g.GetComponent<engine::BoxCollider>(), n.boxId);
     n.style = keep(g.GetComponent<game::GroundStyle>(), n.styleId);
-    n.items.clear();
+    n.firstItem = static_cast<uint32_t>(items.size());
+    n.itemCount = 0;
     for (const auto& c : g.Components()) {
       Item it;
       if (dynamic_cast<const engine::Look*>(c.get()))
@@ -552,7 +586,8 @@ struct SceneCache::Impl {
         continue;
       it.id = c->Id();
       it.component = c.get();
-      n.items.push_back(it);
+      items.push_back(it);
+      ++n.itemCount;
     }
     changed = true;
   }
@@ -613,13 +648,13 @@ struct SceneCache::Impl {
 
   // Whether an entry's own components are still the ones it keeps; `resolve`: whether they are
   // looked up too (only needed when something was destroyed).
-  static bool SameOwn(const Node& n, const engine::GameObject& g, bool resolve) {
+  bool SameOwn(const Node& n, const engine::GameObject& g, bool resolve) const {
     if (g.Components().size() != n.components) return false;
     if (!resolve) return true;
     for (const auto& [id, kept] : {std::pair<engine::ObjectId, const void*>{n.animatorId, n.animator},
                                    {n.bodyId, n.body}, {n.boxId, n.box}, {n.styleId, n.style}})
       if (id && engine::Object::Resolve(id) != kept) return false;
-    for (const Item& it : n.items)
+    for (const Item& it : ItemsOf(n))
       if (engine::Object::Resolve(it.id) != it.component) return false;
     return true;
   }
@@ -723,6 +758,7 @@ struct SceneCache::Impl {
         Reconcile(static_cast<int32_t>(i), g->ChildCount(), g, [&](size_t c) { return g->Child(c); });
       ++i;
     }
+    Compact();
   }
 
   PoseState PoseAt(Node& n, float now) {
@@ -750,12 +786,18 @@ struct SceneCache::Impl {
     float phase, height;
     bool operator==(const PoseKey&) const = default;
   };
+  struct PoseEntry {
+    PoseKey key{};
+    glm::mat4 transform{1.0f};
+    bool lift = false;  // the transform only raises or lowers the look
+  };
   int32_t posesOf = -2;  // the poser of `poses` (-1: none), this frame
   uint64_t posesFrame = 0;
   size_t poseCount = 0;
-  std::array<std::pair<PoseKey, glm::mat4>, 8> poses{};
+  std::array<PoseEntry, 8> poses{};
+  PoseEntry spare;  // the pose of a look past the last of `poses`
 
-  glm::mat4 Pose(float now, const engine::Look& look, Node* poser) {
+  const PoseEntry& Pose(float now, const engine::Look& look, Node* poser) {
     const int32_t who = poser ? static_cast<int32_t>(poser - nodes.data()) : -1;
     if (who != posesOf || posesFrame != frame) {
       posesOf = who;
@@ -765,11 +807,15 @@ struct SceneCache::Impl {
     const bool sized = look.pose == engine::PoseRole::Leg || look.pose == engine::PoseRole::Weapon;
     const PoseKey key{look.pose, look.phase, sized ? look.size.y : 0.0f};
     for (size_t k = 0; k < poseCount; ++k)
-      if (poses[k].first == key) return poses[k].second;
+      if (poses[k].key == key) return poses[k];
     const PoseState pose = poser ? PoseAt(*poser, now) : PoseOf(nullptr, now);
-    const glm::mat4 m = PoseTransform(look.pose, pose, look.phase, look.size);
-    if (poseCount < poses.size()) poses[poseCount++] = {key, m};
-    return m;
+    PoseEntry& e = poseCount < poses.size() ? poses[poseCount++] : spare;
+    e.key = key;
+    e.transform = PoseTransform(look.pose, pose, look.phase, look.size);
+    const glm::mat4& m = e.transform;
+    e.lift = m[0] == glm::vec4(1, 0, 0, 0) && m[1] == glm::vec4(0, 1, 0, 0) && m[2] == glm::vec4(0, 0, 1, 0) &&
+             m[3].x == 0 && m[3].z == 0 && m[3].w == 1;
+    return e;
   }
 
   // The entry's world matrix, worked out again only when its object moved.
@@ -784,7 +830,7 @@ struct SceneCache::Impl {
     n.world = WorldMatrix(g);
   }
 
-  void AddLook(Collector& c, const engine::GameObject& g, const Node& n, Item& it, const engine::Look& look, Node* poser) {
+  void AddLook(Collector& c, bool groundLayer, const Node& n, Item& it, const engine::Look& look, Node* poser) {
     if (!it.known || look.shape != it.shape || look.size != it.size) {
       it.known = true;
       c.parts.clear();
@@ -797,14 +843,23 @@ struct SceneCache::Impl {
       it.shape = look.shape;
       it.size = look.size;
     }
-    glm::mat4 posed = glm::translate(n.world, look.offset);
-    if (look.pose != engine::PoseRole::None) posed = posed * Pose(c.now, look, poser);
+    // glm::translate(n.world, look.offset), as it works it out.
+    glm::mat4 posed = n.world;
+    posed[3] = n.world[0] * look.offset.x + n.world[1] * look.offset.y + n.world[2] * look.offset.z + n.world[3];
+    if (look.pose != engine::PoseRole::None) {
+      const PoseEntry& e = Pose(c.now, look, poser);
+      // A lift alone (a body's bob) is one column; anything else the whole product.
+      if (e.lift)
+        posed[3] = posed[1] * e.transform[3].y + posed[3];
+      else
+        posed = posed * e.transform;
+    }
     engine::Color color = c.palette == Palette::Standard ? look.color : InPalette(look.color, c.palette);
     if (n.glow > 0) {
       const float k = std::min(n.glow, 1.0f) * 0.75f;
       color = {color.r + (1 - color.r) * k, color.g + (1 - color.g) * k, color.b + (1 - color.b) * k, color.a};
     }
-    const bool ground = look.shape == engine::LookShape::Box && c.groundLayers.Is(g.layer);
+    const bool ground = look.shape == engine::LookShape::Box && groundLayer;
     for (size_t k = 0; k < it.parts; ++k) {
       const Part& p = it.part[k];
       glm::mat4 m;
@@ -814,7 +869,33 @@ struct SceneCache::Impl {
       m[3] = p.rise != 0 ? posed[1] * p.rise + posed[3] : posed[3];
       (ground ? c.out.ground : c.out.solids[static_cast<size_t>(p.mesh)]).push_back({m, color});
     }
-    if (look.castShadow) c.AddShadow(n.world, look);
+    if (!look.castShadow) return;
+    if (it.shadowPlacement != n.placement || it.shadowOffset != look.offset || it.shadowSize != look.size ||
+        it.shadowGround != c.out.groundY) {
+      const size_t before = c.out.shadows.size();
+      c.AddShadow(n.world, look);
+      it.shadowShown = c.out.shadows.size() > before;
+      if (it.shadowShown) it.shadow = c.out.shadows.back();
+      it.shadowPlacement = n.placement;
+      it.shadowOffset = look.offset;
+      it.shadowSize = look.size;
+      it.shadowGround = c.out.groundY;
+    } else if (it.shadowShown) {
+      c.out.shadows.push_back(it.shadow);
+    }
+  }
+
+  // Asks for what the entries a little ahead of `i` will read, so that the loads of scattered
+  // objects and components overlap instead of waiting one after another.
+  void Prefetch(size_t i) const {
+    constexpr size_t kObjects = 6, kComponents = 3;
+    if (i + kObjects < nodes.size()) {
+      const char* g = reinterpret_cast<const char*>(objects[i + kObjects]);
+      for (size_t line = 0; line < sizeof(engine::GameObject); line += 64) __builtin_prefetch(g + line);
+      __builtin_prefetch(items.data() + nodes[i + kObjects].firstItem);
+    }
+    if (i + kComponents < nodes.size())
+      for (const Item& it : ItemsOf(nodes[i + kComponents])) __builtin_prefetch(it.component);
   }
 
   void Collect(const engine::Scene& s, float now, DrawList& out, const FlashOf& flash, Palette palette, bool fewParticles) {
@@ -853,6 +934,7 @@ struct SceneCache::Impl {
     }
     const bool flashing = static_cast<bool>(flash);
     for (size_t i = 0; i < nodes.size();) {
+      Prefetch(i);
       Node& n = nodes[i];
       const engine::GameObject& g = *objects[i];
       if (!g.ActiveSelf() || n.canvas) {
@@ -871,14 +953,15 @@ struct SceneCache::Impl {
         placed = true;
       };
       Node* poser = n.poser >= 0 ? &nodes[static_cast<size_t>(n.poser)] : nullptr;
-      for (Item& it : n.items) {
+      const bool groundLayer = n.itemCount > 0 && c.groundLayers.Is(g.layer);
+      for (Item& it : ItemsOf(n)) {
         if (!it.component->IsEnabled()) continue;
         switch (it.kind) {
           case Kind::Look:
             hasLook = true;
             if (!n.hide) {
               place();
-              AddLook(c, g, n, it, static_cast<const engine::Look&>(*it.component), poser);
+              AddLook(c, groundLayer, n, it, static_cast<const engine::Look&>(*it.component), poser);
             }
             break;
           case Kind::Piece: {
