@@ -885,19 +885,6 @@ struct SceneCache::Impl {
     }
   }
 
-  // Asks for what the entries a little ahead of `i` will read, so that the loads of scattered
-  // objects and components overlap instead of waiting one after another.
-  void Prefetch(size_t i) const {
-    constexpr size_t kObjects = 6, kComponents = 3;
-    if (i + kObjects < nodes.size()) {
-      const char* g = reinterpret_cast<const char*>(objects[i + kObjects]);
-      for (size_t line = 0; line < sizeof(engine::GameObject); line += 64) __builtin_prefetch(g + line);
-      __builtin_prefetch(items.data() + nodes[i + kObjects].firstItem);
-    }
-    if (i + kComponents < nodes.size())
-      for (const Item& it : ItemsOf(nodes[i + kComponents])) __builtin_prefetch(it.component);
-  }
-
   void Collect(const engine::Scene& s, float now, DrawList& out, const FlashOf& flash, Palette palette, bool fewParticles) {
     ++frame;
     Refresh(s);
@@ -934,7 +921,6 @@ struct SceneCache::Impl {
     }
     const bool flashing = static_cast<bool>(flash);
     for (size_t i = 0; i < nodes.size();) {
-      Prefetch(i);
       Node& n = nodes[i];
       const engine::GameObject& g = *objects[i];
       if (!g.ActiveSelf() || n.canvas) {
