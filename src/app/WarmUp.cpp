@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "GameModule.h"
 #include "battle/GameManager.h"
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
@@ -30,7 +31,9 @@ constexpr float kGap = 3;          // half the distance between the front ranks:
 WarmUp::WarmUp(WarmUpOptions options) : options_(std::move(options)) {
   const Clock::time_point start = Clock::now();
   try {
+    const engine::LogEchoScope quiet(false);  // the battle's own lines are not the game's
     if (options_.units < 2) throw std::invalid_argument("a warm-up needs at least 2 units, not " + std::to_string(options_.units));
+    game::RegisterGameTypes();
     engine::EngineDef def;
     def.assetsFolder = options_.assetsFolder;
     def.prefsFolder = options_.prefsFolder;
@@ -105,6 +108,7 @@ bool WarmUp::Play(double budgetMs) {
   if (!engine_) return true;
   const Clock::time_point start = Clock::now();
   try {
+    const engine::LogEchoScope quiet(false);
     do {
       engine_->Step();
       ++played_;

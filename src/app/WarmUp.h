@@ -8,7 +8,7 @@
 //
 // Both armies stand in contact range on the battle scene's field (troops from the battle
 // manager's templates, enemies from the scene's), and play fixed frames. Its engine keeps its
-// preferences apart and plays no sound. Only while no other engine lives: the game's managers
+// preferences apart, plays no sound, and its log lines are not echoed. Only while no other engine lives: the game's managers
 // are process-wide, so a game started afterwards starts as it would without the warm-up.
 #include <chrono>
 #include <cstddef>
@@ -25,8 +25,8 @@ namespace app {
 struct WarmUpOptions {
   std::filesystem::path assetsFolder;  ///< holds scenes/Battle.json
   std::filesystem::path prefsFolder;   ///< a folder of its own: the player's store is never touched
-  size_t units = 300;                  ///< on the field, half on each side
-  int frames = 150;                    ///< fixed frames played in all
+  size_t units = 200;                  ///< on the field, half on each side
+  int frames = 60;                     ///< fixed frames played in all (a second of game time)
 };
 
 class WarmUp {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/Replay.h"
 #include "app/Session.h"
@@ -82,14 +83,13 @@ EM_JS(void, WriteStoreOnPageHide, (), {
   window.addEventListener("pagehide", write);
   document.addEventListener("visibilitychange", function () { if (document.visibilityState === "hidden") write(); });
 });
-// How long a change waits for the write, when the page says (?storedelay=MS, up to ten minutes:
-// tests hold the write back to see that the frame writes nothing and a page hide writes it); -1
-// when it does not.
-EM_JS(int, StoreDelayFromPage, (), {
-  var v = new URLSearchParams(window.location.search).get("storedelay");
+// A whole number in 0..most from the page's address (?name=N); -1 when it does not say, or says
+// something else.
+EM_JS(int, NumberFromPage, (const char* name, int most), {
+  var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
   if (v === null) return -1;
   var n = parseInt(v, 10);
-  return (n >= 0 && n <= 600000 && String(n) === v) ? n : -1;
+  return (n >= 0 && n <= most && String(n) === v) ? n : -1;
 });
 // The loading text goes once the game starts (it stays through the warm-up).
 EM_JS(void, HideLoading, (), {
@@ -191,6 +191,9 @@ struct Web {
   std::string noticeShown;
   double lastTime = 0;
   std::unique_ptr<app::WarmUp> warmUp;  // while the page loads
+  std::unique_ptr<app::WarmUp> field;   // ?timefield=UNITS: the benchmarks' field in place of the game
+  std::vector<double> fieldMs;          // the field's frames, one per animation frame
+  int fieldUnits = -1;
   bool storeWriteAsked = false;  // a write between frames is on its way
   int storeDelayMs = kStoreWriteDelayMs;
   bool paused = false;
@@ -423,9 +426,15 @@ void KeepScreenAwake() {
 
 void LoadingFrame();
 
+void FieldFrame();
+
 void Frame() {
   if (web->warmUp) {
     LoadingFrame();
+    return;
+  }
+  if (web->field) {
+    FieldFrame();
     return;
   }
   const double now = emscripten_get_now();
@@ -556,6 +565,14 @@ bool StartGame() {
   return true;
 }
 
+// The game, or the page's yardstick in its place (?timefield=UNITS, see FieldFrame).
+bool StartAfterWarmUp() {
+  if (web->fieldUnits <= 0) return StartGame();
+  HideLoading();
+  web->field = std::make_unique<app::WarmUp>(app::WarmUpOptions{"/assets", "/field-prefs", static_cast<size_t>(web->fieldUnits), 900});
+  return true;
+}
+
 // One animation frame while the page loads: a slice of the warm-up, then the game.
 void LoadingFrame() {
   if (!web->warmUp->Play(kWarmUpSliceMs)) return;
@@ -563,8 +580,25 @@ void LoadingFrame() {
   ConsoleLog(("warm-up: " + std::to_string(w.FramesPlayed()) + " frames in " + std::to_string(static_cast<int>(w.Milliseconds())) + " ms" +
               (w.Problem().empty() ? std::string() : "; " + w.Problem()))
                  .c_str());
-  web->warmUp.reset();  // its engine is gone before the game's starts
-  if (!StartGame()) emscripten_cancel_main_loop();
+  web->warmUp.reset();  // its engine is gone before the game's (or the field's) starts
+  if (!StartAfterWarmUp()) emscripten_cancel_main_loop();
+}
+
+// The page's own yardstick (?timefield=UNITS): the frame benchmarks' field, both armies in contact
+// range, one fixed frame per animation frame, each timed; the times go to the console as one line
+// ("field ms: ..."), for web/test/firstseconds.test.js. No game is started.
+void FieldFrame() {
+  const double start = emscripten_get_now();
+  const bool done = web->field->Play(0);  // one frame
+  web->fieldMs.push_back(emscripten_get_now() - start);
+  if (!done) return;
+  std::ostringstream line;
+  line << "field ms:";
+  for (double ms : web->fieldMs) line << ' ' << ms;
+  if (!web->field->Problem().empty()) line << " (" << web->field->Problem() << ")";
+  ConsoleLog(line.str().c_str());
+  web->field.reset();
+  emscripten_cancel_main_loop();
 }
 
 }  // namespace
@@ -574,14 +608,15 @@ int main() {
   web = new Web();  // lives as long as the page
   web->maxRatio = MaxPixelRatio();
   web->uncapped = SettingFromPage("uncapped") == 1;
-  if (const int delay = StoreDelayFromPage(); delay >= 0) web->storeDelayMs = delay;
+  // ?storedelay=MS: how long a change waits for its write (tests hold it back up to ten minutes).
+  if (const int delay = NumberFromPage("storedelay", 600000); delay >= 0) web->storeDelayMs = delay;
   WriteStoreOnPageHide();
+  web->fieldUnits = NumberFromPage("timefield", 100000);
   // ?warmup=0: the game starts at once, its code compiled as the browser goes (for measuring).
   if (SettingFromPage("warmup") != 0) {
     web->warmUp = std::make_unique<app::WarmUp>(app::WarmUpOptions{"/assets", kWarmUpPrefsFolder});
-  } else if (!StartGame()) {
-    return 1;
   }
+  if (!web->warmUp && !StartAfterWarmUp()) return 1;
   emscripten_set_main_loop(Frame, 0, 0);
   return 0;
 }
