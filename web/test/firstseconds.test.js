@@ -44,7 +44,11 @@ async function visit(context, url) {
   const events = [];
   cdp.on("Tracing.dataCollected", (d) => { for (const e of d.value) if (/wasm/i.test(e.name)) events.push(e.name); });
   await cdp.send("Tracing.start", { traceConfig: { includedCategories: ["devtools.timeline", "v8.wasm", "disabled-by-default-v8.wasm.detailed"] } });
-  const line = new Promise((resolve) => page.on("console", (m) => { if (m.text().startsWith("field ms:")) resolve(m.text()); }));
+  let warmUp = null;  // "warm-up: N frames in M ms", from the page
+  const line = new Promise((resolve) => page.on("console", (m) => {
+    if (m.text().startsWith("warm-up:")) warmUp = m.text();
+    if (m.text().startsWith("field ms:")) resolve(m.text());
+  }));
   const began = Date.now();
   await page.goto(url);
   const text = await Promise.race([line, new Promise((_, reject) => setTimeout(() => reject(new Error("no field times from " + url)), 120000))]);
@@ -58,7 +62,8 @@ async function visit(context, url) {
   const ms = text.replace(/^field ms:/, "").replace(/\(.*\)$/, "").trim().split(/\s+/).map(Number);
   const counts = {};
   for (const e of events) counts[e] = (counts[e] || 0) + 1;
-  return { first: mean(ms.slice(0, 300)), later: mean(ms.slice(600, 900)), frames: ms.length, loaded, events: counts };
+  const warmUpMs = warmUp ? Number((/in (\d+) ms/.exec(warmUp) || [0, 0])[1]) : 0;
+  return { first: mean(ms.slice(0, 300)), later: mean(ms.slice(600, 900)), frames: ms.length, loaded, warmUpMs, events: counts };
 }
 
 async function main() {
@@ -102,7 +107,8 @@ async function main() {
   for (const [name, rs] of Object.entries(results)) {
     const first = best(rs, "first"), later = best(rs, "later");
     console.log(name.padEnd(42) + " " + first.toFixed(3) + " (" + (first / refFirst).toFixed(2) + "x) / " + later.toFixed(3) + " (" +
-                (later / refLater).toFixed(2) + "x)   wasm trace events " + JSON.stringify(rs[rs.length - 1].events));
+                (later / refLater).toFixed(2) + "x)   warm-up " + rs.map((r) => r.warmUpMs).join("/") + " ms   wasm trace events " +
+                JSON.stringify(rs[rs.length - 1].events));
   }
 }
 
