@@ -194,6 +194,7 @@ struct Web {
   std::unique_ptr<app::WarmUp> field;   // ?timefield=UNITS: the benchmarks' field in place of the game
   std::vector<double> fieldMs;          // the field's frames, one per animation frame
   int fieldUnits = -1;
+  uint64_t seed = 0;  // the page's start in milliseconds, taken before the warm-up as before it
   bool storeWriteAsked = false;  // a write between frames is on its way
   int storeDelayMs = kStoreWriteDelayMs;
   bool paused = false;
@@ -506,7 +507,7 @@ bool StartGame() {
   o.engine.assetsFolder = "/assets";
   o.engine.prefsFolder = kPrefsFolder;
   o.engine.platform = "Web";
-  o.engine.seed = static_cast<uint64_t>(emscripten_get_now());
+  o.engine.seed = web->seed;
   // The page may name the scene: index.html?scene=Name (checked as a scene name by the session).
   char* scene = SceneFromPage();
   o.scene = "Battle";
@@ -606,6 +607,7 @@ void FieldFrame() {
 int main() {
   game::RegisterGameTypes();
   web = new Web();  // lives as long as the page
+  web->seed = static_cast<uint64_t>(emscripten_get_now());
   web->maxRatio = MaxPixelRatio();
   web->uncapped = SettingFromPage("uncapped") == 1;
   // ?storedelay=MS: how long a change waits for its write (tests hold it back up to ten minutes).
