@@ -43,8 +43,11 @@ struct BattleFixture {
   std::unique_ptr<HitCounter> counter;  // from the first IntoContact() on
   int64_t warmUpFrames = 0;             // the frames IntoContact() played
 
-  /// `files`: where the store's file lives (empty: the disk, in the scratch folder).
-  explicit BattleFixture(size_t total, std::shared_ptr<engine::StoreFiles> files = nullptr) : units(total) {
+  /// `files`: where the store's file lives (empty: the disk, in the scratch folder); `writes`: how
+  /// the store writes (the desktop's thread by default).
+  explicit BattleFixture(size_t total, std::shared_ptr<engine::StoreFiles> files = nullptr,
+                         engine::StoreWrites writes = engine::StoreWrites::Background)
+      : units(total) {
     game::RegisterGameTypes();
     engine::Log::SetEcho(false);
     engine::EngineDef def;
@@ -52,6 +55,7 @@ struct BattleFixture {
     def.prefsFolder = prefs.path;
     def.platform = "Android";
     def.prefsFiles = std::move(files);
+    def.prefsWrites = writes;
     engine = std::make_unique<engine::Engine>(def);
     engine->LoadScene("Battle");
     engine->Step();  // the home screen's first frame: every component has started

@@ -1,6 +1,6 @@
 # The phone build: the game, the renderer and a browser front end, emitted as JavaScript and
 # WebAssembly next to web/index.html. Assets and the font are packaged with --preload-file.
-add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/StoreNotice.cpp src/app/Replay.cpp
+add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/StoreNotice.cpp src/app/Replay.cpp src/app/WarmUp.cpp
   src/app/Scenario.cpp src/app/InputSteps.cpp src/app/render/DrawList.cpp src/app/render/MeshList.cpp
   src/app/render/UiList.cpp src/app/render/FeelList.cpp src/app/render/TeachList.cpp src/app/render/FrameList.cpp src/app/render/Translate.cpp
   src/app/render/GlRenderer.cpp src/app/render/Shaders.cpp src/app/render/Font.cpp
@@ -22,7 +22,7 @@ endif()
 target_link_options(battle_web PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=1
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -lopenal
-  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_battle_state,_battle_set_paused,_battle_replay
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_battle_state,_battle_set_paused,_battle_replay,_battle_store_write
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   ${BATTLE_WEB_FONT_FILES})
@@ -60,7 +60,7 @@ set_target_properties(battle_node PROPERTIES SUFFIX ".js")
 
 # The battle frame timer under node (bench/FrameTimer.cpp), beside the native one of the benchmark
 # build: scripts/bench-web.sh runs both. It reads the assets where they lie (NODERAWFS).
-add_executable(battle_frame_timer bench/FrameTimer.cpp)
+add_executable(battle_frame_timer bench/FrameTimer.cpp src/app/WarmUp.cpp)
 target_include_directories(battle_frame_timer PRIVATE src bench)
 target_compile_definitions(battle_frame_timer PRIVATE BATTLE_DEFAULT_ASSETS="${CMAKE_SOURCE_DIR}/assets")
 target_link_libraries(battle_frame_timer PRIVATE battle_game battle_warnings)

@@ -462,7 +462,8 @@ class Preferences::Writer {};
 Preferences::Preferences(fs::path folder, std::shared_ptr<StoreFiles> files, StoreWrites writes)
     : files_(std::move(files)), folder_(std::move(folder)), file_(folder_ / kFileName), target_(file_), writes_(writes) {
 #ifdef __EMSCRIPTEN__
-  writes_ = StoreWrites::Synchronous;  // its files live in memory: nothing to wait for
+  // No thread to write on: its files live in memory, and the page writes a deferred store itself.
+  if (writes_ == StoreWrites::Background) writes_ = StoreWrites::Synchronous;
 #endif
   Load();
 }
@@ -525,7 +526,15 @@ void Preferences::Flush() {
   Save();
 }
 
+void Preferences::WriteDeferred() {
+  if (!deferred_) return;
+  deferred_ = false;
+  // The content now: a change made after the flush is in it too, and is flushed again later.
+  Apply(Write(*files_, file_, target_, values_, change_));
+}
+
 void Preferences::WaitForWrites() {
+  WriteDeferred();
 #ifndef __EMSCRIPTEN__
   if (!writer_) return;
   for (const SaveOutcome& outcome : writer_->Wait()) Apply(outcome);
@@ -684,6 +693,10 @@ void Preferences::Load() {
 
 void Preferences::Save() {
   if (!saveEnabled_) return;
+  if (writes_ == StoreWrites::Deferred) {
+    deferred_ = true;  // no copy of the content: the write takes the latest
+    return;
+  }
 #ifndef __EMSCRIPTEN__
   if (writes_ == StoreWrites::Background) {
     if (!writer_) {

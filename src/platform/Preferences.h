@@ -12,8 +12,10 @@
 // replaced by any later one (the latest content wins). The outcome of every write (done, or what
 // went wrong) is taken in on the frame's own thread at the next flush or wait, so what the store
 // reports lags by at most the write in flight. A store made without the writer thread (the
-// default of a plain Preferences, and the browser build's, whose files live in memory) writes
-// before Flush returns.
+// default of a plain Preferences) writes before Flush returns. The browser has no thread to spare
+// and its files live in memory, so the page's store keeps the latest content for a write the page
+// makes between frames, from a timer and an idle callback, and at once when the page is hidden
+// (StoreWrites::Deferred).
 // A file we cannot understand is never overwritten; it is moved aside so nothing the player earned
 // is destroyed by a bug or a bad edit.
 //
@@ -102,7 +104,9 @@ std::shared_ptr<StoreFiles> SystemStoreFiles();
 enum class StoreWrites {
   Synchronous,  ///< Flush writes before it returns (and a test can stand between it and the disk step by step).
   Background,   ///< Flush hands the content to the store's writer thread and returns at once (natively;
-                ///< the browser build writes synchronously).
+                ///< the browser build writes synchronously instead).
+  Deferred,     ///< Flush only notes that the content changed; WriteDeferred (or a wait, or closing
+                ///< the store) writes the latest content, outside the frame (the page's store).
 };
 
 class Preferences {
@@ -147,8 +151,13 @@ class Preferences {
   /// Blocks until the writer thread has nothing in hand and takes in the outcomes of its writes:
   /// afterwards the disk, Problems(), HasUnsavedChanges() and NothingSaved() are as they would be
   /// after synchronous writes. Does not hand over changes not yet flushed. Nothing to wait for
-  /// when the store writes synchronously.
+  /// when the store writes synchronously; a deferred write waiting is made at once.
   void WaitForWrites();
+  /// StoreWrites::Deferred: true while a flushed change waits for WriteDeferred.
+  bool WritePending() const { return deferred_; }
+  /// StoreWrites::Deferred: writes the latest content now, if a flushed change waits for it (one
+  /// write for every change flushed since the last one). Nothing to do in the other modes.
+  void WriteDeferred();
   /// True while changes wait for the next flush or for their write (or could not be written).
   bool HasUnsavedChanges() const { return dirty_; }
   /// True when changes were made and not one of them could be written: a run that saved nothing.
@@ -198,6 +207,7 @@ class Preferences {
   uint64_t change_ = 0;   // counts the changes: a write done tells which content it holds
   bool dirty_ = false;    // the content in memory is not on disk
   bool pending_ = false;  // changed since the last flush
+  bool deferred_ = false; // StoreWrites::Deferred: flushed, and waiting for WriteDeferred
   int64_t savesDone_ = 0;
   std::string lastSaveProblem_;
   std::vector<std::string> problems_;

@@ -3,7 +3,8 @@
 // 2x, pause, buy an upgrade, reload, and check through the page's read-only state hook that troops
 // were placed, energy spent, and cash, levels and settings were kept.
 // Then the installable app: the manifest and its icons, the screen wake lock through a battle,
-// the safe area, a rotation under a held finger, and a start with the network gone.
+// the safe area, a rotation under a held finger, the store written between frames (and as the
+// page goes), and a start with the network gone.
 // Usage: node phone.test.js [BUILD_DIR] (default ../../build/web). Writes phone.png there.
 "use strict";
 const { chromium } = require("playwright-core");
@@ -86,6 +87,42 @@ async function checkManifest(page) {
   const sizes = m.icons.map((i) => i.width + "x" + i.height);
   check(sizes.includes("192x192") && sizes.includes("512x512") && m.icons.every((i) => i.sizes === i.width + "x" + i.height),
         "its icons load at their stated sizes (" + sizes.join(", ") + ")");
+}
+
+// The store is written between frames, never inside one. With the write held back
+// (?storedelay=600000) a change stays out of local storage while frames go on, and the page's
+// going away (a reload) writes it; left alone, the write follows within a moment.
+async function checkStoreWrites(page, dpr, url) {
+  const storedSound = () => page.evaluate(() => JSON.parse(localStorage.getItem("battle.prefs") || "{}")["Settings.Sound"]);
+  const flipSound = async () => {
+    let s = await waitFor(page, (st) => st.state === "Home" && st.time > 0, "the home screen");
+    const was = s.settings["Settings.Sound"];
+    await tapButton(page, dpr, "TapToPlayButton");
+    await waitFor(page, (st) => st.state === "Gameplay", "the battle to start");
+    await tapButton(page, dpr, "PauseButton");
+    await tapButton(page, dpr, "SettingsButton");
+    await tapButton(page, dpr, "SoundToggle");
+    s = await waitFor(page, (st) => st.settings["Settings.Sound"] !== was, "the sound setting to change", 5000);
+    return { was, now: s.settings["Settings.Sound"] };
+  };
+
+  await page.goto(url + "?storedelay=600000");
+  const held = await flipSound();
+  await sleep(1500);  // some ninety frames, paused ones included (each flushes the store)
+  check(await storedSound() === held.was, "a change is not written in the frames that follow it while the write is held back (" +
+        JSON.stringify(held) + ")");
+  await page.reload();
+  const s = await waitFor(page, (st) => st.state === "Home" && st.time > 0, "the page to come back");
+  check(s.settings["Settings.Sound"] === held.now && await storedSound() === held.now,
+        "the page's going away writes the held change, and it survives the reload");
+
+  await page.goto(url);
+  const left = await flipSound();
+  const start = Date.now();
+  while (await storedSound() !== left.now && Date.now() - start < 5000) await sleep(100);
+  check(await storedSound() === left.now, "left alone, a change is written between frames within a moment (" +
+        (Date.now() - start) + " ms)");
+  await page.goto(url);
 }
 
 async function main() {
@@ -290,6 +327,8 @@ async function main() {
     s = await waitFor(page, (st) => st.screen[1] === Math.round((844 - 47 - 34) * ratio), "the game to lay out inside the safe area");
     check(box.top === 47 && box.height === 844 - 47 - 34, "the canvas keeps clear of the safe-area insets (top " + box.top + ", height " + box.height + ")");
     await cdp2.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 0, bottom: 0, left: 0, right: 0 } });
+
+    await checkStoreWrites(page, dpr, url);
 
     // A damaged store: the page keeps its text whole under a name of its own (an earlier copy is
     // never overwritten), starts afresh and tells the player.

@@ -9,12 +9,13 @@ const path = require("path");
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
                 ".webmanifest": "application/manifest+json", ".png": "image/png" };
 
-function serve(root) {
+// `cacheControl`: the header sent with every file (by default nothing is kept: "no-store").
+function serve(root, cacheControl = "no-store") {
   const server = http.createServer((req, res) => {
     const name = path.basename(decodeURIComponent(new URL(req.url, "http://x").pathname)) || "index.html";
     const file = path.join(root, name);
     if (!fs.existsSync(file) || !fs.statSync(file).isFile()) { res.writeHead(404); res.end(); return; }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": cacheControl });
     fs.createReadStream(file).pipe(res);
   });
   const sockets = new Set();

@@ -4,7 +4,9 @@
 // a hidden tab pauses the game and its sound (and shows the pause panel on return), the sound
 // starts on the first touch (browsers allow none before a gesture), the game's frame-rate
 // target holds on displays that run faster, preferences live in the browser's local storage
-// (copied there in the same frame as every change), and analytics go to the console. While a
+// (written between frames, never in one: see WriteStore), and analytics go to the console. Before
+// the game starts, behind the loading text, a warm-up battle has the browser compile the battle's
+// code optimised (app/WarmUp.h), so the first battle's frames are as quick as the later ones. While a
 // battle runs the page holds a screen wake lock (web/index.html does the asking); a change of the
 // canvas size under a held finger (a rotation, the browser's bars) ends the hold, so nothing is
 // placed at a point that meant something else in the old layout.
@@ -20,10 +22,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/Replay.h"
 #include "app/Session.h"
 #include "app/StoreNotice.h"
+#include "app/WarmUp.h"
 #include "app/render/Font.h"
 #include "app/render/FrameList.h"
 #include "app/render/Gl.h"
@@ -40,10 +44,12 @@
 namespace {
 
 constexpr const char* kPrefsFolder = "/prefs";
+constexpr const char* kWarmUpPrefsFolder = "/warm-up-prefs";  // the warm-up's own: never the player's
 constexpr const char* kCanvas = "#canvas";
+constexpr double kWarmUpSliceMs = 12;  // of each animation frame while the page loads: it stays responsive
+constexpr int kStoreWriteDelayMs = 250;  // a change waits this long for the ones that follow it
 
-// localStorage is synchronous, so a change is stored before this frame's task ends: closing the
-// tab cannot come between the game's save and the copy. The stored text is kept as it was read,
+// The stored text is kept as it was read,
 // so a damaged copy is the text itself, NUL characters and all; its byte length comes back in
 // `length`, because the text may hold NULs a C string would cut at.
 EM_JS(char*, StoredPrefs, (int* length), {
@@ -59,6 +65,36 @@ EM_JS(char*, StoredPrefs, (int* length), {
 });
 EM_JS(void, StorePrefs, (const char* text), {
   try { window.localStorage.setItem("battle.prefs", UTF8ToString(text)); } catch (e) { console.warn("prefs not stored", e); }
+});
+// The store is written between frames: `delay` milliseconds after the first change not yet
+// written (later changes join that write), at the browser's next idle moment (or within a second
+// when it has none), never inside a frame. A page that is hidden or goes away writes at once
+// (visibilitychange, pagehide): nothing the player did is lost when the tab closes. One write
+// waits at a time; battle_store_write makes it.
+EM_JS(void, ScheduleStoreWrite, (int delay), {
+  var write = function () { Module._battle_store_write(); };
+  setTimeout(function () {
+    if (window.requestIdleCallback) window.requestIdleCallback(write, { timeout: 1000 });
+    else write();
+  }, delay);
+});
+EM_JS(void, WriteStoreOnPageHide, (), {
+  var write = function () { Module._battle_store_write(); };
+  window.addEventListener("pagehide", write);
+  document.addEventListener("visibilitychange", function () { if (document.visibilityState === "hidden") write(); });
+});
+// A whole number in 0..most from the page's address (?name=N); -1 when it does not say, or says
+// something else.
+EM_JS(int, NumberFromPage, (const char* name, int most), {
+  var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
+  if (v === null) return -1;
+  var n = parseInt(v, 10);
+  return (n >= 0 && n <= most && String(n) === v) ? n : -1;
+});
+// The loading text goes once the game starts (it stays through the warm-up).
+EM_JS(void, HideLoading, (), {
+  var el = document.getElementById("status");
+  if (el) el.remove();
 });
 EM_JS(char*, SceneFromPage, (), {
   var s = new URLSearchParams(window.location.search).get("scene");
@@ -163,6 +199,13 @@ struct Web {
   app::StoreNotice notice;
   std::string noticeShown;
   double lastTime = 0;
+  std::unique_ptr<app::WarmUp> warmUp;  // while the page loads
+  std::unique_ptr<app::WarmUp> field;   // ?timefield=UNITS: the benchmarks' field in place of the game
+  std::vector<double> fieldMs;          // the field's frames, one per animation frame
+  int fieldUnits = -1;
+  uint64_t seed = 0;  // the page's start in milliseconds, taken before the warm-up as before it
+  bool storeWriteAsked = false;  // a write between frames is on its way
+  int storeDelayMs = kStoreWriteDelayMs;
   bool paused = false;
   bool uncapped = false;  // ?uncapped=1: a frame on every animation frame, for measuring the page
   int finger = -1;  // identifier of the touch that is the finger
@@ -208,6 +251,29 @@ void CopyPrefsIfChanged() {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!text.empty()) StorePrefs(text.c_str());
   web->savedPrefs = prefs.All();
+}
+
+// Between frames, or as the page goes: the store's latest content to its file, then to local
+// storage. Changes made outside a frame (a touch on a paused game's setting) are flushed first.
+void WriteStore() {
+  web->storeWriteAsked = false;
+  if (!web->session) return;
+  engine::Preferences& prefs = web->session->Engine().Prefs();
+  try {
+    prefs.Flush();
+    prefs.WriteDeferred();
+  } catch (const std::exception& e) {
+    std::cerr << "battle: " << e.what() << "\n";
+  }
+  CopyPrefsIfChanged();
+  ShowStoreProblems();
+}
+
+// After a frame: a change waits for its write between frames.
+void AskForStoreWrite() {
+  if (web->storeWriteAsked || !web->session->Engine().Prefs().WritePending()) return;
+  web->storeWriteAsked = true;
+  ScheduleStoreWrite(web->storeDelayMs);
 }
 
 void ShowAnalytics() {
@@ -347,9 +413,11 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   // The battle waits behind the pause panel, so the player comes back to it, not into it.
+  if (!web->session) return EM_FALSE;  // still loading
   if (e->hidden) web->session->Pause();
   SetPaused(e->hidden);
   if (e->hidden) EndHoldForLayoutChange();  // a finger held as the page went away never comes back up
+  if (e->hidden) WriteStore();  // a hidden page may never come back
   return EM_FALSE;
 }
 
@@ -366,7 +434,19 @@ void KeepScreenAwake() {
   WantScreenAwake(awake ? 1 : 0);
 }
 
+void LoadingFrame();
+
+void FieldFrame();
+
 void Frame() {
+  if (web->warmUp) {
+    LoadingFrame();
+    return;
+  }
+  if (web->field) {
+    FieldFrame();
+    return;
+  }
   const double now = emscripten_get_now();
   const double elapsed = now - web->lastTime;
   // The game's frame-rate target, where the display runs faster (a measuring page draws every one).
@@ -385,7 +465,7 @@ void Frame() {
     GameFailed(e.what(), web->replay.c_str());
     return;
   }
-  CopyPrefsIfChanged();     // then local storage, once per frame
+  AskForStoreWrite();  // written between frames, a little later
   ShowStoreProblems();
   ShowAnalytics();
   app::render::CollectFrame(web->session->Engine(), web->pixels, &web->session->Feedback(), {}, web->picture);
@@ -414,6 +494,10 @@ EMSCRIPTEN_KEEPALIVE const char* battle_replay(int final) {
   web->replay = web->recorder->Text(final != 0);
   return web->replay.c_str();
 }
+/// The store's write between frames and as the page goes (see ScheduleStoreWrite).
+EMSCRIPTEN_KEEPALIVE void battle_store_write() {
+  if (web) WriteStore();
+}
 /// Lets the page pause the game (the page's own pause control, tests).
 EMSCRIPTEN_KEEPALIVE void battle_set_paused(int paused) {
   if (!web || !web->session) return;
@@ -421,17 +505,18 @@ EMSCRIPTEN_KEEPALIVE void battle_set_paused(int paused) {
 }
 }
 
-int main() {
-  game::RegisterGameTypes();
-  web = new Web();  // lives as long as the page
+namespace {
+
+// The game itself: the player's store, the session, the canvas's context and its input.
+bool StartGame() {
+  HideLoading();
   LoadStoredPrefs();
-  web->maxRatio = MaxPixelRatio();
-  web->uncapped = SettingFromPage("uncapped") == 1;
   app::SessionOptions o;
+  o.engine.prefsWrites = engine::StoreWrites::Deferred;  // written between frames (WriteStore)
   o.engine.assetsFolder = "/assets";
   o.engine.prefsFolder = kPrefsFolder;
   o.engine.platform = "Web";
-  o.engine.seed = static_cast<uint64_t>(emscripten_get_now());
+  o.engine.seed = web->seed;
   // The drawn text's language while the player has chosen none: the browser's.
   if (char* language = PageLanguage()) {
     o.engine.settings[app::kLanguageSetting] = app::LanguageForLocale(language);
@@ -460,7 +545,7 @@ int main() {
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(kCanvas, &attrs);
   if (ctx <= 0 || emscripten_webgl_make_context_current(ctx) != EMSCRIPTEN_RESULT_SUCCESS) {
     std::cerr << "battle: this browser has no WebGL2\n";
-    return 1;
+    return false;
   }
   Resize();
   web->recorder = std::make_unique<app::Recorder>(web->session->Engine(), app::StartOf(web->session->Engine(), app::ResolveScene(o)));
@@ -468,14 +553,14 @@ int main() {
   std::string error;
   if (!web->session->Load(error)) {
     std::cerr << "battle: " << error << "\n";
-    return 1;
+    return false;
   }
   if (std::filesystem::exists(std::string(kPrefsFolder) + "/prefs.json.damaged")) KeepDamagedPrefs();
   ShowStoreProblems();
   web->savedPrefs = web->session->Engine().Prefs().All();
   if (!web->renderer.Init(app::render::FindFonts(web->session->Engine().Def().assetsFolder), error)) {
     std::cerr << "battle: " << error << "\n";
-    return 1;
+    return false;
   }
   if (!error.empty()) std::cerr << "battle: " << error << "\n";
   if (char* gpu = UnmaskedRenderer()) {
@@ -492,6 +577,62 @@ int main() {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
   web->lastTime = emscripten_get_now();
+  return true;
+}
+
+// The game, or the page's yardstick in its place (?timefield=UNITS, see FieldFrame).
+bool StartAfterWarmUp() {
+  if (web->fieldUnits <= 0) return StartGame();
+  HideLoading();
+  web->field = std::make_unique<app::WarmUp>(app::WarmUpOptions{"/assets", "/field-prefs", static_cast<size_t>(web->fieldUnits), 900});
+  return true;
+}
+
+// One animation frame while the page loads: a slice of the warm-up, then the game.
+void LoadingFrame() {
+  if (!web->warmUp->Play(kWarmUpSliceMs)) return;
+  const app::WarmUp& w = *web->warmUp;
+  ConsoleLog(("warm-up: " + std::to_string(w.FramesPlayed()) + " frames in " + std::to_string(static_cast<int>(w.Milliseconds())) + " ms" +
+              (w.Problem().empty() ? std::string() : "; " + w.Problem()))
+                 .c_str());
+  web->warmUp.reset();  // its engine is gone before the game's (or the field's) starts
+  if (!StartAfterWarmUp()) emscripten_cancel_main_loop();
+}
+
+// The page's own yardstick (?timefield=UNITS): the frame benchmarks' field, both armies in contact
+// range, one fixed frame per animation frame, each timed; the times go to the console as one line
+// ("field ms: ..."), for web/test/firstseconds.test.js. No game is started.
+void FieldFrame() {
+  const double start = emscripten_get_now();
+  const bool done = web->field->Play(0);  // one frame
+  web->fieldMs.push_back(emscripten_get_now() - start);
+  if (!done) return;
+  std::ostringstream line;
+  line << "field ms:";
+  for (double ms : web->fieldMs) line << ' ' << ms;
+  if (!web->field->Problem().empty()) line << " (" << web->field->Problem() << ")";
+  ConsoleLog(line.str().c_str());
+  web->field.reset();
+  emscripten_cancel_main_loop();
+}
+
+}  // namespace
+
+int main() {
+  game::RegisterGameTypes();
+  web = new Web();  // lives as long as the page
+  web->seed = static_cast<uint64_t>(emscripten_get_now());
+  web->maxRatio = MaxPixelRatio();
+  web->uncapped = SettingFromPage("uncapped") == 1;
+  // ?storedelay=MS: how long a change waits for its write (tests hold it back up to ten minutes).
+  if (const int delay = NumberFromPage("storedelay", 600000); delay >= 0) web->storeDelayMs = delay;
+  WriteStoreOnPageHide();
+  web->fieldUnits = NumberFromPage("timefield", 100000);
+  // ?warmup=0: the game starts at once, its code compiled as the browser goes (for measuring).
+  if (SettingFromPage("warmup") != 0) {
+    web->warmUp = std::make_unique<app::WarmUp>(app::WarmUpOptions{"/assets", kWarmUpPrefsFolder});
+  }
+  if (!web->warmUp && !StartAfterWarmUp()) return 1;
   emscripten_set_main_loop(Frame, 0, 0);
   return 0;
 }
