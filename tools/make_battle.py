@@ -1396,8 +1396,15 @@ def canvas():
 
 CONTROL_BG = [0.14, 0.18, 0.28, 0.92]
 FINGER = 124  # the least side of a control: 44.8 CSS px on a 390-wide phone (its scale is 390/1080)
-SETTING_STEP = FINGER + 8  # eleven rows and CLOSE fit under the title in a frame nearly the screen's height
+
+
+def text_size_setting():
+    # "Settings.TextSize": 100, 125 and 150 % round again, every text drawn so at once.
+    return ("TextSizeToggle", "TextSizeLabel", "CycleTextSize")
+
+
 SETTING_BESIDE = 140  # from the first row's centre up to the title's, from the last row's down to CLOSE
+SETTING_FRAME_MOST = 1900  # the settings' frame stays inside the 1920-tall layout, landscape screens too
 SETTING_ROWS = [  # object, label, operation
     ("SoundToggle", "SoundLabel", "ToggleSound"),
     ("VolumeRow", "VolumeLabel", None),
@@ -1410,7 +1417,11 @@ SETTING_ROWS = [  # object, label, operation
     ("ScreenShakeToggle", "ScreenShakeLabel", "ToggleScreenShake"),
     ("ReduceMotionToggle", "ReduceMotionLabel", "ToggleReduceMotion"),
     ("LeftHandedToggle", "LeftHandedLabel", "ToggleLeftHanded"),
+    text_size_setting(),
 ]
+# The rows stand a finger tall and a few pixels apart, as far apart as the frame allows (8 at most).
+SETTING_STEP = min(FINGER + 8, (SETTING_FRAME_MOST - 2 * SETTING_BESIDE - 200) // (len(SETTING_ROWS) - 1))
+assert SETTING_STEP >= FINGER + 4, "the settings rows no longer fit their frame a finger tall and apart"
 
 
 def corner(pos, size, right=False):
@@ -1488,7 +1499,8 @@ def controls_objects():
                               hintsText=s + "HintsToggle/HintsLabel",
                               screenShakeText=s + "ScreenShakeToggle/ScreenShakeLabel",
                               reduceMotionText=s + "ReduceMotionToggle/ReduceMotionLabel",
-                              leftHandedText=s + "LeftHandedToggle/LeftHandedLabel", handMirror="Canvas/Hands"),
+                              leftHandedText=s + "LeftHandedToggle/LeftHandedLabel", handMirror="Canvas/Hands",
+                              textSizeText=s + "TextSizeToggle/TextSizeLabel"),
                          comp("Onboarding", hand="Canvas/OnboardingHand", gameplayPanel="Canvas/GameplayPanel",
                               buttonsMark="Canvas/ActionButtonsPanel/MeeleButton", buttonsPoint=[-390, 400],
                               fieldPoint=[0, 900])]),

@@ -41,6 +41,7 @@ class GameControls : public engine::Component, public engine::FrameHook {
   engine::Ref<engine::Text> screenShakeText;
   engine::Ref<engine::Text> reduceMotionText;
   engine::Ref<engine::Text> leftHandedText;
+  engine::Ref<engine::Text> textSizeText;
   engine::Ref<HandMirror> handMirror;  ///< lays the row out again when the hand changes
 
   static void Describe(engine::TypeBuilder<GameControls>& t);
@@ -66,6 +67,7 @@ class GameControls : public engine::Component, public engine::FrameHook {
   void ToggleScreenShake();  ///< "Settings.ScreenShake": the view's shake at the gate and a boss's blows
   void ToggleReduceMotion();  ///< "Settings.ReduceMotion": no shake, flashes or flying numbers, fewer particles
   void ToggleLeftHanded();    ///< "Settings.LeftHanded": the action row and its neighbours mirrored
+  void CycleTextSize();       ///< "Settings.TextSize": 100, 125, 150 % and round again; drawn so at once
 
  private:
   void Write(const SettingKey& key, int32_t value);

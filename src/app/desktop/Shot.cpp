@@ -16,6 +16,7 @@
 #include "app/render/FrameList.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
+#include "app/render/TextFit.h"
 #include "platform/Engine.h"
 #include "platform/EventSystem.h"
 #include "platform/GameObject.h"
@@ -138,7 +139,8 @@ int RunShot(const ShotOptions& o) {
     if (const std::string fontPath = render::FindFont(); !fontPath.empty()) font.Load(fontPath, fontError);
     const render::ScreenBoxes boxes = render::CollectBoxes(
         session.Engine().ActiveScene(), {static_cast<float>(o.width), static_cast<float>(o.height)},
-        static_cast<float>(session.Engine().Time()), &font, &session.Feedback());
+        static_cast<float>(session.Engine().Time()), &font, &session.Feedback(),
+        render::TextScaleFor(session.Engine().Prefs()));
     if (const std::string problem = WriteOutputFile(o.boxes, boxes.ToJson().dump(1) + "\n"); !problem.empty()) {
       std::cerr << "battle shot: " << problem << "\n";
       return 2;

@@ -7,6 +7,7 @@
 #include "app/render/DrawList.h"
 #include "app/render/FeelList.h"
 #include "app/render/Font.h"
+#include "app/render/TextFit.h"
 #include "app/render/UiList.h"
 #include "combat/EnemyAi.h"
 #include "combat/PlayerForce.h"
@@ -124,9 +125,12 @@ nlohmann::json ScreenBoxes::ToJson() const {
   }
   if (!texts.empty()) {
     j["texts"] = nlohmann::json::array();
-    for (const TextBox& t : texts)
-      j["texts"].push_back({{"name", t.name}, {"text", t.text}, {"rect", RectJson(t.rect)}, {"box", RectJson(t.box)},
-                            {"cap", Tenth(t.capHeight)}});
+    for (const TextBox& t : texts) {
+      nlohmann::json one{{"name", t.name}, {"text", t.text}, {"rect", RectJson(t.rect)}, {"box", RectJson(t.box)},
+                         {"cap", Tenth(t.capHeight)}};
+      if (t.lines > 1) one["lines"] = t.lines;
+      j["texts"].push_back(std::move(one));
+    }
   }
   return j;
 }
@@ -136,24 +140,27 @@ void AddTexts(const std::vector<UiCommand>& ui, const Font& font, engine::Vec2 s
   std::vector<GlyphQuad> glyphs;
   for (const UiCommand& c : ui) {
     if (c.kind != UiCommand::Kind::Text || c.text.empty() || c.color.a <= 0) continue;
-    const TextPlacement at = PlaceText(font, c.text, c.pixelSize, c.rect);
+    const TextPlacement at = PlaceText(font, c.text, c.pixelSize, c.rect, c.fit);
+    // The ink of every line, from the top left: glyph y runs down from the baseline, as the
+    // boxes' y runs down from the top.
     glyphs.clear();
-    font.Layout(c.text, at.height, at.x, 0, glyphs);
+    for (int32_t i = 0; i < at.count; ++i) {
+      const PlacedLine& l = at.lines[static_cast<size_t>(i)];
+      font.Layout(at.Line(c.text, i), at.height, l.x, screen.y - l.baseline, glyphs);
+    }
     if (glyphs.empty()) continue;  // only spaces
-    // Glyph y runs down from the baseline, as the boxes' y runs down from the top.
     float x0 = glyphs.front().x0, x1 = x0, y0 = glyphs.front().y0, y1 = y0;
     for (const GlyphQuad& q : glyphs) {
       x0 = std::min(x0, q.x0), x1 = std::max(x1, q.x1);
       y0 = std::min(y0, q.y0), y1 = std::max(y1, q.y1);
     }
-    const float top = screen.y - at.baseline;
-    out.push_back({c.source ? c.source->Path() : std::string(), c.text, {x0, top + y0, x1 - x0, y1 - y0},
-                   FromBottomLeft(c.rect, screen), font.CapHeight(at.height)});
+    out.push_back({c.source ? c.source->Path() : std::string(), c.text, {x0, y0, x1 - x0, y1 - y0},
+                   FromBottomLeft(c.rect, screen), font.CapHeight(at.height), at.count});
   }
 }
 
 ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now, const Font* font,
-                         const game::Feedback* feedback) {
+                         const game::Feedback* feedback, float textScale) {
   ScreenBoxes boxes;
   boxes.screen = screen;
   const engine::Camera* cam = engine::Camera::main.Get();
@@ -168,11 +175,12 @@ ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float 
       const CameraView v = ViewOf(*cam, screen);
       const float uiScale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
       DrawList world;
-      CollectFeel(*feedback, v.projection * v.view, v.viewportSize, uiScale, CashTarget(scene, screen), now, ui, world);
+      CollectFeel(*feedback, v.projection * v.view, v.viewportSize, uiScale, CashTarget(scene, screen), now, ui, world,
+                  Palette::Standard, false, textScale);
     }
-    std::vector<UiCommand> hud = CollectUi(scene, screen);
+    std::vector<UiCommand> hud = CollectUi(scene, screen, textScale);
     ui.insert(ui.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
-    if (feedback) CollectEndNumbers(*feedback, scene, screen, now, ui);
+    if (feedback) CollectEndNumbers(*feedback, scene, screen, now, ui, textScale);
     AddTexts(ui, *font, screen, boxes.texts);
   }
   return boxes;

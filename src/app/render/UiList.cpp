@@ -45,6 +45,7 @@ struct UiCollector {
   engine::Vec2 screen;
   float factor = 1;
   std::vector<UiCommand>& out;
+  float textScale = 1;
 
   void Rect(ScreenRect r, Color c, float radius, Icon icon = Icon::None) {
     UiCommand cmd;
@@ -156,7 +157,8 @@ struct UiCollector {
           cmd.rect = *rect;
           cmd.color = text->color;
           cmd.text = text->text;
-          cmd.pixelSize = std::max(text->fontSize, 1.0f) * factor * HeightScale(g);
+          cmd.pixelSize = std::max(text->fontSize, 1.0f) * factor * HeightScale(g) * textScale;
+          cmd.fit = {kLeastCapReference * factor, textScale > 1};
           cmd.source = &g;
           out.push_back(std::move(cmd));
         }
@@ -208,7 +210,7 @@ float UiUnit(const engine::Scene& scene, engine::Vec2 screen) {
   return std::min(screen.x / reference.x, screen.y / reference.y);
 }
 
-std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen) {
+std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, float textScale) {
   std::vector<const engine::GameObject*> canvases;
   for (const auto& root : scene.Roots()) FindCanvases(*root, canvases);
   std::stable_sort(canvases.begin(), canvases.end(), [](const engine::GameObject* a, const engine::GameObject* b) {
@@ -216,7 +218,7 @@ std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen
   });
   std::vector<UiCommand> out;
   for (const engine::GameObject* canvas : canvases) {
-    UiCollector c{screen, canvas->GetComponent<engine::Canvas>()->ScaleFactor(screen), out};
+    UiCollector c{screen, canvas->GetComponent<engine::Canvas>()->ScaleFactor(screen), out, textScale};
     for (size_t i = 0; i < canvas->ChildCount(); ++i)
       if (const engine::GameObject* child = canvas->Child(i)) c.Visit(*child);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/render/TextFit.h"
 #include "platform/Math.h"
 #include "platform/RectTransform.h"
 
@@ -33,6 +34,7 @@ struct UiCommand {
   Icon icon = Icon::None;
   std::string text;
   float pixelSize = 0;  ///< text height, pixels
+  FitRules fit;         ///< Text: how far it may give way to fit its rectangle
   /// Model: what is drawn, read while this frame's commands are drawn, and the view's turn and
   /// tilt in degrees.
   const engine::GameObject* model = nullptr;
@@ -46,7 +48,9 @@ struct UiCommand {
 /// the HUD (feedback numbers, glows, the end screen's lines) scale by it.
 float UiUnit(const engine::Scene& scene, engine::Vec2 screen);
 
-/// Collects the UI of every active canvas of the scene for a screen of this size.
-std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen);
+/// Collects the UI of every active canvas of the scene for a screen of this size, its texts drawn
+/// `textScale` times their authored size (the player's text size, TextScaleFor), never shrinking
+/// below the capitals the HUD allows.
+std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, float textScale = 1);
 
 }  // namespace app::render

@@ -1,0 +1,92 @@
+#include "app/render/TextFit.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "app/render/Font.h"
+#include "feel/Settings.h"
+
+namespace app::render {
+
+float TextScaleFor(const engine::Preferences& prefs) {
+  return static_cast<float>(game::ReadSetting(prefs, game::settings::kTextSize)) / 100.0f;
+}
+
+std::string_view TextPlacement::Line(std::string_view text, int32_t i) const {
+  if (i < 0 || i >= count || i >= static_cast<int32_t>(lines.size())) return {};
+  const PlacedLine& l = lines[static_cast<size_t>(i)];
+  if (l.begin > text.size()) return {};
+  return text.substr(l.begin, std::min(l.size, text.size() - l.begin));
+}
+
+namespace {
+
+struct Split {
+  size_t leftEnd = 0, rightBegin = 0;
+  float widest = std::numeric_limits<float>::max();  ///< the wider half's width at height 1
+};
+
+// The break between words that leaves the wider of the two lines narrowest; none (widest at its
+// maximum) for a single word.
+Split BestSplit(const Font& font, std::string_view text) {
+  Split best;
+  for (size_t at = text.find(' '); at != std::string_view::npos; at = text.find(' ', at + 1)) {
+    size_t leftEnd = at, rightBegin = at;
+    while (leftEnd > 0 && text[leftEnd - 1] == ' ') --leftEnd;
+    while (rightBegin < text.size() && text[rightBegin] == ' ') ++rightBegin;
+    if (leftEnd == 0 || rightBegin == text.size()) continue;
+    const float widest = std::max(font.Measure(text.substr(0, leftEnd), 1), font.Measure(text.substr(rightBegin), 1));
+    if (widest < best.widest) best = {leftEnd, rightBegin, widest};
+  }
+  return best;
+}
+
+}  // namespace
+
+TextPlacement PlaceText(const Font& font, std::string_view text, float pixelSize, const engine::ScreenRect& box,
+                        const FitRules& rules) {
+  TextPlacement p;
+  if (text.empty()) return p;
+  const float room = box.Size().x * 0.96f;
+  const float tall = box.Size().y;
+  // One line, shrunk to the box's width (and, drawn larger than authored, to its height).
+  float one = pixelSize;
+  const float width = font.Measure(text, one);
+  if (width > room && room > 1) one *= room / width;  // long labels shrink to fit their box
+  if (rules.grown && tall > 1) one = std::min(one, tall);
+  const float capPerPixel = font.CapHeight(1);
+  const float floor = rules.leastCap > 0 && capPerPixel > 0 ? rules.leastCap / capPerPixel : 0;
+  // Two lines, when one would fall below the floor or the text is drawn larger than authored.
+  float two = 0;
+  Split split;
+  if ((one < floor || rules.grown) && room > 1 && tall > 1) {
+    split = BestSplit(font, text);
+    if (split.widest > 0 && split.widest < std::numeric_limits<float>::max())
+      two = std::min({pixelSize, room / split.widest, tall * 0.5f});
+  }
+  const bool wrap = two > one && (one < floor || (rules.grown && two >= one * 1.15f));
+  p.height = std::max(wrap ? two : one, std::min(floor, pixelSize));
+  const engine::Vec2 centre = box.Center();
+  if (!wrap) {
+    p.count = 1;
+    PlacedLine& l = p.lines[0];
+    l.begin = 0;
+    l.size = text.size();
+    l.width = font.Measure(text, p.height);
+    l.x = centre.x - l.width * 0.5f;
+    l.baseline = centre.y - (font.Ascent(p.height) - font.Descent(p.height)) * 0.5f;
+    return p;
+  }
+  // Two bands a line tall, one above the other, meeting at the box's centre.
+  p.count = 2;
+  p.lines[0] = {0, split.leftEnd, 0, centre.y + font.Descent(p.height), 0};
+  p.lines[1] = {split.rightBegin, text.size() - split.rightBegin, 0, centre.y - font.Ascent(p.height), 0};
+  for (int32_t i = 0; i < p.count; ++i) {
+    PlacedLine& l = p.lines[static_cast<size_t>(i)];
+    l.width = font.Measure(p.Line(text, i), p.height);
+    l.x = centre.x - l.width * 0.5f;
+  }
+  return p;
+}
+
+}  // namespace app::render
