@@ -1665,7 +1665,8 @@ def home_stars():
         obj("StarTotal", [corner((30, -30), (300, 100)), comp("Image", sprite="pill", color=[0.05, 0.07, 0.12, 0.8],
                                                                raycastTarget=False)], [
             obj("Icon", [centered((-92, 0), (68, 68)), comp("Image", sprite="star", color=STAR_GOLD, raycastTarget=False)]),
-            label("Count", "0 / %d" % (3 * len(LEVELS)), (34, 0), (200, 80), 50, STAR_GOLD),
+            # Its box ends at the star's, so a larger text size keeps clear of it.
+            label("Count", "0 / %d" % (3 * len(LEVELS)), (34, 0), (184, 80), 50, STAR_GOLD),
         ]),
         obj("NextStars", [centered((0, 44), (220, 64))],
             [star_slot("Star%d" % (i + 1), p, side, False) for i, (p, side) in enumerate(HOME_STARS)]),

@@ -104,6 +104,19 @@ void FindCanvases(const engine::GameObject& g, engine::Vec2 screen, std::vector<
     if (const engine::GameObject* child = g.Child(i)) FindCanvases(*child, screen, out);
 }
 
+// Whether a backdrop drawn after command `index` (a panel or a dimmed screen over it: a plain
+// rectangle at least half opaque) lies over all of this ink.
+bool CoveredAfter(const std::vector<UiCommand>& ui, size_t index, const PixelRect& ink, engine::Vec2 screen) {
+  for (size_t j = index + 1; j < ui.size(); ++j) {
+    const UiCommand& c = ui[j];
+    if (c.kind != UiCommand::Kind::Rect || c.icon != Icon::None || c.color.a < 0.5f) continue;
+    const float top = screen.y - c.rect.max.y;
+    if (c.rect.min.x <= ink.x && c.rect.max.x >= ink.x + ink.w && top <= ink.y && top + c.rect.Size().y >= ink.y + ink.h)
+      return true;
+  }
+  return false;
+}
+
 float Tenth(float v) { return std::round(v * 10.0f) / 10.0f; }
 
 nlohmann::json RectJson(const PixelRect& r) { return nlohmann::json::array({Tenth(r.x), Tenth(r.y), Tenth(r.w), Tenth(r.h)}); }
@@ -129,6 +142,7 @@ nlohmann::json ScreenBoxes::ToJson() const {
       nlohmann::json one{{"name", t.name}, {"text", t.text}, {"rect", RectJson(t.rect)}, {"box", RectJson(t.box)},
                          {"cap", Tenth(t.capHeight)}};
       if (t.lines > 1) one["lines"] = t.lines;
+      if (t.covered) one["covered"] = true;
       j["texts"].push_back(std::move(one));
     }
   }
@@ -138,7 +152,8 @@ nlohmann::json ScreenBoxes::ToJson() const {
 void AddTexts(const std::vector<UiCommand>& ui, const Font& font, engine::Vec2 screen, std::vector<TextBox>& out) {
   if (!font.Loaded()) return;
   std::vector<GlyphQuad> glyphs;
-  for (const UiCommand& c : ui) {
+  for (size_t index = 0; index < ui.size(); ++index) {
+    const UiCommand& c = ui[index];
     if (c.kind != UiCommand::Kind::Text || c.text.empty() || c.color.a <= 0) continue;
     const TextPlacement at = PlaceText(font, c.text, c.pixelSize, c.rect, c.fit);
     // The ink of every line, from the top left: glyph y runs down from the baseline, as the
@@ -154,8 +169,9 @@ void AddTexts(const std::vector<UiCommand>& ui, const Font& font, engine::Vec2 s
       x0 = std::min(x0, q.x0), x1 = std::max(x1, q.x1);
       y0 = std::min(y0, q.y0), y1 = std::max(y1, q.y1);
     }
-    out.push_back({c.source ? c.source->Path() : std::string(), c.text, {x0, y0, x1 - x0, y1 - y0},
-                   FromBottomLeft(c.rect, screen), font.CapHeight(at.height), at.count});
+    const PixelRect ink{x0, y0, x1 - x0, y1 - y0};
+    out.push_back({c.source ? c.source->Path() : std::string(), c.text, ink, FromBottomLeft(c.rect, screen),
+                   font.CapHeight(at.height), at.count, CoveredAfter(ui, index, ink, screen)});
   }
 }
 

@@ -49,6 +49,7 @@ struct TextBox {
   PixelRect box;
   float capHeight = 0;
   int32_t lines = 1;  ///< 2 when it wrapped onto a second line
+  bool covered = false;  ///< under a backdrop drawn after it (a panel or a dimmed screen over it)
 };
 
 struct ScreenBoxes {

@@ -56,7 +56,7 @@ void Text(std::vector<UiCommand>& ui, Vec2 center, float height, const std::stri
   cmd.color = c;
   cmd.text = text;
   cmd.pixelSize = height;
-  cmd.fit = {kLeastCapReference * unit, textScale > 1};
+  cmd.fit = {kLeastCapReference * unit, textScale};
   ui.push_back(std::move(cmd));
 }
 
@@ -157,7 +157,9 @@ void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scen
                                "Cash earned  +" + std::to_string(t.CashCounted(now)),
                                "Time  " + Clock(t.Seconds(now))};
   const float scale = UiUnit(scene, screen);
-  const float line = std::min(gap * fill / 4.5f, 84.0f * std::max(scale, 0.3f) * textScale);
+  const float most = gap * fill / 4.5f, authored = 84.0f * std::max(scale, 0.3f);
+  const float line = std::min(most, authored * textScale);
+  const float wanted = std::min(most, authored) * 0.62f * textScale;
   const float width = std::min(panelRect->Size().x * 0.8f, line * 11.0f);
   const float cx = panelRect->Center().x;
   const float cy = (top + bottom) * 0.5f;
@@ -170,8 +172,9 @@ void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scen
     cmd.rect = {{cx - width * 0.47f, y - line * 0.45f}, {cx + width * 0.47f, y + line * 0.45f}};
     cmd.color = i == 2 ? Color{1, 0.86f, 0.3f, 1} : Color{1, 1, 1, 1};
     cmd.text = lines[i];
-    cmd.pixelSize = line * 0.62f;
-    cmd.fit = {kLeastCapReference * scale, textScale > 1};
+    // At a larger text size a line fills more of its band where the room cannot grow any more.
+    cmd.pixelSize = std::min(wanted, line * 0.84f);
+    cmd.fit = {kLeastCapReference * scale, textScale};
     ui.push_back(std::move(cmd));
   }
 }

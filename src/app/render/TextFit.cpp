@@ -47,24 +47,32 @@ TextPlacement PlaceText(const Font& font, std::string_view text, float pixelSize
                         const FitRules& rules) {
   TextPlacement p;
   if (text.empty()) return p;
-  const float room = box.Size().x * 0.96f;
+  const bool grown = rules.Grown();
   const float tall = box.Size().y;
   // One line, shrunk to the box's width (and, drawn larger than authored, to its height).
   float one = pixelSize;
+  float room = box.Size().x * 0.96f;
   const float width = font.Measure(text, one);
   if (width > room && room > 1) one *= room / width;  // long labels shrink to fit their box
-  if (rules.grown && tall > 1) one = std::min(one, tall);
+  if (grown) {
+    // Never smaller than the authored size draws (and shrinks) in the same box.
+    const float authored = std::min(one, pixelSize / rules.scale);
+    room = box.Size().x * 0.90f;
+    if (width > room && room > 1) one = std::min(one, pixelSize * room / width);
+    if (tall > 1) one = std::min(one, tall);
+    one = std::max(one, authored);
+  }
   const float capPerPixel = font.CapHeight(1);
   const float floor = rules.leastCap > 0 && capPerPixel > 0 ? rules.leastCap / capPerPixel : 0;
   // Two lines, when one would fall below the floor or the text is drawn larger than authored.
   float two = 0;
   Split split;
-  if ((one < floor || rules.grown) && room > 1 && tall > 1) {
+  if ((one < floor || grown) && room > 1 && tall > 1) {
     split = BestSplit(font, text);
     if (split.widest > 0 && split.widest < std::numeric_limits<float>::max())
       two = std::min({pixelSize, room / split.widest, tall * 0.5f});
   }
-  const bool wrap = two > one && (one < floor || (rules.grown && two >= one * 1.15f));
+  const bool wrap = two > one && (one < floor || (grown && two >= one * 1.15f));
   p.height = std::max(wrap ? two : one, std::min(floor, pixelSize));
   const engine::Vec2 centre = box.Center();
   if (!wrap) {

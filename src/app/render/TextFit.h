@@ -8,8 +8,10 @@
 //   allows (`leastCap`); when one line cannot stay above it, the text wraps onto two lines if the
 //   box is tall enough, else it stays at the floor (and runs out of its box: the content must give
 //   it room);
-// - drawn larger than authored (the player's text size above 100 %), a text also keeps to its
-//   box's height, and wraps onto two lines when that draws it clearly larger than one line would.
+// - drawn larger than authored (the player's text size above 100 %), a text keeps a margin of 5 %
+//   of its box's width on either side (so that neighbouring labels do not run together) and to its
+//   box's height, never drawn smaller than it is at 100 %, and wraps onto two lines when that
+//   draws it clearly larger than one line would.
 // At the default text size, a text that fits above the floor is placed exactly as one shrunk line.
 #include <array>
 #include <cstddef>
@@ -35,8 +37,9 @@ inline constexpr float kLeastCapReference = 22.0f;
 float TextScaleFor(const engine::Preferences& prefs);
 
 struct FitRules {
-  float leastCap = 0;    ///< pixels; 0: no floor
-  bool grown = false;    ///< drawn larger than authored: keeps to the box's height, may wrap for size
+  float leastCap = 0;   ///< pixels; 0: no floor
+  float scale = 1;      ///< the player's text size the pixel size was grown by (1 at 100 %)
+  bool Grown() const { return scale > 1; }
 };
 
 /// One line of a placed text: the bytes [begin, begin + size) of the text, its pen's start and its

@@ -158,7 +158,7 @@ struct UiCollector {
           cmd.color = text->color;
           cmd.text = text->text;
           cmd.pixelSize = std::max(text->fontSize, 1.0f) * factor * HeightScale(g) * textScale;
-          cmd.fit = {kLeastCapReference * factor, textScale > 1};
+          cmd.fit = {kLeastCapReference * factor, textScale};
           cmd.source = &g;
           out.push_back(std::move(cmd));
         }
