@@ -26,17 +26,68 @@ struct Split {
   float widest = std::numeric_limits<float>::max();  ///< the wider half's width at height 1
 };
 
-// The break between words that leaves the wider of the two lines narrowest; none (widest at its
-// maximum) for a single word.
+// The code point whose UTF-8 bytes start at `at` (0 for a byte that starts none: a broken
+// sequence is no place to break).
+char32_t CodePointAt(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  const unsigned lead = byte(at);
+  size_t length = 0;
+  char32_t cp = 0;
+  if (lead < 0x80) return lead;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(at + i) & 0x3F);
+  }
+  return cp;
+}
+
+// Scripts written without spaces (Chinese, Japanese) break between any two of their characters...
+bool Wide(char32_t cp) { return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF); }
+// ...except before the marks that close a phrase, which never start a line.
+bool Closes(char32_t cp) {
+  for (const char32_t c : {U'\u3001', U'\u3002', U'\u300D', U'\u300F', U'\u3011', U'\u30FC', U'\uFF01', U'\uFF09',
+                           U'\uFF0C', U'\uFF0E', U'\uFF1A', U'\uFF1B', U'\uFF1F'})
+    if (cp == c) return true;
+  return false;
+}
+
+// The break that leaves the wider of the two lines narrowest: at a run of spaces (dropped), or
+// between two characters of a script written without spaces; none (widest at its maximum) for a
+// single word.
 Split BestSplit(const Font& font, std::string_view text) {
   Split best;
-  for (size_t at = text.find(' '); at != std::string_view::npos; at = text.find(' ', at + 1)) {
-    size_t leftEnd = at, rightBegin = at;
-    while (leftEnd > 0 && text[leftEnd - 1] == ' ') --leftEnd;
-    while (rightBegin < text.size() && text[rightBegin] == ' ') ++rightBegin;
-    if (leftEnd == 0 || rightBegin == text.size()) continue;
+  const auto consider = [&](size_t leftEnd, size_t rightBegin) {
+    if (leftEnd == 0 || rightBegin >= text.size()) return;
     const float widest = std::max(font.Measure(text.substr(0, leftEnd), 1), font.Measure(text.substr(rightBegin), 1));
     if (widest < best.widest) best = {leftEnd, rightBegin, widest};
+  };
+  char32_t previous = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;  // inside a character
+    const char32_t cp = CodePointAt(text, at);
+    if (cp == U' ') {
+      size_t leftEnd = at, rightBegin = at;
+      while (rightBegin < text.size() && text[rightBegin] == ' ') ++rightBegin;
+      while (leftEnd > 0 && text[leftEnd - 1] == ' ') --leftEnd;
+      consider(leftEnd, rightBegin);
+      at = rightBegin - 1;
+      previous = U' ';
+      continue;
+    }
+    if (Wide(previous) && Wide(cp) && !Closes(cp)) consider(at, at);
+    previous = cp;
   }
   return best;
 }

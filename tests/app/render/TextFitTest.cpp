@@ -124,6 +124,11 @@ TEST_F(TextFit, ALinePlacesByTheRulesOfItsBox) {
       {"grown, wraps where two lines draw it clearly larger", "Choose a troop below, then hold a finger", 66, 500, 160,
        1.5f, 2, true},
       {"grown, stays on one line where two would not be larger", "COLOUR-BLIND COLOURS: OFF", 63, 740, 90, 1.5f, 1, true},
+      // Written without spaces: a break between two characters, never before a closing mark.
+      {"grown Japanese wraps between characters", "\u3042\u3044\u3046\u3048\u304A\u3002\u304B\u304D\u304F\u3051\u3053", 60,
+       260, 300, 1.5f, 2, true},
+      {"grown Chinese wraps between characters", "\u9009\u62E9\u4E00\u4E2A\u5175\u79CD\u7136\u540E\u6309\u4F4F\u6218\u573A",
+       60, 260, 300, 1.5f, 2, true},
   };
   for (const Case& c : cases) {
     const engine::ScreenRect box{{500 - c.w / 2, 500 - c.h / 2}, {500 + c.w / 2, 500 + c.h / 2}};
@@ -135,15 +140,21 @@ TEST_F(TextFit, ALinePlacesByTheRulesOfItsBox) {
     const bool inside = ink.x0 >= box.min.x - 0.5f && ink.x1 <= box.max.x + 0.5f && ink.y0 >= box.min.y - 0.5f &&
                         ink.y1 <= box.max.y + 0.5f;
     EXPECT_EQ(inside, c.inBox) << c.what << ": ink " << ink.x0 << ".." << ink.x1 << " x " << ink.y0 << ".." << ink.y1;
-    // The lines stand centred, one above the other, and between them hold every word.
+    // The lines stand centred, one above the other, and between them hold every word (or every
+    // character of a script without spaces, the second line starting on a whole one).
+    const bool spaced = std::string_view(c.text).find(' ') != std::string_view::npos;
     std::string words;
     for (int32_t i = 0; i < at.count; ++i) {
       const app::render::PlacedLine& l = at.lines[static_cast<size_t>(i)];
       EXPECT_NEAR(l.x + l.width / 2, 500, 0.01f) << c.what;
       if (i > 0) {
         EXPECT_LT(l.baseline, at.lines[static_cast<size_t>(i - 1)].baseline) << c.what;
+        const std::string_view second = at.Line(c.text, i);
+        ASSERT_FALSE(second.empty()) << c.what;
+        EXPECT_NE(static_cast<unsigned char>(second[0]) & 0xC0, 0x80u) << c.what << ": broken inside a character";
+        EXPECT_NE(second.substr(0, 3), "\u3002") << c.what << ": a line starts with a closing mark";
       }
-      words += (i ? " " : "") + std::string(at.Line(c.text, i));
+      words += (i && spaced ? " " : "") + std::string(at.Line(c.text, i));
     }
     EXPECT_EQ(words, c.text) << c.what;
   }
