@@ -7,6 +7,12 @@
 //                   (1 on, 0 off), on its home screen (B 0) or in the battle (B 1): on against off
 //                   prices the teaching hints (the card with its unit drawn from its model, the
 //                   walls glow)
+//   FontBake        reading and baking the game's fonts into the atlas at start: ASCII, the signs
+//                   and every character of the language files (counters "glyphs", the code points
+//                   asked for beyond ASCII, and "atlas", its texels in millions)
+//   ShippedTexts/L  collecting the whole frame of the shipped battle (no GL) with its texts drawn in
+//                   English (L 0, as written) or looked up in another language's table (L 5, Russian):
+//                   the two price the lookup
 // Counters: "draws" solid instances per frame, "digest" a hash of every object's world position
 // after the frames (drawing reads the battle and never changes it: the digest is the battle's).
 #include <benchmark/benchmark.h>
@@ -123,6 +129,51 @@ void ShippedScreen(benchmark::State& state) {
   }
 }
 
+void FontBake(benchmark::State& state) {
+  const app::render::FontSources fonts = app::render::FindFonts(BATTLE_DEFAULT_ASSETS);
+  if (fonts.files.empty()) {
+    state.SkipWithError("no font (scripts/setup.sh)");
+    return;
+  }
+  app::render::Font font;
+  std::string error;
+  for (auto _ : state) {
+    if (!font.Load(fonts, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  state.counters["glyphs"] = static_cast<double>(fonts.codePoints.size());
+  state.counters["atlas"] = static_cast<double>(font.Atlas().size()) / 1e6;
+}
+
+void ShippedTexts(benchmark::State& state) {
+  game::RegisterGameTypes();
+  engine::ScratchFolder prefs("battle-bench");
+  app::SessionOptions o;
+  o.engine.assetsFolder = BATTLE_DEFAULT_ASSETS;
+  o.engine.prefsFolder = prefs.path;
+  app::Session session(o);
+  session.Engine().Prefs().SetInt("Settings.Language", static_cast<int32_t>(state.range(0)));
+  session.SetScreen({kWidth, kHeight});
+  std::string error;
+  if (!session.Load(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  session.Frame(0.02);
+  session.TapToPlay();
+  for (int i = 0; i < 150; ++i) session.Frame(0.02);
+  app::render::Frame frame;
+  size_t texts = 0;
+  for (auto _ : state) {
+    app::render::CollectFrame(session.Engine(), {kWidth, kHeight}, &session.Feedback(), {}, frame);
+    benchmark::DoNotOptimize(frame.ui.data());
+  }
+  for (const auto& c : frame.ui) texts += c.kind == app::render::UiCommand::Kind::Text;
+  state.counters["texts"] = static_cast<double>(texts);
+}
+
 }  // namespace
 
 // Fixed counts (the same frame again and again: the battle does not move on), so that each
@@ -130,4 +181,6 @@ void ShippedScreen(benchmark::State& state) {
 // milliseconds on a software rasteriser, and half a second's default would be a handful of them.
 BENCHMARK(RenderBuild)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderFrame)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ShippedTexts)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShippedScreen)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FontBake)->Unit(benchmark::kMillisecond);

@@ -2,20 +2,31 @@
 # WebAssembly next to web/index.html. Assets and the font are packaged with --preload-file.
 add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/StoreNotice.cpp src/app/Replay.cpp
   src/app/Scenario.cpp src/app/InputSteps.cpp src/app/render/DrawList.cpp src/app/render/MeshList.cpp
-  src/app/render/UiList.cpp src/app/render/FeelList.cpp src/app/render/TeachList.cpp src/app/render/FrameList.cpp
+  src/app/render/UiList.cpp src/app/render/FeelList.cpp src/app/render/TeachList.cpp src/app/render/FrameList.cpp src/app/render/Translate.cpp
   src/app/render/GlRenderer.cpp src/app/render/Shaders.cpp src/app/render/Font.cpp
   src/platform/openal/OpenAlOutput.cpp)
 target_sources(battle_web PRIVATE src/app/render/TextFit.cpp)
 target_include_directories(battle_web PRIVATE src ${BATTLE_GENERATED_INCLUDE})
 target_link_libraries(battle_web PRIVATE battle_game battle_warnings)
+# The fonts cut to the glyphs of the language files (cmake/Fonts.cmake), or DejaVu whole when
+# they cannot be cut; the game finds them in /fonts.
 set(BATTLE_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+set(BATTLE_WEB_FONT_FILES "SHELL:--preload-file ${BATTLE_WEB_FONT}@/fonts/DejaVuSans-Bold.ttf")
+if(BATTLE_CUT_FONTS)
+  set(BATTLE_WEB_FONT_FILES)
+  foreach(font ${BATTLE_CUT_FONTS})
+    get_filename_component(name ${font} NAME)
+    list(APPEND BATTLE_WEB_FONT_FILES "SHELL:--preload-file ${font}@/fonts/${name}")
+  endforeach()
+  add_dependencies(battle_web battle_fonts)
+endif()
 target_link_options(battle_web PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=1
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -lopenal
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_battle_state,_battle_set_paused,_battle_replay
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-  "SHELL:--preload-file ${BATTLE_WEB_FONT}@/fonts/DejaVuSans-Bold.ttf")
+  ${BATTLE_WEB_FONT_FILES})
 set_target_properties(battle_web PROPERTIES SUFFIX ".js" OUTPUT_NAME "battle")
 # The installable app: its home-screen icons (drawn by our own tool), the manifest, and the
 # offline worker, whose version is a hash of every file it caches, so each build that changes
@@ -35,7 +46,7 @@ add_custom_command(TARGET battle_web POST_BUILD
     -P ${CMAKE_SOURCE_DIR}/cmake/WebVersion.cmake)
 # The packaged assets are read at link time: relink when any of them changes.
 file(GLOB_RECURSE BATTLE_WEB_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-set_property(TARGET battle_web APPEND PROPERTY LINK_DEPENDS ${BATTLE_WEB_ASSETS} ${CMAKE_SOURCE_DIR}/web/index.html
+set_property(TARGET battle_web APPEND PROPERTY LINK_DEPENDS ${BATTLE_WEB_ASSETS} ${BATTLE_CUT_FONTS} ${CMAKE_SOURCE_DIR}/web/index.html
   ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_SOURCE_DIR}/web/sw.js)
 
 # The command line as WebAssembly under node, reading and writing the real files: the test

@@ -6,6 +6,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           nlohmann-json3-dev libcli11-dev libglm-dev
           # the window, the display-less shot and the text of the UI
           libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb
+          # every language's glyphs (kana and CJK), and the build's cut of the fonts to them
+          fonts-noto-cjk python3-fonttools
           # the window's sound, and the sound check (a virtual display, numpy for the figures)
           libopenal-dev python3-numpy
           # the sanitizer build of the tests and the fuzzers (libFuzzer comes with clang's runtime)

@@ -294,9 +294,15 @@ def troop_common(kind, health, speed, stopping, extra, model, rider_obj=None, fi
         pf[key] = {"template": name}
     if "firePoint" in pf and any(k in (prefabs or {}) for k in ("bulletPrefab", "BowArrowPrefab", "StoneThrowPrefab", "PanzerBombPrefab")):
         pf["firePoint"] = "FirePoint"
+    return unit_parts(comp("PlayerForce", **pf), comp("HealthSystem", Health=health, isEnemyForce=True), speed,
+                      stopping, controller, extra, model, rider_obj, fire_height=1.3)
+
+
+def unit_parts(brain, health, speed, stopping, controller, extra, model, rider_obj, fire_height):
+    """The components and children every unit has: its brain and health, legs, animator and body."""
     comps = [
-        comp("PlayerForce", **pf),
-        comp("HealthSystem", Health=health, isEnemyForce=True),
+        brain,
+        health,
         comp("NavMeshAgent", speed=speed, stoppingDistance=stopping, radius=0.45),
         comp("Animator", controller=controller),
         comp("SphereCollider", radius=0.5, center=[0, 0.9, 0]),
@@ -304,7 +310,7 @@ def troop_common(kind, health, speed, stopping, extra, model, rider_obj=None, fi
     children = [model]
     if rider_obj is not None:
         children.append(rider_obj)
-    children.append(obj("FirePoint", position=[0, 1.3, 0.6]))
+    children.append(obj("FirePoint", position=[0, fire_height, 0.6]))
     return comps, children
 
 
@@ -434,17 +440,9 @@ def enemy(name, kind, health, stopping, extra, model, rider_obj=None, thrower=Fa
                   animator3=controller + "C", animator4=controller + "D")
     if rider_obj is not None:
         ai["HorseRider"] = "Rider"
-    comps = [
-        comp("EnemyAi", **ai),
-        comp("HealthSystem", Health=health, isPlayerForce=True),
-        comp("NavMeshAgent", speed=3, stoppingDistance=stopping, radius=0.45),
-        comp("Animator", controller=controller + ("A" if variants else "")),
-        comp("SphereCollider", radius=0.5, center=[0, 0.9, 0]),
-    ] + extra
-    children = [model]
-    if rider_obj is not None:
-        children.append(rider_obj)
-    children.append(obj("FirePoint", position=[0, 1.6, 0.6]))
+    comps, children = unit_parts(comp("EnemyAi", **ai), comp("HealthSystem", Health=health, isPlayerForce=True), 3,
+                                 stopping, controller + ("A" if variants else ""), extra, model, rider_obj,
+                                 fire_height=1.6)
     return obj(name, comps, children, layer="Enemy")
 
 
@@ -1403,12 +1401,19 @@ def text_size_setting():
     return ("TextSizeToggle", "TextSizeLabel", "CycleTextSize")
 
 
-SETTING_BESIDE = 140  # from the first row's centre up to the title's, from the last row's down to CLOSE
+def sound_and_music_row():
+    # Two short on/off toggles of one kind share a row, each half as wide: the panel keeps its rows
+    # a finger tall and apart with the text size and the language in it too.
+    return (("SoundToggle", "SoundLabel", "ToggleSound"), ("MusicToggle", "MusicLabel", "ToggleMusic"))
+
+
+SETTING_BESIDE = 132  # from the first row's centre up to the title's, from the last row's down to CLOSE
+SETTING_MARGIN = 160  # what the frame adds above the title and below CLOSE, together
 SETTING_FRAME_MOST = 1900  # the settings' frame stays inside the 1920-tall layout, landscape screens too
-SETTING_ROWS = [  # object, label, operation
-    ("SoundToggle", "SoundLabel", "ToggleSound"),
+SETTING_PAIR_GAP = 20  # between the two halves of a row that holds two toggles
+SETTING_ROWS = [  # object, label, operation; or two of them side by side
+    sound_and_music_row(),
     ("VolumeRow", "VolumeLabel", None),
-    ("MusicToggle", "MusicLabel", "ToggleMusic"),
     ("VibrationToggle", "VibrationLabel", "ToggleVibration"),
     ("ColourBlindToggle", "ColourBlindLabel", "ToggleColourBlind"),
     ("ShowFpsToggle", "ShowFpsLabel", "ToggleShowFps"),
@@ -1419,9 +1424,20 @@ SETTING_ROWS = [  # object, label, operation
     ("LeftHandedToggle", "LeftHandedLabel", "ToggleLeftHanded"),
     text_size_setting(),
 ]
+
+
+def language_row():
+    # The language of the drawn text ("Settings.Language"): each press takes the next one. Its label
+    # names the language in English; the renderer draws it, like every text, in the chosen one.
+    return ("LanguageButton", "LanguageLabel", "CycleLanguage")
+
+
+SETTING_ROWS.append(language_row())
 # The rows stand a finger tall and a few pixels apart, as far apart as the frame allows (8 at most).
-SETTING_STEP = min(FINGER + 8, (SETTING_FRAME_MOST - 2 * SETTING_BESIDE - 200) // (len(SETTING_ROWS) - 1))
-assert SETTING_STEP >= FINGER + 4, "the settings rows no longer fit their frame a finger tall and apart"
+SETTING_STEP = min(FINGER + 8, (SETTING_FRAME_MOST - 2 * SETTING_BESIDE - SETTING_MARGIN) // (len(SETTING_ROWS) - 1))
+assert SETTING_STEP >= FINGER + 4, (
+    f"{len(SETTING_ROWS)} settings rows no longer fit a {SETTING_FRAME_MOST}-tall frame a finger ({FINGER}) tall and "
+    f"{FINGER + 4} apart: pair two short toggles on one row (see sound_and_music_row)")
 
 
 def corner(pos, size, right=False):
@@ -1443,25 +1459,39 @@ def battle_controls():
     ]
 
 
-def setting_row(name, text_name, op, y):
+SETTING_ROW_WIDTH = 760
+
+
+def setting_row(row, y):
+    # The objects of one row of the settings panel (an entry of SETTING_ROWS), its centre `y` above the screen's.
+    if isinstance(row[0], tuple):  # two toggles side by side, each half the row
+        half = (SETTING_ROW_WIDTH - SETTING_PAIR_GAP) // 2
+        side = (half + SETTING_PAIR_GAP) // 2
+        return [toggle_button(row[0], -side, y, half), toggle_button(row[1], side, y, half)]
+    name, text_name, op = row
     if op is None:  # the volume: a value between its two buttons
-        return obj(name, [centered((0, y), (760, FINGER))], [
+        return [obj(name, [centered((0, y), (SETTING_ROW_WIDTH, FINGER))], [
             label(text_name, "VOLUME: 80", (0, 0), (440, 90), 42),
             button("VolumeDownButton", (-318, 0), (FINGER, FINGER), "Canvas/Controls", "VolumeDown", CONTROL_BG, "button",
                    [label("Label", "-", (0, 0), (110, 100), 64)]),
             button("VolumeUpButton", (318, 0), (FINGER, FINGER), "Canvas/Controls", "VolumeUp", CONTROL_BG, "button",
                    [label("Label", "+", (0, 0), (110, 100), 64)]),
-        ])
-    return button(name, (0, y), (760, FINGER), "Canvas/Controls", op, CONTROL_BG, "button",
-                  [label(text_name, "", (0, 0), (740, 90), 42)])
+        ])]
+    return [toggle_button(row, 0, y, SETTING_ROW_WIDTH)]
+
+
+def toggle_button(row, x, y, width):
+    name, text_name, op = row
+    return button(name, (x, y), (width, FINGER), "Canvas/Controls", op, CONTROL_BG, "button",
+                  [label(text_name, "", (0, 0), (width - 20, 90), 42)])
 
 
 def overlay_controls():
     # The rows, the title above them and CLOSE below, centred on the screen in a frame around them all.
     first = (len(SETTING_ROWS) - 1) * SETTING_STEP // 2
     last = first - (len(SETTING_ROWS) - 1) * SETTING_STEP
-    frame = first - last + 2 * SETTING_BESIDE + 200
-    rows = [setting_row(n, t, op, first - i * SETTING_STEP) for i, (n, t, op) in enumerate(SETTING_ROWS)]
+    frame = first - last + 2 * SETTING_BESIDE + SETTING_MARGIN
+    rows = [o for i, row in enumerate(SETTING_ROWS) for o in setting_row(row, first - i * SETTING_STEP)]
     return [
         obj("OnboardingHand", [rect((0.5, 0), (0.5, 0), (0.5, 0.5), (-390, 380), (150, 150)),
                                comp("Image", sprite="hand", color=[1, 1, 1, 0.95], raycastTarget=False)], active=False),
@@ -1500,7 +1530,8 @@ def controls_objects():
                               screenShakeText=s + "ScreenShakeToggle/ScreenShakeLabel",
                               reduceMotionText=s + "ReduceMotionToggle/ReduceMotionLabel",
                               leftHandedText=s + "LeftHandedToggle/LeftHandedLabel", handMirror="Canvas/Hands",
-                              textSizeText=s + "TextSizeToggle/TextSizeLabel"),
+                              textSizeText=s + "TextSizeToggle/TextSizeLabel",
+                              languageText=s + "LanguageButton/LanguageLabel"),
                          comp("Onboarding", hand="Canvas/OnboardingHand", gameplayPanel="Canvas/GameplayPanel",
                               buttonsMark="Canvas/ActionButtonsPanel/MeeleButton", buttonsPoint=[-390, 400],
                               fieldPoint=[0, 900])]),
@@ -1593,6 +1624,13 @@ def sheet_place(path, pos, size, font=0, anchors=((0.5, 0.5), (0.5, 0.5), (0.5, 
     return place
 
 
+def close_sign(place):
+    # The sheet's close column is a finger wide: no room for CLOSE in most languages, so it shows
+    # the sign every language reads as close.
+    place["text"] = "\u00d7"
+    return place
+
+
 def sheet_places():
     """Where the panel's objects go in the battle's sheet."""
     bottom = ((0.5, 0), (0.5, 0), (0.5, 0))
@@ -1607,7 +1645,7 @@ def sheet_places():
     close_w = SHEET_SIZE[0] // 2 - (SHEET_ROW_X + SHEET_ROW[0] // 2) - 20
     close_x = SHEET_SIZE[0] // 2 - 10 - close_w // 2
     places += [sheet_place(SHOP_PANEL + "/CloseUpgradeButton", (close_x, 0), (close_w, SHEET_SIZE[1] - 16), mirrors=True),
-               sheet_place(SHOP_PANEL + "/CloseUpgradeButton/Label", (0, 0), (close_w - 8, 80), 36)]
+               close_sign(sheet_place(SHOP_PANEL + "/CloseUpgradeButton/Label", (0, 0), (close_w - 8, 110), 96))]
     return places
 
 

@@ -255,6 +255,8 @@ class ScriptTest(unittest.TestCase):
             ("gallery.sh", ["x"], "level 'x' is not a number"),
             ("gallery.sh", ["1", "999"], "not within 1 to"),
             ("gallery.sh", ["1", "2", "3"], "at most two levels"),
+            ("gallery.sh", ["--language", "xx", "1"], "--language: \"xx\" is none of the game's languages (de en es"),
+            ("gallery.sh", ["1", "--language"], "--language needs a code"),
             ("web.sh", ["sreve"], "unknown argument 'sreve'"),
             ("web.sh", ["serve", "80a"], "the port must be a number, not '80a'"),
         ]

@@ -99,6 +99,7 @@ void PrintSummary(const Json& report) {
 /// The options of the whole command line, given before or after the subcommand.
 struct Common {
   std::string prefs, assets;
+  std::string language;  ///< the drawn text's language while the store holds no choice; empty: the platform's
   bool verbose = false;
   bool fullScan = false;  ///< every closest-target query goes through its whole list
   std::filesystem::path Assets() const { return assets.empty() ? DefaultAssets() : std::filesystem::path(assets); }
@@ -344,11 +345,15 @@ Command AddRun(CLI::App& cli, const Common& common) {
 
 #ifdef BATTLE_DESKTOP
 /// A scene named on the command line is played or refused; only the default one, left unnamed,
-/// gives way to the fallback when its file is missing.
-SessionOptions SessionFor(const Common& common, const std::string& scene, bool sceneGiven) {
+/// gives way to the fallback when its file is missing. The text is drawn in the language given,
+/// else in a window the desktop's, else (a shot) in English.
+SessionOptions SessionFor(const Common& common, const std::string& scene, bool sceneGiven, bool window = false) {
   SessionOptions s;
   s.engine.assetsFolder = common.Assets();
   s.engine.prefsFolder = common.prefs;
+  if (const std::string language = !common.language.empty() ? common.language : window ? DesktopLanguage() : "";
+      !language.empty())
+    s.engine.settings[kLanguageSetting] = language;
   s.scene = scene;
   if (sceneGiven) s.fallbackScene.clear();
   return s;
@@ -387,7 +392,7 @@ int RunPlayCommand(PlayArgs a, const Common& common) {
     }
     // A display: the person plays in the window, on the real store (the bot's options do not apply there).
     WindowOptions w;
-    w.session = SessionFor(common, a.play.scene, /*sceneGiven=*/true);  // the fallback has no battle to play
+    w.session = SessionFor(common, a.play.scene, /*sceneGiven=*/true, /*window=*/true);  // the fallback has no battle to play
     w.record = a.record;
     // Status 1 means no window could be opened: play headless instead.
     if (const int status = RunWindow(w); status != 1) return status;
@@ -452,7 +457,7 @@ int RunWindowCommand(const WindowArgs& a, const Common& common) {
   for (const auto& [option, file] : {std::pair{"--record", &a.record}, std::pair{"--screenshot", &a.screenshot}})
     if (const std::string problem = RefusedOutput(option, *file, common); !problem.empty()) return Fail(problem);
   WindowOptions w;
-  w.session = SessionFor(common, a.scene, a.sceneGiven);
+  w.session = SessionFor(common, a.scene, a.sceneGiven, /*window=*/true);
   w.frames = a.frames;
   w.seconds = a.seconds;
   w.tapToPlay = a.tap;
@@ -571,6 +576,10 @@ int RunCli(int argc, char** argv) {
   Common common;
   cli.add_option("--prefs", common.prefs, "folder of the stored preferences (default: $BATTLE_PREFS_DIR or a per-user folder)");
   cli.add_option("--assets", common.assets, "folder with scenes and templates");
+  cli.add_option("--language", common.language,
+                 "the language the text is drawn in while the store holds no choice of the player's (" + LanguageCodes() +
+                     "; by default English, in a window the desktop's)")
+      ->check(CLI::Validator([](std::string& s) { return LanguageProblem(s); }, "CODE"));
   cli.add_flag("--verbose", common.verbose, "also print the game's plain log lines (warnings and errors always show)");
   cli.add_flag("--full-scan", common.fullScan,
                "every sensor's closest-target query goes through its whole list of targets in one pass, without the "

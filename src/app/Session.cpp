@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "battle/GameManager.h"
 #include "deploy/CubeController.h"
@@ -21,6 +22,25 @@
 #include "platform/Scene.h"
 
 namespace app {
+
+static_assert(std::string_view(kLanguageSetting) == game::settings::kPlatformLanguageSetting);
+
+std::string LanguageForLocale(std::string_view locale) {
+  return game::settings::kLanguages[static_cast<size_t>(game::MatchLocale(locale))].code;
+}
+
+std::string DesktopLanguage() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* v = std::getenv(name); v && *v) return LanguageForLocale(v);
+  return "en";
+}
+
+std::string LanguageProblem(std::string_view code) {
+  if (game::LanguageIndex(code)) return {};
+  return "\"" + std::string(code) + "\" is none of the game's languages (" + game::LanguageCodes() + ")";
+}
+
+std::string LanguageCodes() { return game::LanguageCodes(); }
 
 std::string ResolveScene(const SessionOptions& o) {
   const auto exists = [&](const std::string& name) {

@@ -40,6 +40,19 @@ struct SessionOptions {
   engine::EngineDef engine;                ///< folders, platform, seed, frame time, settings
 };
 
+/// The engine setting in which a front end passes the platform's language: the code of one of the
+/// game's languages, drawn while the player has chosen none (English when it is not given).
+inline constexpr const char* kLanguageSetting = "language";
+/// The game's language a platform's locale asks for, as its code: a browser's tag ("pt-BR",
+/// "zh-CN") or a POSIX locale ("de_DE.UTF-8"); "en" for any other ("C", "ko-KR", "").
+std::string LanguageForLocale(std::string_view locale);
+/// The desktop's language: the first of LC_ALL, LC_MESSAGES and LANG that is set, as above.
+std::string DesktopLanguage();
+/// "" when `code` is one of the game's languages' codes, else why not, listing them.
+std::string LanguageProblem(std::string_view code);
+/// The codes of the game's languages, comma separated ("en, es, ...").
+std::string LanguageCodes();
+
 /// The scene to play: `scene` when its file exists, else the fallback when that exists, else `scene`
 /// (so the load reports the missing file).
 std::string ResolveScene(const SessionOptions& options);

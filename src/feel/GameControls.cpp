@@ -1,6 +1,7 @@
 #include "feel/GameControls.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "battle/GameManager.h"
@@ -38,6 +39,7 @@ void GameControls::Describe(engine::TypeBuilder<GameControls>& t) {
       .Field("reduceMotionText", &GameControls::reduceMotionText)
       .Field("leftHandedText", &GameControls::leftHandedText)
       .Field("textSizeText", &GameControls::textSizeText)
+      .Field("languageText", &GameControls::languageText)
       .Field("handMirror", &GameControls::handMirror)
       .Op("Pause", &GameControls::Pause)
       .Op("Resume", &GameControls::Resume)
@@ -56,7 +58,8 @@ void GameControls::Describe(engine::TypeBuilder<GameControls>& t) {
       .Op("ToggleScreenShake", &GameControls::ToggleScreenShake)
       .Op("ToggleReduceMotion", &GameControls::ToggleReduceMotion)
       .Op("ToggleLeftHanded", &GameControls::ToggleLeftHanded)
-      .Op("CycleTextSize", &GameControls::CycleTextSize);
+      .Op("CycleTextSize", &GameControls::CycleTextSize)
+      .Op("CycleLanguage", &GameControls::CycleLanguage);
 }
 
 void GameControls::Awake() {
@@ -69,6 +72,15 @@ void GameControls::Awake() {
                            std::to_string(key.min) + ".." + std::to_string(key.max) +
                            (key.step > 1 ? " in steps of " + std::to_string(key.step) : std::string()) + "; using " +
                            std::to_string(key.fallback));
+  if (const std::string platform = eng.Setting(settings::kPlatformLanguageSetting);
+      !platform.empty() && !LanguageIndex(platform))
+    engine::Log::Warning(std::string("the platform's language \"") + platform + "\" (setting \"" +
+                         settings::kPlatformLanguageSetting + "\") is none of the game's languages (" + LanguageCodes() +
+                         "); using en");
+  if (const auto bad = InvalidLanguage(eng.Prefs()))
+    engine::Log::Warning(std::string("setting ") + settings::kLanguageKey + " holds " + std::to_string(*bad) +
+                         ", no language (0.." + std::to_string(std::size(settings::kLanguages) - 1) + "); using " +
+                         settings::kLanguages[static_cast<size_t>(Language())].code);
   eng.SetStepsPerFrame(Read(settings::kSpeed));
   eng.AddFrameHook(this);
   hooked_ = true;
@@ -103,6 +115,11 @@ void GameControls::OnStateChange(const StateChangeEvent& e) {
 
 int32_t GameControls::Read(const SettingKey& key) const { return ReadSetting(engine::Engine::Current().Prefs(), key); }
 
+int32_t GameControls::Language() const {
+  engine::Engine& eng = engine::Engine::Current();
+  return ReadLanguage(eng.Prefs(), eng.Setting(settings::kPlatformLanguageSetting));
+}
+
 void GameControls::Write(const SettingKey& key, int32_t value) {
   engine::Engine::Current().Prefs().SetInt(key.key, std::clamp(value, key.min, key.max));
   Refresh();
@@ -123,6 +140,7 @@ void GameControls::Refresh() {
   SetLabel(reduceMotionText, "REDUCE MOTION: " + OnOff(Read(settings::kReduceMotion)));
   SetLabel(leftHandedText, "LEFT-HANDED: " + OnOff(Read(settings::kLeftHanded)));
   SetLabel(textSizeText, "TEXT SIZE: " + std::to_string(Read(settings::kTextSize)) + "%");
+  SetLabel(languageText, std::string("LANGUAGE: ") + settings::kLanguages[static_cast<size_t>(Language())].english);
   if (engine::GameObject* fps = fpsLabel.Get()) fps->SetActive(Read(settings::kShowFps) != 0);
 }
 
@@ -176,6 +194,12 @@ void GameControls::ToggleLeftHanded() {
   Flip(settings::kLeftHanded);
   if (HandMirror* mirror = handMirror.Get()) mirror->Apply();
 }
+void GameControls::CycleLanguage() {
+  const auto next = static_cast<int32_t>((static_cast<size_t>(Language()) + 1) % std::size(settings::kLanguages));
+  engine::Engine::Current().Prefs().SetInt(settings::kLanguageKey, next);
+  Refresh();
+}
+
 // Off, every hint goes (the first-run hand is marked as done); on again, the first-run hints
 // show again until they are answered: the hand until the next placement, the walls pulse until
 // the walls control is pressed.

@@ -4,6 +4,7 @@
 // table, so a key, its default and its range are written down once.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -46,6 +47,39 @@ inline constexpr SettingKey kAll[] = {kSound,        kSoundVolume,  kMusic,     
                                       kHints,        kWallsPressed, kScreenShake,  kReduceMotion,
                                       kLeftHanded,   kTextSize};
 }  // namespace settings
+
+/// A language the drawn text can be in: its code (the name of its table of strings,
+/// assets/lang/<code>.json) and its English name in capitals, as the settings row says it.
+struct Language {
+  const char* code;
+  const char* english;
+};
+
+namespace settings {
+/// The languages in the order the settings row cycles through them. "Settings.Language" stores a
+/// language's place in this list, so a language keeps its place: a new one goes at the end.
+inline constexpr Language kLanguages[] = {{"en", "ENGLISH"}, {"es", "SPANISH"},  {"pt-BR", "PORTUGUESE (BRAZIL)"},
+                                          {"fr", "FRENCH"},  {"de", "GERMAN"},   {"ru", "RUSSIAN"},
+                                          {"ja", "JAPANESE"}, {"zh-Hans", "CHINESE (SIMPLIFIED)"}};
+/// Which language the player chose; while nothing valid is stored, the platform's (see DefaultLanguage).
+inline constexpr const char* kLanguageKey = "Settings.Language";
+/// The engine setting in which a front end passes the platform's language (a code of kLanguages).
+inline constexpr const char* kPlatformLanguageSetting = "language";
+}  // namespace settings
+
+/// The language with this code (exactly as listed), or none.
+std::optional<int32_t> LanguageIndex(std::string_view code);
+/// The codes, comma separated ("en, es, ..."), for messages that list them.
+std::string LanguageCodes();
+/// The language of the list that a platform's locale asks for: a browser's tag ("pt-BR", "zh-CN")
+/// or a POSIX locale ("de_DE.UTF-8"); English for anything else ("C", "POSIX", "", "ko-KR").
+/// Chinese of any region is the simplified one, the only Chinese there is.
+int32_t MatchLocale(std::string_view locale);
+/// The language drawn: the stored choice when it is one of the list, else `platform`'s (a code of
+/// the list; English when it is none).
+int32_t ReadLanguage(const engine::Preferences& prefs, std::string_view platform);
+/// The stored value when it is present and names no language, for reporting.
+std::optional<int32_t> InvalidLanguage(const engine::Preferences& prefs);
 
 /// The stored value, or the key's default when nothing is stored or the stored value is not one
 /// of the key's values (a damaged or hand-edited store; the stored value is left as it is).

@@ -7,11 +7,14 @@
 #include <type_traits>
 
 #include "battle/GameManager.h"
+#include "combat/BreakableDamage.h"
 #include "feel/Settings.h"
 #include "flow/FeelEvents.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Look.h"
+#include "platform/RectTransform.h"
 #include "platform/Scene.h"
 
 namespace game {
@@ -19,9 +22,6 @@ namespace {
 
 using engine::Quat;
 using engine::Vec3;
-
-constexpr float kFightAim = 1.0f;  // metres above the ground: the middle of a unit
-constexpr float kGateAim = 1.5f;   // the middle of the gate's height
 
 struct Projector {
   Quat inverse;
@@ -38,7 +38,46 @@ struct Projector {
   }
 };
 
+// The screen rectangle of a box's corners seen from `eye` (x across in [-1, 1], y from the top);
+// none when a corner is behind the view.
+struct ScreenSpan {
+  float left = 0, right = 0, top = 0, bottom = 0;
+  float Row() const { return (top + bottom) * 0.5f; }
+  float Across() const { return (left + right) * 0.5f; }
+};
+std::optional<ScreenSpan> SpanOf(const Projector& view, Vec3 eye, const std::array<Vec3, 8>& corners) {
+  ScreenSpan s{std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+               std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+  for (const Vec3& c : corners) {
+    float x = 0, y = 0;
+    if (!view.Project(eye, c, x, y)) return std::nullopt;
+    s.left = std::min(s.left, x), s.right = std::max(s.right, x);
+    s.top = std::min(s.top, y), s.bottom = std::max(s.bottom, y);
+  }
+  return s;
+}
+
+std::array<Vec3, 8> Corners(Vec3 low, Vec3 high) {
+  std::array<Vec3, 8> out;
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = Vec3((i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z);
+  return out;
+}
+
 float Over(float value, float limit) { return std::max(0.0f, value - limit); }
+
+// The smallest x in [low, high] for which `holds` is true, where it holds from some x on (high
+// when it never does).
+template <class F>
+float FirstHolding(float low, float high, F holds) {
+  if (holds(low)) return low;
+  if (!holds(high)) return high;
+  for (int i = 0; i < 14; ++i) {
+    const float mid = (low + high) * 0.5f;
+    (holds(mid) ? high : low) = mid;
+  }
+  return high;
+}
 
 // Moves `value` towards `target` with a speed eased in proportion to the distance, and speed and
 // its change both limited: the view never jumps, nor starts or stops with a jolt.
@@ -59,44 +98,112 @@ void Ease(T& value, T& speed, T target, float gain, float maxSpeed, float maxAcc
   value += speed * dt;
 }
 
+// What the player sees of the goal: the breakable wall beside it (the nearest of the level's),
+// else the goal itself.
+const engine::GameObject& GateOf(const engine::GameObject& goal) {
+  const engine::GameObject* level = goal.Parent();
+  const engine::GameObject* nearest = &goal;
+  float nearestDistance = std::numeric_limits<float>::max();
+  for (size_t i = 0; level && i < level->ChildCount(); ++i)
+    if (const engine::GameObject* g = level->Child(i); g && g->GetComponent<BreakableDamage>())
+      if (const float d = glm::length(g->Position() - goal.Position()); d < nearestDistance)
+        nearestDistance = d, nearest = g;
+  return *nearest;
+}
+
 bool IsBoss(const engine::GameObject& g) { return g.name.find("Boss") != std::string::npos; }
 
 }  // namespace
 
-Framing FrameFight(Quat rotation, const Lens& lens, Vec3 fight, std::optional<Vec3> gate, const FramingGoals& goals) {
-  const Vec3 forward = rotation * Vec3(0, 0, 1);
-  const Vec3 aim{fight.x, fight.y + kFightAim, fight.z};
-  const Vec3 gateAim = gate ? Vec3(gate->x, gate->y + kGateAim, gate->z) : aim;
-  const Vec3 head{fight.x, fight.y + kFightAim + ViewRig::kUnitHeight * 0.5f, fight.z};
+std::optional<GateBox> DrawnBox(const engine::GameObject& gate) {
+  Vec3 low{std::numeric_limits<float>::max()}, high{-std::numeric_limits<float>::max()};
+  bool any = false;
+  for (const engine::Look* look : gate.GetComponentsInChildren<engine::Look>()) {
+    if (!look->IsEnabled()) continue;
+    // As the renderer places a look: the owner's pose and scale, then the look's offset and size.
+    const engine::GameObject& g = look->Owner();
+    const glm::mat4 world = glm::scale(glm::translate(glm::mat4(1.0f), g.Position()) * glm::mat4_cast(g.Rotation()),
+                                       g.LossyScale());
+    for (const Vec3& corner : Corners(look->offset - look->size * 0.5f, look->offset + look->size * 0.5f)) {
+      const Vec3 w{world * glm::vec4(corner, 1.0f)};
+      low = glm::min(low, w), high = glm::max(high, w);
+      any = true;
+    }
+  }
+  if (!any) return std::nullopt;
+  return Corners(low, high);
+}
+
+Framing FrameFight(Quat rotation, const Lens& lens, Vec3 fight, const std::optional<GateBox>& gate,
+                   const FramingGoals& goals) {
+  const std::array<Vec3, 8> unit = Corners(fight - Vec3(kUnitBox.x, 0, kUnitBox.z) * 0.5f,
+                                           fight + Vec3(kUnitBox.x * 0.5f, kUnitBox.y, kUnitBox.z * 0.5f));
+  const Vec3 centre = fight + Vec3(0, kUnitBox.y * 0.5f, 0);
+  Vec3 gateCentre = centre;
+  if (gate) {
+    gateCentre = Vec3(0, 0, 0);
+    for (const Vec3& c : *gate) gateCentre += c / 8.0f;
+  }
   const float middle = (goals.fightTop + goals.fightBottom) * 0.5f;
+  constexpr int kPitches = 5, kZooms = 9, kRows = 3;
   Framing best;
   float bestScore = std::numeric_limits<float>::max();
-  // From the widest lens down: the aim slides from the fight towards the gate, and the view backs
-  // off along its own axis.
-  for (int z = 0; z <= 8; ++z) {
-    const float zoom = 1.0f - 0.065f * static_cast<float>(z);
-    const float fov = std::clamp(lens.fieldOfView * zoom, 1.0f, 170.0f);
-    const Projector view{glm::inverse(rotation), std::tan(glm::radians(fov) * 0.5f), std::max(lens.aspect, 0.1f)};
-    for (int d = 12; d <= 120; d += 2)
-      for (int s = 0; s <= 14; ++s) {
-        const Vec3 target = glm::mix(aim, gateAim, static_cast<float>(s) * 0.05f);
-        const Vec3 eye = target - forward * static_cast<float>(d);
-        float fx = 0, fy = 0, tx = 0, ty = 0, gx = 0, gy = 0.5f;
-        if (!view.Project(eye, aim, fx, fy) || !view.Project(eye, head, tx, ty)) continue;
-        const float tall = 2.0f * (fy - ty);
-        float miss = Over(fy, goals.fightBottom) + Over(goals.fightTop, fy) + Over(goals.unitTall, tall) +
-                     Over(std::fabs(fx), 0.75f);
+  for (int p = 0; p < kPitches; ++p) {
+    // From the steepest view to the flattest; from the widest lens to the longest; from the fight in
+    // the middle of the band up to its top. For each the closest place that keeps the gate in view,
+    // backed off again where the units would stand taller than they need.
+    const float pitch = goals.steepest + (goals.flattest - goals.steepest) * static_cast<float>(p) / (kPitches - 1);
+    const Quat turned = rotation * engine::FromEuler({pitch, 0, 0});
+    const Vec3 forward = turned * Vec3(0, 0, 1), up = turned * Vec3(0, 1, 0), right = turned * Vec3(1, 0, 0);
+    // The middle of the view across: between the fight and the gate, nearer the gate, which stands
+    // nearer the view and so moves farther across the screen for a metre aside.
+    const float across = glm::dot(gateCentre - centre, right) * 0.6f;
+    for (int z = 0; z < kZooms; ++z) {
+      const float zoom = 1.0f - 0.08f * static_cast<float>(z);
+      const float fov = std::clamp(lens.fieldOfView * zoom, 1.0f, 170.0f);
+      const Projector view{glm::inverse(turned), std::tan(glm::radians(fov) * 0.5f), std::max(lens.aspect, 0.1f)};
+      for (int r = 0; r < kRows; ++r) {
+        // (The unit's box stands a little above the point it is framed by: a hair inside the top.)
+        const float row = middle + (goals.fightTop + 0.005f - middle) * static_cast<float>(r) / (kRows - 1);
+        const float rise = (1.0f - 2.0f * row) * view.tanHalf;  // the fight's height over the axis, per metre of depth
+        const auto eyeAt = [&](float d) { return centre + right * across - up * (rise * d) - forward * d; };
+        const float nearest = 12.0f;
+        const float farthest = goals.farthest / std::sqrt(1.0f + rise * rise);
+        if (farthest <= nearest) continue;
+        const auto gateClear = [&](float d) {
+          if (!gate) return true;
+          const auto g = SpanOf(view, eyeAt(d), *gate);
+          return g && g->Row() <= goals.gateBottom;
+        };
+        const auto tallAt = [&](float d) {
+          const auto u = SpanOf(view, eyeAt(d), unit);
+          return u ? u->bottom - u->top : 0.0f;
+        };
+        float d = FirstHolding(nearest, farthest, gateClear);
+        // Backed off until the units are just as tall as the goal (a hair over it).
+        const float enough = goals.unitTall * 1.005f;
+        if (tallAt(d) > enough) d = FirstHolding(d, farthest, [&](float far) { return tallAt(far) <= enough; });
+        const Vec3 eye = eyeAt(d);
+        const auto u = SpanOf(view, eye, unit);
+        if (!u) continue;
+        float miss = Over(u->Row(), goals.fightBottom) + Over(goals.fightTop, u->Row()) +
+                     Over(std::fabs(u->Across()), 0.75f);
+        float gateRow = u->Row();
         if (gate) {
-          if (!view.Project(eye, gateAim, gx, gy)) continue;
-          miss += Over(gy, goals.gateBottom) + Over(0.05f, gy) + Over(std::fabs(gx), 0.9f);
+          const auto g = SpanOf(view, eye, *gate);
+          if (!g) continue;
+          gateRow = g->Row();
+          miss += Over(gateRow, goals.gateBottom) + Over(0.05f, gateRow) + Over(std::fabs(g->Across()), 0.9f);
         }
-        // Goals first; then the widest lens, the closest view and the fight nearest the middle.
-        const float score = miss * 1000.0f + static_cast<float>(z) * 0.1f + static_cast<float>(d) * 0.001f +
-                            std::fabs(fy - middle) * 0.01f;
+        const float tall = u->bottom - u->top;
+        const float score = miss * 1000.0f + Over(goals.unitTall, tall) * 100.0f + static_cast<float>(p) * 0.02f +
+                            static_cast<float>(r) * 0.005f + static_cast<float>(z) * 0.001f;
         if (score >= bestScore) continue;
         bestScore = score;
-        best = Framing{eye, target, static_cast<float>(d), zoom, fy, tall, gy, miss <= 0};
+        best = Framing{eye, eye + forward * d, d, zoom, pitch, u->Row(), tall, gateRow,
+                       miss <= 0 && tall >= goals.unitTall};
       }
+    }
   }
   return best;
 }
@@ -129,9 +236,12 @@ bool ViewRig::On() const { return engine_.Setting("view") == "follow"; }
 void ViewRig::Reset() {
   engaged_.clear();
   fight_.reset();
+  framed_.reset();
   framing_.reset();
   nextFraming_ = 0;
   gate_ = {};
+  gateBox_.reset();
+  rowTop_.reset();
   moving_ = false;
   aimSpeed_ = Vec3(0, 0, 0);
   logSizeSpeed_ = pitchSpeed_ = zoomSpeed_ = 0;
@@ -237,14 +347,22 @@ void ViewRig::Late(float dt) {
   TakeEvents(now);
   const GameManager* gm = GameManager::instance.Get();
   std::optional<Vec3> gate;
-  if (const engine::GameObject* g = gate_.Get(); !g || !g->ActiveInHierarchy() || g->IsDestroyPending())
+  if (const engine::GameObject* g = gate_.Get(); !g || !g->ActiveInHierarchy() || g->IsDestroyPending()) {
     gate_ = engine_.ActiveScene().FindWithTag("Finish");
+    gateBox_.reset();
+    if (const engine::GameObject* goal = gate_.Get()) gateBox_ = DrawnBox(GateOf(*goal));
+  }
   if (const engine::GameObject* goal = gate_.Get()) gate = goal->Position() + Vec3(0, 0, 1);
   // The battle is on once its army is listed; before it (the home screen) the scene's view stands.
   const bool battle = gm && (!gm->targetsForPlayer.empty() || !engaged_.empty());
   if (battle) FindFight(now, gate);
   else fight_.reset();
   if (!fight_) framing_.reset();  // a new fight is framed at once
+  // The view frames the fight's place eased over a moment: as units come into the fight and leave
+  // it its middle steps about by metres, and the view (its pitch above all) should not.
+  if (!fight_) framed_.reset();
+  else if (!framed_) framed_ = fight_;
+  else *framed_ += (*fight_ - *framed_) * (1.0f - std::exp(-std::max(dt, 0.0f) / kFightEasing));
 
   const Quat base = camera->Owner().Rotation();
   const Vec3 basePosition = camera->Owner().Position();
@@ -264,18 +382,25 @@ void ViewRig::Late(float dt) {
   float wantPitch = 0;
   float wantZoom = 1;
   if (fight_) {
-    wantPitch = kExtraPitch;
-    const Quat turned = base * engine::FromEuler({kExtraPitch, 0, 0});
     const engine::Vec2 screen = engine::Screen::Size();
     const Lens lens{fov, (camera->viewportSize.x * screen.x) / std::max(camera->viewportSize.y * screen.y, 1.0f)};
     if (!framing_ || now >= nextFraming_) {
-      framing_ = FrameFight(turned, lens, *fight_, gate);
+      // The gate stays clear of the action row wherever the screen's layout puts it.
+      if (const engine::GameObject* row = gm ? gm->ActionButtonsPanel.Get() : nullptr; row && row->ActiveInHierarchy())
+        if (const auto r = engine::ScreenRectOf(*row); r && !r->IsEmpty() && screen.y > 0)
+          rowTop_ = 1.0f - r->max.y / screen.y;
+      FramingGoals goals;
+      if (rowTop_) goals.gateBottom = std::clamp(*rowTop_ - kRowClearance, 0.6f, 0.95f);
+      framing_ = FrameFight(base, lens, *framed_, gateBox_, goals);
       nextFraming_ = now + kFramingSeconds;
     }
-    const Framing& framing = *framing_;
-    wantAim = framing.aim;
-    wantZoom = framing.zoom;
-    wantLogSize = std::log(framing.distance * std::tan(glm::radians(fov * framing.zoom) * 0.5f));
+    // (A search that found no view at all, none in front of the fight, leaves the scene's own.)
+    if (const Framing& framing = *framing_; framing.distance > 0) {
+      wantAim = framing.aim;
+      wantZoom = framing.zoom;
+      wantPitch = framing.pitch;
+      wantLogSize = std::log(framing.distance * std::tan(glm::radians(fov * framing.zoom) * 0.5f));
+    }
   }
   const float step = std::max(dt, 0.0f);
   const float size = std::exp(logSize_);

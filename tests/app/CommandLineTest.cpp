@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "TestSupport.h"
 #include "app/ShippedSession.h"
 
@@ -64,6 +66,8 @@ TEST(CommandLine, RefusalsExitAtOnceWithOneLineInOurOwnWords) {
       {"shot --moment home --press TapToPlayButton --press MeleeUpgrade" + png + shipped,
        "--press MeleeUpgrade: \"Canvas/UpgradePanel/MeleeUpgrade\" is not on screen now", "battle shot"},
       {"shot --bot robot" + png, "--bot: expected expert or novice, not \"robot\""},
+      {"shot --language en-US" + png,
+       "--language: \"en-US\" is none of the game's languages (en, es, pt-BR, fr, de, ru, ja, zh-Hans)"},
       {"play --seed -1", "--seed: a seed is a whole number from 0 to 18446744073709551615, got \"-1\""},
       {"scenario", "the scenario file (JSON) is missing"},
       {"shot", "--out is missing: the PNG to write"},
@@ -204,6 +208,28 @@ TEST(CommandLine, ShotFallsBackToShowcaseOnlyWhenNoSceneIsNamed) {
   if (fallback.status == 1) GTEST_SKIP() << "no OpenGL ES on this machine: " << fallback.out;
   EXPECT_EQ(fallback.status, 0) << fallback.out;
   EXPECT_NE(fallback.out.find("scene Showcase"), std::string::npos) << fallback.out;
+}
+
+// --language draws the shot's texts in that language; its boxes keep each text's English too.
+TEST(CommandLine, ShotDrawsInTheLanguageGivenAndItsBoxesKeepTheEnglish) {
+  TempDir dir;
+  const std::filesystem::path boxes = dir.path / "boxes.json";
+  const CommandResult r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " + Binary() +
+                                " shot --language de --moment home --at 0.1 --width 108 --height 192 --out '" +
+                                (dir.path / "x.png").string() + "' --boxes '" + boxes.string() + "' --assets '" +
+                                ShippedAssets().string() + "' 2>&1");
+  if (r.status == 1) GTEST_SKIP() << "no OpenGL ES on this machine: " << r.out;
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ifstream in(boxes);
+  const nlohmann::json j = nlohmann::json::parse(in);
+  if (!j.contains("texts")) GTEST_SKIP() << "no font to lay the texts out with";
+  bool tap = false;
+  for (const auto& t : j["texts"]) {
+    if (t["english"] != "TAP TO PLAY") continue;
+    tap = true;
+    EXPECT_EQ(t["text"], "TIPPEN ZUM SPIELEN");
+  }
+  EXPECT_TRUE(tap) << j["texts"].dump();
 }
 
 // A machine without sound says so in our one line; the sound library's own lines stay out.

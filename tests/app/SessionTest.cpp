@@ -190,6 +190,29 @@ TEST_F(ShippedSession, ThePlatformsReducedMotionIsTheDefaultUntilThePlayerChoose
   EXPECT_EQ(writes, (std::vector<std::pair<std::string, int32_t>>{{key, 1}}));
 }
 
+// A platform's locale names one of the game's languages, or English; the desktop's is the first of
+// LC_ALL, LC_MESSAGES and LANG that is set.
+TEST(Session, ThePlatformsLocaleChoosesOneOfTheGamesLanguages) {
+  const std::pair<const char*, const char*> locales[] = {
+      {"pt-BR", "pt-BR"}, {"pt_PT.UTF-8", "pt-BR"}, {"de_AT.UTF-8", "de"}, {"fr-CA", "fr"},   {"es-419", "es"},
+      {"ru_RU", "ru"},    {"ja", "ja"},           {"zh-CN", "zh-Hans"},  {"zh_TW", "zh-Hans"}, {"zh-Hant-HK", "zh-Hans"},
+      {"en-GB", "en"},    {"ko-KR", "en"},        {"C", "en"},           {"POSIX", "en"},      {"", "en"},
+      {"esp", "en"},      {"e", "en"},            {"DE", "de"},
+  };
+  for (const auto& [locale, code] : locales) EXPECT_EQ(app::LanguageForLocale(locale), code) << locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
+  EXPECT_EQ(app::DesktopLanguage(), "en");
+  setenv("LANG", "ru_RU.UTF-8", 1);
+  EXPECT_EQ(app::DesktopLanguage(), "ru");
+  setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
+  EXPECT_EQ(app::DesktopLanguage(), "ja");
+  setenv("LC_ALL", "fr_FR.UTF-8", 1);
+  EXPECT_EQ(app::DesktopLanguage(), "fr");
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
+  EXPECT_EQ(app::LanguageProblem("zh-Hans"), "");
+  EXPECT_EQ(app::LanguageProblem("zh"), "\"zh\" is none of the game's languages (en, es, pt-BR, fr, de, ru, ja, zh-Hans)");
+}
+
 #ifdef BATTLE_DESKTOP
 TEST(Shot, WritesAPictureOfTheBattleWithoutADisplay) {
   testing_support::TempDir dir;

@@ -144,6 +144,7 @@ TEST_F(ControlsTest, EverySettingIsWrittenAtOnceAndKept) {
       {"SpeedToggle", "Settings.Speed", 2, "Canvas/SettingsPanel/SpeedToggle/SpeedLabel", "SPEED: 2x"},
       {"HintsToggle", "Onboarding.Placed", 1, "Canvas/SettingsPanel/HintsToggle/HintsLabel", "HINTS: OFF"},
       {"TextSizeToggle", "Settings.TextSize", 125, "Canvas/SettingsPanel/TextSizeToggle/TextSizeLabel", "TEXT SIZE: 125%"},
+      {"LanguageButton", "Settings.Language", 1, "Canvas/SettingsPanel/LanguageButton/LanguageLabel", "LANGUAGE: SPANISH"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.press);
@@ -189,6 +190,31 @@ TEST_F(ControlsTest, ABadStoredSettingIsReportedPlayedAsTheDefaultAndKept) {
   EXPECT_EQ(r["prefs"]["Settings.Speed"], 7);
   EXPECT_EQ(r["prefs"]["Settings.SoundVolume"], -3);
   EXPECT_EQ(r["prefs"]["Settings.TextSize"], 110);
+}
+
+// A stored language the list does not have is reported by its key and read as the platform's;
+// the language row then goes on from there.
+TEST_F(ControlsTest, ADamagedLanguageIsReportedAndReadAsThePlatformsUntilTheRowIsPressed) {
+  const std::string label = R"({"dump": {"label": "%", "paths": ["Canvas/SettingsPanel/LanguageButton/LanguageLabel"]}})";
+  const engine::Json r = Run(R"({"scene": "Battle", "settings": {"language": "ru"}, "prefs": {"Settings.Language": 42},
+    "steps": [{"frames": 2}, {"press": "HomeSettingsButton"}, )" + label + R"(, {"press": "LanguageButton"}, )" + label + "]}");
+  const auto warnings = [](const engine::Json& run) {
+    std::vector<std::string> out;
+    for (const auto& l : run["log"])
+      if (l["kind"] == "warning") out.push_back(l["text"]);
+    return out;
+  };
+  EXPECT_EQ(warnings(r), std::vector<std::string>{"setting Settings.Language holds 42, no language (0..7); using ru"});
+  EXPECT_EQ(r["dumps"][0]["state"]["objects"][0]["components"][1]["text"], "LANGUAGE: RUSSIAN");
+  EXPECT_EQ(r["dumps"][1]["state"]["objects"][0]["components"][1]["text"], "LANGUAGE: JAPANESE");
+  EXPECT_EQ(r["prefs"]["Settings.Language"], 6);
+  // A platform's language that is none of the game's is said, and English stands for it.
+  TempDir fresh;
+  const engine::Json other = Run(R"({"scene": "Battle", "settings": {"language": "tlh"},
+    "steps": [{"frames": 2}, {"press": "HomeSettingsButton"}, )" + label + "]}", fresh.path);
+  EXPECT_EQ(warnings(other), std::vector<std::string>{"the platform's language \"tlh\" (setting \"language\") is none of "
+                                                     "the game's languages (en, es, pt-BR, fr, de, ru, ja, zh-Hans); using en"});
+  EXPECT_EQ(other["dumps"][0]["state"]["objects"][0]["components"][1]["text"], "LANGUAGE: ENGLISH");
 }
 
 TEST_F(ControlsTest, TheHandPointsAtTheButtonsThenTheFieldUntilTheFirstPlacement) {

@@ -138,6 +138,42 @@ TEST(ViewRig, ABossBlowsShakeTheView) {
   EXPECT_LE(most, game::ViewRig::kBossShake * 1.3f) << "a blow shakes less than the gate's shatter";
 }
 
+TEST(ViewRig, AFightFarOutIsSeenFlatterThanOneAtTheGateAndBothMeetTheGoals) {
+  // The scene camera's turn, a phone's portrait lens and a gate 13 m wide and 4 m tall at z -10.
+  const engine::Quat scene = engine::FromEuler({32, 0, 0});
+  const game::Lens lens{60, 9.0f / 16.0f};
+  game::GateBox gate;
+  for (size_t i = 0; i < gate.size(); ++i)
+    gate[i] = Vec3((i & 1) ? 6.6f : -6.6f, (i & 2) ? 4.2f : 0.0f, (i & 4) ? -9.2f : -10.8f);
+  const game::FramingGoals goals;
+  float lastPitch = goals.steepest + 1;
+  // From a fight next to the gate to one as far out as a first clash: the band and the gate hold
+  // everywhere, the units' height up to 19 m out (beyond it the box the framing holds, a little
+  // smaller than most units drawn, falls short of it).
+  const struct {
+    Vec3 fight;
+    bool tall;
+  } cases[] = {{{0, 0, -5}, true}, {{1, 0, 3}, true}, {{-2, 0, 9}, true}, {{0, 0, 14}, false}};
+  for (const auto& [fight, tall] : cases) {
+    const game::Framing f = game::FrameFight(scene, lens, fight, gate);
+    const std::string at = "fight at z " + std::to_string(fight.z);
+    EXPECT_EQ(f.met, tall) << at;
+    EXPECT_GE(f.fightFromTop, goals.fightTop) << at;
+    EXPECT_LE(f.fightFromTop, goals.fightBottom) << at;
+    EXPECT_LE(f.gateFromTop, goals.gateBottom) << at;
+    if (tall) {
+      EXPECT_GE(f.unitTall, goals.unitTall) << at;
+    }
+    EXPECT_LE(glm::length(f.position - (fight + Vec3(0, game::kUnitBox.y * 0.5f, 0))), goals.farthest * 1.01f) << at;
+    EXPECT_GE(f.pitch, goals.flattest) << at;
+    EXPECT_LE(f.pitch, lastPitch) << at << ": a fight farther out is not seen more steeply";
+    lastPitch = f.pitch;
+  }
+  EXPECT_EQ(game::FrameFight(scene, lens, {0, 0, -5}, gate).pitch, goals.steepest)
+      << "near the gate: the steepest view";
+  EXPECT_LT(lastPitch, 0) << "far out: flatter than the scene's camera";
+}
+
 TEST(ViewRig, ABattleNobodyWatchesKeepsTheScenesOwnView) {
   engine::LogCapture quiet;
   testing_support::TempDir prefs;

@@ -17,6 +17,7 @@
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
 #include "app/render/TextFit.h"
+#include "app/render/Translate.h"
 #include "platform/Engine.h"
 #include "platform/EventSystem.h"
 #include "platform/GameObject.h"
@@ -118,7 +119,7 @@ int RunShot(const ShotOptions& o) {
     return 1;
   }
   render::GlRenderer renderer;
-  if (!renderer.Init(render::FindFont(), error)) {
+  if (!renderer.Init(render::FindFonts(o.session.engine.assetsFolder), error)) {
     std::cerr << "battle shot: " << error << "\n";
     return 1;
   }
@@ -136,10 +137,11 @@ int RunShot(const ShotOptions& o) {
     // The texts are laid out with the renderer's font, as they were drawn (none without one).
     render::Font font;
     std::string fontError;
-    if (const std::string fontPath = render::FindFont(); !fontPath.empty()) font.Load(fontPath, fontError);
+    if (const render::FontSources fonts = render::FindFonts(o.session.engine.assetsFolder); !fonts.files.empty())
+      font.Load(fonts, fontError);
     const render::ScreenBoxes boxes = render::CollectBoxes(
         session.Engine().ActiveScene(), {static_cast<float>(o.width), static_cast<float>(o.height)},
-        static_cast<float>(session.Engine().Time()), &font, &session.Feedback(),
+        static_cast<float>(session.Engine().Time()), &font, &session.Feedback(), render::StringsFor(session.Engine()),
         render::TextScaleFor(session.Engine().Prefs()));
     if (const std::string problem = WriteOutputFile(o.boxes, boxes.ToJson().dump(1) + "\n"); !problem.empty()) {
       std::cerr << "battle shot: " << problem << "\n";

@@ -285,7 +285,7 @@ int RunWindow(const WindowOptions& o) {
   if (replay) {
     render::GlRenderer renderer;
     std::string error;
-    if (!renderer.Init(render::FindFont(), error)) {
+    if (!renderer.Init(render::FindFonts(o.session.engine.assetsFolder), error)) {
       std::cerr << "battle window: " << error << "\n";
       status = 1;
     } else {
@@ -311,7 +311,7 @@ int RunWindow(const WindowOptions& o) {
     if (!session.Load(error)) {
       std::cerr << "battle window: " << error << "\n";
       status = 2;
-    } else if (!renderer.Init(render::FindFont(), error)) {
+    } else if (!renderer.Init(render::FindFonts(o.session.engine.assetsFolder), error)) {
       std::cerr << "battle window: " << error << "\n";
       status = 1;
     } else {

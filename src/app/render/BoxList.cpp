@@ -8,6 +8,7 @@
 #include "app/render/FeelList.h"
 #include "app/render/Font.h"
 #include "app/render/TextFit.h"
+#include "app/render/Translate.h"
 #include "app/render/UiList.h"
 #include "combat/EnemyAi.h"
 #include "combat/PlayerForce.h"
@@ -139,8 +140,8 @@ nlohmann::json ScreenBoxes::ToJson() const {
   if (!texts.empty()) {
     j["texts"] = nlohmann::json::array();
     for (const TextBox& t : texts) {
-      nlohmann::json one{{"name", t.name}, {"text", t.text}, {"rect", RectJson(t.rect)}, {"box", RectJson(t.box)},
-                         {"cap", Tenth(t.capHeight)}};
+      nlohmann::json one{{"name", t.name}, {"text", t.text}, {"english", t.english}, {"rect", RectJson(t.rect)},
+                         {"box", RectJson(t.box)}, {"cap", Tenth(t.capHeight)}};
       if (t.lines > 1) one["lines"] = t.lines;
       if (t.covered) one["covered"] = true;
       j["texts"].push_back(std::move(one));
@@ -170,13 +171,14 @@ void AddTexts(const std::vector<UiCommand>& ui, const Font& font, engine::Vec2 s
       y0 = std::min(y0, q.y0), y1 = std::max(y1, q.y1);
     }
     const PixelRect ink{x0, y0, x1 - x0, y1 - y0};
-    out.push_back({c.source ? c.source->Path() : std::string(), c.text, ink, FromBottomLeft(c.rect, screen),
-                   font.CapHeight(at.height), at.count, CoveredAfter(ui, index, ink, screen)});
+    out.push_back({c.source ? c.source->Path() : std::string(), c.text, c.english.empty() ? c.text : c.english, ink,
+                   FromBottomLeft(c.rect, screen), font.CapHeight(at.height), at.count,
+                   CoveredAfter(ui, index, ink, screen)});
   }
 }
 
 ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now, const Font* font,
-                         const game::Feedback* feedback, float textScale) {
+                         const game::Feedback* feedback, const Strings* strings, float textScale) {
   ScreenBoxes boxes;
   boxes.screen = screen;
   const engine::Camera* cam = engine::Camera::main.Get();
@@ -194,9 +196,10 @@ ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float 
       CollectFeel(*feedback, v.projection * v.view, v.viewportSize, uiScale, CashTarget(scene, screen), now, ui, world,
                   Palette::Standard, false, textScale);
     }
-    std::vector<UiCommand> hud = CollectUi(scene, screen, textScale);
+    std::vector<UiCommand> hud = CollectUi(scene, screen, strings, textScale);
     ui.insert(ui.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
     if (feedback) CollectEndNumbers(*feedback, scene, screen, now, ui, textScale);
+    TranslateTexts(ui, strings);
     AddTexts(ui, *font, screen, boxes.texts);
   }
   return boxes;

@@ -22,6 +22,7 @@ class Feedback;
 
 namespace app::render {
 class Font;
+class Strings;
 struct UiCommand;
 }  // namespace app::render
 
@@ -45,6 +46,7 @@ struct ScreenBox {
 struct TextBox {
   std::string name;  ///< the element's path in the scene; empty for what the feedback draws
   std::string text;
+  std::string english;  ///< the text as written, whatever language `text` is drawn in
   PixelRect rect;
   PixelRect box;
   float capHeight = 0;
@@ -63,10 +65,11 @@ struct ScreenBoxes {
 /// Units are the objects with a troop or an enemy record, seen through the main camera (none
 /// without one); UI controls are the visible buttons and the labels that stand on their own.
 /// With a loaded `font`, the texts too: the scene's labels, and with `feedback` what it draws
-/// (numbers over the battle and on the end screen), all at the player's text size `textScale`
-/// (TextScaleFor).
+/// (numbers over the battle and on the end screen), drawn in the language of `strings` (as
+/// written without one), all at the player's text size `textScale` (TextScaleFor).
 ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now, const Font* font = nullptr,
-                         const game::Feedback* feedback = nullptr, float textScale = 1);
+                         const game::Feedback* feedback = nullptr, const Strings* strings = nullptr,
+                         float textScale = 1);
 
 /// The text commands among `ui` as drawn with `font`, appended to `out`.
 void AddTexts(const std::vector<UiCommand>& ui, const Font& font, engine::Vec2 screen, std::vector<TextBox>& out);

@@ -7,6 +7,7 @@
 #include "app/render/FeelList.h"
 #include "app/render/TeachList.h"
 #include "app/render/TextFit.h"
+#include "app/render/Translate.h"
 #include "feel/Feedback.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -72,10 +73,12 @@ void CollectFrame(engine::Engine& engine, engine::Vec2 screen, const game::Feedb
                   now, out.ui, out.list, palette, still, textScale);
   }
   CollectWallsPulse(unit, out.ui);
-  std::vector<UiCommand> hud = CollectUi(scene, out.screen, textScale);
+  const Strings* strings = StringsFor(engine);  // read every frame, so a new choice shows at once
+  std::vector<UiCommand> hud = CollectUi(scene, out.screen, strings, textScale);
   out.ui.insert(out.ui.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
   if (feedback) CollectEndNumbers(*feedback, scene, out.screen, now, out.ui, textScale);
   if (!notice.empty()) AddNotice(out.ui, notice, out.screen, textScale);
+  TranslateTexts(out.ui, strings);  // what the feedback, the end screen and the notice wrote
   for (size_t i = 0; i < out.ui.size(); ++i) {
     const UiCommand& c = out.ui[i];
     if (c.kind != UiCommand::Kind::Model || !c.model || c.color.a <= 0 || c.rect.IsEmpty()) continue;

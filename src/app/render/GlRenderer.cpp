@@ -508,6 +508,12 @@ GlRenderer::GlRenderer() = default;
 GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
+  FontSources fonts;
+  if (!fontPath.empty()) fonts.files.push_back({fontPath, 0});
+  return Init(fonts, error);
+}
+
+bool GlRenderer::Init(const FontSources& fonts, std::string& error) {
   auto impl = std::make_unique<Impl>();
   Impl& r = *impl;
   r.solid = Program(kSolidVs, kSolidFs, error);
@@ -607,19 +613,20 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(4 * sizeof(float)));
   glBindVertexArray(0);
   std::string fontError;
-  if (!fontPath.empty() && r.font.Load(fontPath, fontError)) {
+  if (!fonts.files.empty() && r.font.Load(fonts, fontError)) {
     glGenTextures(1, &r.atlas);
     glBindTexture(GL_TEXTURE_2D, r.atlas);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, r.font.AtlasWidth(), r.font.AtlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
                  r.font.Atlas().data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   } else {
-    error = fontPath.empty() ? "no font found: text is not drawn" : fontError + ": text is not drawn";
+    error = fonts.files.empty() ? "no font found: text is not drawn" : fontError + ": text is not drawn";
   }
+  for (const std::string& problem : fonts.problems) error += (error.empty() ? "" : "; ") + problem;
   impl_ = std::move(impl);
   return true;
 }

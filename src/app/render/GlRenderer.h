@@ -11,6 +11,7 @@
 namespace app::render {
 
 struct Frame;
+struct FontSources;
 
 class GlRenderer {
  public:
@@ -22,6 +23,8 @@ class GlRenderer {
   /// Builds shaders, meshes and the font atlas. False, with a message in `error`, on failure;
   /// a missing font only leaves text out (and says so in `error`, returning true).
   bool Init(const std::string& fontPath, std::string& error);
+  /// The same with the game's fonts (FindFonts): every language's glyphs in the atlas.
+  bool Init(const FontSources& fonts, std::string& error);
   /// Draws every frame with `samples` samples a pixel (smooth edges) into a target of its own and
   /// copies it out, where the context offers that many; 1 (the default) draws straight.
   void SetSamples(int samples);

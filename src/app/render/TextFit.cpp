@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "app/render/Font.h"
 #include "feel/Settings.h"
@@ -92,6 +93,19 @@ Split BestSplit(const Font& font, std::string_view text) {
   return best;
 }
 
+// The largest height at which one line of `text`, placed on the usual baseline, keeps its ink
+// (accents above the capitals too) inside a box `tall` high; measured at `at` pixels.
+float InkTallest(const Font& font, std::string_view text, float at, float tall) {
+  std::vector<GlyphQuad> glyphs;
+  font.Layout(text, at, 0, 0, glyphs);
+  // Glyph y runs down from the baseline; the baseline stands this far below the box's centre.
+  const float below = (font.Ascent(at) - font.Descent(at)) * 0.5f;
+  float up = 0, down = 0;
+  for (const GlyphQuad& q : glyphs) up = std::max(up, -q.y0 - below), down = std::max(down, q.y1 + below);
+  const float reach = std::max(up, down);
+  return reach > 0 ? at * tall * 0.5f / reach : std::numeric_limits<float>::max();
+}
+
 }  // namespace
 
 TextPlacement PlaceText(const Font& font, std::string_view text, float pixelSize, const engine::ScreenRect& box,
@@ -110,7 +124,7 @@ TextPlacement PlaceText(const Font& font, std::string_view text, float pixelSize
     const float authored = std::min(one, pixelSize / rules.scale);
     room = box.Size().x * 0.90f;
     if (width > room && room > 1) one = std::min(one, pixelSize * room / width);
-    if (tall > 1) one = std::min(one, tall);
+    if (tall > 1) one = std::min({one, tall, InkTallest(font, text, pixelSize, tall)});
     one = std::max(one, authored);
   }
   const float capPerPixel = font.CapHeight(1);
@@ -123,7 +137,8 @@ TextPlacement PlaceText(const Font& font, std::string_view text, float pixelSize
     if (split.widest > 0 && split.widest < std::numeric_limits<float>::max())
       two = std::min({pixelSize, room / split.widest, tall * 0.5f});
   }
-  const bool wrap = two > one && (one < floor || (grown && two >= one * 1.15f));
+  // Below the floor, two lines only where they stand above it (else the one line stays at the floor).
+  const bool wrap = two > one && ((one < floor && two >= floor) || (grown && two >= one * 1.15f));
   p.height = std::max(wrap ? two : one, std::min(floor, pixelSize));
   const engine::Vec2 centre = box.Center();
   if (!wrap) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "app/render/Translate.h"
 #include "feel/UnitPicture.h"
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
@@ -45,6 +46,7 @@ struct UiCollector {
   engine::Vec2 screen;
   float factor = 1;
   std::vector<UiCommand>& out;
+  const Strings* strings = nullptr;
   float textScale = 1;
 
   void Rect(ScreenRect r, Color c, float radius, Icon icon = Icon::None) {
@@ -157,6 +159,11 @@ struct UiCollector {
           cmd.rect = *rect;
           cmd.color = text->color;
           cmd.text = text->text;
+          if (strings) {
+            // Drawn in the player's language; the scene's text stays as written.
+            cmd.english = text->text;
+            cmd.text = strings->Translate(text->text);
+          }
           cmd.pixelSize = std::max(text->fontSize, 1.0f) * factor * HeightScale(g) * textScale;
           cmd.fit = {kLeastCapReference * factor, textScale};
           cmd.source = &g;
@@ -210,7 +217,8 @@ float UiUnit(const engine::Scene& scene, engine::Vec2 screen) {
   return std::min(screen.x / reference.x, screen.y / reference.y);
 }
 
-std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, float textScale) {
+std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, const Strings* strings,
+                                 float textScale) {
   std::vector<const engine::GameObject*> canvases;
   for (const auto& root : scene.Roots()) FindCanvases(*root, canvases);
   std::stable_sort(canvases.begin(), canvases.end(), [](const engine::GameObject* a, const engine::GameObject* b) {
@@ -218,7 +226,7 @@ std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen
   });
   std::vector<UiCommand> out;
   for (const engine::GameObject* canvas : canvases) {
-    UiCollector c{screen, canvas->GetComponent<engine::Canvas>()->ScaleFactor(screen), out, textScale};
+    UiCollector c{screen, canvas->GetComponent<engine::Canvas>()->ScaleFactor(screen), out, strings, textScale};
     for (size_t i = 0; i < canvas->ChildCount(); ++i)
       if (const engine::GameObject* child = canvas->Child(i)) c.Visit(*child);
   }

@@ -33,6 +33,8 @@ struct UiCommand {
   float radius = 0;  ///< corner radius, pixels
   Icon icon = Icon::None;
   std::string text;
+  /// Text: the English it was written in, when `text` is drawn in another language (else empty).
+  std::string english;
   float pixelSize = 0;  ///< text height, pixels
   FitRules fit;         ///< Text: how far it may give way to fit its rectangle
   /// Model: what is drawn, read while this frame's commands are drawn, and the view's turn and
@@ -48,9 +50,12 @@ struct UiCommand {
 /// the HUD (feedback numbers, glows, the end screen's lines) scale by it.
 float UiUnit(const engine::Scene& scene, engine::Vec2 screen);
 
+class Strings;
+
 /// Collects the UI of every active canvas of the scene for a screen of this size, its texts drawn
-/// `textScale` times their authored size (the player's text size, TextScaleFor), never shrinking
-/// below the capitals the HUD allows.
-std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, float textScale = 1);
+/// in the language of `strings` (as written without one) and `textScale` times their authored size
+/// (the player's text size, TextScaleFor), never shrinking below the capitals the HUD allows.
+std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, const Strings* strings = nullptr,
+                                 float textScale = 1);
 
 }  // namespace app::render

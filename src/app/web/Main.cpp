@@ -118,6 +118,15 @@ EM_JS(int, SettingFromPage, (const char* name), {
   var n = parseInt(v, 10);
   return (n >= 0 && n <= 999 && String(n) === v) ? n : -1;
 });
+// The browser's language ("pt-BR", "de-AT"): the default of the game's own setting.
+EM_JS(char*, PageLanguage, (), {
+  var s = "";
+  try { s = String(navigator.language || ""); } catch (e) {}
+  var size = lengthBytesUTF8(s) + 1;
+  var out = _malloc(size);
+  stringToUTF8(s, out, size);
+  return out;
+});
 // The platform's reduced-motion preference: the default of the game's own setting.
 EM_JS(int, PagePrefersReducedMotion, (), {
   try { return (window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches) ? 1 : 0; } catch (e) { return 0; }
@@ -423,6 +432,11 @@ int main() {
   o.engine.prefsFolder = kPrefsFolder;
   o.engine.platform = "Web";
   o.engine.seed = static_cast<uint64_t>(emscripten_get_now());
+  // The drawn text's language while the player has chosen none: the browser's.
+  if (char* language = PageLanguage()) {
+    o.engine.settings[app::kLanguageSetting] = app::LanguageForLocale(language);
+    free(language);
+  }
   // The page may name the scene: index.html?scene=Name (checked as a scene name by the session).
   char* scene = SceneFromPage();
   o.scene = "Battle";
@@ -459,7 +473,7 @@ int main() {
   if (std::filesystem::exists(std::string(kPrefsFolder) + "/prefs.json.damaged")) KeepDamagedPrefs();
   ShowStoreProblems();
   web->savedPrefs = web->session->Engine().Prefs().All();
-  if (!web->renderer.Init(app::render::FindFont(), error)) {
+  if (!web->renderer.Init(app::render::FindFonts(web->session->Engine().Def().assetsFolder), error)) {
     std::cerr << "battle: " << error << "\n";
     return 1;
   }

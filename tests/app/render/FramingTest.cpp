@@ -122,49 +122,55 @@ Engaged EngagedUnits(Attempt& a, engine::Vec2 screen, double since) {
 TEST(Framing, EveryLevelsFirstClashIsInTheMiddleBandAndItsUnitsStandTall) {
   const int32_t levels = LevelCount();
   ASSERT_GE(levels, 1);
-  const engine::Vec2 screen{540, 960};
-  float shortest = screen.y, highest = screen.y, lowest = 0;
-  for (int32_t level = 1; level <= levels; ++level) {
-    engine::LogCapture quiet;
-    Attempt a(level, screen);
-    ASSERT_TRUE(app::PlayToMoment(*a.session, "clash", 0.02)) << "level " << level << " has no clash";
-    const game::Feedback& f = a.session->Feedback();
-    int32_t hit = 0;
-    for (const auto& [index, mark] : f.Units()) {
-      const engine::GameObject* g = mark.object.Get();
-      if (!g || mark.lastHit != f.Now()) continue;
-      ++hit;
-      const auto box = app::render::ObjectBox(*g, screen, a.Now());
-      ASSERT_TRUE(box) << "level " << level << ": " << g->name << " is behind the camera";
-      const std::string where = "level " + std::to_string(level) + ": " + g->name + " at " + Describe(*box);
-      EXPECT_GE(box->CenterY(), 0.25f * screen.y) << where;
-      EXPECT_LE(box->CenterY(), 0.75f * screen.y) << where;
-      // Tall enough to tell who hits whom. The goal is 9 % (86 px of 960) with the gate in view;
-      // at the first clash's distance from the gate a man on foot gets 81-85 px and a galloping
-      // horseman's box 60-64 px, so this holds the 6 % that every level keeps.
-      EXPECT_GE(box->h, 0.06f * screen.y) << where;
-      shortest = std::min(shortest, box->h);
-    }
-    EXPECT_GE(hit, 1) << "level " << level;
-    // From the first clash on, the middle of the fight stays in the middle band with the gate in
-    // view while the view follows it.
-    const std::string at = "level " + std::to_string(level);
-    for (int sample = 0; sample <= 12; ++sample) {
-      const Engaged e = EngagedUnits(a, screen, a.session->Feedback().Now() - 0.25);
-      const std::string when = at + " at " + std::to_string(a.Now()) + " s";
-      if (!e.boxes.empty()) {
-        EXPECT_GE(e.middle, 0.35f * screen.y) << when << ": the fight's middle";
-        EXPECT_LE(e.middle, 0.65f * screen.y) << when << ": the fight's middle";
-        highest = std::min(highest, e.middle);
-        lowest = std::max(lowest, e.middle);
+  // The phone of the goals, the phone page, and the tallest portrait screen we support (the action
+  // row takes a smaller share of its height, and the view is narrower).
+  for (const engine::Vec2 screen : {engine::Vec2{540, 960}, engine::Vec2{390, 844}, engine::Vec2{1080, 2520}}) {
+    const std::string size =
+        std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y));
+    SCOPED_TRACE(size);
+    float shortest = screen.y, highest = screen.y, lowest = 0;
+    for (int32_t level = 1; level <= levels; ++level) {
+      engine::LogCapture quiet;
+      Attempt a(level, screen);
+      ASSERT_TRUE(app::PlayToMoment(*a.session, "clash", 0.02)) << "level " << level << " has no clash";
+      const game::Feedback& f = a.session->Feedback();
+      int32_t hit = 0;
+      for (const auto& [index, mark] : f.Units()) {
+        const engine::GameObject* g = mark.object.Get();
+        if (!g || mark.lastHit != f.Now()) continue;
+        ++hit;
+        const auto box = app::render::ObjectBox(*g, screen, a.Now());
+        ASSERT_TRUE(box) << "level " << level << ": " << g->name << " is behind the camera";
+        const std::string where = "level " + std::to_string(level) + ": " + g->name + " at " + Describe(*box);
+        EXPECT_GE(box->CenterY(), 0.25f * screen.y) << where;
+        EXPECT_LE(box->CenterY(), 0.75f * screen.y) << where;
+        // Tall enough to tell who hits whom: 9 % of the height (86 px of 960) with the gate in view,
+        // a galloping horseman as much as a man on foot.
+        EXPECT_GE(box->h, 0.09f * screen.y) << where;
+        shortest = std::min(shortest, box->h);
       }
-      ExpectGateInView(a, screen, when);
-      if (a.session->Phase() != app::GamePhase::Gameplay) break;
-      for (int i = 0; i < 25; ++i) a.session->Frame(0.02);
+      EXPECT_GE(hit, 1) << "level " << level;
+      // From the first clash on, the middle of the fight stays in the middle band with the gate in
+      // view while the view follows it.
+      const std::string at = "level " + std::to_string(level);
+      for (int sample = 0; sample <= 12; ++sample) {
+        const Engaged e = EngagedUnits(a, screen, a.session->Feedback().Now() - 0.25);
+        const std::string when = at + " at " + std::to_string(a.Now()) + " s";
+        if (!e.boxes.empty()) {
+          EXPECT_GE(e.middle, 0.35f * screen.y) << when << ": the fight's middle";
+          EXPECT_LE(e.middle, 0.65f * screen.y) << when << ": the fight's middle";
+          highest = std::min(highest, e.middle);
+          lowest = std::max(lowest, e.middle);
+        }
+        ExpectGateInView(a, screen, when);
+        if (a.session->Phase() != app::GamePhase::Gameplay) break;
+        for (int i = 0; i < 25; ++i) a.session->Frame(0.02);
+      }
     }
+    std::cout << "[ framing ] " << size << ": clash units at least " << shortest << " px tall ("
+              << 100 * shortest / screen.y << " %); the fight's middle between " << highest << " and " << lowest
+              << " px\n";
   }
-  std::cout << "[ framing ] clash units at least " << shortest << " px tall; the fight's middle between " << highest
-            << " and " << lowest << " px of " << screen.y << "\n";
 }
 
 TEST(Framing, LandscapeKeepsTheWholeArmyInView) {

@@ -17,6 +17,7 @@
 #include "app/ShippedSession.h"
 #include "app/render/BoxList.h"
 #include "app/render/TextFit.h"
+#include "app/render/Translate.h"
 #include "GameModule.h"
 #include "platform/Engine.h"
 #include "platform/EventSystem.h"
@@ -104,9 +105,11 @@ struct Screen {
     RunFor(0.3);
     return true;
   }
-  // Where everything is drawn, at the text size the store holds (as `battle shot --boxes` writes it).
+  // Where everything is drawn, in the language and at the text size the store holds (as
+  // `battle shot --boxes` writes it).
   app::render::ScreenBoxes Boxes(const app::render::Font& font) {
     return app::render::CollectBoxes(Scene(), size, Now(), &font, &session->Feedback(),
+                                     app::render::StringsFor(session->Engine()),
                                      app::render::TextScaleFor(session->Engine().Prefs()));
   }
 };
