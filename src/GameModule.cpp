@@ -8,6 +8,7 @@
 #include "combat/DestroyObject.h"
 #include "combat/EnemyAi.h"
 #include "combat/EnemySpawnManager.h"
+#include "combat/HordeWaves.h"
 #include "combat/FinishLine.h"
 #include "combat/HealthSystem.h"
 #include "combat/PlayerForce.h"
@@ -26,6 +27,7 @@
 #include "feel/GameControls.h"
 #include "feel/GroundStyle.h"
 #include "feel/HandMirror.h"
+#include "feel/HordeBest.h"
 #include "feel/LevelCards.h"
 #include "feel/LevelHint.h"
 #include "feel/LevelStars.h"
@@ -66,6 +68,7 @@ void RegisterGameTypes() {
   BATTLE_REGISTER_TYPE(EnemyAi);
   BATTLE_REGISTER_TYPE(HealthSystem);
   BATTLE_REGISTER_TYPE(EnemySpawnManager);
+  BATTLE_REGISTER_TYPE(HordeWaves);
   BATTLE_REGISTER_TYPE(AttackAlert);
   BATTLE_REGISTER_TYPE(HorseAttack);
   BATTLE_REGISTER_TYPE(DistanceMeter);
@@ -94,6 +97,7 @@ void RegisterGameTypes() {
   BATTLE_REGISTER_TYPE(ShopSheet);
   BATTLE_REGISTER_TYPE(ShopGoal);
   BATTLE_REGISTER_TYPE(LevelStars);
+  BATTLE_REGISTER_TYPE(HordeBest);
   // What teaches a new player: the cards of new enemies, the tip on a loss, the walls pulse.
   BATTLE_REGISTER_TYPE(LevelCards);
   BATTLE_REGISTER_TYPE(UnitPicture);

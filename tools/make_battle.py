@@ -1359,7 +1359,7 @@ def canvas():
                               comp("LevelHint", label="Canvas/HomePanel/NextLevel")]),
             button("TapToPlayButton", (0, -300), (620, 190), "UIManager", "TapToPlay", [0.72, 0.28, 0.02, 1], "button",
                    [label("Label", "TAP TO PLAY", (0, 0), (600, 120), 70)]),
-        ] + home_controls() + home_shop() + home_stars()),
+        ] + home_controls() + home_shop() + home_stars() + horde_home()),
         obj("GameplayPanel", [fill()], [
             # Between the pause and speed buttons (top left) and the cash (top right).
             label("LevelLabel", "Level 1", (0, 0), (360, 90), 64,
@@ -1855,6 +1855,155 @@ def battle_scene():
             "objects": objects}
 
 
+# ---- the Horde: one wide field held against waves without end ---------------------------------------
+# A scene of its own (assets/scenes/Horde.json), opened from the battle's home screen. Its field,
+# controls, bars and shop are the battle's, made by the same functions; HordeWaves sends the waves
+# (how they grow is written once, in src/combat/HordeWaves.h) from the same enemy templates.
+
+HORDE_HALF_WIDTH = 28.0  # the Horde's field is wider than a level's (20)
+HORDE_SPAWN_Z = 44.0     # where a wave's front rank enters
+HORDE_BLOCK_RANKS = 9    # a wave's first ranks stand ready at once, up to the field's far end (70)
+HORDE_LEVEL = "Horde"
+HORDE_BUTTON = [0.45, 0.08, 0.10, 1]
+HORDE_CORNER = (300, FINGER)
+
+
+def horde_home():
+    """The battle's home screen: HORDE in the top right corner (where the battle keeps its cash),
+    the best wave next to it."""
+    return [
+        button("HordeButton", None, None, "Canvas/HomePanel/HordeButton", "LoadScene", HORDE_BUTTON, "button",
+               [label("Label", "HORDE", (0, 0), (280, 100), 60)], extra=[comp("SceneLoad", sceneName="Horde")],
+               anchors=corner((-30, -30), HORDE_CORNER, right=True)),
+        obj("HordeBest", [corner((-350, -60), (390, 64), right=True),
+                          comp("Text", text="", fontSize=40, color=GOLD, raycastTarget=False),
+                          comp("HordeBest", label="Canvas/HomePanel/HordeBest")]),
+    ]
+
+
+def child(o, name):
+    for c in o.get("children", []):
+        if c["name"] == name:
+            return c
+    raise KeyError("%s has no child %s" % (o["name"], name))
+
+
+def drop(o, *names):
+    o["children"] = [c for c in o["children"] if c["name"] not in names]
+
+
+def relabel(o, text, font=None):
+    for c in o["components"]:
+        if c["type"] == "Text":
+            c["text"] = text
+            if font:
+                c["fontSize"] = font
+
+
+def home_button(path, pos, size, font, anchors=None):
+    """HOME: back to the battle's home screen."""
+    w, h = size if size else HORDE_CORNER
+    return button(path.split("/")[-1], pos, size, path, "LoadScene", CONTROL_BG, "button",
+                  [label("Label", "HOME", (0, 0), (w - 20, h - 30), font)], extra=[comp("SceneLoad", sceneName="Battle")],
+                  anchors=anchors)
+
+
+def horde_canvas():
+    """The battle's canvas with the Horde's words: no levels (so no stars, cards or tips), a best
+    wave on its home screen, a wave label and notice in battle, the wave reached on the end screen,
+    and HOME on the home screen, the end screen and the pause panel."""
+    c = canvas()
+    drop(c, "LevelStars", "Teaching")
+    home = child(c, "HomePanel")
+    drop(home, "NextLevel", "StarTotal", "NextStars", "LevelCard", "HordeButton", "HordeBest")
+    relabel(child(home, "Title"), "HORDE")
+    relabel(child(home, "Subtitle"), "Hold the gate: the waves never end")
+    # Where the battle names its next level; the corner the battle's star total takes leads home.
+    home["children"] += [
+        obj("Best", [centered((0, 130), (800, 90)), comp("Text", text="", fontSize=60, color=GOLD, raycastTarget=False),
+                     comp("HordeBest", label="Canvas/HomePanel/Best", none="HOW FAR CAN YOU HOLD?")]),
+        home_button("Canvas/HomePanel/HomeButton", None, None, 56, anchors=corner((30, -30), HORDE_CORNER)),
+    ]
+    gameplay = child(c, "GameplayPanel")
+    relabel(child(gameplay, "LevelLabel"), "Wave 1")
+    gameplay["children"].append(obj("WaveNotice", [centered((0, 420), (900, 200)),
+                                                   comp("Text", text="", fontSize=130, color=GOLD, raycastTarget=False)],
+                                    active=False))
+    drop(child(c, "CompletePanel"), "Stars")
+    fail = child(c, "FailPanel")
+    relabel(child(fail, "Title"), "GATE BROKEN", 120)
+    relabel(child(child(fail, "RetryButton"), "Label"), "AGAIN")
+    fail["children"] += [
+        # Where the battle's tip of a loss stands, so the attempt's numbers keep their room.
+        label("Reached", "", (0, 215), (960, 60), 60, GOLD),
+        label("Best", "", (0, 162), (800, 40), 36),
+        home_button("Canvas/FailPanel/HomeButton", (0, -790), (420, 130), 56),
+    ]
+    # HOME takes SETTINGS' place and SETTINGS goes under it: the page puts its "Save replay"
+    # under the lowest of RESUME, RESTART and SETTINGS.
+    pause = child(c, "PausePanel")
+    child(pause, "SettingsButton")["components"][0]["anchoredPosition"] = [0, -510]
+    pause["children"].append(home_button("Canvas/PausePanel/HomeButton", (0, -300), (600, 170), 64))
+    return c
+
+
+def horde_layout():
+    # The camera frames the first wave's front ranks as it frames a level's army.
+    front = formation("EnemySoldier", 14, HORDE_SPAWN_Z - 6, 2 * HORDE_HALF_WIDTH)
+    return {"name": HORDE_LEVEL, "army": front, "gate": (0, GATE_Z), "alert_z": GATE_Z + 16,
+            "finish_line_z": GATE_Z + 4,
+            # Rocks and trees on the flanks split the flood; the middle stays open.
+            "scenery": [("rock", -17, 16, 5, 2), ("rock", 17, 20, 5, 2), ("tree", -23, 28), ("tree", 23, 31),
+                        ("rock", -8, 30, 3, 2), ("rock", 9, 34, 3, 2)]}
+
+
+def horde_root():
+    root = level_root(0, horde_layout())
+    drop(root, "EnemySpawner")  # HordeWaves wakes the field and sends the waves
+    child(root, "Enemies").pop("children")  # the camera's army: the waves are cloned as they march
+    ground = child(root, "Ground")
+    width = 2 * HORDE_HALF_WIDTH
+    for c in ground["components"]:
+        if c["type"] == "BoxCollider":
+            c["size"][0] = width
+        if c["type"] == "NavSurface":
+            c["size"][0] = width
+    # The edges of the wider field: fences along it, the army's banners behind it.
+    edge = HORDE_HALF_WIDTH + 1.5
+    scenery = child(root, "Scenery")
+    scenery["components"] = ([l for x in (-12, 12) for l in flag(x, FIELD_FAR_Z + 3, ORANGE, ORANGE_DARK)] +
+                             fence(-edge, 0, 66) + fence(edge, 0, 66))
+    return root
+
+
+def horde_scene():
+    scene = battle_scene()
+    objects = [o for o in scene["objects"] if not o["name"].startswith("Level")]
+    for o in objects:
+        if o["name"] == "Canvas":
+            objects[objects.index(o)] = horde_canvas()
+            break
+    cam_pos, cam_rot = camera_mark(horde_layout()["army"])
+    for o in objects:
+        if o["name"] == "Main Camera":
+            o["position"], o["rotation"] = cam_pos, cam_rot
+    kinds = dict(soldier="EnemySoldier", horseman="EnemyHorseman", thrower="EnemyThrower", archer="EnemyHorseArcher",
+                 brute="EnemyBossBrute", knight="EnemyBossKnight")
+    objects += [
+        horde_root(),
+        obj("LevelManager", [comp("LevelManager", player="PlayerRig", camera="Main Camera", levelsId="Horde.Level",
+                                  levels=[{"levelData": HORDE_LEVEL, "playerSpawn": HORDE_LEVEL + "/PlayerSpawn",
+                                           "cameraPosition": HORDE_LEVEL + "/CameraMark"}])]),
+        obj("HordeWaves", [comp("HordeWaves", enemyContainer=HORDE_LEVEL + "/Enemies", spawnZ=HORDE_SPAWN_Z,
+                                halfWidth=HORDE_HALF_WIDTH - 4, rankSeconds=0.6, pauseSeconds=3, blockRanks=HORDE_BLOCK_RANKS,
+                                waveLabel="Canvas/GameplayPanel/LevelLabel", notice="Canvas/GameplayPanel/WaveNotice",
+                                reachedText="Canvas/FailPanel/Reached", bestText="Canvas/FailPanel/Best",
+                                **{field: {"template": t} for field, t in kinds.items()})]),
+    ]
+    scene["objects"] = objects
+    return scene
+
+
 def write_all(root):
     """Writes every file of the content under `root`; returns their paths relative to it."""
     written = []
@@ -1876,6 +2025,7 @@ def write_all(root):
     for name, c in animators().items():
         write("animators/%s.json" % name, c)
     write("scenes/Battle.json", battle_scene())
+    write("scenes/Horde.json", horde_scene())
     write("sides.json", {"troop": BLUE, "troopDark": BLUE_DARK, "enemy": ORANGE, "enemyDark": ORANGE_DARK})
     return written
 

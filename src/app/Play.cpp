@@ -1,5 +1,6 @@
 #include "app/Play.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "battle/GameManager.h"
 #include "combat/EnemyAi.h"
 #include "combat/HealthSystem.h"
+#include "combat/HordeWaves.h"
 #include "combat/PlayerForce.h"
 #include "deploy/CubeController.h"
 #include "deploy/RestoreButtonHealth.h"
@@ -39,6 +41,8 @@ struct Attempt {
   double startedAt = -1;  // tap to play
   bool finished = false;
   double nextProgress = 0;
+  int32_t wave = 0;     // the Horde's wave last told, and when it was announced
+  double waveAt = -1;
 };
 
 template <class T>
@@ -74,8 +78,13 @@ LevelResult Summarise(engine::Engine& eng, const Attempt& a, const std::string& 
   r.outcome = outcome;
   r.seconds = a.startedAt >= 0 ? eng.Time() - a.startedAt : 0;
   r.enemiesTotal = a.enemiesTotal;
-  r.enemiesKilled = r.enemiesTotal - static_cast<int>(LiveIn<game::EnemyAi>(scene).size());
   r.placements = a.placements;
+  if (const game::HordeWaves* horde = game::HordeWaves::instance.Get()) {
+    r.enemiesTotal = horde->Spawned();
+    r.wave = horde->Wave();
+    r.bestWave = horde->Best();
+  }
+  r.enemiesKilled = r.enemiesTotal - static_cast<int>(LiveIn<game::EnemyAi>(scene).size());
   for (const auto& [name, n] : r.placements)
     if (name.rfind("Hurdle", 0) != 0) r.troopsPlaced += n;
   r.troopsLost = r.troopsPlaced - static_cast<int>(LiveIn<game::PlayerForce>(scene).size());
@@ -144,15 +153,22 @@ std::string Describe(const LevelResult& r, bool json) {
   if (json) {
     engine::Json p = engine::Json::object();
     for (const auto& [k, v] : r.placements) p[k] = v;
-    return engine::Json{{"type", "level"}, {"level", r.level}, {"counter", r.counter}, {"outcome", r.outcome},
-                        {"seconds", r.seconds}, {"enemiesKilled", r.enemiesKilled}, {"enemiesTotal", r.enemiesTotal},
-                        {"troopsLost", r.troopsLost}, {"troopsPlaced", r.troopsPlaced}, {"placements", p}, {"cash", r.cash},
-                        {"stars", r.stars}, {"holdouts", r.holdouts}}
-        .dump();
+    engine::Json j{{"type", "level"}, {"level", r.level}, {"counter", r.counter}, {"outcome", r.outcome},
+                   {"seconds", r.seconds}, {"enemiesKilled", r.enemiesKilled}, {"enemiesTotal", r.enemiesTotal},
+                   {"troopsLost", r.troopsLost}, {"troopsPlaced", r.troopsPlaced}, {"placements", p}, {"cash", r.cash},
+                   {"stars", r.stars}, {"holdouts", r.holdouts}};
+    if (r.wave > 0) {
+      j["wave"] = r.wave;
+      j["bestWave"] = r.bestWave;
+    }
+    return j.dump();
   }
   std::ostringstream o;
-  o << r.level << " (level " << int64_t{r.counter} + 1 << "): " << r.outcome << " after " << static_cast<int>(r.seconds + 0.5)
-    << " s; enemies killed " << r.enemiesKilled << "/" << r.enemiesTotal << ", troops lost " << r.troopsLost << "/"
+  if (r.wave > 0)
+    o << r.level << " (wave " << r.wave << ", best " << r.bestWave << "): " << r.outcome;
+  else
+    o << r.level << " (level " << int64_t{r.counter} + 1 << "): " << r.outcome;
+  o << " after " << static_cast<int>(r.seconds + 0.5) << " s; enemies killed " << r.enemiesKilled << "/" << r.enemiesTotal << ", troops lost " << r.troopsLost << "/"
     << r.troopsPlaced << "; placed";
   if (r.placements.empty()) o << " nothing";
   for (const auto& [k, v] : r.placements) o << " " << k << " x" << v;
@@ -249,7 +265,7 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
       auto* levels = game::LevelManager::Instance.Get();
       engine::GameObject* root = levels ? levels->currentLevel.levelData.Get() : nullptr;
       a.level = root ? root->name : "?";
-      a.counter = eng.Prefs().GetInt("LevelNumber", 0);
+      a.counter = eng.Prefs().GetInt(levels ? levels->levelsId : game::LevelManager::kDefaultLevelsId, 0);
       a.enemiesTotal = EnemiesIn(root);
     }
     bot.BeforeFrame();
@@ -269,6 +285,12 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
       throw engine::SceneError("scene \"" + options.scene + "\": the battle did not start within " +
                                std::to_string(static_cast<int>(options.levelTimeout)) + " s of game time");
     if (a.finished || a.startedAt < 0) continue;
+    if (const game::HordeWaves* horde = game::HordeWaves::instance.Get(); horde && horde->Wave() > a.wave) {
+      a.wave = horde->Wave();
+      a.waveAt = eng.Time();
+      say(options.json ? engine::Json{{"type", "wave"}, {"wave", a.wave}, {"best", horde->Best()}}.dump()
+                       : "Horde: wave " + std::to_string(a.wave) + " reached; best " + std::to_string(horde->Best()));
+    }
     if (options.progress && eng.Time() + 1e-9 >= a.nextProgress) {
       a.nextProgress += 1;
       say(Progress(eng, a, options.json));
@@ -276,7 +298,8 @@ std::vector<LevelResult> Play(const PlayOptions& options, const std::function<vo
     std::string outcome;
     if (state == game::GameState::Complete) outcome = "won";
     if (state == game::GameState::Fail) outcome = "lost";
-    if (outcome.empty() && eng.Time() - a.startedAt > options.levelTimeout) {
+    // A Horde goes on as long as its waves are beaten: each wave has the time a level has.
+    if (outcome.empty() && eng.Time() - std::max(a.startedAt, a.waveAt) > options.levelTimeout) {
       outcome = "stuck";
       eng.LoadSceneAsync(eng.ActiveSceneName());  // neither side finished: play it again
     }

@@ -28,6 +28,8 @@ struct LevelResult {
   int32_t cash = 0;
   int32_t stars = 0;    ///< the stars a win earned (0 after a loss, or in a scene that gives none)
   std::vector<std::string> holdouts;  ///< for a stuck level: who was still standing, and where
+  int32_t wave = 0;     ///< the Horde's wave reached (0 in the levels' battle)
+  int32_t bestWave = 0; ///< the Horde's best wave, this game's included
 };
 
 struct PlayOptions {
@@ -43,7 +45,7 @@ struct PlayOptions {
   bool nextAfterLoss = false;
   bool json = false;                    ///< JSON lines instead of text
   bool progress = true;                 ///< the line per second of game time
-  double levelTimeout = 300;            ///< seconds of game time before a level counts as stuck
+  double levelTimeout = 300;            ///< seconds of game time before a level (or a Horde wave) counts as stuck
   std::string scene = "Battle";
   std::filesystem::path assetsFolder;
   std::filesystem::path prefsFolder;    ///< empty: the default per-user folder

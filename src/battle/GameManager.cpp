@@ -98,7 +98,7 @@ void GameManager::CompleteIfFieldClear() {
 }
 
 void GameManager::CompleteLevel() {
-  if (levelComplete || levelFail) return;
+  if (levelComplete || levelFail || fieldHeld_) return;
   levelComplete = true;
   CallLevelComplete();
 }

@@ -63,6 +63,10 @@ class GameManager : public engine::Component {
   /// Ends the battle as won, once: sets levelComplete and calls CallLevelComplete, unless the
   /// battle is already won or lost (a lost battle stays lost). The win checks come here.
   void CompleteLevel();
+  /// A field that is never won (the Horde's waves go on until the gate breaks): from now on
+  /// CompleteLevel does nothing. Set by the scene's own code, never by its data.
+  void HoldField() { fieldHeld_ = true; }
+  bool FieldHeld() const { return fieldHeld_; }
 
   // Unit-type selection: each handler makes its kind the only one selected, highlights its button
   // and pulses it; the button ignores presses until the pulse ends. The kinds' flags and buttons
@@ -87,6 +91,7 @@ class GameManager : public engine::Component {
   /// falling together): no troop's frame is left to see the field clear, so the manager does.
   void CompleteIfFieldClear();
   bool armyListed_ = false;  ///< the army has been in targetsForPlayer since this scene's start
+  bool fieldHeld_ = false;
   void Select(PlacedKind kind);
   void ToggleUpgradePanel();
   bool ReviewLevelStatus = false;  // declared in the scene data; nothing reads it

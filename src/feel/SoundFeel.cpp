@@ -66,6 +66,7 @@ void SoundFeel::Listen(bool on) {
   wire(F::purchase, &SoundFeel::OnPurchase);
   wire(F::gateShatter, &SoundFeel::OnShatter);
   wire(F::approachAlert, &SoundFeel::OnAlert);
+  wire(F::wave, &SoundFeel::OnWave);
   wire(F::stateChange, &SoundFeel::OnState);
   wire(F::buttonPress, &SoundFeel::OnPress);
   wire(LevelStars::arrived, &SoundFeel::OnStar);
@@ -150,6 +151,8 @@ void SoundFeel::OnShatter(const GateShatterEvent& e) {
 }
 
 void SoundFeel::OnAlert(const ApproachAlertEvent&) { Play(ids_.alert); }
+// A Horde wave is announced with the horn of the army's approach.
+void SoundFeel::OnWave(const WaveEvent&) { Play(ids_.alert); }
 
 void SoundFeel::OnState(const StateChangeEvent& e) {
   fighting_ = e.state == GameState::Gameplay;

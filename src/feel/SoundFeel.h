@@ -72,6 +72,7 @@ class SoundFeel : public engine::Object, public engine::FrameHook {
   void OnPurchase(const PurchaseEvent& e);
   void OnShatter(const GateShatterEvent& e);
   void OnAlert(const ApproachAlertEvent& e);
+  void OnWave(const WaveEvent& e);
   void OnState(const StateChangeEvent& e);
   void OnPress(const engine::ButtonPressEvent& e);
   void OnStar(const StarArrivalEvent& e);

@@ -90,6 +90,12 @@ struct StateChangeEvent {
   GameState state;
 };
 
+/// A Horde wave is announced: its number and how many enemies it brings.
+struct WaveEvent {
+  int32_t wave = 0;
+  int32_t enemies = 0;
+};
+
 struct FeelEvents {
   static inline engine::Slot<const HitEvent&> hit;
   static inline engine::Slot<const DeathEvent&> death;
@@ -100,6 +106,7 @@ struct FeelEvents {
   static inline engine::Slot<const GateShatterEvent&> gateShatter;
   static inline engine::Slot<const ApproachAlertEvent&> approachAlert;
   static inline engine::Slot<const StateChangeEvent&> stateChange;
+  static inline engine::Slot<const WaveEvent&> wave;
   /// Every press of a UI button that went through (the engine's own slot, named here with the rest).
   static inline engine::Slot<const engine::ButtonPressEvent&>& buttonPress = engine::Button::pressed;
 };

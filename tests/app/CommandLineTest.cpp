@@ -49,11 +49,11 @@ TEST(CommandLine, RefusalsExitAtOnceWithOneLineInOurOwnWords) {
        "scene \"Tiny\" has no battle to play: it has no LevelManager (the levels), no UIManager (the tap to play)"},
       {"play --headless --levels 1 --scene Levels" + tests, "scene \"Levels\": the battle did not start within 300 s of game time"},
       {"play --headless --scene Batle" + shipped, "no scene \"Batle\" in " + (ShippedAssets() / "scenes").string() +
-                                                       " (the scenes there: Battle, Showcase, Spine)"},
+                                                       " (the scenes there: Battle, Horde, Showcase, Spine)"},
       {"run --scene Batle" + shipped, "no scene \"Batle\" in " + (ShippedAssets() / "scenes").string() +
-                                          " (the scenes there: Battle, Showcase, Spine)"},
+                                          " (the scenes there: Battle, Horde, Showcase, Spine)"},
       {"shot --scene Batle" + png + shipped,
-       "no scene \"Batle\" in " + (ShippedAssets() / "scenes").string() + " (the scenes there: Battle, Showcase, Spine)",
+       "no scene \"Batle\" in " + (ShippedAssets() / "scenes").string() + " (the scenes there: Battle, Horde, Showcase, Spine)",
        "battle shot"},
       {"run --assets '" + dir.path.string() + "'", "no scene \"Battle\": there is no folder " + (dir.path / "scenes").string() + " to hold scenes"},
       // arguments

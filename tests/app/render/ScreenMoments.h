@@ -51,10 +51,11 @@ struct Screen {
   engine::Vec2 size;
 
   // `withBot`: the automatic player watches from the first frame on, as it does in a shot.
-  Screen(engine::Vec2 screen, bool withBot, int32_t level = 1) : size(screen) {
+  Screen(engine::Vec2 screen, bool withBot, int32_t level = 1, const char* scene = "Battle") : size(screen) {
     game::RegisterGameTypes();
     app::SessionOptions o = testing_support::ShippedSessionOptions(prefs.path);
     o.engine.seed = 1;  // as `battle shot` plays
+    o.scene = scene;
     session = std::make_unique<app::Session>(o);
     session->Engine().Prefs().SetInt("LevelNumber", level - 1);
     session->SetScreen(screen);
@@ -123,6 +124,7 @@ struct Moment {
   const char* shows = nullptr;  ///< the panel that shows then
   bool bot = true;              ///< the automatic player plays the battle (else the army wins)
   int32_t level = 1;
+  const char* scene = "Battle";
 };
 
 inline const std::vector<Moment>& Moments() {
@@ -140,6 +142,14 @@ inline const std::vector<Moment>& Moments() {
       {"the card of a new enemy", [](Screen&) { return true; }, true, "Canvas/HomePanel/LevelCard", true, 12},
       {"the tip of a loss", [](Screen& s) { s.Play(); return s.PlayTo("end") && (s.Hold(2.5), true); }, true,
        "Canvas/FailPanel/LossTip", false, 12},
+      // The Horde's own screens: its home, a wave's notice, its pause panel and its end.
+      {"the Horde's home screen", [](Screen&) { return true; }, true, "Canvas/HomePanel/Best", true, 1, "Horde"},
+      {"a Horde wave's notice", [](Screen& s) { s.Play(); s.RunFor(1); return true; }, true,
+       "Canvas/GameplayPanel/WaveNotice", true, 1, "Horde"},
+      {"the Horde's pause panel", [](Screen& s) { s.Play(); s.RunFor(1); return s.Press("PauseButton"); }, false,
+       "Canvas/PausePanel", true, 1, "Horde"},
+      {"the Horde's end", [](Screen& s) { s.Play(); return s.PlayTo("end") && (s.Hold(2.5), true); }, true,
+       "Canvas/FailPanel", false, 1, "Horde"},
   };
   return moments;
 }

@@ -198,7 +198,7 @@ TEST_F(TextFit, EveryTextFitsItsBoxAndNoneCoversAnotherOnEveryScreenAtEveryTextS
     const float least = app::render::kLeastCapReference * std::min(screen.x / 1080.0f, screen.y / 1920.0f);
     for (const Moment& m : Moments()) {
       engine::LogCapture quiet;
-      Screen s(screen, m.bot, m.level);
+      Screen s(screen, m.bot, m.level, m.scene);
       ASSERT_TRUE(m.reach(s)) << SizeName(screen) << ", " << m.name << " is not reached";
       engine::Preferences& prefs = s.session->Engine().Prefs();
       for (const std::string& language : languages) {

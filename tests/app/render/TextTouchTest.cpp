@@ -60,7 +60,7 @@ TEST_F(TextTouch, EveryLineIsTallEnoughToReadAndStaysInItsBox) {
     for (const Moment& m : Moments()) {
       engine::LogCapture quiet;
       const std::string where = SizeName(screen) + ", " + m.name;
-      Screen s(screen, m.bot, m.level);
+      Screen s(screen, m.bot, m.level, m.scene);
       ASSERT_TRUE(m.reach(s)) << where << " is not reached";
       if (m.shows) {
         ASSERT_TRUE(s.Shown(m.shows)) << where << ": " << m.shows << " is not shown";
@@ -84,7 +84,7 @@ TEST_F(TextTouch, EveryControlIsAFingerWideOnAPhonePageAndNoneOverlapsAnother) {
   const engine::Vec2 phone{390, 844};  // CSS px at a device pixel ratio of 1
   for (const Moment& m : Moments()) {
     engine::LogCapture quiet;
-    Screen s(phone, m.bot, m.level);
+    Screen s(phone, m.bot, m.level, m.scene);
     ASSERT_TRUE(m.reach(s)) << m.name << " is not reached";
     if (m.shows) {
       ASSERT_TRUE(s.Shown(m.shows)) << m.name << ": " << m.shows << " is not shown";
