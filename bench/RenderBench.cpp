@@ -1,6 +1,11 @@
 // Building and submitting a frame of the battle with the renderer, without a display: an
 // OpenGL ES 3 context on EGL's surfaceless platform draws into a 1080x1920 framebuffer object.
-//   RenderBuild/N   collecting what to draw (draw lists, UI, feedback) from a battle of N units
+//   RenderBuild/N   collecting what to draw (draw lists, UI, feedback) from a battle of N units,
+//                   with what was kept from the frame before, as the game collects it
+//   RenderBuildWalk/N  the same, walking the whole scene afresh (no cache)
+//   RenderBuildPlaying/N  the same with the cache while the battle plays on between frames
+//                   (untimed): everything moves, units fall and arrows fly ("walked": objects
+//                   walked afresh over all the frames)
 //   RenderFrame/N   the whole frame: collecting, one upload of the instances, the draws and a
 //                   glFinish (so the GPU's work, here Mesa's software rasteriser, is inside)
 //   ShippedScreen/H/B  the whole frame of the shipped battle's level 4 with the hints setting H
@@ -17,6 +22,7 @@
 // after the frames (drawing reads the battle and never changes it: the digest is the battle's).
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "BattleField.h"
@@ -50,13 +56,39 @@ struct Battle : bench_support::BattleFixture {
   }
 };
 
+// The renderer on a headless context, drawing into a framebuffer of the benchmarks' size; the
+// benchmark is skipped, saying why, when any of it cannot be had.
+struct Drawing {
+  app::HeadlessGl gl;
+  std::unique_ptr<app::Framebuffer> fb;
+  app::render::GlRenderer renderer;
+
+  explicit Drawing(benchmark::State& state) {
+    std::string error;
+    if (!gl.Open(error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    fb = std::make_unique<app::Framebuffer>(kWidth, kHeight);
+    if (!fb->Complete() || !renderer.Init(app::render::FindFont(), error)) {
+      state.SkipWithError(("no renderer: " + error).c_str());
+      fb.reset();
+    }
+  }
+  bool Ready() const { return fb != nullptr; }
+};
+
+// The world as the game collects it: with what was kept from the frame before (the frame is the
+// same each time, so after the first this is the cost of a frame in which nothing was added or
+// taken away, every unit's pose worked out again).
 void RenderBuild(benchmark::State& state) {
   Battle b(static_cast<size_t>(state.range(0)));
   app::render::DrawList list;
+  app::render::SceneCache cache;
   const double now = b.engine->Time();
   size_t draws = 0;
   for (auto _ : state) {
-    app::render::CollectScene(b.engine->ActiveScene(), static_cast<float>(now), list,
+    app::render::CollectScene(b.engine->ActiveScene(), static_cast<float>(now), list, cache,
                               [&](const engine::GameObject& g) { return b.feedback.Flash(g.Id(), now); });
     auto ui = app::render::CollectUi(b.engine->ActiveScene(), {kWidth, kHeight});
     benchmark::DoNotOptimize(ui.data());
@@ -66,24 +98,55 @@ void RenderBuild(benchmark::State& state) {
   state.counters["digest"] = b.Digest();
 }
 
-void RenderFrame(benchmark::State& state) {
-  app::HeadlessGl gl;
-  std::string error;
-  if (!gl.Open(error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+// The same without the cache: the whole scene walked afresh each frame (what a frame costs when
+// everything in it is new).
+void RenderBuildWalk(benchmark::State& state) {
   Battle b(static_cast<size_t>(state.range(0)));
-  app::Framebuffer fb(kWidth, kHeight);
-  app::render::GlRenderer renderer;
-  if (!fb.Complete() || !renderer.Init(app::render::FindFont(), error)) {
-    state.SkipWithError(("no renderer: " + error).c_str());
-    return;
+  app::render::DrawList list;
+  const double now = b.engine->Time();
+  for (auto _ : state) {
+    app::render::CollectScene(b.engine->ActiveScene(), static_cast<float>(now), list,
+                              [&](const engine::GameObject& g) { return b.feedback.Flash(g.Id(), now); });
+    auto ui = app::render::CollectUi(b.engine->ActiveScene(), {kWidth, kHeight});
+    benchmark::DoNotOptimize(ui.data());
   }
+  state.counters["draws"] = static_cast<double>(list.SolidCount());
+  state.counters["digest"] = b.Digest();
+}
+
+// The same with the battle playing on between the collections (untimed): every unit moved and
+// posed anew, arrows and the fallen come and go, so the cache is checked and walked afresh where
+// the scene changed, as in the game.
+void RenderBuildPlaying(benchmark::State& state) {
+  Battle b(static_cast<size_t>(state.range(0)));
+  app::render::DrawList list;
+  app::render::SceneCache cache;
+  size_t draws = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.engine->Step();
+    b.feedback.Observe(*b.engine);
+    const double now = b.engine->Time();
+    state.ResumeTiming();
+    app::render::CollectScene(b.engine->ActiveScene(), static_cast<float>(now), list, cache,
+                              [&](const engine::GameObject& g) { return b.feedback.Flash(g.Id(), now); });
+    auto ui = app::render::CollectUi(b.engine->ActiveScene(), {kWidth, kHeight});
+    benchmark::DoNotOptimize(ui.data());
+    draws = list.SolidCount();
+  }
+  state.counters["draws"] = static_cast<double>(draws);
+  state.counters["walked"] = static_cast<double>(cache.Walked());
+  state.counters["digest"] = b.Digest();
+}
+
+void RenderFrame(benchmark::State& state) {
+  Drawing d(state);
+  if (!d.Ready()) return;
+  Battle b(static_cast<size_t>(state.range(0)));
   app::render::Frame frame;
   for (auto _ : state) {
     app::render::CollectFrame(*b.engine, {kWidth, kHeight}, &b.feedback, {}, frame);
-    renderer.Render(frame, {kWidth, kHeight});
+    d.renderer.Render(frame, {kWidth, kHeight});
     glFinish();
   }
   state.counters["frame"] =
@@ -92,12 +155,9 @@ void RenderFrame(benchmark::State& state) {
 }
 
 void ShippedScreen(benchmark::State& state) {
-  app::HeadlessGl gl;
+  Drawing d(state);
+  if (!d.Ready()) return;
   std::string error;
-  if (!gl.Open(error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   game::RegisterGameTypes();
   engine::ScratchFolder prefs("battle-bench");
   app::SessionOptions o;
@@ -114,17 +174,11 @@ void ShippedScreen(benchmark::State& state) {
   session.Frame(0.02);
   if (state.range(1)) session.TapToPlay();
   for (int i = 0; i < 30; ++i) session.Frame(0.02);
-  app::Framebuffer fb(kWidth, kHeight);
-  app::render::GlRenderer renderer;
-  if (!fb.Complete() || !renderer.Init(app::render::FindFont(), error)) {
-    state.SkipWithError(("no renderer: " + error).c_str());
-    return;
-  }
   app::render::Frame frame;
   for (auto _ : state) {
     session.Frame(0.02);
     app::render::CollectFrame(session.Engine(), {kWidth, kHeight}, &session.Feedback(), {}, frame);
-    renderer.Render(frame, {kWidth, kHeight});
+    d.renderer.Render(frame, {kWidth, kHeight});
     glFinish();
   }
 }
@@ -180,6 +234,8 @@ void ShippedTexts(benchmark::State& state) {
 // repetition takes some seconds and the median is steady: a whole frame takes tens of
 // milliseconds on a software rasteriser, and half a second's default would be a handful of them.
 BENCHMARK(RenderBuild)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderBuildWalk)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderBuildPlaying)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderFrame)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShippedTexts)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShippedScreen)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();

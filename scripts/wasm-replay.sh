@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The desktop and the browser build play the same battle: a whole level recorded by the native
 # command line replays in the WebAssembly build under node to the same digest, and a level
-# recorded there replays natively. Needs the native build (build/test, or $BATTLE_NATIVE) and
-# builds the browser one.
+# recorded there replays natively; and a lost level, the gate shattered, replays there too.
+# Needs the native build (build/test, or $BATTLE_NATIVE) and builds the browser one.
 set -euo pipefail
 case "${1:-}" in (-h|--help) echo "usage: bash scripts/wasm-replay.sh   (BATTLE_NATIVE: the native battle program, default build/test/battle)"; exit 0;; esac
 cd "$(dirname "$0")/.."
@@ -19,4 +19,7 @@ trap 'rm -rf "$work"' EXIT
 $wasm scenario "$work/native.json" --out "$work/native-in-wasm.json" --prefs "$work/p2"
 $wasm play --headless --levels 1 --seed 11 --record "$work/wasm.json" --prefs "$work/p3" > /dev/null
 "$native" scenario "$work/wasm.json" --out "$work/wasm-in-native.json" --prefs "$work/p4"
+# A lost level too: the gate's shatter throws its pieces from the seeded random numbers.
+"$native" play --headless --levels 1 --seed 7 --no-bot --record "$work/lost.json" --prefs "$work/p5" > /dev/null
+$wasm scenario "$work/lost.json" --out "$work/lost-in-wasm.json" --prefs "$work/p6"
 echo "native and WebAssembly replays agree ($(grep -o '"digest":"[0-9a-f]*"' "$work/native.json" | tail -1), $(grep -o '"digest":"[0-9a-f]*"' "$work/wasm.json" | tail -1))"

@@ -59,7 +59,11 @@ void HordeWaves::Describe(engine::TypeBuilder<HordeWaves>& t) {
 HordeWave HordeWaves::WaveOf(int32_t n) {
   n = std::max(n, 1);
   HordeWave w;
-  const double grown = std::round(kFirstCount * std::pow(kGrowth, n - 1));
+  // Grown by multiplying, not by pow: the desktop's and the browser's C libraries may round pow
+  // apart in its last bit, and a wave must bring the same army on both.
+  double grown = kFirstCount;
+  for (int32_t i = 1; i < n && grown < kMostCount; ++i) grown *= kGrowth;
+  grown = std::round(grown);
   const int32_t total = static_cast<int32_t>(std::min(grown, static_cast<double>(kMostCount)));
   // Every fifth wave brings bosses: a brute at 5, 15, 25..., a knight at 10, 20, 30..., one more
   // of them every twenty waves.

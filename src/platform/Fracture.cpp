@@ -37,15 +37,27 @@ void FracturableBody::Demolish() {
   const int n = std::clamp(pieces, 0, 64);
   for (int i = 0; i < n; ++i) {
     GameObject& g = scene->CreateObject(Owner().name + "-piece" + std::to_string(i));
-    const Vec3 offset(rng.Range(-0.5f, 0.5f) * extent.x, rng.Range(0.0f, 1.0f) * extent.y, rng.Range(-0.5f, 0.5f) * extent.z);
+    // Each draw is its own statement: the order in which a call's arguments are worked out is
+    // the compiler's own choice (the desktop's and the browser's compilers choose differently),
+    // and the pieces must fly the same everywhere for a replay to replay. The order is the one
+    // the desktop build has always drawn in: last argument first.
+    const float oz = rng.Range(-0.5f, 0.5f);
+    const float oy = rng.Range(0.0f, 1.0f);
+    const float ox = rng.Range(-0.5f, 0.5f);
+    const Vec3 offset(ox * extent.x, oy * extent.y, oz * extent.z);
     g.SetPosition(at + offset);
     auto& p = g.AddComponent<FracturePiece>();
     Vec3 out = offset;
     out.y = 0;
     if (glm::length(out) < 1e-3f) out = Vec3(1, 0, 0);
     out = glm::normalize(out);
-    p.velocity = out * force * rng.Range(0.5f, 1.0f) + Vec3(0, force * rng.Range(0.5f, 1.2f), 0);
-    p.spin = Vec3(rng.Range(-360.0f, 360.0f), rng.Range(-360.0f, 360.0f), rng.Range(-360.0f, 360.0f));
+    const float up = rng.Range(0.5f, 1.2f);
+    const float outward = rng.Range(0.5f, 1.0f);
+    p.velocity = out * force * outward + Vec3(0, force * up, 0);
+    const float sz = rng.Range(-360.0f, 360.0f);
+    const float sy = rng.Range(-360.0f, 360.0f);
+    const float sx = rng.Range(-360.0f, 360.0f);
+    p.spin = Vec3(sx, sy, sz);
     p.groundY = at.y;
     p.size = pieceSize;
     p.color = color;

@@ -26,6 +26,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   if (parent == parent_) return;
   for (GameObject* p = parent; p; p = p->parent_)
     if (p == this) return;  // would make a cycle
+  ++parentEpoch_;
   const Vec3 pos = Position();
   const Quat rot = Rotation();
   const Vec3 scale = LossyScale();

@@ -94,6 +94,9 @@ class GameObject final : public Object {
   static uint64_t PositionEpoch() { return positionEpoch_; }
   /// Declares that a cache reads this object's world position (sticky: never undone).
   void WatchPosition() const;
+  /// Moves on whenever an object is put under another parent. With the registry's counts of
+  /// objects made and destroyed, a cache of the hierarchy knows whether it may still hold.
+  static uint64_t ParentEpoch() { return parentEpoch_; }
 
   // Components.
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -149,6 +152,7 @@ class GameObject final : public Object {
   // Process-wide like the object registry: one counter, bumped on the main thread only.
   static inline uint64_t transformEpoch_ = 0;
   static inline uint64_t positionEpoch_ = 0;
+  static inline uint64_t parentEpoch_ = 0;
   /// Recomputes the cached active-in-hierarchy flag here and below, from the parent's.
   void RefreshActive();
   void CollectInChildren(std::vector<Component*>& out, const TypeInfo* type, bool includeInactive) const;

@@ -1,6 +1,7 @@
 #include "platform/Fracture.h"
 
 #include "TestSupport.h"
+#include "platform/Random.h"
 
 namespace {
 using namespace testing_support;
@@ -27,6 +28,29 @@ TEST_F(FractureTest, DemolishingOnceMakesPiecesThatFlyApartAndSettle) {
     EXPECT_TRUE(p->settled);
     EXPECT_NEAR(p->Owner().Position().y, p->size * 0.5f, 1e-4);
   }
+}
+
+// The pieces fly the same on every build: each piece draws its offset (z, y, x), its lift and
+// outward push, and its spin (z, y, x) in that order, whatever order a compiler works out a
+// call's arguments in (the desktop's and the browser's differ, and so a lost battle's replay
+// once parted at the gate's shatter).
+TEST_F(FractureTest, EachPieceDrawsItsNumbersInOneOrderOnEveryCompiler) {
+  LoadJson(R"({"objects": [{"name": "Wall", "position": [0, 0, 5], "scale": [4, 2, 1],
+                            "components": [{"type": "FracturableBody", "pieces": 1, "force": 6}]}]})");
+  Eng().GetRandom().Seed(42);
+  Comp<engine::FracturableBody>("Wall").Demolish();
+  engine::Random r(42);
+  const float oz = r.Range(-0.5f, 0.5f), oy = r.Range(0.0f, 1.0f), ox = r.Range(-0.5f, 0.5f);
+  const float up = r.Range(0.5f, 1.2f);
+  r.Range(0.5f, 1.0f);
+  const float sz = r.Range(-360.0f, 360.0f), sy = r.Range(-360.0f, 360.0f), sx = r.Range(-360.0f, 360.0f);
+  const engine::FracturePiece* piece = nullptr;
+  for (const auto& o : Eng().ActiveScene().Roots())
+    if (auto* p = o->GetComponent<engine::FracturePiece>()) piece = p;
+  ASSERT_NE(piece, nullptr);
+  EXPECT_EQ(piece->Owner().Position(), engine::Vec3(0, 0, 5) + engine::Vec3(ox * 4, oy * 2, oz * 1));
+  EXPECT_EQ(piece->velocity.y, 6 * up);
+  EXPECT_EQ(piece->spin, engine::Vec3(sx, sy, sz));
 }
 
 }  // namespace

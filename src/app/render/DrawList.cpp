@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string_view>
 #include <typeinfo>
 
@@ -457,6 +458,531 @@ void CollectObject(const engine::GameObject& object, float now, DrawList& out, P
   c.shadows = false;
   if (const engine::GameObject* above = object.Parent()) c.animator = above->GetComponentInParent<engine::Animator>();
   c.Visit(object, false);
+}
+
+// --- Collecting with what was kept from the frame before ------------------------------------
+
+struct SceneCache::Impl {
+  // A component that draws, in its object's order: a look, a piece of a demolished body, or a
+  // particle system.
+  enum class Kind : uint8_t { Look, Piece, Particles };
+  // One of a look's parts: its mesh scaled by `scale` and raised by `rise` (ShapeParts's parts
+  // are all of this form), so it is put on the posed look by scaling columns, not by a product.
+  struct Part {
+    Mesh mesh = Mesh::Box;
+    Vec3 scale{1, 1, 1};
+    float rise = 0;
+  };
+  struct Item {
+    Kind kind = Kind::Look;
+    bool known = false;  // the look's parts were worked out, for this shape and size
+    uint8_t parts = 0;
+    engine::LookShape shape = engine::LookShape::Box;
+    Vec3 size{0, 0, 0};
+    const engine::Component* component = nullptr;      // valid while `id` resolves to it
+    engine::ObjectId id;
+    std::array<Part, 3> part{};
+    // The look's blob shadow as last worked out, and for what (the object's placement, the
+    // look's offset and size, the ground's height); `shadowShown`: whether it had one.
+    uint64_t shadowPlacement = 0;
+    Vec3 shadowOffset{0, 0, 0}, shadowSize{0, 0, 0};
+    float shadowGround = 0;
+    bool shadowShown = false;
+    Instance shadow;
+  };
+  // Laid out with what every frame reads first (a few cache lines), what only checks and poses
+  // read after.
+  struct Node {
+    glm::mat4 world{1.0f};   // the world matrix as last worked out,
+    Vec3 position{0, 0, 0};  // from this
+    Vec3 scale{0, 0, 0};
+    engine::Quat rotation{1, 0, 0, 0};
+    uint64_t placement = 0;  // moves on whenever `world` changes (0: never placed)
+    int32_t parent = -1;
+    uint32_t end = 0;        // one past the last entry of its subtree
+    bool canvas = false;     // a canvas: UI from here down, not world
+    bool flashable = false;  // more than looks on it: a unit (or part of one) that may flash
+    // This frame's: what the walk carries down.
+    bool hide = false;
+    float glow = 0;
+    int32_t poser = -1;  // the entry whose animator poses this one's looks
+    // Its own components that change how it or what is under it is drawn (ids checked each frame).
+    const engine::Animator* animator = nullptr;
+    const engine::FracturableBody* body = nullptr;
+    const engine::BoxCollider* box = nullptr;
+    const game::GroundStyle* style = nullptr;
+    uint32_t firstItem = 0, itemCount = 0;  // its items in `items`
+    engine::ObjectId id;
+    engine::ObjectId animatorId, bodyId, boxId, styleId;
+    size_t children = 0, components = 0;
+    // The animator's pose once asked this frame.
+    uint64_t poseFrame = 0;
+    PoseState pose;
+    PoseKind stateKind = PoseKind::Idle;
+    std::string state;  // the state whose kind `stateKind` is
+  };
+
+  const engine::Scene* scene = nullptr;
+  std::vector<Node> nodes;                         // depth first, each before what is under it
+  std::vector<const engine::GameObject*> objects;  // this frame's object of each entry
+  std::vector<uint32_t> grounds;  // the entries with a ground collider or style
+  // Every entry's items, in the order of the entries as of the last compaction (new ones at the
+  // end, and those of entries gone or walked afresh left behind until then).
+  std::vector<Item> items;
+
+  std::span<Item> ItemsOf(const Node& n) { return {items.data() + n.firstItem, n.itemCount}; }
+  std::span<const Item> ItemsOf(const Node& n) const { return {items.data() + n.firstItem, n.itemCount}; }
+
+  // Puts the items back in the entries' order, without those no entry uses, once they are half.
+  void Compact() {
+    size_t used = 0;
+    for (const Node& n : nodes) used += n.itemCount;
+    if (used * 2 >= items.size()) return;
+    std::vector<Item> kept;
+    kept.reserve(used);
+    for (Node& n : nodes) {
+      const auto first = static_cast<uint32_t>(kept.size());
+      const std::span<const Item> own = ItemsOf(n);
+      kept.insert(kept.end(), own.begin(), own.end());
+      n.firstItem = first;
+    }
+    items = std::move(kept);
+  }
+  size_t walked = 0;
+  uint64_t frame = 0;
+  uint64_t placements = 0;
+  // What the registry and the hierarchy had made, destroyed and moved when the entries were
+  // last checked: while these stay, no entry can be out of date.
+  size_t made = 0;
+  uint64_t destroyed = 0, reparented = 0;
+  bool changed = false;  // entries were walked afresh or dropped since `grounds` was listed
+
+  // Appends `g` and everything under it, numbered from `base`.
+  // What an entry keeps of its object's own components.
+  void Fill(Node& n, const engine::GameObject& g) {
+    n.components = g.Components().size();
+    n.canvas = g.GetComponent<engine::Canvas>() != nullptr;
+    n.flashable = !std::all_of(g.Components().begin(), g.Components().end(),
+                               [](const auto& c) { return typeid(*c) == typeid(engine::Look); });
+    const auto keep = [](const auto* c, engine::ObjectId& id) {
+      id = c ? c->Id() : engine::ObjectId{};
+      return c;
+    };
+    n.animator = keep(g.GetComponent<engine::Animator>(), n.animatorId);
+    n.body = keep(g.GetComponent<engine::FracturableBody>(), n.bodyId);
+    n.box = keep(g.GetComponent<engine::BoxCollider>(), n.boxId);
+    n.style = keep(g.GetComponent<game::GroundStyle>(), n.styleId);
+    n.firstItem = static_cast<uint32_t>(items.size());
+    n.itemCount = 0;
+    for (const auto& c : g.Components()) {
+      Item it;
+      if (dynamic_cast<const engine::Look*>(c.get()))
+        it.kind = Kind::Look;
+      else if (dynamic_cast<const engine::FracturePiece*>(c.get()))
+        it.kind = Kind::Piece;
+      else if (dynamic_cast<const engine::ParticleSystem*>(c.get()))
+        it.kind = Kind::Particles;
+      else
+        continue;
+      it.id = c->Id();
+      it.component = c.get();
+      items.push_back(it);
+      ++n.itemCount;
+    }
+    changed = true;
+  }
+
+  // Appends `g` and everything under it, numbered from `base`.
+  void Append(const engine::GameObject& g, int32_t parent, size_t base, std::vector<Node>& into,
+              std::vector<const engine::GameObject*>& objs) {
+    const size_t at = into.size();
+    ++walked;
+    Node n;
+    n.id = g.Id();
+    n.parent = parent;
+    n.children = g.ChildCount();
+    Fill(n, g);
+    into.push_back(std::move(n));
+    objs.push_back(&g);
+    const auto self = static_cast<int32_t>(base + at);
+    for (size_t i = 0; i < g.ChildCount(); ++i)
+      if (const engine::GameObject* child = g.Child(i)) Append(*child, self, base, into, objs);
+    into[at].end = static_cast<uint32_t>(base + into.size());
+  }
+
+  // Puts `fresh` (numbered from `from` already) in place of the entries [from, to), whose parent
+  // is `parent`, and renumbers what follows.
+  void Splice(size_t from, size_t to, int32_t parent, std::vector<Node>& fresh, std::vector<const engine::GameObject*>& objs) {
+    const auto delta = static_cast<int64_t>(fresh.size()) - static_cast<int64_t>(to - from);
+    // What follows moves once: the overlap is assigned in place, the rest inserted or erased.
+    const size_t overlap = std::min(fresh.size(), to - from);
+    std::move(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(overlap), nodes.begin() + static_cast<std::ptrdiff_t>(from));
+    std::copy(objs.begin(), objs.begin() + static_cast<std::ptrdiff_t>(overlap), objects.begin() + static_cast<std::ptrdiff_t>(from));
+    const auto cut = static_cast<std::ptrdiff_t>(from + overlap), last = static_cast<std::ptrdiff_t>(to);
+    if (fresh.size() > overlap) {
+      nodes.insert(nodes.begin() + cut, std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(overlap)),
+                   std::make_move_iterator(fresh.end()));
+      objects.insert(objects.begin() + cut, objs.begin() + static_cast<std::ptrdiff_t>(overlap), objs.end());
+    } else {
+      nodes.erase(nodes.begin() + cut, nodes.begin() + last);
+      objects.erase(objects.begin() + cut, objects.begin() + last);
+    }
+    changed = true;
+    if (delta == 0) return;
+    const auto shift = [&](auto v) { return static_cast<decltype(v)>(static_cast<int64_t>(v) + delta); };
+    for (size_t j = from + fresh.size(); j < nodes.size(); ++j) {
+      nodes[j].end = shift(nodes[j].end);
+      if (nodes[j].parent >= static_cast<int32_t>(to)) nodes[j].parent = shift(nodes[j].parent);
+    }
+    for (int32_t a = parent; a >= 0; a = nodes[static_cast<size_t>(a)].parent) {
+      Node& up = nodes[static_cast<size_t>(a)];
+      up.end = shift(up.end);
+    }
+  }
+
+  void Drop(size_t from, size_t to, int32_t parent) {
+    std::vector<Node> none;
+    std::vector<const engine::GameObject*> objs;
+    Splice(from, to, parent, none, objs);
+  }
+
+  // Whether an entry's own components are still the ones it keeps; `resolve`: whether they are
+  // looked up too (only needed when something was destroyed).
+  bool SameOwn(const Node& n, const engine::GameObject& g, bool resolve) const {
+    if (g.Components().size() != n.components) return false;
+    if (!resolve) return true;
+    for (const auto& [id, kept] : {std::pair<engine::ObjectId, const void*>{n.animatorId, n.animator},
+                                   {n.bodyId, n.body}, {n.boxId, n.box}, {n.styleId, n.style}})
+      if (id && engine::Object::Resolve(id) != kept) return false;
+    for (const Item& it : ItemsOf(n))
+      if (engine::Object::Resolve(it.id) != it.component) return false;
+    return true;
+  }
+
+  // Lists the children of `parent` (the entry `k`, or the scene's roots for -1) again in their
+  // order, in one splice: kept entries stay (unchecked: the walk after checks them), entries of
+  // objects no longer there go, new objects are walked. Only what lies between the children that
+  // still begin and end the list as before is touched.
+  template <class ChildAt>
+  void Reconcile(int32_t k, size_t count, const engine::GameObject* parent, ChildAt childAt) {
+    const size_t begin = k >= 0 ? static_cast<size_t>(k) + 1 : 0;
+    const size_t last = k >= 0 ? static_cast<size_t>(nodes[static_cast<size_t>(k)].end) : nodes.size();
+    if (k >= 0) nodes[static_cast<size_t>(k)].children = count;
+    std::vector<const engine::GameObject*> wanted;
+    wanted.reserve(count);
+    for (size_t c = 0; c < count; ++c)
+      if (const engine::GameObject* child = childAt(c)) wanted.push_back(child);
+    std::vector<size_t> starts;  // where each kept child's entries begin
+    for (size_t j = begin; j < last; j = nodes[j].end) starts.push_back(j);
+    size_t head = 0, tail = 0;  // children matching the entries from the front, from the back
+    while (head < wanted.size() && head < starts.size() && nodes[starts[head]].id == wanted[head]->Id()) ++head;
+    while (tail + head < wanted.size() && tail + head < starts.size() &&
+           nodes[starts[starts.size() - 1 - tail]].id == wanted[wanted.size() - 1 - tail]->Id())
+      ++tail;
+    if (head == wanted.size() && head == starts.size()) return;
+    const size_t first = head < starts.size() ? starts[head] : last;
+    const size_t stop = tail > 0 ? starts[starts.size() - tail] : last;
+    std::vector<Node> kids;
+    std::vector<const engine::GameObject*> objs;
+    size_t j = first;
+    for (size_t c = head; c + tail < wanted.size(); ++c) {
+      const engine::GameObject* child = wanted[c];
+      // Entries before this child's go unless their object is still a child here (later in
+      // the order: this one is walked in before it).
+      while (j < stop && nodes[j].id != child->Id()) {
+        const auto* was = static_cast<const engine::GameObject*>(engine::Object::Resolve(nodes[j].id));
+        if (was && was->Parent() == parent) break;
+        j = nodes[j].end;
+      }
+      const size_t at = first + kids.size();
+      if (j < stop && nodes[j].id == child->Id()) {
+        // Kept: moved over as it is, renumbered.
+        const size_t from = j, to = nodes[j].end;
+        const auto delta = static_cast<int64_t>(at) - static_cast<int64_t>(from);
+        for (size_t e = from; e < to; ++e) {
+          Node& n = nodes[e];
+          n.end = static_cast<uint32_t>(static_cast<int64_t>(n.end) + delta);
+          if (n.parent >= static_cast<int32_t>(from)) n.parent = static_cast<int32_t>(n.parent + delta);
+          kids.push_back(std::move(n));
+          objs.push_back(objects[e]);
+        }
+        j = to;
+      } else {
+        Append(*child, k, first, kids, objs);
+      }
+    }
+    Splice(first, stop, k, kids, objs);
+  }
+
+  // Brings the entries up to date with the scene: the roots first (a new root is walked, a root
+  // gone is dropped), then each entry in turn; an object whose components changed is looked at
+  // again, one whose children changed has them listed again. Nothing is looked at while nothing
+  // was made, destroyed or put under another parent anywhere.
+  void Refresh(const engine::Scene& s) {
+    const size_t nowMade = engine::Object::LiveCount() + engine::Object::DestroyedCount();
+    const uint64_t nowDestroyed = engine::Object::DestroyedCount(), nowReparented = engine::GameObject::ParentEpoch();
+    const bool same = scene == &s && objects.size() == nodes.size();
+    if (same && nowMade == made && nowDestroyed == destroyed && nowReparented == reparented) return;
+    // Only made since: every object kept is alive and where it was, only counts can tell.
+    const bool resolve = !same || nowDestroyed != destroyed || nowReparented != reparented;
+    made = nowMade;
+    destroyed = nowDestroyed;
+    reparented = nowReparented;
+    if (scene != &s) {
+      scene = &s;
+      nodes.clear();
+    }
+    objects.assign(nodes.size(), nullptr);
+    const auto& roots = s.Roots();
+    Reconcile(-1, roots.size(), nullptr, [&](size_t r) { return roots[r].get(); });
+    for (size_t i = 0; i < nodes.size();) {
+      Node& n = nodes[i];
+      const auto* g = static_cast<const engine::GameObject*>(engine::Object::Resolve(n.id));
+      const engine::GameObject* parent = n.parent >= 0 ? objects[static_cast<size_t>(n.parent)] : nullptr;
+      if (!g || g->Parent() != parent) {
+        // Gone, or moved elsewhere: its parent's children are listed again (the roots are
+        // already), and looked at again from the first.
+        if (n.parent < 0) {
+          Drop(i, n.end, -1);
+          continue;
+        }
+        const auto k = static_cast<size_t>(n.parent);
+        const engine::GameObject& up = *objects[k];
+        Reconcile(n.parent, up.ChildCount(), &up, [&](size_t c) { return up.Child(c); });
+        i = k + 1;
+        continue;
+      }
+      objects[i] = g;
+      if (!SameOwn(n, *g, resolve)) Fill(n, *g);
+      if (g->ChildCount() != n.children)
+        Reconcile(static_cast<int32_t>(i), g->ChildCount(), g, [&](size_t c) { return g->Child(c); });
+      ++i;
+    }
+    Compact();
+  }
+
+  PoseState PoseAt(Node& n, float now) {
+    if (n.poseFrame == frame) return n.pose;
+    n.poseFrame = frame;
+    const engine::Animator* a = n.animator;
+    if (a && a->IsEnabled() && !a->controller.name.empty() && !a->currentStates.empty()) {
+      // The state's kind is looked up again only when the state changes.
+      if (a->currentStates[0] != n.state) {
+        n.state = a->currentStates[0];
+        n.stateKind = KindOfState(n.state);
+      }
+      n.pose = {n.stateKind, a->stateTimes.empty() ? now : a->stateTimes[0]};
+    } else {
+      n.pose = PoseOf(a, now);
+    }
+    return n.pose;
+  }
+
+  // The pose transforms of the unit being collected (its looks come one after another), each
+  // worked out once for all its looks of that role and phase: the body's and the head's do not
+  // depend on the look's size, so every body part of a unit shares one.
+  struct PoseKey {
+    engine::PoseRole role;
+    float phase, height;
+    bool operator==(const PoseKey&) const = default;
+  };
+  struct PoseEntry {
+    PoseKey key{};
+    glm::mat4 transform{1.0f};
+    bool lift = false;  // the transform only raises or lowers the look
+  };
+  int32_t posesOf = -2;  // the poser of `poses` (-1: none), this frame
+  uint64_t posesFrame = 0;
+  size_t poseCount = 0;
+  std::array<PoseEntry, 8> poses{};
+  PoseEntry spare;  // the pose of a look past the last of `poses`
+
+  const PoseEntry& Pose(float now, const engine::Look& look, Node* poser) {
+    const int32_t who = poser ? static_cast<int32_t>(poser - nodes.data()) : -1;
+    if (who != posesOf || posesFrame != frame) {
+      posesOf = who;
+      posesFrame = frame;
+      poseCount = 0;
+    }
+    const bool sized = look.pose == engine::PoseRole::Leg || look.pose == engine::PoseRole::Weapon;
+    const PoseKey key{look.pose, look.phase, sized ? look.size.y : 0.0f};
+    for (size_t k = 0; k < poseCount; ++k)
+      if (poses[k].key == key) return poses[k];
+    const PoseState pose = poser ? PoseAt(*poser, now) : PoseOf(nullptr, now);
+    PoseEntry& e = poseCount < poses.size() ? poses[poseCount++] : spare;
+    e.key = key;
+    e.transform = PoseTransform(look.pose, pose, look.phase, look.size);
+    const glm::mat4& m = e.transform;
+    e.lift = m[0] == glm::vec4(1, 0, 0, 0) && m[1] == glm::vec4(0, 1, 0, 0) && m[2] == glm::vec4(0, 0, 1, 0) &&
+             m[3].x == 0 && m[3].z == 0 && m[3].w == 1;
+    return e;
+  }
+
+  // The entry's world matrix, worked out again only when its object moved.
+  void Place(Node& n, const engine::GameObject& g) {
+    const Vec3 p = g.Position(), sc = g.LossyScale();
+    const engine::Quat q = g.Rotation();
+    if (n.placement != 0 && p == n.position && sc == n.scale && q == n.rotation) return;
+    n.placement = ++placements;
+    n.position = p;
+    n.scale = sc;
+    n.rotation = q;
+    n.world = WorldMatrix(g);
+  }
+
+  void AddLook(Collector& c, bool groundLayer, const Node& n, Item& it, const engine::Look& look, Node* poser) {
+    if (!it.known || look.shape != it.shape || look.size != it.size) {
+      it.known = true;
+      c.parts.clear();
+      ShapeParts(look, c.parts);
+      it.parts = static_cast<uint8_t>(std::min(c.parts.size(), it.part.size()));
+      for (size_t k = 0; k < it.parts; ++k) {
+        const glm::mat4& m = c.parts[k].second;
+        it.part[k] = {c.parts[k].first, Vec3(m[0][0], m[1][1], m[2][2]), m[3][1]};
+      }
+      it.shape = look.shape;
+      it.size = look.size;
+    }
+    // glm::translate(n.world, look.offset), as it works it out.
+    glm::mat4 posed = n.world;
+    posed[3] = n.world[0] * look.offset.x + n.world[1] * look.offset.y + n.world[2] * look.offset.z + n.world[3];
+    if (look.pose != engine::PoseRole::None) {
+      const PoseEntry& e = Pose(c.now, look, poser);
+      // A lift alone (a body's bob) is one column; anything else the whole product.
+      if (e.lift)
+        posed[3] = posed[1] * e.transform[3].y + posed[3];
+      else
+        posed = posed * e.transform;
+    }
+    engine::Color color = c.palette == Palette::Standard ? look.color : InPalette(look.color, c.palette);
+    if (n.glow > 0) {
+      const float k = std::min(n.glow, 1.0f) * 0.75f;
+      color = {color.r + (1 - color.r) * k, color.g + (1 - color.g) * k, color.b + (1 - color.b) * k, color.a};
+    }
+    const bool ground = look.shape == engine::LookShape::Box && groundLayer;
+    for (size_t k = 0; k < it.parts; ++k) {
+      const Part& p = it.part[k];
+      glm::mat4 m;
+      m[0] = posed[0] * p.scale.x;
+      m[1] = posed[1] * p.scale.y;
+      m[2] = posed[2] * p.scale.z;
+      m[3] = p.rise != 0 ? posed[1] * p.rise + posed[3] : posed[3];
+      (ground ? c.out.ground : c.out.solids[static_cast<size_t>(p.mesh)]).push_back({m, color});
+    }
+    if (!look.castShadow) return;
+    if (it.shadowPlacement != n.placement || it.shadowOffset != look.offset || it.shadowSize != look.size ||
+        it.shadowGround != c.out.groundY) {
+      const size_t before = c.out.shadows.size();
+      c.AddShadow(n.world, look);
+      it.shadowShown = c.out.shadows.size() > before;
+      if (it.shadowShown) it.shadow = c.out.shadows.back();
+      it.shadowPlacement = n.placement;
+      it.shadowOffset = look.offset;
+      it.shadowSize = look.size;
+      it.shadowGround = c.out.groundY;
+    } else if (it.shadowShown) {
+      c.out.shadows.push_back(it.shadow);
+    }
+  }
+
+  void Collect(const engine::Scene& s, float now, DrawList& out, const FlashOf& flash, Palette palette, bool fewParticles) {
+    ++frame;
+    Refresh(s);
+    out.Clear();
+    Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}, fewParticles};
+    // The ground first (the shadows lie on it): the highest top of the ground's colliders and the
+    // first style, in the order of the scene, under canvases too.
+    if (changed) {
+      grounds.clear();
+      for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].box || nodes[i].style) grounds.push_back(static_cast<uint32_t>(i));
+      changed = false;
+    }
+    GroundInfo ground;
+    for (const uint32_t i : grounds) {
+      const Node& n = nodes[i];
+      const engine::GameObject& g = *objects[i];
+      if (!g.ActiveInHierarchy() || !c.groundLayers.Is(g.layer)) continue;
+      if (n.box) {
+        const glm::mat4 m = WorldMatrix(g);
+        const float top = (m * glm::vec4(n.box->center + Vec3(0, n.box->size.y * 0.5f, 0), 1.0f)).y;
+        ground.top = ground.found ? std::max(ground.top, top) : top;
+        ground.found = true;
+      }
+      if (!ground.style && n.style && n.style->IsEnabled()) {
+        ground.style = n.style;
+        ground.styleWorld = WorldMatrix(g);
+      }
+    }
+    out.groundY = ground.found ? ground.top : 0.0f;
+    if (ground.style) {
+      out.look = LookOf(*ground.style, ground.styleWorld);
+      RoadTriangles(out.look, out.groundY + 0.01f, out.road, out.roadMiddle);
+    }
+    const bool flashing = static_cast<bool>(flash);
+    for (size_t i = 0; i < nodes.size();) {
+      Node& n = nodes[i];
+      const engine::GameObject& g = *objects[i];
+      if (!g.ActiveSelf() || n.canvas) {
+        i = n.end;
+        continue;
+      }
+      const Node* up = n.parent >= 0 ? &nodes[static_cast<size_t>(n.parent)] : nullptr;
+      n.hide = (up && up->hide) || (n.body && n.body->demolished);
+      n.glow = up ? up->glow : 0;
+      n.poser = n.animator ? static_cast<int32_t>(i) : up ? up->poser : -1;
+      if (flashing && n.flashable)
+        if (const float f = flash(g); f > n.glow) n.glow = f;
+      bool hasLook = false, placed = false;
+      const auto place = [&] {
+        if (!placed) Place(n, g);
+        placed = true;
+      };
+      Node* poser = n.poser >= 0 ? &nodes[static_cast<size_t>(n.poser)] : nullptr;
+      const bool groundLayer = n.itemCount > 0 && c.groundLayers.Is(g.layer);
+      for (Item& it : ItemsOf(n)) {
+        if (!it.component->IsEnabled()) continue;
+        switch (it.kind) {
+          case Kind::Look:
+            hasLook = true;
+            if (!n.hide) {
+              place();
+              AddLook(c, groundLayer, n, it, static_cast<const engine::Look&>(*it.component), poser);
+            }
+            break;
+          case Kind::Piece: {
+            place();
+            const auto& piece = static_cast<const engine::FracturePiece&>(*it.component);
+            out.solids[static_cast<size_t>(Mesh::Box)].push_back({Scaled(n.world, Vec3(piece.size)), piece.color});
+            break;
+          }
+          case Kind::Particles:
+            c.AddParticles(g, static_cast<const engine::ParticleSystem&>(*it.component));
+            break;
+        }
+      }
+      if (!hasLook && n.box && c.groundLayers.Is(g.layer)) {
+        place();
+        c.AddGroundFromCollider(g, n.world);
+      }
+      ++i;
+    }
+  }
+};
+
+SceneCache::SceneCache() : impl_(std::make_unique<Impl>()) {}
+SceneCache::~SceneCache() = default;
+SceneCache::SceneCache(const SceneCache&) : impl_(std::make_unique<Impl>()) {}
+SceneCache& SceneCache::operator=(const SceneCache& other) {
+  if (this != &other) impl_ = std::make_unique<Impl>();
+  return *this;
+}
+size_t SceneCache::Walked() const { return impl_->walked; }
+size_t SceneCache::Entries() const { return impl_->nodes.size(); }
+
+void CollectScene(const engine::Scene& scene, float now, DrawList& out, SceneCache& cache, const FlashOf& flash,
+                  Palette palette, bool fewParticles) {
+  cache.impl_->Collect(scene, now, out, flash, palette, fewParticles);
 }
 
 CameraView ViewOf(const engine::Camera& camera, engine::Vec2 screen) {

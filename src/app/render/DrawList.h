@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -142,6 +143,34 @@ FlashOf FlashFrom(const game::Feedback& feedback, float now);
 /// Collects every visible solid of the scene (objects under a canvas are UI, not world);
 /// `fewParticles` (reduced motion) keeps a quarter of each particle system's particles.
 void CollectScene(const engine::Scene& scene, float now, DrawList& out, const FlashOf& flash = {},
+                  Palette palette = Palette::Standard, bool fewParticles = false);
+
+/// What collecting a scene keeps from one frame to the next: the scene's objects flattened in the
+/// order they are drawn, each with the components that draw (found once, not cast every frame),
+/// its last world matrix and the instances of its unposed looks. Each frame it checks every entry
+/// against its object (alive, the same children, components and parent) and walks afresh only the
+/// parts of the scene that changed; an object that has not moved keeps its matrices. The list it
+/// collects is the same as CollectScene's without it, entry for entry. Only a speed-up: a copy
+/// starts empty.
+class SceneCache {
+ public:
+  SceneCache();
+  ~SceneCache();
+  SceneCache(const SceneCache&);
+  SceneCache& operator=(const SceneCache&);
+
+  /// Objects walked afresh so far (the first frame walks them all); for tests and benchmarks.
+  size_t Walked() const;
+  /// Entries kept: one for every object of the scene (the UI's too, which the ground is looked for under).
+  size_t Entries() const;
+
+ private:
+  friend void CollectScene(const engine::Scene&, float, DrawList&, SceneCache&, const FlashOf&, Palette, bool);
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+/// CollectScene with what `cache` kept from the frame before (see SceneCache).
+void CollectScene(const engine::Scene& scene, float now, DrawList& out, SceneCache& cache, const FlashOf& flash = {},
                   Palette palette = Palette::Standard, bool fewParticles = false);
 /// Collects one object and everything under it (no ground, no shadows), as the scene would draw it.
 void CollectObject(const engine::GameObject& object, float now, DrawList& out, Palette palette = Palette::Standard);

@@ -41,6 +41,8 @@ struct Frame {
   DrawList list;             ///< the world's solids, ground, shadows and particles; its look is the sky's too
   std::vector<UiCommand> ui;
   std::vector<Picture> pictures;  ///< in the order of their commands
+  /// What collecting the world keeps for the next frame (collect into the same Frame each frame).
+  SceneCache cache;
 };
 
 /// Collects the frame of the engine's active scene on a screen of `screen` pixels (the engine's

@@ -83,9 +83,27 @@ struct Batch {
   Mesh mesh = Mesh::Box;
   size_t first = 0, count = 0;
   bool mirrored = false;
+  bool far = false;  ///< drawn with the mesh's cheaper form (FarMesh)
 };
 
 bool Mirrored(const glm::mat4& m) { return glm::determinant(glm::mat3(m)) < 0; }
+
+// Which instances of a list a batch takes by their size on the screen: all, or only those that
+// are (or are not) small for their distance from the eye.
+enum class Reach { Any, Near, Far };
+// A round solid whose largest side is under this share of its distance from the eye (about a
+// degree of the view, a few dozen pixels on a phone) is drawn in its cheaper form: its facets
+// are too small to tell apart there.
+constexpr float kFarShare = 0.015f;
+
+bool Far(const glm::mat4& m, engine::Vec3 eye) {
+  const float side2 = std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                                glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))});
+  const glm::vec3 d = glm::vec3(m[3]) - eye;
+  return side2 < glm::dot(d, d) * kFarShare * kFarShare;
+}
+
+bool HasFarForm(Mesh m) { return m == Mesh::Sphere || m == Mesh::Cylinder || m == Mesh::Cone; }
 
 }  // namespace
 
@@ -114,6 +132,7 @@ struct GlRenderer::Impl {
   GLint uScreen = -1, iScreen = -1;
   GLint tScreen = -1, tAtlas = -1;
   std::array<MeshGl, kMeshCount> meshes;
+  std::array<MeshGl, kMeshCount> farMeshes;  ///< the cheaper forms (FarMesh)
   GLuint instanceVbo = 0;
   GLuint quadVao = 0, quadVbo = 0, uiVbo = 0;
   GLuint textVao = 0, textVbo = 0;
@@ -163,6 +182,11 @@ struct GlRenderer::Impl {
       glDeleteBuffers(1, &m.ebo);
       glDeleteVertexArrays(1, &m.vao);
     }
+    for (auto& m : farMeshes) {
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ebo);
+      glDeleteVertexArrays(1, &m.vao);
+    }
     glDeleteBuffers(1, &instanceVbo);
     glDeleteBuffers(1, &quadVbo);
     glDeleteBuffers(1, &skyVbo);
@@ -179,8 +203,7 @@ struct GlRenderer::Impl {
     for (const GroundProgram& g : grounds) glDeleteProgram(g.program);
   }
 
-  void Upload(Mesh which, const MeshData& data) {
-    MeshGl& m = meshes[static_cast<size_t>(which)];
+  void Upload(MeshGl& m, const MeshData& data) {
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
@@ -203,10 +226,12 @@ struct GlRenderer::Impl {
 
   // Appends the instances of a list that are (or are not) mirrored to the frame's instance data;
   // the batch says where they went.
-  Batch Stage(Mesh mesh, const std::vector<Instance>& items, bool mirrored = false) {
-    Batch b{mesh, staging.size() / 20, 0, mirrored};
+  Batch Stage(Mesh mesh, const std::vector<Instance>& items, bool mirrored = false, Reach reach = Reach::Any,
+              engine::Vec3 eye = {}) {
+    Batch b{mesh, staging.size() / 20, 0, mirrored, reach == Reach::Far};
     for (const Instance& it : items) {
       if (Mirrored(it.model) != mirrored) continue;
+      if (reach != Reach::Any && Far(it.model, eye) != (reach == Reach::Far)) continue;
       const float* m = glm::value_ptr(it.model);
       staging.insert(staging.end(), m, m + 16);
       staging.insert(staging.end(), {it.color.r, it.color.g, it.color.b, it.color.a});
@@ -217,7 +242,7 @@ struct GlRenderer::Impl {
 
   void Draw(const Batch& b) {
     if (b.count == 0) return;
-    const MeshGl& m = meshes[static_cast<size_t>(b.mesh)];
+    const MeshGl& m = (b.far ? farMeshes : meshes)[static_cast<size_t>(b.mesh)];
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     constexpr GLsizei stride = 20 * sizeof(float);
@@ -277,10 +302,16 @@ struct GlRenderer::Impl {
     // One upload of every instance of the frame; each draw reads its own stretch of it.
     staging.clear();
     const std::array<Batch, 2> groundBatches{Stage(Mesh::Box, list.ground), Stage(Mesh::Box, list.ground, true)};
-    std::array<Batch, 2 * kMeshCount> solids;
+    // Each mesh near and far (round solids small on the screen take their cheaper form), each
+    // as it is and mirrored.
+    std::array<Batch, 4 * kMeshCount> solids;
     for (size_t i = 0; i < kMeshCount; ++i) {
-      solids[2 * i] = Stage(static_cast<Mesh>(i), list.solids[i]);
-      solids[2 * i + 1] = Stage(static_cast<Mesh>(i), list.solids[i], true);
+      const auto mesh = static_cast<Mesh>(i);
+      const Reach near = HasFarForm(mesh) ? Reach::Near : Reach::Any;
+      for (const bool mirrored : {false, true}) {
+        solids[4 * i + (mirrored ? 1 : 0)] = Stage(mesh, list.solids[i], mirrored, near, v.position);
+        if (HasFarForm(mesh)) solids[4 * i + (mirrored ? 3 : 2)] = Stage(mesh, list.solids[i], mirrored, Reach::Far, v.position);
+      }
     }
     const Batch shadows = Stage(Mesh::Disc, list.shadows);
     const Batch particles = Stage(Mesh::Box, list.particles);
@@ -559,7 +590,10 @@ bool GlRenderer::Init(const FontSources& fonts, std::string& error) {
   r.tAtlas = glGetUniformLocation(r.text, "uAtlas");
 
   glGenBuffers(1, &r.instanceVbo);
-  for (size_t i = 0; i < kMeshCount; ++i) r.Upload(static_cast<Mesh>(i), UnitMesh(static_cast<Mesh>(i)));
+  for (size_t i = 0; i < kMeshCount; ++i) {
+    r.Upload(r.meshes[i], UnitMesh(static_cast<Mesh>(i)));
+    r.Upload(r.farMeshes[i], FarMesh(static_cast<Mesh>(i)));
+  }
 
   // The sky's grid over the screen: fine from bottom to top, where its colour changes.
   std::vector<float> cover;

@@ -126,4 +126,15 @@ MeshData UnitMesh(Mesh which) {
   return BoxMesh();
 }
 
+MeshData FarMesh(Mesh which) {
+  switch (which) {
+    case Mesh::Sphere: return SphereMesh(8, 4);
+    case Mesh::Cylinder: return RoundMesh(8, 0.5f);
+    case Mesh::Cone: return RoundMesh(8, 0.0f);
+    case Mesh::Box:
+    case Mesh::Disc: break;
+  }
+  return UnitMesh(which);
+}
+
 }  // namespace app::render

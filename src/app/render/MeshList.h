@@ -24,6 +24,9 @@ struct MeshData {
 /// The mesh the renderer draws for `which` (see `Mesh` for the sizes): box, sphere of 12 slices
 /// and 7 stacks, cylinder and cone of 14 sides, disc of 16 sides facing up.
 MeshData UnitMesh(Mesh which);
+/// The cheaper form of `which` the renderer draws where it is small on the screen (far away):
+/// sphere of 8 slices and 4 stacks, cylinder and cone of 8 sides; box and disc as they are.
+MeshData FarMesh(Mesh which);
 
 MeshData BoxMesh();
 MeshData SphereMesh(int slices, int stacks);

@@ -14,9 +14,14 @@ namespace {
 using app::render::Mesh;
 using app::render::MeshData;
 
+// Each mesh in both its forms: the full one and the cheaper one drawn far away.
+using Form = MeshData (*)(Mesh);
+constexpr Form kForms[] = {app::render::UnitMesh, app::render::FarMesh};
+
 TEST(UnitMeshes, EveryTriangleFacesOutwardsAndNoneIsEmpty) {
+  for (const Form form : kForms)
   for (int m = 0; m < static_cast<int>(app::render::kMeshCount); ++m) {
-    const MeshData mesh = app::render::UnitMesh(static_cast<Mesh>(m));
+    const MeshData mesh = form(static_cast<Mesh>(m));
     ASSERT_FALSE(mesh.indices.empty()) << m;
     ASSERT_EQ(mesh.indices.size() % 3, 0u) << m;
     glm::vec3 lo(1e9f), hi(-1e9f);
@@ -51,8 +56,9 @@ TEST(UnitMeshes, EveryTriangleFacesOutwardsAndNoneIsEmpty) {
 TEST(UnitMeshes, SolidsAreClosed) {
   // Every edge of a closed surface is walked once each way by the two triangles beside it
   // (positions, not indices: a seam or a crease has a vertex on each side).
+  for (const Form form : kForms)
   for (Mesh m : {Mesh::Box, Mesh::Sphere, Mesh::Cylinder, Mesh::Cone}) {
-    const MeshData mesh = app::render::UnitMesh(m);
+    const MeshData mesh = form(m);
     const auto key = [](glm::vec3 p) { return glm::ivec3(glm::round(p * 1e4f)); };
     std::vector<std::pair<glm::ivec3, glm::ivec3>> edges;
     for (size_t t = 0; t < mesh.indices.size(); t += 3)
