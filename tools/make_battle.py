@@ -1394,13 +1394,26 @@ def canvas():
 
 CONTROL_BG = [0.14, 0.18, 0.28, 0.92]
 FINGER = 124  # the least side of a control: 44.8 CSS px on a 390-wide phone (its scale is 390/1080)
-SETTING_STEP = FINGER + 8  # twelve rows and CLOSE fit under the title in a frame nearly the screen's height
-SETTING_BESIDE = SETTING_STEP  # from the first row's centre up to the title's, from the last row's down to CLOSE
+
+
+def text_size_setting():
+    # "Settings.TextSize": 100, 125 and 150 % round again, every text drawn so at once.
+    return ("TextSizeToggle", "TextSizeLabel", "CycleTextSize")
+
+
+def sound_and_music_row():
+    # Two short on/off toggles of one kind share a row, each half as wide: the panel keeps its rows
+    # a finger tall and apart with the text size and the language in it too.
+    return (("SoundToggle", "SoundLabel", "ToggleSound"), ("MusicToggle", "MusicLabel", "ToggleMusic"))
+
+
+SETTING_BESIDE = 132  # from the first row's centre up to the title's, from the last row's down to CLOSE
 SETTING_MARGIN = 160  # what the frame adds above the title and below CLOSE, together
-SETTING_ROWS = [  # object, label, operation
-    ("SoundToggle", "SoundLabel", "ToggleSound"),
+SETTING_FRAME_MOST = 1900  # the settings' frame stays inside the 1920-tall layout, landscape screens too
+SETTING_PAIR_GAP = 20  # between the two halves of a row that holds two toggles
+SETTING_ROWS = [  # object, label, operation; or two of them side by side
+    sound_and_music_row(),
     ("VolumeRow", "VolumeLabel", None),
-    ("MusicToggle", "MusicLabel", "ToggleMusic"),
     ("VibrationToggle", "VibrationLabel", "ToggleVibration"),
     ("ColourBlindToggle", "ColourBlindLabel", "ToggleColourBlind"),
     ("ShowFpsToggle", "ShowFpsLabel", "ToggleShowFps"),
@@ -1409,6 +1422,7 @@ SETTING_ROWS = [  # object, label, operation
     ("ScreenShakeToggle", "ScreenShakeLabel", "ToggleScreenShake"),
     ("ReduceMotionToggle", "ReduceMotionLabel", "ToggleReduceMotion"),
     ("LeftHandedToggle", "LeftHandedLabel", "ToggleLeftHanded"),
+    text_size_setting(),
 ]
 
 
@@ -1419,6 +1433,11 @@ def language_row():
 
 
 SETTING_ROWS.append(language_row())
+# The rows stand a finger tall and a few pixels apart, as far apart as the frame allows (8 at most).
+SETTING_STEP = min(FINGER + 8, (SETTING_FRAME_MOST - 2 * SETTING_BESIDE - SETTING_MARGIN) // (len(SETTING_ROWS) - 1))
+assert SETTING_STEP >= FINGER + 4, (
+    f"{len(SETTING_ROWS)} settings rows no longer fit a {SETTING_FRAME_MOST}-tall frame a finger ({FINGER}) tall and "
+    f"{FINGER + 4} apart: pair two short toggles on one row (see sound_and_music_row)")
 
 
 def corner(pos, size, right=False):
@@ -1440,17 +1459,31 @@ def battle_controls():
     ]
 
 
-def setting_row(name, text_name, op, y):
+SETTING_ROW_WIDTH = 760
+
+
+def setting_row(row, y):
+    # The objects of one row of the settings panel (an entry of SETTING_ROWS), its centre `y` above the screen's.
+    if isinstance(row[0], tuple):  # two toggles side by side, each half the row
+        half = (SETTING_ROW_WIDTH - SETTING_PAIR_GAP) // 2
+        side = (half + SETTING_PAIR_GAP) // 2
+        return [toggle_button(row[0], -side, y, half), toggle_button(row[1], side, y, half)]
+    name, text_name, op = row
     if op is None:  # the volume: a value between its two buttons
-        return obj(name, [centered((0, y), (760, FINGER))], [
+        return [obj(name, [centered((0, y), (SETTING_ROW_WIDTH, FINGER))], [
             label(text_name, "VOLUME: 80", (0, 0), (440, 90), 42),
             button("VolumeDownButton", (-318, 0), (FINGER, FINGER), "Canvas/Controls", "VolumeDown", CONTROL_BG, "button",
                    [label("Label", "-", (0, 0), (110, 100), 64)]),
             button("VolumeUpButton", (318, 0), (FINGER, FINGER), "Canvas/Controls", "VolumeUp", CONTROL_BG, "button",
                    [label("Label", "+", (0, 0), (110, 100), 64)]),
-        ])
-    return button(name, (0, y), (760, FINGER), "Canvas/Controls", op, CONTROL_BG, "button",
-                  [label(text_name, "", (0, 0), (740, 90), 42)])
+        ])]
+    return [toggle_button(row, 0, y, SETTING_ROW_WIDTH)]
+
+
+def toggle_button(row, x, y, width):
+    name, text_name, op = row
+    return button(name, (x, y), (width, FINGER), "Canvas/Controls", op, CONTROL_BG, "button",
+                  [label(text_name, "", (0, 0), (width - 20, 90), 42)])
 
 
 def overlay_controls():
@@ -1458,7 +1491,7 @@ def overlay_controls():
     first = (len(SETTING_ROWS) - 1) * SETTING_STEP // 2
     last = first - (len(SETTING_ROWS) - 1) * SETTING_STEP
     frame = first - last + 2 * SETTING_BESIDE + SETTING_MARGIN
-    rows = [setting_row(n, t, op, first - i * SETTING_STEP) for i, (n, t, op) in enumerate(SETTING_ROWS)]
+    rows = [o for i, row in enumerate(SETTING_ROWS) for o in setting_row(row, first - i * SETTING_STEP)]
     return [
         obj("OnboardingHand", [rect((0.5, 0), (0.5, 0), (0.5, 0.5), (-390, 380), (150, 150)),
                                comp("Image", sprite="hand", color=[1, 1, 1, 0.95], raycastTarget=False)], active=False),
@@ -1497,6 +1530,7 @@ def controls_objects():
                               screenShakeText=s + "ScreenShakeToggle/ScreenShakeLabel",
                               reduceMotionText=s + "ReduceMotionToggle/ReduceMotionLabel",
                               leftHandedText=s + "LeftHandedToggle/LeftHandedLabel", handMirror="Canvas/Hands",
+                              textSizeText=s + "TextSizeToggle/TextSizeLabel",
                               languageText=s + "LanguageButton/LanguageLabel"),
                          comp("Onboarding", hand="Canvas/OnboardingHand", gameplayPanel="Canvas/GameplayPanel",
                               buttonsMark="Canvas/ActionButtonsPanel/MeeleButton", buttonsPoint=[-390, 400],
@@ -1590,6 +1624,13 @@ def sheet_place(path, pos, size, font=0, anchors=((0.5, 0.5), (0.5, 0.5), (0.5, 
     return place
 
 
+def close_sign(place):
+    # The sheet's close column is a finger wide: no room for CLOSE in most languages, so it shows
+    # the sign every language reads as close.
+    place["text"] = "\u00d7"
+    return place
+
+
 def sheet_places():
     """Where the panel's objects go in the battle's sheet."""
     bottom = ((0.5, 0), (0.5, 0), (0.5, 0))
@@ -1604,7 +1645,7 @@ def sheet_places():
     close_w = SHEET_SIZE[0] // 2 - (SHEET_ROW_X + SHEET_ROW[0] // 2) - 20
     close_x = SHEET_SIZE[0] // 2 - 10 - close_w // 2
     places += [sheet_place(SHOP_PANEL + "/CloseUpgradeButton", (close_x, 0), (close_w, SHEET_SIZE[1] - 16), mirrors=True),
-               sheet_place(SHOP_PANEL + "/CloseUpgradeButton/Label", (0, 0), (close_w - 8, 80), 36)]
+               close_sign(sheet_place(SHOP_PANEL + "/CloseUpgradeButton/Label", (0, 0), (close_w - 8, 110), 96))]
     return places
 
 
@@ -1662,7 +1703,8 @@ def home_stars():
         obj("StarTotal", [corner((30, -30), (300, 100)), comp("Image", sprite="pill", color=[0.05, 0.07, 0.12, 0.8],
                                                                raycastTarget=False)], [
             obj("Icon", [centered((-92, 0), (68, 68)), comp("Image", sprite="star", color=STAR_GOLD, raycastTarget=False)]),
-            label("Count", "0 / %d" % (3 * len(LEVELS)), (34, 0), (200, 80), 50, STAR_GOLD),
+            # Its box ends at the star's, so a larger text size keeps clear of it.
+            label("Count", "0 / %d" % (3 * len(LEVELS)), (34, 0), (184, 80), 50, STAR_GOLD),
         ]),
         obj("NextStars", [centered((0, 44), (220, 64))],
             [star_slot("Star%d" % (i + 1), p, side, False) for i, (p, side) in enumerate(HOME_STARS)]),

@@ -38,6 +38,7 @@ void GameControls::Describe(engine::TypeBuilder<GameControls>& t) {
       .Field("screenShakeText", &GameControls::screenShakeText)
       .Field("reduceMotionText", &GameControls::reduceMotionText)
       .Field("leftHandedText", &GameControls::leftHandedText)
+      .Field("textSizeText", &GameControls::textSizeText)
       .Field("languageText", &GameControls::languageText)
       .Field("handMirror", &GameControls::handMirror)
       .Op("Pause", &GameControls::Pause)
@@ -57,6 +58,7 @@ void GameControls::Describe(engine::TypeBuilder<GameControls>& t) {
       .Op("ToggleScreenShake", &GameControls::ToggleScreenShake)
       .Op("ToggleReduceMotion", &GameControls::ToggleReduceMotion)
       .Op("ToggleLeftHanded", &GameControls::ToggleLeftHanded)
+      .Op("CycleTextSize", &GameControls::CycleTextSize)
       .Op("CycleLanguage", &GameControls::CycleLanguage);
 }
 
@@ -67,7 +69,9 @@ void GameControls::Awake() {
   for (const SettingKey& key : settings::kAll)
     if (const auto bad = InvalidSetting(eng.Prefs(), key))
       engine::Log::Warning(std::string("setting ") + key.key + " holds " + std::to_string(*bad) + ", outside " +
-                           std::to_string(key.min) + ".." + std::to_string(key.max) + "; using " + std::to_string(key.fallback));
+                           std::to_string(key.min) + ".." + std::to_string(key.max) +
+                           (key.step > 1 ? " in steps of " + std::to_string(key.step) : std::string()) + "; using " +
+                           std::to_string(key.fallback));
   if (const std::string platform = eng.Setting(settings::kPlatformLanguageSetting);
       !platform.empty() && !LanguageIndex(platform))
     engine::Log::Warning(std::string("the platform's language \"") + platform + "\" (setting \"" +
@@ -135,6 +139,7 @@ void GameControls::Refresh() {
   SetLabel(screenShakeText, "SCREEN SHAKE: " + OnOff(Read(settings::kScreenShake)));
   SetLabel(reduceMotionText, "REDUCE MOTION: " + OnOff(Read(settings::kReduceMotion)));
   SetLabel(leftHandedText, "LEFT-HANDED: " + OnOff(Read(settings::kLeftHanded)));
+  SetLabel(textSizeText, "TEXT SIZE: " + std::to_string(Read(settings::kTextSize)) + "%");
   SetLabel(languageText, std::string("LANGUAGE: ") + settings::kLanguages[static_cast<size_t>(Language())].english);
   if (engine::GameObject* fps = fpsLabel.Get()) fps->SetActive(Read(settings::kShowFps) != 0);
 }
@@ -180,6 +185,11 @@ void GameControls::ToggleColourBlind() { Flip(settings::kColourBlind); }
 void GameControls::ToggleShowFps() { Flip(settings::kShowFps); }
 void GameControls::ToggleScreenShake() { Flip(settings::kScreenShake); }
 void GameControls::ToggleReduceMotion() { Flip(settings::kReduceMotion); }
+void GameControls::CycleTextSize() {
+  const SettingKey& key = settings::kTextSize;
+  const int32_t next = Read(key) + key.step;
+  Write(key, next > key.max ? key.min : next);
+}
 void GameControls::ToggleLeftHanded() {
   Flip(settings::kLeftHanded);
   if (HandMirror* mirror = handMirror.Get()) mirror->Apply();

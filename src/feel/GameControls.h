@@ -41,6 +41,7 @@ class GameControls : public engine::Component, public engine::FrameHook {
   engine::Ref<engine::Text> screenShakeText;
   engine::Ref<engine::Text> reduceMotionText;
   engine::Ref<engine::Text> leftHandedText;
+  engine::Ref<engine::Text> textSizeText;
   engine::Ref<engine::Text> languageText;  ///< "LANGUAGE: " and the chosen language's English name
   engine::Ref<HandMirror> handMirror;  ///< lays the row out again when the hand changes
 
@@ -67,6 +68,7 @@ class GameControls : public engine::Component, public engine::FrameHook {
   void ToggleScreenShake();  ///< "Settings.ScreenShake": the view's shake at the gate and a boss's blows
   void ToggleReduceMotion();  ///< "Settings.ReduceMotion": no shake, flashes or flying numbers, fewer particles
   void ToggleLeftHanded();    ///< "Settings.LeftHanded": the action row and its neighbours mirrored
+  void CycleTextSize();       ///< "Settings.TextSize": 100, 125, 150 % and round again; drawn so at once
   /// "Settings.Language": the next language of the list (after the last, the first). The drawn
   /// text changes from the next frame; the texts themselves stay English.
   void CycleLanguage();

@@ -18,6 +18,7 @@ struct SettingKey {
   int32_t fallback;  ///< the value while nothing valid is stored
   int32_t min;
   int32_t max;
+  int32_t step = 1;  ///< the valid values are min, min + step, ... up to max
 };
 
 namespace settings {
@@ -39,10 +40,12 @@ inline constexpr SettingKey kScreenShake{"Settings.ScreenShake", 1, 0, 1};
 inline constexpr SettingKey kReduceMotion{"Settings.ReduceMotion", 0, 0, 1};
 /// The action row and the controls beside it mirrored left-right, for the left thumb.
 inline constexpr SettingKey kLeftHanded{"Settings.LeftHanded", 0, 0, 1};
+/// The size every text is drawn at, in percent of its authored size: 100, 125 or 150.
+inline constexpr SettingKey kTextSize{"Settings.TextSize", 100, 100, 150, 25};
 inline constexpr SettingKey kAll[] = {kSound,        kSoundVolume,  kMusic,        kVibration,
                                       kColourBlind,  kShowFps,      kSpeed,        kOnboardingPlaced,
                                       kHints,        kWallsPressed, kScreenShake,  kReduceMotion,
-                                      kLeftHanded};
+                                      kLeftHanded,   kTextSize};
 }  // namespace settings
 
 /// A language the drawn text can be in: its code (the name of its table of strings,
@@ -78,10 +81,10 @@ int32_t ReadLanguage(const engine::Preferences& prefs, std::string_view platform
 /// The stored value when it is present and names no language, for reporting.
 std::optional<int32_t> InvalidLanguage(const engine::Preferences& prefs);
 
-/// The stored value, or the key's default when nothing is stored or the stored value is out of
-/// range (a damaged or hand-edited store; the stored value is left as it is).
+/// The stored value, or the key's default when nothing is stored or the stored value is not one
+/// of the key's values (a damaged or hand-edited store; the stored value is left as it is).
 int32_t ReadSetting(const engine::Preferences& prefs, const SettingKey& key);
-/// The stored value when it is present and out of range, for reporting.
+/// The stored value when it is present and not one of the key's values, for reporting.
 std::optional<int32_t> InvalidSetting(const engine::Preferences& prefs, const SettingKey& key);
 
 }  // namespace game

@@ -26,8 +26,11 @@ void ShopSheet::Awake() {
       continue;
     }
     Authored& a = authored_[i];
-    a = {rect->anchorMin, rect->anchorMax, rect->pivot, rect->anchoredPosition, rect->sizeDelta, 0, g->ActiveSelf()};
-    if (const auto* text = g->GetComponent<engine::Text>()) a.fontSize = text->fontSize;
+    a = {rect->anchorMin, rect->anchorMax, rect->pivot, rect->anchoredPosition, rect->sizeDelta, 0, {}, g->ActiveSelf()};
+    if (const auto* text = g->GetComponent<engine::Text>()) {
+      a.fontSize = text->fontSize;
+      a.text = text->text;
+    }
     usable_[i] = true;
   }
   FeelEvents::stateChange.Subscribe(*this, &ShopSheet::OnStateChange);
@@ -75,6 +78,7 @@ void ShopSheet::Apply(bool sheet) {
       rect->sizeDelta = a.sizeDelta;
     }
     if (auto* text = g->GetComponent<engine::Text>(); text && p.fontSize > 0) text->fontSize = sheet ? p.fontSize : a.fontSize;
+    if (auto* text = g->GetComponent<engine::Text>(); text && !p.text.empty()) text->text = sheet ? p.text : a.text;
   }
 }
 

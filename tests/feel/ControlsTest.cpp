@@ -143,6 +143,7 @@ TEST_F(ControlsTest, EverySettingIsWrittenAtOnceAndKept) {
       {"ShowFpsToggle", "Settings.ShowFps", 1, "Canvas/SettingsPanel/ShowFpsToggle/ShowFpsLabel", "FRAME RATE: ON"},
       {"SpeedToggle", "Settings.Speed", 2, "Canvas/SettingsPanel/SpeedToggle/SpeedLabel", "SPEED: 2x"},
       {"HintsToggle", "Onboarding.Placed", 1, "Canvas/SettingsPanel/HintsToggle/HintsLabel", "HINTS: OFF"},
+      {"TextSizeToggle", "Settings.TextSize", 125, "Canvas/SettingsPanel/TextSizeToggle/TextSizeLabel", "TEXT SIZE: 125%"},
       {"LanguageButton", "Settings.Language", 1, "Canvas/SettingsPanel/LanguageButton/LanguageLabel", "LANGUAGE: SPANISH"},
   };
   for (const Case& c : cases) {
@@ -162,16 +163,33 @@ TEST_F(ControlsTest, EverySettingIsWrittenAtOnceAndKept) {
   EXPECT_EQ(r["frames"], 4);
 }
 
+// The text size goes 100, 125, 150 % and round again to 100.
+TEST_F(ControlsTest, TheTextSizeGoesRoundItsThreeSizes) {
+  const std::string label = "Canvas/SettingsPanel/TextSizeToggle/TextSizeLabel";
+  std::string steps = R"({"frames": 2}, {"press": "HomeSettingsButton"})";
+  for (int i = 0; i < 3; ++i)
+    steps += R"(, {"press": "TextSizeToggle"}, {"dump": {"label": "after", "paths": [")" + label + R"("]}})";
+  const engine::Json r = Run(R"({"scene": "Battle", "steps": [)" + steps + "]}");
+  ASSERT_EQ(r["dumps"].size(), 3u);
+  const char* shown[] = {"TEXT SIZE: 125%", "TEXT SIZE: 150%", "TEXT SIZE: 100%"};
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(r["dumps"][i]["state"]["objects"][0]["components"][1]["text"], shown[i]) << i;
+  EXPECT_EQ(r["prefs"]["Settings.TextSize"], 100);
+}
+
 TEST_F(ControlsTest, ABadStoredSettingIsReportedPlayedAsTheDefaultAndKept) {
-  const engine::Json r = Run(R"({"scene": "Battle", "prefs": {"Settings.Speed": 7, "Settings.SoundVolume": -3},
-    "steps": [{"frames": 3}]})");
+  // A text size between the three is as bad as one out of range.
+  const engine::Json r = Run(R"({"scene": "Battle", "prefs": {"Settings.Speed": 7, "Settings.SoundVolume": -3,
+    "Settings.TextSize": 110}, "steps": [{"frames": 3}]})");
   EXPECT_EQ(r["frames"], 3) << "a stored speed of 7 plays at 1x";
   int warnings = 0;
   for (const auto& l : r["log"])
     if (l["kind"] == "warning" && l["text"].get<std::string>().rfind("setting Settings.", 0) == 0) ++warnings;
-  EXPECT_EQ(warnings, 2) << r["log"].dump();
+  EXPECT_EQ(warnings, 3) << r["log"].dump();
+  EXPECT_NE(r["log"].dump().find("Settings.TextSize holds 110, outside 100..150 in steps of 25; using 100"), std::string::npos)
+      << r["log"].dump();
   EXPECT_EQ(r["prefs"]["Settings.Speed"], 7);
   EXPECT_EQ(r["prefs"]["Settings.SoundVolume"], -3);
+  EXPECT_EQ(r["prefs"]["Settings.TextSize"], 110);
 }
 
 // A stored language the list does not have is reported by its key and read as the platform's;

@@ -122,6 +122,8 @@ TEST(ShopSheet, InBattleItLeavesTheMiddleBandClearAndItsTextAsLargeAsTheActionRo
       EXPECT_TRUE(s.Pressable(kPanel + "/" + name)) << name;
     }
     ExpectNoOverlaps(boxes, size + " with the sheet open");
+    // The sheet's close column has no room for a word in most languages: it shows the sign.
+    EXPECT_EQ(s.Obj(kPanel + "/CloseUpgradeButton/Label").GetComponent<engine::Text>()->text, "\u00d7");
     if (!measured) continue;
     // No line of the sheet is drawn smaller than the smallest caption of the action row.
     const auto ui = app::render::CollectUi(s.Scene(), screen);
@@ -178,6 +180,8 @@ TEST(ShopSheet, SHOPOnTheHomeAndEndScreensOpensTheBigPanelAboveThemAndWhatIsBoug
     };
     EXPECT_LT(at(c.title), at("UPGRADES"));
     for (const std::string& name : kSheet) EXPECT_TRUE(s.Pressable(kPanel + "/" + name)) << name;
+    // The word again, after a battle that showed the sheet's sign too.
+    EXPECT_EQ(s.Obj(kPanel + "/CloseUpgradeButton/Label").GetComponent<engine::Text>()->text, "CLOSE");
     EXPECT_FALSE(s.Pressable(own));
     EXPECT_FALSE(s.Pressable(shop));
 

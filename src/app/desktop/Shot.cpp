@@ -16,6 +16,7 @@
 #include "app/render/FrameList.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
+#include "app/render/TextFit.h"
 #include "app/render/Translate.h"
 #include "platform/Engine.h"
 #include "platform/EventSystem.h"
@@ -140,7 +141,8 @@ int RunShot(const ShotOptions& o) {
       font.Load(fonts, fontError);
     const render::ScreenBoxes boxes = render::CollectBoxes(
         session.Engine().ActiveScene(), {static_cast<float>(o.width), static_cast<float>(o.height)},
-        static_cast<float>(session.Engine().Time()), &font, &session.Feedback(), render::StringsFor(session.Engine()));
+        static_cast<float>(session.Engine().Time()), &font, &session.Feedback(), render::StringsFor(session.Engine()),
+        render::TextScaleFor(session.Engine().Prefs()));
     if (const std::string problem = WriteOutputFile(o.boxes, boxes.ToJson().dump(1) + "\n"); !problem.empty()) {
       std::cerr << "battle shot: " << problem << "\n";
       return 2;

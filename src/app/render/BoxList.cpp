@@ -7,6 +7,7 @@
 #include "app/render/DrawList.h"
 #include "app/render/FeelList.h"
 #include "app/render/Font.h"
+#include "app/render/TextFit.h"
 #include "app/render/Translate.h"
 #include "app/render/UiList.h"
 #include "combat/EnemyAi.h"
@@ -104,6 +105,19 @@ void FindCanvases(const engine::GameObject& g, engine::Vec2 screen, std::vector<
     if (const engine::GameObject* child = g.Child(i)) FindCanvases(*child, screen, out);
 }
 
+// Whether a backdrop drawn after command `index` (a panel or a dimmed screen over it: a plain
+// rectangle at least half opaque) lies over all of this ink.
+bool CoveredAfter(const std::vector<UiCommand>& ui, size_t index, const PixelRect& ink, engine::Vec2 screen) {
+  for (size_t j = index + 1; j < ui.size(); ++j) {
+    const UiCommand& c = ui[j];
+    if (c.kind != UiCommand::Kind::Rect || c.icon != Icon::None || c.color.a < 0.5f) continue;
+    const float top = screen.y - c.rect.max.y;
+    if (c.rect.min.x <= ink.x && c.rect.max.x >= ink.x + ink.w && top <= ink.y && top + c.rect.Size().y >= ink.y + ink.h)
+      return true;
+  }
+  return false;
+}
+
 float Tenth(float v) { return std::round(v * 10.0f) / 10.0f; }
 
 nlohmann::json RectJson(const PixelRect& r) { return nlohmann::json::array({Tenth(r.x), Tenth(r.y), Tenth(r.w), Tenth(r.h)}); }
@@ -125,9 +139,13 @@ nlohmann::json ScreenBoxes::ToJson() const {
   }
   if (!texts.empty()) {
     j["texts"] = nlohmann::json::array();
-    for (const TextBox& t : texts)
-      j["texts"].push_back({{"name", t.name}, {"text", t.text}, {"english", t.english}, {"rect", RectJson(t.rect)},
-                            {"box", RectJson(t.box)}, {"cap", Tenth(t.capHeight)}});
+    for (const TextBox& t : texts) {
+      nlohmann::json one{{"name", t.name}, {"text", t.text}, {"english", t.english}, {"rect", RectJson(t.rect)},
+                         {"box", RectJson(t.box)}, {"cap", Tenth(t.capHeight)}};
+      if (t.lines > 1) one["lines"] = t.lines;
+      if (t.covered) one["covered"] = true;
+      j["texts"].push_back(std::move(one));
+    }
   }
   return j;
 }
@@ -135,26 +153,32 @@ nlohmann::json ScreenBoxes::ToJson() const {
 void AddTexts(const std::vector<UiCommand>& ui, const Font& font, engine::Vec2 screen, std::vector<TextBox>& out) {
   if (!font.Loaded()) return;
   std::vector<GlyphQuad> glyphs;
-  for (const UiCommand& c : ui) {
+  for (size_t index = 0; index < ui.size(); ++index) {
+    const UiCommand& c = ui[index];
     if (c.kind != UiCommand::Kind::Text || c.text.empty() || c.color.a <= 0) continue;
-    const TextPlacement at = PlaceText(font, c.text, c.pixelSize, c.rect);
+    const TextPlacement at = PlaceText(font, c.text, c.pixelSize, c.rect, c.fit);
+    // The ink of every line, from the top left: glyph y runs down from the baseline, as the
+    // boxes' y runs down from the top.
     glyphs.clear();
-    font.Layout(c.text, at.height, at.x, 0, glyphs);
+    for (int32_t i = 0; i < at.count; ++i) {
+      const PlacedLine& l = at.lines[static_cast<size_t>(i)];
+      font.Layout(at.Line(c.text, i), at.height, l.x, screen.y - l.baseline, glyphs);
+    }
     if (glyphs.empty()) continue;  // only spaces
-    // Glyph y runs down from the baseline, as the boxes' y runs down from the top.
     float x0 = glyphs.front().x0, x1 = x0, y0 = glyphs.front().y0, y1 = y0;
     for (const GlyphQuad& q : glyphs) {
       x0 = std::min(x0, q.x0), x1 = std::max(x1, q.x1);
       y0 = std::min(y0, q.y0), y1 = std::max(y1, q.y1);
     }
-    const float top = screen.y - at.baseline;
-    out.push_back({c.source ? c.source->Path() : std::string(), c.text, c.english.empty() ? c.text : c.english,
-                   {x0, top + y0, x1 - x0, y1 - y0}, FromBottomLeft(c.rect, screen), font.CapHeight(at.height)});
+    const PixelRect ink{x0, y0, x1 - x0, y1 - y0};
+    out.push_back({c.source ? c.source->Path() : std::string(), c.text, c.english.empty() ? c.text : c.english, ink,
+                   FromBottomLeft(c.rect, screen), font.CapHeight(at.height), at.count,
+                   CoveredAfter(ui, index, ink, screen)});
   }
 }
 
 ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now, const Font* font,
-                         const game::Feedback* feedback, const Strings* strings) {
+                         const game::Feedback* feedback, const Strings* strings, float textScale) {
   ScreenBoxes boxes;
   boxes.screen = screen;
   const engine::Camera* cam = engine::Camera::main.Get();
@@ -169,11 +193,12 @@ ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float 
       const CameraView v = ViewOf(*cam, screen);
       const float uiScale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
       DrawList world;
-      CollectFeel(*feedback, v.projection * v.view, v.viewportSize, uiScale, CashTarget(scene, screen), now, ui, world);
+      CollectFeel(*feedback, v.projection * v.view, v.viewportSize, uiScale, CashTarget(scene, screen), now, ui, world,
+                  Palette::Standard, false, textScale);
     }
-    std::vector<UiCommand> hud = CollectUi(scene, screen, strings);
+    std::vector<UiCommand> hud = CollectUi(scene, screen, strings, textScale);
     ui.insert(ui.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
-    if (feedback) CollectEndNumbers(*feedback, scene, screen, now, ui);
+    if (feedback) CollectEndNumbers(*feedback, scene, screen, now, ui, textScale);
     TranslateTexts(ui, strings);
     AddTexts(ui, *font, screen, boxes.texts);
   }

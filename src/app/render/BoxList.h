@@ -3,6 +3,7 @@
 // rectangle of every drawn unit (its whole model), of every visible UI control and of every line
 // of text with the height of its capitals, in pixels from the top left, as `battle shot --boxes`
 // writes them.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ struct TextBox {
   PixelRect rect;
   PixelRect box;
   float capHeight = 0;
+  int32_t lines = 1;  ///< 2 when it wrapped onto a second line
+  bool covered = false;  ///< under a backdrop drawn after it (a panel or a dimmed screen over it)
 };
 
 struct ScreenBoxes {
@@ -63,9 +66,10 @@ struct ScreenBoxes {
 /// without one); UI controls are the visible buttons and the labels that stand on their own.
 /// With a loaded `font`, the texts too: the scene's labels, and with `feedback` what it draws
 /// (numbers over the battle and on the end screen), drawn in the language of `strings` (as
-/// written without one).
+/// written without one), all at the player's text size `textScale` (TextScaleFor).
 ScreenBoxes CollectBoxes(const engine::Scene& scene, engine::Vec2 screen, float now, const Font* font = nullptr,
-                         const game::Feedback* feedback = nullptr, const Strings* strings = nullptr);
+                         const game::Feedback* feedback = nullptr, const Strings* strings = nullptr,
+                         float textScale = 1);
 
 /// The text commands among `ui` as drawn with `font`, appended to `out`.
 void AddTexts(const std::vector<UiCommand>& ui, const Font& font, engine::Vec2 screen, std::vector<TextBox>& out);

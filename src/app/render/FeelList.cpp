@@ -46,7 +46,9 @@ void Rect(std::vector<UiCommand>& ui, Vec2 min, Vec2 max, Color c, float radius)
   ui.push_back(std::move(cmd));
 }
 
-void Text(std::vector<UiCommand>& ui, Vec2 center, float height, const std::string& text, Color c) {
+// `unit`: the HUD's scale, for the least capitals a text keeps.
+void Text(std::vector<UiCommand>& ui, Vec2 center, float height, const std::string& text, Color c, float unit,
+          float textScale) {
   UiCommand cmd;
   cmd.kind = UiCommand::Kind::Text;
   const float w = height * 0.6f * static_cast<float>(text.size()) + height;
@@ -54,6 +56,7 @@ void Text(std::vector<UiCommand>& ui, Vec2 center, float height, const std::stri
   cmd.color = c;
   cmd.text = text;
   cmd.pixelSize = height;
+  cmd.fit = {kLeastCapReference * unit, textScale};
   ui.push_back(std::move(cmd));
 }
 
@@ -117,7 +120,7 @@ std::string Clock(double seconds) {
 }  // namespace
 
 void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scene, Vec2 screen, float now,
-                       std::vector<UiCommand>& ui) {
+                       std::vector<UiCommand>& ui, float textScale) {
   (void)scene;
   const game::UIManager* manager = game::UIManager::instance.Get();
   if (!manager) return;
@@ -154,7 +157,9 @@ void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scen
                                "Cash earned  +" + std::to_string(t.CashCounted(now)),
                                "Time  " + Clock(t.Seconds(now))};
   const float scale = UiUnit(scene, screen);
-  const float line = std::min(gap * fill / 4.5f, 84.0f * std::max(scale, 0.3f));
+  const float most = gap * fill / 4.5f, authored = 84.0f * std::max(scale, 0.3f);
+  const float line = std::min(most, authored * textScale);
+  const float wanted = std::min(most, authored) * 0.62f * textScale;
   const float width = std::min(panelRect->Size().x * 0.8f, line * 11.0f);
   const float cx = panelRect->Center().x;
   const float cy = (top + bottom) * 0.5f;
@@ -167,7 +172,9 @@ void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scen
     cmd.rect = {{cx - width * 0.47f, y - line * 0.45f}, {cx + width * 0.47f, y + line * 0.45f}};
     cmd.color = i == 2 ? Color{1, 0.86f, 0.3f, 1} : Color{1, 1, 1, 1};
     cmd.text = lines[i];
-    cmd.pixelSize = line * 0.62f;
+    // At a larger text size a line fills more of its band where the room cannot grow any more.
+    cmd.pixelSize = std::min(wanted, line * 0.84f);
+    cmd.fit = {kLeastCapReference * scale, textScale};
     ui.push_back(std::move(cmd));
   }
 }
@@ -192,7 +199,7 @@ bool Apart(const engine::ScreenRect& a, const engine::ScreenRect& b) {
 // kill, each jumping up from its unit and fading. Older numbers keep their place; a younger one
 // that would cover one moves up until it clears every number placed before it.
 void CollectDamageNumbers(const game::Feedback& feedback, const glm::mat4& vp, Vec2 screen, float k, float now,
-                          const SideColours& sides, std::vector<UiCommand>& ui) {
+                          const SideColours& sides, float textScale, std::vector<UiCommand>& ui) {
   std::vector<engine::ScreenRect> placed;
   for (const game::Burst& b : feedback.Bursts()) {
     if (b.kind != game::Burst::Kind::Damage) continue;
@@ -202,9 +209,9 @@ void CollectDamageNumbers(const game::Feedback& feedback, const glm::mat4& vp, V
     Vec2 at;
     if (!ToScreen(vp, b.world + Vec3(0, 2.6f, 0), screen, at)) continue;
     at += Vec2((Rand(b.seed, 7) - 0.5f) * 40.0f * k, (30.0f + 90.0f * (1.0f - (1.0f - t) * (1.0f - t))) * k);
-    const float height = (36.0f + 10.0f * (1.0f - t)) * k * (b.killing ? 1.45f : 1.0f);
+    const float height = (36.0f + 10.0f * (1.0f - t)) * k * (b.killing ? 1.45f : 1.0f) * textScale;
     const std::string text = "-" + std::to_string(b.amount);
-    Text(ui, at, height, text, {});
+    Text(ui, at, height, text, {}, k, textScale);
     UiCommand cmd = std::move(ui.back());
     ui.pop_back();
     for (size_t tries = 0; tries <= placed.size(); ++tries) {
@@ -230,7 +237,8 @@ void CollectDamageNumbers(const game::Feedback& feedback, const glm::mat4& vp, V
 }  // namespace
 
 void CollectFeel(const game::Feedback& feedback, const glm::mat4& vp, Vec2 screen, float uiScale, Vec2 cashTarget,
-                 float now, std::vector<UiCommand>& ui, DrawList& world, Palette palette, bool reduceMotion) {
+                 float now, std::vector<UiCommand>& ui, DrawList& world, Palette palette, bool reduceMotion,
+                 float textScale) {
   const float k = std::max(uiScale, 0.2f);
   const SideColours& sides = SideColoursOf(palette);
   // Health bars over every hurt unit, in its side's colour, on a dark track.
@@ -262,7 +270,8 @@ void CollectFeel(const game::Feedback& feedback, const glm::mat4& vp, Vec2 scree
         if (!ToScreen(vp, b.world + Vec3(0, 2.0f, 0), screen, from)) from = cashTarget;
         const float ease = t * t * (3 - 2 * t);
         const Vec2 at = glm::mix(from + Vec2(0, 40.0f * k), cashTarget, ease);
-        Text(ui, at, (52.0f - 16.0f * t) * k, "+" + std::to_string(b.amount), {1.0f, 0.86f, 0.2f, 1.0f - 0.5f * t * t});
+        Text(ui, at, (52.0f - 16.0f * t) * k * textScale, "+" + std::to_string(b.amount),
+             {1.0f, 0.86f, 0.2f, 1.0f - 0.5f * t * t}, k, textScale);
         break;
       }
       case game::Burst::Kind::Death: {
@@ -283,7 +292,7 @@ void CollectFeel(const game::Feedback& feedback, const glm::mat4& vp, Vec2 scree
       }
     }
   }
-  if (!reduceMotion) CollectDamageNumbers(feedback, vp, screen, k, now, sides, ui);
+  if (!reduceMotion) CollectDamageNumbers(feedback, vp, screen, k, now, sides, textScale, ui);
 }
 
 }  // namespace app::render

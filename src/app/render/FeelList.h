@@ -25,16 +25,17 @@ namespace app::render {
 /// fly to (the cash label's centre, pixels). Bars and damage numbers take the side colours of
 /// `palette`, matching the units' own. With `reduceMotion` nothing flies and nothing flashes: no
 /// damage numbers, no "+10", bars keep their colour when hit, and the puffs keep a quarter of
-/// their particles.
+/// their particles. The numbers are drawn `textScale` times their size (the player's text size).
 void CollectFeel(const game::Feedback& feedback, const glm::mat4& viewProjection, engine::Vec2 screen, float uiScale,
                  engine::Vec2 cashTarget, float now, std::vector<UiCommand>& ui, DrawList& world,
-                 Palette palette = Palette::Standard, bool reduceMotion = false);
+                 Palette palette = Palette::Standard, bool reduceMotion = false, float textScale = 1);
 
 /// The numbers of the attempt on the end screen that shows (enemies defeated, troops lost, cash
 /// earned, time), between its title and its first button so they never cover a control; none
-/// while the shop is open above it. The cash earned counts up from 0 as the screen shows.
+/// while the shop is open above it. The cash earned counts up from 0 as the screen shows. At a
+/// larger text size (`textScale`) the lines grow as far as the room between title and button allows.
 void CollectEndNumbers(const game::Feedback& feedback, const engine::Scene& scene, engine::Vec2 screen, float now,
-                       std::vector<UiCommand>& ui);
+                       std::vector<UiCommand>& ui, float textScale = 1);
 
 /// Where the cash label is on this screen (its centre), else the top right corner.
 engine::Vec2 CashTarget(const engine::Scene& scene, engine::Vec2 screen);

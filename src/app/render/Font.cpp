@@ -265,18 +265,6 @@ std::vector<char32_t> Font::Missing(std::string_view text) const {
   return missing;
 }
 
-TextPlacement PlaceText(const Font& font, std::string_view text, float pixelSize, const engine::ScreenRect& box) {
-  TextPlacement p;
-  p.height = pixelSize;
-  const float width = font.Measure(text, p.height);
-  const float room = box.Size().x * 0.96f;
-  if (width > room && room > 1) p.height *= room / width;  // long labels shrink to fit their box
-  p.width = font.Measure(text, p.height);
-  p.x = box.Center().x - p.width * 0.5f;
-  p.baseline = box.Center().y - (font.Ascent(p.height) - font.Descent(p.height)) * 0.5f;
-  return p;
-}
-
 namespace {
 
 bool Exists(const std::string& path) {

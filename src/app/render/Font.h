@@ -86,16 +86,6 @@ class Font {
   float ascent_ = 0, descent_ = 0, cap_ = 0;
 };
 
-/// Where a line goes in its box (screen pixels, origin bottom left): centred both ways, shrunk
-/// so that it fits 96 % of the box's width.
-struct TextPlacement {
-  float height = 0;    ///< the line's pixel height once fitted
-  float x = 0;         ///< where its pen starts
-  float baseline = 0;  ///< y of its baseline
-  float width = 0;
-};
-TextPlacement PlaceText(const Font& font, std::string_view text, float pixelSize, const engine::ScreenRect& box);
-
 /// The first of the usual places of the bundled DejaVu font that exists ("" when none does).
 std::string FindFont();
 

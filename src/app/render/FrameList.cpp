@@ -6,6 +6,7 @@
 
 #include "app/render/FeelList.h"
 #include "app/render/TeachList.h"
+#include "app/render/TextFit.h"
 #include "app/render/Translate.h"
 #include "feel/Feedback.h"
 #include "platform/Camera.h"
@@ -15,8 +16,8 @@
 
 namespace app::render {
 
-void AddNotice(std::vector<UiCommand>& commands, const std::string& words, engine::Vec2 screen) {
-  const float band = std::max(24.0f, screen.y * 0.045f);
+void AddNotice(std::vector<UiCommand>& commands, const std::string& words, engine::Vec2 screen, float textScale) {
+  const float band = std::max(24.0f, screen.y * 0.045f) * textScale;
   // Just under the top row of the HUD (pause, speed, level, cash), so it covers none of them.
   const float top = screen.y * (1.0f - 0.085f);
   UiCommand back;
@@ -58,6 +59,7 @@ void CollectFrame(engine::Engine& engine, engine::Vec2 screen, const game::Feedb
   // The player's palette, read every frame so a toggle shows at once; the store is only read.
   const Palette palette = PaletteFor(engine.Prefs());
   const bool still = ReduceMotionFor(engine.Prefs());
+  const float textScale = TextScaleFor(engine.Prefs());
   const float unit = UiUnit(scene, out.screen);
   if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy()) {
     FlashOf flash;
@@ -68,14 +70,14 @@ void CollectFrame(engine::Engine& engine, engine::Vec2 screen, const game::Feedb
     out.skyFrom = SkyFrom(out.view);
     if (feedback)
       CollectFeel(*feedback, out.view.projection * out.view.view, out.view.viewportSize, unit, CashTarget(scene, out.screen),
-                  now, out.ui, out.list, palette, still);
+                  now, out.ui, out.list, palette, still, textScale);
   }
   CollectWallsPulse(unit, out.ui);
   const Strings* strings = StringsFor(engine);  // read every frame, so a new choice shows at once
-  std::vector<UiCommand> hud = CollectUi(scene, out.screen, strings);
+  std::vector<UiCommand> hud = CollectUi(scene, out.screen, strings, textScale);
   out.ui.insert(out.ui.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
-  if (feedback) CollectEndNumbers(*feedback, scene, out.screen, now, out.ui);
-  if (!notice.empty()) AddNotice(out.ui, notice, out.screen);
+  if (feedback) CollectEndNumbers(*feedback, scene, out.screen, now, out.ui, textScale);
+  if (!notice.empty()) AddNotice(out.ui, notice, out.screen, textScale);
   TranslateTexts(out.ui, strings);  // what the feedback, the end screen and the notice wrote
   for (size_t i = 0; i < out.ui.size(); ++i) {
     const UiCommand& c = out.ui[i];

@@ -57,7 +57,8 @@ void CollectFrame(engine::Engine& engine, engine::Vec2 screen, const game::Feedb
 /// it, -1 when it looks up past it.
 float SkyFrom(const CameraView& view);
 
-/// The notice band: a dark red strip across the screen just under the HUD's top row, one line of text.
-void AddNotice(std::vector<UiCommand>& commands, const std::string& words, engine::Vec2 screen);
+/// The notice band: a dark red strip across the screen just under the HUD's top row, one line of
+/// text; `textScale` times as tall at a larger text size.
+void AddNotice(std::vector<UiCommand>& commands, const std::string& words, engine::Vec2 screen, float textScale = 1);
 
 }  // namespace app::render

@@ -15,6 +15,7 @@
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/Shaders.h"
+#include "app/render/TextFit.h"
 
 namespace app::render {
 namespace {
@@ -400,9 +401,9 @@ struct GlRenderer::Impl {
     glDisable(GL_DEPTH_TEST);
   }
 
-  void AddTextQuads(const UiCommand& c, float height, float x, float baseline, engine::Color color) {
+  void AddTextQuads(std::string_view line, float height, float x, float baseline, engine::Color color) {
     glyphs.clear();
-    font.Layout(c.text, height, x, 0, glyphs);
+    font.Layout(line, height, x, 0, glyphs);
     for (const GlyphQuad& q : glyphs) {
       // Glyph y runs down from the baseline; the screen's runs up.
       const float y0 = baseline - q.y0, y1 = baseline - q.y1;
@@ -416,12 +417,15 @@ struct GlRenderer::Impl {
 
   void AddText(const UiCommand& c) {
     if (!font.Loaded()) return;
-    const TextPlacement at = PlaceText(font, c.text, c.pixelSize, c.rect);
-    const float height = at.height, x = at.x, baseline = at.baseline;
+    const TextPlacement at = PlaceText(font, c.text, c.pixelSize, c.rect, c.fit);
+    const float height = at.height;
     // A soft drop shadow keeps light labels readable over the bright battlefield.
     const float off = std::max(1.0f, height * 0.06f);
-    AddTextQuads(c, height, x + off * 0.6f, baseline - off, {0, 0, 0, 0.55f * c.color.a});
-    AddTextQuads(c, height, x, baseline, c.color);
+    for (int32_t i = 0; i < at.count; ++i) {
+      const PlacedLine& l = at.lines[static_cast<size_t>(i)];
+      AddTextQuads(at.Line(c.text, i), height, l.x + off * 0.6f, l.baseline - off, {0, 0, 0, 0.55f * c.color.a});
+      AddTextQuads(at.Line(c.text, i), height, l.x, l.baseline, c.color);
+    }
   }
 
   // A unit drawn from its own looks in a rectangle of the UI (a card's picture): lit like the

@@ -47,6 +47,7 @@ struct UiCollector {
   float factor = 1;
   std::vector<UiCommand>& out;
   const Strings* strings = nullptr;
+  float textScale = 1;
 
   void Rect(ScreenRect r, Color c, float radius, Icon icon = Icon::None) {
     UiCommand cmd;
@@ -163,7 +164,8 @@ struct UiCollector {
             cmd.english = text->text;
             cmd.text = strings->Translate(text->text);
           }
-          cmd.pixelSize = std::max(text->fontSize, 1.0f) * factor * HeightScale(g);
+          cmd.pixelSize = std::max(text->fontSize, 1.0f) * factor * HeightScale(g) * textScale;
+          cmd.fit = {kLeastCapReference * factor, textScale};
           cmd.source = &g;
           out.push_back(std::move(cmd));
         }
@@ -215,7 +217,8 @@ float UiUnit(const engine::Scene& scene, engine::Vec2 screen) {
   return std::min(screen.x / reference.x, screen.y / reference.y);
 }
 
-std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, const Strings* strings) {
+std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, const Strings* strings,
+                                 float textScale) {
   std::vector<const engine::GameObject*> canvases;
   for (const auto& root : scene.Roots()) FindCanvases(*root, canvases);
   std::stable_sort(canvases.begin(), canvases.end(), [](const engine::GameObject* a, const engine::GameObject* b) {
@@ -223,7 +226,7 @@ std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen
   });
   std::vector<UiCommand> out;
   for (const engine::GameObject* canvas : canvases) {
-    UiCollector c{screen, canvas->GetComponent<engine::Canvas>()->ScaleFactor(screen), out, strings};
+    UiCollector c{screen, canvas->GetComponent<engine::Canvas>()->ScaleFactor(screen), out, strings, textScale};
     for (size_t i = 0; i < canvas->ChildCount(); ++i)
       if (const engine::GameObject* child = canvas->Child(i)) c.Visit(*child);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/render/TextFit.h"
 #include "platform/Math.h"
 #include "platform/RectTransform.h"
 
@@ -35,6 +36,7 @@ struct UiCommand {
   /// Text: the English it was written in, when `text` is drawn in another language (else empty).
   std::string english;
   float pixelSize = 0;  ///< text height, pixels
+  FitRules fit;         ///< Text: how far it may give way to fit its rectangle
   /// Model: what is drawn, read while this frame's commands are drawn, and the view's turn and
   /// tilt in degrees.
   const engine::GameObject* model = nullptr;
@@ -51,7 +53,9 @@ float UiUnit(const engine::Scene& scene, engine::Vec2 screen);
 class Strings;
 
 /// Collects the UI of every active canvas of the scene for a screen of this size, its texts drawn
-/// in the language of `strings` (as written without one).
-std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, const Strings* strings = nullptr);
+/// in the language of `strings` (as written without one) and `textScale` times their authored size
+/// (the player's text size, TextScaleFor), never shrinking below the capitals the HUD allows.
+std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, const Strings* strings = nullptr,
+                                 float textScale = 1);
 
 }  // namespace app::render

@@ -273,7 +273,7 @@ const Moment kMoments[] = {
        bool all = s.Press("HomeSettingsButton");
        for (const char* row : {"SoundToggle", "VolumeUpButton", "MusicToggle", "VibrationToggle", "ColourBlindToggle",
                                "ShowFpsToggle", "SpeedToggle", "HintsToggle", "ScreenShakeToggle", "ReduceMotionToggle",
-                               "LeftHandedToggle"})
+                               "LeftHandedToggle", "TextSizeToggle"})
          all = all && s.Press(row);
        return all;
      }},
