@@ -9,6 +9,7 @@
 #include "platform/Canvas.h"
 #include "platform/Engine.h"
 #include "platform/RectTransform.h"
+#include "platform/Trig.h"
 
 namespace game {
 
@@ -67,7 +68,7 @@ void Onboarding::Update() {
   engine::GameObject* h = hand.Get();
   auto* rect = h ? h->GetComponent<engine::RectTransform>() : nullptr;
   if (!rect) return;
-  const float lift = bob * static_cast<float>(std::sin(eng.Time() * 2 * 3.14159265358979 * 1.2));
+  const float lift = bob * static_cast<float>(engine::SinD(eng.Time() * 2 * 3.14159265358979 * 1.2));
   rect->anchoredPosition = (chosen ? fieldPoint : ButtonsPoint(*h)) + engine::Vec2(0, lift);
 }
 

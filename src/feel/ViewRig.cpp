@@ -16,6 +16,7 @@
 #include "platform/Look.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
+#include "platform/Trig.h"
 
 namespace game {
 namespace {
@@ -161,7 +162,7 @@ Framing FrameFight(Quat rotation, const Lens& lens, Vec3 fight, const std::optio
     for (int z = 0; z < kZooms; ++z) {
       const float zoom = 1.0f - 0.08f * static_cast<float>(z);
       const float fov = std::clamp(lens.fieldOfView * zoom, 1.0f, 170.0f);
-      const Projector view{glm::inverse(turned), std::tan(glm::radians(fov) * 0.5f), std::max(lens.aspect, 0.1f)};
+      const Projector view{glm::inverse(turned), engine::Tan(glm::radians(fov) * 0.5f), std::max(lens.aspect, 0.1f)};
       for (int r = 0; r < kRows; ++r) {
         // (The unit's box stands a little above the point it is framed by: a hair inside the top.)
         const float row = middle + (goals.fightTop + 0.005f - middle) * static_cast<float>(r) / (kRows - 1);
@@ -362,12 +363,12 @@ void ViewRig::Late(float dt) {
   // it its middle steps about by metres, and the view (its pitch above all) should not.
   if (!fight_) framed_.reset();
   else if (!framed_) framed_ = fight_;
-  else *framed_ += (*fight_ - *framed_) * (1.0f - std::exp(-std::max(dt, 0.0f) / kFightEasing));
+  else *framed_ += (*fight_ - *framed_) * (1.0f - engine::Exp(-std::max(dt, 0.0f) / kFightEasing));
 
   const Quat base = camera->Owner().Rotation();
   const Vec3 basePosition = camera->Owner().Position();
   const float fov = std::clamp(camera->fieldOfView, 1.0f, 170.0f);
-  const float tanHalf = std::tan(glm::radians(fov) * 0.5f);
+  const float tanHalf = engine::Tan(glm::radians(fov) * 0.5f);
   // The scene camera's own view as the rig describes a view: an aim straight ahead of it.
   constexpr float kRestDistance = 25;
   const Vec3 restAim = basePosition + base * Vec3(0, 0, kRestDistance);
@@ -375,10 +376,10 @@ void ViewRig::Late(float dt) {
     if (!fight_) return;  // the scene camera's view, untouched
     moving_ = true;
     aim_ = restAim;
-    logSize_ = std::log(kRestDistance * tanHalf);
+    logSize_ = engine::Ln(kRestDistance * tanHalf);
   }
   Vec3 wantAim = restAim;
-  float wantLogSize = std::log(kRestDistance * tanHalf);
+  float wantLogSize = engine::Ln(kRestDistance * tanHalf);
   float wantPitch = 0;
   float wantZoom = 1;
   if (fight_) {
@@ -399,11 +400,11 @@ void ViewRig::Late(float dt) {
       wantAim = framing.aim;
       wantZoom = framing.zoom;
       wantPitch = framing.pitch;
-      wantLogSize = std::log(framing.distance * std::tan(glm::radians(fov * framing.zoom) * 0.5f));
+      wantLogSize = engine::Ln(framing.distance * engine::Tan(glm::radians(fov * framing.zoom) * 0.5f));
     }
   }
   const float step = std::max(dt, 0.0f);
-  const float size = std::exp(logSize_);
+  const float size = engine::Exp(logSize_);
   Ease(aim_, aimSpeed_, wantAim, 2.0f, kMaxPan * 2.0f * size, kMaxPanAcceleration * 2.0f * size, step);
   Ease(logSize_, logSizeSpeed_, wantLogSize, 2.0f, kMaxScaleRate, kMaxScaleRate * 2.0f, step);
   Ease(pitch_, pitchSpeed_, wantPitch, 3.0f, kMaxTurnSpeed, kMaxTurnAcceleration, step);
@@ -412,7 +413,7 @@ void ViewRig::Late(float dt) {
 
   const Quat turn = engine::FromEuler({pitch_, 0, 0});
   const Quat drawn = base * turn;
-  const float distance = std::exp(logSize_) / std::tan(glm::radians(fov * zoom_) * 0.5f);
+  const float distance = engine::Exp(logSize_) / engine::Tan(glm::radians(fov * zoom_) * 0.5f);
   const Vec3 eye = aim_ - drawn * Vec3(0, 0, distance);
   Vec3 shake{0, 0, 0};
   shakeNow_ = 0;
@@ -422,7 +423,7 @@ void ViewRig::Late(float dt) {
     const float fade = 1.0f - static_cast<float>(age / shakeSeconds_);
     const float a = shakeAmplitude_ * fade * fade;
     const float t = static_cast<float>(age);
-    shake = drawn * Vec3(a * std::sin(t * 2.0f * 3.14159265f * 21.0f), 0.8f * a * std::sin(t * 2.0f * 3.14159265f * 27.0f + 1.3f), 0);
+    shake = drawn * Vec3(a * engine::Sin(t * 2.0f * 3.14159265f * 21.0f), 0.8f * a * engine::Sin(t * 2.0f * 3.14159265f * 27.0f + 1.3f), 0);
     shakeNow_ = glm::length(shake);
   }
   camera->viewOffset.shift = eye + shake - basePosition;

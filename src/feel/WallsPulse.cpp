@@ -6,6 +6,7 @@
 #include "feel/Settings.h"
 #include "flow/LevelManager.h"
 #include "platform/Engine.h"
+#include "platform/Trig.h"
 
 namespace game {
 
@@ -47,7 +48,7 @@ void WallsPulse::OnButtonPress(const engine::ButtonPressEvent& e) {
 float WallsPulse::PulseAt(double seconds, float period) {
   if (!(period > 0)) return 1;
   const double phase = std::fmod(std::max(seconds, 0.0), static_cast<double>(period)) / period;
-  const double wave = 0.5 - 0.5 * std::cos(phase * 2 * 3.14159265358979);
+  const double wave = 0.5 - 0.5 * engine::CosD(phase * 2 * 3.14159265358979);
   return static_cast<float>(0.25 + 0.75 * wave);
 }
 

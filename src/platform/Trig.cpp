@@ -104,6 +104,47 @@ float Acos(float x) {
   return static_cast<float>(Atan2D(std::sqrt((1 - d) * (1 + d)), d));
 }
 
+namespace {
+constexpr double kLn2 = 0.693147180559945309417;
+}  // namespace
+
+double ExpD(double x) {
+  if (std::isnan(x)) return x;
+  if (x > 88.8) return std::numeric_limits<double>::infinity();
+  if (x < -104) return 0;
+  // x = k ln 2 + r with |r| <= ln 2 / 2; e^r by its Taylor series (the first dropped term is below
+  // 1e-17), then scaled by 2^k, which is exact.
+  const double k = std::nearbyint(x / kLn2);
+  const double r = x - k * kLn2;
+  double term = 1, sum = 1;
+  for (int i = 1; i <= 16; ++i) {
+    term *= r / i;
+    sum += term;
+  }
+  return std::ldexp(sum, static_cast<int>(k));
+}
+
+double LnD(double x) {
+  if (std::isnan(x) || x < 0) return std::numeric_limits<double>::quiet_NaN();
+  if (x == 0) return -std::numeric_limits<double>::infinity();
+  if (std::isinf(x)) return x;
+  // x = m 2^e with m in [sqrt(1/2), sqrt(2)) (frexp is exact); log m = 2 atanh(s), s = (m - 1) /
+  // (m + 1), |s| < 0.172, whose odd series drops below 1e-17 within twelve terms.
+  int e = 0;
+  double m = std::frexp(x, &e);
+  if (m < 0.70710678118654752440) {
+    m *= 2;
+    --e;
+  }
+  const double s = (m - 1) / (m + 1), s2 = s * s;
+  double power = s, sum = 0;
+  for (int i = 1; i <= 25; i += 2) {
+    sum += power / i;
+    power *= s2;
+  }
+  return 2 * sum + e * kLn2;
+}
+
 Quat AngleAxis(float radians, Vec3 axis) {
   const float half = radians * 0.5f;
   const float s = Sin(half);

@@ -22,6 +22,14 @@ inline float Atan2(float y, float x) { return static_cast<float>(Atan2D(y, x)); 
 float Asin(float x);
 float Acos(float x);
 
+/// e^x and the natural logarithm, the same bits everywhere, as the trigonometry above.
+/// [Limit: Exp of x above 88 is infinity, below -103 zero; Log of 0 is -infinity, of a negative
+/// or NaN, NaN]
+double ExpD(double x);
+double LnD(double x);
+inline float Exp(float x) { return static_cast<float>(ExpD(x)); }
+inline float Ln(float x) { return static_cast<float>(LnD(x)); }
+
 /// The rotation by `radians` about the unit `axis` (as glm::angleAxis).
 Quat AngleAxis(float radians, Vec3 axis);
 /// Spherical interpolation along the shorter arc (as glm::slerp of two quaternions).

@@ -26,6 +26,21 @@ TEST(Trig, AgreesWithTheLibraryToAnUlpOverTheAnglesOfABattle) {
   EXPECT_LE(worst, 1.0f);
 }
 
+TEST(Trig, ExpAndLogAgreeWithTheLibraryToAnUlpAndInvertEachOther) {
+  float worst = 0;
+  for (float x = -80.0f; x <= 80.0f; x += 0.0731f) worst = std::max(worst, Ulps(engine::Exp(x), std::exp(x)));
+  for (float v = 1e-30f; v < 1e30f; v *= 1.37f) worst = std::max(worst, Ulps(engine::Ln(v), std::log(v)));
+  for (float v = 0.5f; v < 2.0f; v += 0.0007f) worst = std::max(worst, Ulps(engine::Ln(v), std::log(v)));
+  EXPECT_LE(worst, 1.0f);
+  EXPECT_EQ(engine::Exp(0.0f), 1.0f);
+  EXPECT_EQ(engine::Ln(1.0f), 0.0f);
+  EXPECT_EQ(engine::Exp(200.0f), INFINITY);
+  EXPECT_EQ(engine::Exp(-200.0f), 0.0f);
+  EXPECT_EQ(engine::Ln(0.0f), -INFINITY);
+  EXPECT_TRUE(std::isnan(engine::Ln(-1.0f)));
+  EXPECT_TRUE(std::isnan(engine::Exp(NAN)));
+}
+
 TEST(Trig, EdgesAndSpecialValues) {
   EXPECT_EQ(engine::Sin(0.0f), 0.0f);
   EXPECT_EQ(engine::Cos(0.0f), 1.0f);
