@@ -190,15 +190,9 @@ uint64_t AnimationSystem::NextId() {
   return ++next;
 }
 
-void AnimationSystem::Register(Animator& a) {
-  Ref<Animator> r(&a);
-  if (std::find(animators_.begin(), animators_.end(), r) == animators_.end()) animators_.push_back(r);
-}
+void AnimationSystem::Register(Animator& a) { animators_.Add(a); }
 
-void AnimationSystem::Unregister(Animator& a) {
-  const ObjectId id = a.Id();
-  std::erase_if(animators_, [&](const Ref<Animator>& r) { return r.Id() == id; });
-}
+void AnimationSystem::Unregister(Animator& a) { animators_.Remove(a); }
 
 void AnimationSystem::Restart(Animator& a, const AnimControllerDef& def) {
   a.currentStates.clear();
@@ -211,9 +205,9 @@ void AnimationSystem::Restart(Animator& a, const AnimControllerDef& def) {
 }
 
 void AnimationSystem::Step(const Scene& /*scene*/, float dt) {
-  std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
+  animators_.Compact();
   // A copy: clip events may create or destroy animated objects.
-  const std::vector<Ref<Animator>> list = animators_;
+  const std::vector<Ref<Animator>> list = animators_.Entries();
   // The animators lie all over memory, and a crowd's pass waits on them one by one: start the
   // loads ahead, in the order the pass needs them (the slot, then the animator, then what it
   // points at). Only loads are started; nothing is read early that the pass may change.

@@ -188,7 +188,7 @@ class AnimationSystem {
   void Step(const Scene& scene, float dt);
   void Register(Animator& a);
   void Unregister(Animator& a);
-  void Clear() { animators_.clear(); }
+  void Clear() { animators_.Clear(); }
   /// The controller asset by name, read once from <assets>/animators/<name>.json; nullptr (and one
   /// error in the log) when it is missing or bad.
   const AnimControllerDef* Controller(const std::string& name);
@@ -197,7 +197,7 @@ class AnimationSystem {
 
  private:
   void Restart(Animator& a, const AnimControllerDef& def);
-  std::vector<Ref<Animator>> animators_;
+  Registrations<Animator> animators_;
   std::filesystem::path assetsFolder_ = "assets";
   // Entries are never removed while the system lives, so a found controller stays where it is.
   std::map<std::string, std::unique_ptr<AnimControllerDef>, std::less<>> cache_;  // null: failed

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-GameObject::GameObject(std::string n, Scene* scene) : name(std::move(n)), scene_(scene) {}
+GameObject::GameObject(std::string n, Scene* scene) : scene_(scene), name(std::move(n)) {}
 
 SceneHost* GameObject::Host() const { return scene_ ? scene_->Host() : SceneHost::Running(); }
 

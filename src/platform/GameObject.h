@@ -23,9 +23,8 @@ class GameObject final : public Object {
   GameObject(std::string name, Scene* scene);
   ~GameObject() override;
 
-  std::string name;
-  std::string tag = "Untagged";
-  int layer = 0;  ///< Index into the named layers of the physics. [0, 31]
+  // (name, tag and layer are declared at the end: what every frame reads of every object, its
+  // place in the hierarchy, its transform and its flags, comes first, in as few cache lines.)
 
   Scene* OwnerScene() const { return scene_; }
   /// Who runs the object's scene (see Scene::Host); nullptr when no engine is alive.
@@ -94,6 +93,12 @@ class GameObject final : public Object {
   static uint64_t PositionEpoch() { return positionEpoch_; }
   /// Declares that a cache reads this object's world position (sticky: never undone).
   void WatchPosition() const;
+  /// Starts loading what reading and writing the transform reads of this object (a hint; it
+  /// reads nothing early).
+  void PrefetchTransform() const {
+    __builtin_prefetch(&parent_);
+    __builtin_prefetch(&worldScale_);
+  }
 
   // Components.
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -155,17 +160,7 @@ class GameObject final : public Object {
   template <class T>
   void CollectTyped(std::vector<T*>& out, bool includeInactive) const;
 
-  Scene* scene_;
   GameObject* parent_ = nullptr;  // the parent owns this object and outlives it
-  std::vector<std::unique_ptr<GameObject>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
-  Vec3 localPosition_{0, 0, 0};
-  Quat localRotation_ = Identity();
-  Vec3 localScale_{1, 1, 1};
-  // World values, valid while worldDirty_ is false.
-  mutable Vec3 worldPosition_{0, 0, 0};
-  mutable Quat worldRotation_ = Identity();
-  mutable Vec3 worldScale_{1, 1, 1};
   mutable bool worldDirty_ = true;
   bool activeSelf_ = true;
   friend class Component;  // PrefetchOwner
@@ -173,6 +168,21 @@ class GameObject final : public Object {
   bool isTemplate_ = false;
   bool destroyPending_ = false;
   mutable uint8_t watch_ = 0;  // kWatchSelf: a cache reads my position; kWatchBelow: a descendant's
+  Vec3 localPosition_{0, 0, 0};
+  Quat localRotation_ = Identity();
+  Vec3 localScale_{1, 1, 1};
+  // World values, valid while worldDirty_ is false.
+  mutable Vec3 worldPosition_{0, 0, 0};
+  mutable Quat worldRotation_ = Identity();
+  mutable Vec3 worldScale_{1, 1, 1};
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  Scene* scene_;
+
+ public:
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;  ///< Index into the named layers of the physics. [0, 31]
 };
 
 inline bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }

@@ -253,15 +253,9 @@ std::optional<float> CapsuleCollider::Raycast(Vec3 o, Vec3 d, float maxDistance)
 
 // ---- the physics world ------------------------------------------------------------------------
 
-void Physics::Register(Collider& c) {
-  Ref<Collider> r(&c);
-  if (std::find(colliders_.begin(), colliders_.end(), r) == colliders_.end()) colliders_.push_back(r);
-}
+void Physics::Register(Collider& c) { colliders_.Add(c); }
 
-void Physics::Unregister(Collider& c) {
-  const ObjectId id = c.Id();
-  std::erase_if(colliders_, [&](const Ref<Collider>& r) { return r.Id() == id; });
-}
+void Physics::Unregister(Collider& c) { colliders_.Remove(c); }
 
 namespace {
 bool Usable(const Collider* c) { return c && c->IsActiveAndEnabled() && !c->Owner().IsDestroyPending(); }
@@ -316,18 +310,12 @@ void Rigidbody::OnDisable() {
   if (SceneHost* h = Owner().Host()) h->GetPhysics().Unregister(*this);
 }
 
-void Physics::Register(Rigidbody& b) {
-  Ref<Rigidbody> r(&b);
-  if (std::find(bodies_.begin(), bodies_.end(), r) == bodies_.end()) bodies_.push_back(r);
-}
+void Physics::Register(Rigidbody& b) { bodies_.Add(b); }
 
-void Physics::Unregister(Rigidbody& b) {
-  const ObjectId id = b.Id();
-  std::erase_if(bodies_, [&](const Ref<Rigidbody>& r) { return r.Id() == id; });
-}
+void Physics::Unregister(Rigidbody& b) { bodies_.Remove(b); }
 
 void Physics::Integrate(float dt) {
-  std::erase_if(bodies_, [](const Ref<Rigidbody>& r) { return !r; });
+  bodies_.Compact();
   for (const auto& r : bodies_) {
     Rigidbody* b = r.Get();
     if (!b || !b->IsActiveAndEnabled() || b->Owner().IsDestroyPending()) continue;
@@ -443,7 +431,7 @@ void Physics::ScratchDeleter::operator()(Scratch* s) const { delete s; }
 std::span<const TriggerContact> Physics::Step(const Scene& /*scene*/, float dt) {
   Integrate(dt);
   contacts_.clear();
-  std::erase_if(colliders_, [](const Ref<Collider>& r) { return !r; });
+  colliders_.Compact();
   if (!scratch_) scratch_.reset(new Scratch);
   using Item = Scratch::Item;
   using Key = Scratch::Key;
