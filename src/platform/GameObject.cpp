@@ -118,6 +118,7 @@ void GameObject::ComposeFromParent() const {
     worldPosition_ = p.worldPosition_ + p.worldRotation_ * (p.worldScale_ * localPosition_);
     worldRotation_ = p.worldRotation_ * localRotation_;
     worldScale_ = p.worldScale_ * localScale_;
+    p.childrenDirty_ = false;
   }
   worldDirty_ = false;
 }

@@ -141,11 +141,15 @@ class GameObject final : public Object {
     MarkWorldDirty();
   }
   // A dirty object has only dirty objects under it (one becomes clean only after its parent), so
-  // marking stops where it finds one already marked.
+  // marking stops where it finds one already marked. An object also knows when all its children
+  // are marked already (none was read since it marked them), and then marks only itself: a unit
+  // moved and turned several times a frame touches none of the objects under it.
   void MarkWorldDirty() {
     if (worldDirty_) return;
     worldDirty_ = true;
+    if (childrenDirty_) return;
     for (const auto& child : children_) child->MarkWorldDirty();
+    childrenDirty_ = true;
   }
   static constexpr uint8_t kWatchSelf = 1, kWatchBelow = 2;
   /// Brings the cached world values of this object (and of its dirty ancestors) up to date.
@@ -162,6 +166,7 @@ class GameObject final : public Object {
 
   GameObject* parent_ = nullptr;  // the parent owns this object and outlives it
   mutable bool worldDirty_ = true;
+  mutable bool childrenDirty_ = true;  // every child's worldDirty_ is set (a child made clean clears it)
   bool activeSelf_ = true;
   friend class Component;  // PrefetchOwner
   bool activeInHierarchy_ = true;  // activeSelf_ of it and every ancestor, and not a template
