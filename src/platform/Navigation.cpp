@@ -426,6 +426,11 @@ void NavigationSystem::Separate() {
     Vec3 d = pos[j] - pos[i];
     d.y = 0;
     const float r = radius[i] + radius[j];
+    // Most neighbours in the cells around stand farther off than that: the square of the distance
+    // tells them without the root (in double, the square of r is exact, so this only returns
+    // where the rounded root would have been at least r as well).
+    const double rr = static_cast<double>(r) * static_cast<double>(r);
+    if (static_cast<double>(glm::dot(d, d)) >= rr) return;
     float dist = glm::length(d);
     if (dist >= r) return;
     if (dist < 1e-5f) {  // on the same spot: split along X by registration order
@@ -522,8 +527,17 @@ void NavigationSystem::Step(const Scene& /*scene*/, float dt) {
     return marks[slot];
   };
   bool nested = false;
-  for (const auto& r : agents_) {
-    NavMeshAgent* a = r.Get();
+  // The agents lie all over memory: start loading the slots, the agents and their objects a few
+  // entries ahead, so a crowd's loads overlap (hints only; nothing is read early).
+  constexpr size_t kSlotAhead = 12, kAgentAhead = 6, kOwnerAhead = 3;
+  const size_t count = agents_.size();
+  for (size_t at = 0; at < count; ++at) {
+    if (at + kSlotAhead < count) Object::PrefetchSlot(agents_[at + kSlotAhead].Id());
+    if (at + kAgentAhead < count)
+      if (const NavMeshAgent* next = agents_[at + kAgentAhead].Get()) __builtin_prefetch(next);
+    if (at + kOwnerAhead < count)
+      if (const NavMeshAgent* next = agents_[at + kOwnerAhead].Get()) next->Owner().PrefetchTransform();
+    NavMeshAgent* a = agents_[at].Get();
     if (!a || !a->IsActiveAndEnabled() || a->Owner().IsDestroyPending()) continue;
     GameObject& g = a->Owner();
     markOf(w.hostMark, g.Id().index) = w.mark;
