@@ -516,17 +516,10 @@ void NavigationSystem::Step(const Scene& /*scene*/, float dt) {
   // The walk, the separation and the push out of obstacles each take one pass over packed
   // arrays: every agent's position is read back once, right after its walk wrote it, rather than
   // in each later pass. That holds only while no agent moves another, which one would by walking
-  // an object above another agent's: then the later passes read every position again.
-  if (++w.mark == 0) {
-    std::fill(w.hostMark.begin(), w.hostMark.end(), 0u);
-    std::fill(w.belowMark.begin(), w.belowMark.end(), 0u);
-    w.mark = 1;
-  }
-  auto markOf = [](std::vector<uint32_t>& marks, uint32_t slot) -> uint32_t& {
-    if (slot >= marks.size()) marks.resize(static_cast<size_t>(slot) * 2 + 16, 0u);
-    return marks[slot];
-  };
+  // an object above another agent's: when an agent has one above it, the later passes read every
+  // position again. Most agents share their parent (an army), whose line up is looked at once.
   bool nested = false;
+  const GameObject* clearAbove = nullptr;  // a parent with no agent on it or above it
   // The agents lie all over memory: start loading the slots, the agents and their objects a few
   // entries ahead, so a crowd's loads overlap (hints only; nothing is read early).
   constexpr size_t kSlotAhead = 12, kAgentAhead = 6, kOwnerAhead = 3;
@@ -540,11 +533,9 @@ void NavigationSystem::Step(const Scene& /*scene*/, float dt) {
     NavMeshAgent* a = agents_[at].Get();
     if (!a || !a->IsActiveAndEnabled() || a->Owner().IsDestroyPending()) continue;
     GameObject& g = a->Owner();
-    markOf(w.hostMark, g.Id().index) = w.mark;
-    if (markOf(w.belowMark, g.Id().index) == w.mark) nested = true;
-    for (const GameObject* up = g.Parent(); up; up = up->Parent()) {
-      if (markOf(w.hostMark, up->Id().index) == w.mark) nested = true;
-      markOf(w.belowMark, up->Id().index) = w.mark;
+    if (!nested && g.Parent() && g.Parent() != clearAbove) {
+      for (const GameObject* up = g.Parent(); up && !nested; up = up->Parent()) nested = up->GetComponent<NavMeshAgent>() != nullptr;
+      if (!nested) clearAbove = g.Parent();
     }
     Walk(*a, dt);
     w.agents.push_back(a);

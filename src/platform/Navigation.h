@@ -112,9 +112,6 @@ class NavigationSystem {
     std::vector<int> cellX, cellZ;
     std::vector<uint32_t> cellStart, fill, members;
     std::vector<Vec3> push;
-    // By object slot: == mark when an agent's object is this one (host) or below it (below).
-    std::vector<uint32_t> hostMark, belowMark;
-    uint32_t mark = 0;
   };
   Walked walked_;
   Grid grid_;
