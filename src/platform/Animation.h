@@ -162,6 +162,7 @@ class Animator : public Component {
     __builtin_prefetch(this);
     __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
     __builtin_prefetch(reinterpret_cast<const char*>(this) + 128);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + 192);
   }
   void PrefetchParts() const {
     PrefetchOwner();

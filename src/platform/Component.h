@@ -83,14 +83,18 @@ class Registrations {
     item.listedAt_ = 0;
     ++holes_;
   }
-  /// Drops the holes and the dead, keeping the order.
+  /// Drops the holes and the dead, keeping the order. Only what moves is touched: a list with
+  /// nothing to drop reads its handles and none of its components.
   void Compact() {
     size_t out = 0;
     for (size_t i = 0; i < list_.size(); ++i) {
       T* item = list_[i].Get();
       if (!item) continue;
-      item->listedAt_ = static_cast<uint32_t>(out + 1);
-      list_[out++] = list_[i];
+      if (out != i) {
+        item->listedAt_ = static_cast<uint32_t>(out + 1);
+        list_[out] = list_[i];
+      }
+      ++out;
     }
     list_.resize(out);
     holes_ = 0;
