@@ -190,15 +190,9 @@ uint64_t AnimationSystem::NextId() {
   return ++next;
 }
 
-void AnimationSystem::Register(Animator& a) {
-  Ref<Animator> r(&a);
-  if (std::find(animators_.begin(), animators_.end(), r) == animators_.end()) animators_.push_back(r);
-}
+void AnimationSystem::Register(Animator& a) { animators_.Add(a); }
 
-void AnimationSystem::Unregister(Animator& a) {
-  const ObjectId id = a.Id();
-  std::erase_if(animators_, [&](const Ref<Animator>& r) { return r.Id() == id; });
-}
+void AnimationSystem::Unregister(Animator& a) { animators_.Remove(a); }
 
 void AnimationSystem::Restart(Animator& a, const AnimControllerDef& def) {
   a.currentStates.clear();
@@ -211,9 +205,9 @@ void AnimationSystem::Restart(Animator& a, const AnimControllerDef& def) {
 }
 
 void AnimationSystem::Step(const Scene& /*scene*/, float dt) {
-  std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
+  animators_.Compact();
   // A copy: clip events may create or destroy animated objects.
-  const std::vector<Ref<Animator>> list = animators_;
+  const std::vector<Ref<Animator>> list = animators_.Entries();
   // The animators lie all over memory, and a crowd's pass waits on them one by one: start the
   // loads ahead, in the order the pass needs them (the slot, then the animator, then what it
   // points at). Only loads are started; nothing is read early that the pass may change.
@@ -241,6 +235,18 @@ void AnimationSystem::Step(const Scene& /*scene*/, float dt) {
       Restart(*a, *def);
     std::vector<std::string> events;
     a->stateIndex.resize(def->layers.size(), 0);
+    // The conditions by place: found again only when the parameters' names or the controller
+    // changed (a condition on a parameter the animator lacks reads false, as by name).
+    if (a->conditionsBy != id_ || a->conditionsDef != def || a->conditionsLayout != a->parameters.Layout()) {
+      a->conditionIndex.clear();
+      for (const AnimLayer& layer : def->layers)
+        for (const AnimTransition& tr : layer.transitions)
+          for (const auto& c : tr.when) a->conditionIndex.push_back(a->parameters.IndexOf(c.first));
+      a->conditionsBy = id_;
+      a->conditionsDef = def;
+      a->conditionsLayout = a->parameters.Layout();
+    }
+    size_t condition = 0;  // the first condition of the layer's first transition
     for (size_t li = 0; li < def->layers.size(); ++li) {
       const AnimLayer& layer = def->layers[li];
       // The state the name says (state names are unique in a layer); the index remembered from
@@ -254,15 +260,24 @@ void AnimationSystem::Step(const Scene& /*scene*/, float dt) {
             break;
           }
       }
+      const size_t layerConditions = condition;
       for (const auto& tr : layer.transitions) {
+        const size_t first = condition;
+        condition += tr.when.size();
         if (tr.toIndex == state || (tr.fromIndex != AnimTransition::kAnyState && tr.fromIndex != state)) continue;
-        const bool ok = std::all_of(tr.when.begin(), tr.when.end(), [&](const auto& c) { return a->GetBool(c.first) == c.second; });
+        bool ok = true;
+        for (size_t k = 0; k < tr.when.size() && ok; ++k) {
+          const int place = a->conditionIndex[first + k];
+          ok = (place >= 0 && a->parameters.ValueAt(static_cast<size_t>(place))) == tr.when[k].second;
+        }
         if (!ok) continue;
         state = tr.toIndex;
         a->currentStates[li] = layer.states[state].name;
         a->stateTimes[li] = 0;
         break;
       }
+      condition = layerConditions;
+      for (const auto& tr : layer.transitions) condition += tr.when.size();
       const AnimState* st = &layer.states[state];
       a->stateIndex[li] = state;
       // Advance the clip and collect the events it passes. A time set from outside that lies off

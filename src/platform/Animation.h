@@ -41,10 +41,26 @@ struct FieldCodec<ControllerAsset> {
 
 /// An animator's bool parameters by name. A unit has a handful, set and read every frame, so a
 /// short list searched in order beats a tree; it is kept sorted by name, so it reads and dumps
-/// as a map does.
+/// as a map does. What reads the same names every frame (the state machine's conditions) finds
+/// their places once and reads by place while the list's names stay as they were (Layout).
 class BoolParameters {
  public:
   using Entry = std::pair<std::string, bool>;
+  BoolParameters() = default;
+  // A copy has the same names in the same places, so it keeps the layout; nothing is moved from
+  // (a moved-from list would keep a layout its names no longer have).
+  BoolParameters(const BoolParameters&) = default;
+  BoolParameters& operator=(const BoolParameters&) = default;
+  /// The place of `name` in the list, or -1 when it has none; good while Layout() is unchanged.
+  int IndexOf(std::string_view name) const {
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].first == name) return static_cast<int>(i);
+    return -1;
+  }
+  bool ValueAt(size_t index) const { return entries_[index].second; }
+  /// Names the list's names and their order: two lists with the same layout have the same names
+  /// in the same places. A name added or the list emptied gives it a new one (never used before).
+  uint64_t Layout() const { return layout_; }
   const bool* Find(std::string_view name) const {
     for (const Entry& e : entries_)
       if (e.first == name) return &e.second;
@@ -59,16 +75,22 @@ class BoolParameters {
     auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
                                [](const Entry& e, std::string_view n) { return e.first < n; });
     entries_.emplace(at, std::string(name), value);
+    layout_ = ++layouts_;
   }
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    layout_ = 0;
+  }
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
-  friend bool operator==(const BoolParameters&, const BoolParameters&) = default;
-
+  friend bool operator==(const BoolParameters& a, const BoolParameters& b) { return a.entries_ == b.entries_; }
  private:
   std::vector<Entry> entries_;  // sorted by name, each name once
+  uint64_t layout_ = 0;         // 0: no names
+  // Process-wide, bumped on the main thread only (like the object registry).
+  static inline uint64_t layouts_ = 0;
 };
 template <>
 struct FieldCodec<BoolParameters> {
@@ -127,12 +149,20 @@ class Animator : public Component {
   uint64_t resolvedBy = 0;
   std::string resolvedName;
   std::vector<size_t> stateIndex;
+  // The place in `parameters` of every condition of the controller's transitions (layer by layer,
+  // transition by transition, in order; -1: no such parameter), found for the parameters' layout
+  // and the controller named here.
+  std::vector<int> conditionIndex;
+  uint64_t conditionsLayout = 0;
+  const AnimControllerDef* conditionsDef = nullptr;
+  uint64_t conditionsBy = 0;
 
   // Start loading what the system's pass reads of this animator (no effect on any value).
   void PrefetchSelf() const {
     __builtin_prefetch(this);
     __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
     __builtin_prefetch(reinterpret_cast<const char*>(this) + 128);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + 192);
   }
   void PrefetchParts() const {
     PrefetchOwner();
@@ -188,7 +218,7 @@ class AnimationSystem {
   void Step(const Scene& scene, float dt);
   void Register(Animator& a);
   void Unregister(Animator& a);
-  void Clear() { animators_.clear(); }
+  void Clear() { animators_.Clear(); }
   /// The controller asset by name, read once from <assets>/animators/<name>.json; nullptr (and one
   /// error in the log) when it is missing or bad.
   const AnimControllerDef* Controller(const std::string& name);
@@ -197,7 +227,7 @@ class AnimationSystem {
 
  private:
   void Restart(Animator& a, const AnimControllerDef& def);
-  std::vector<Ref<Animator>> animators_;
+  Registrations<Animator> animators_;
   std::filesystem::path assetsFolder_ = "assets";
   // Entries are never removed while the system lives, so a found controller stays where it is.
   std::map<std::string, std::unique_ptr<AnimControllerDef>, std::less<>> cache_;  // null: failed

@@ -420,8 +420,16 @@ void Engine::RunFrame() {
   // 5. physics and trigger entries
   DispatchTriggers();
   // 6. Update
+  // The components lie all over memory: start loading the slots, the components and their
+  // objects' flags a few entries ahead, so a crowd's loads overlap (hints only).
+  constexpr size_t kSlotAhead = 16, kComponentAhead = 8, kOwnerAhead = 4;
   const size_t updateCount = updaters_.size();
   for (size_t i = 0; i < updateCount && i < updaters_.size(); ++i) {
+    if (i + kSlotAhead < updaters_.size()) Object::PrefetchSlot(updaters_[i + kSlotAhead].Id());
+    if (i + kComponentAhead < updaters_.size())
+      if (const Component* next = updaters_[i + kComponentAhead].Get()) __builtin_prefetch(next);
+    if (i + kOwnerAhead < updaters_.size())
+      if (const Component* next = updaters_[i + kOwnerAhead].Get()) next->PrefetchOwner();
     const Ref<Component> entry = updaters_[i];
     Component* c = entry.Get();
     if (c && c->updates_ && c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) {

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-GameObject::GameObject(std::string n, Scene* scene) : name(std::move(n)), scene_(scene) {}
+GameObject::GameObject(std::string n, Scene* scene) : scene_(scene), name(std::move(n)) {}
 
 SceneHost* GameObject::Host() const { return scene_ ? scene_->Host() : SceneHost::Running(); }
 
@@ -119,6 +119,7 @@ void GameObject::ComposeFromParent() const {
     worldPosition_ = p.worldPosition_ + p.worldRotation_ * (p.worldScale_ * localPosition_);
     worldRotation_ = p.worldRotation_ * localRotation_;
     worldScale_ = p.worldScale_ * localScale_;
+    p.childrenDirty_ = false;
   }
   worldDirty_ = false;
 }

@@ -23,9 +23,8 @@ class GameObject final : public Object {
   GameObject(std::string name, Scene* scene);
   ~GameObject() override;
 
-  std::string name;
-  std::string tag = "Untagged";
-  int layer = 0;  ///< Index into the named layers of the physics. [0, 31]
+  // (name, tag and layer are declared at the end: what every frame reads of every object, its
+  // place in the hierarchy, its transform and its flags, comes first, in as few cache lines.)
 
   Scene* OwnerScene() const { return scene_; }
   /// Who runs the object's scene (see Scene::Host); nullptr when no engine is alive.
@@ -97,6 +96,12 @@ class GameObject final : public Object {
   /// Moves on whenever an object is put under another parent. With the registry's counts of
   /// objects made and destroyed, a cache of the hierarchy knows whether it may still hold.
   static uint64_t ParentEpoch() { return parentEpoch_; }
+  /// Starts loading what reading and writing the transform reads of this object (a hint; it
+  /// reads nothing early).
+  void PrefetchTransform() const {
+    __builtin_prefetch(&parent_);
+    __builtin_prefetch(&worldScale_);
+  }
 
   // Components.
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -139,11 +144,15 @@ class GameObject final : public Object {
     MarkWorldDirty();
   }
   // A dirty object has only dirty objects under it (one becomes clean only after its parent), so
-  // marking stops where it finds one already marked.
+  // marking stops where it finds one already marked. An object also knows when all its children
+  // are marked already (none was read since it marked them), and then marks only itself: a unit
+  // moved and turned several times a frame touches none of the objects under it.
   void MarkWorldDirty() {
     if (worldDirty_) return;
     worldDirty_ = true;
+    if (childrenDirty_) return;
     for (const auto& child : children_) child->MarkWorldDirty();
+    childrenDirty_ = true;
   }
   static constexpr uint8_t kWatchSelf = 1, kWatchBelow = 2;
   /// Brings the cached world values of this object (and of its dirty ancestors) up to date.
@@ -159,10 +168,15 @@ class GameObject final : public Object {
   template <class T>
   void CollectTyped(std::vector<T*>& out, bool includeInactive) const;
 
-  Scene* scene_;
   GameObject* parent_ = nullptr;  // the parent owns this object and outlives it
-  std::vector<std::unique_ptr<GameObject>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  mutable bool worldDirty_ = true;
+  mutable bool childrenDirty_ = true;  // every child's worldDirty_ is set (a child made clean clears it)
+  bool activeSelf_ = true;
+  friend class Component;  // PrefetchOwner
+  bool activeInHierarchy_ = true;  // activeSelf_ of it and every ancestor, and not a template
+  bool isTemplate_ = false;
+  bool destroyPending_ = false;
+  mutable uint8_t watch_ = 0;  // kWatchSelf: a cache reads my position; kWatchBelow: a descendant's
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_ = Identity();
   Vec3 localScale_{1, 1, 1};
@@ -170,13 +184,14 @@ class GameObject final : public Object {
   mutable Vec3 worldPosition_{0, 0, 0};
   mutable Quat worldRotation_ = Identity();
   mutable Vec3 worldScale_{1, 1, 1};
-  mutable bool worldDirty_ = true;
-  bool activeSelf_ = true;
-  friend class Component;  // PrefetchOwner
-  bool activeInHierarchy_ = true;  // activeSelf_ of it and every ancestor, and not a template
-  bool isTemplate_ = false;
-  bool destroyPending_ = false;
-  mutable uint8_t watch_ = 0;  // kWatchSelf: a cache reads my position; kWatchBelow: a descendant's
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  Scene* scene_;
+
+ public:
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;  ///< Index into the named layers of the physics. [0, 31]
 };
 
 inline bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }

@@ -78,8 +78,8 @@ void NavObstacle::OnDisable() {
 
 // ---- the system -------------------------------------------------------------------------------
 
-void NavigationSystem::Register(NavMeshAgent& a) { AddOnce(agents_, a); }
-void NavigationSystem::Unregister(NavMeshAgent& a) { RemoveId(agents_, a); }
+void NavigationSystem::Register(NavMeshAgent& a) { agents_.Add(a); }
+void NavigationSystem::Unregister(NavMeshAgent& a) { agents_.Remove(a); }
 void NavigationSystem::Register(NavSurface& s) {
   AddOnce(surfaces_, s);
   gridDirty_ = true;
@@ -94,7 +94,8 @@ void NavigationSystem::Unregister(NavObstacle& o) {
 }
 
 void NavigationSystem::Clear() {
-  agents_.clear();
+  agents_.Clear();
+  walked_.agents.clear();
   surfaces_.clear();
   obstacles_.clear();
   grid_ = Grid{};
@@ -357,10 +358,8 @@ std::vector<Vec3> NavigationSystem::PlanPath(Vec3 from, Vec3 to) {
   return AStar(from, to);
 }
 
-void NavigationSystem::PushOutOfObstacles(NavMeshAgent& a) {
+void NavigationSystem::PushOutOfObstacles(NavMeshAgent& a, Vec3 p) {
   if (!grid_.valid) return;
-  GameObject& g = a.Owner();
-  Vec3 p = g.Position();
   int x, z;
   CellOf(p, x, z);
   if (!Blocked(x, z)) return;
@@ -368,27 +367,30 @@ void NavigationSystem::PushOutOfObstacles(NavMeshAgent& a) {
   const Vec3 c = CellCenter(x, z);
   p.x = c.x;
   p.z = c.z;
-  g.SetPosition(p);
+  a.Owner().SetPosition(p);
   // The path was pulled from where the agent stood when it was planned; from here its first leg
   // may cut the obstacle again, and walking it would bring the agent back in every frame; a crowd
   // pressing at a rock's corner does the same. Plan again from here.
   a.corners.clear();
 }
 
-void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {
-  if (agents.size() < 2) return;
+void NavigationSystem::Separate() {
+  Walked& w = walked_;
+  const size_t n = w.agents.size();
+  if (n < 2) return;
   float maxR = 0;
-  for (auto* a : agents) maxR = std::max(maxR, a->radius);
+  for (size_t i = 0; i < n; ++i) maxR = std::max(maxR, w.radius[i]);
   if (maxR <= 0) return;
   const float cell = 2 * maxR;
-  const size_t n = agents.size();
+  std::vector<Vec3>& pos = w.pos;
   // Agents bucketed by cell of a dense grid over their bounding box (counting sort: each cell
   // lists its agents in registration order, so the pushes add up in the same order as before).
-  std::vector<Vec3> pos(n);
-  std::vector<int> cxs(n), czs(n);
+  std::vector<int>& cxs = w.cellX;
+  std::vector<int>& czs = w.cellZ;
+  cxs.resize(n);
+  czs.resize(n);
   int minX = INT32_MAX, maxX = INT32_MIN, minZ = INT32_MAX, maxZ = INT32_MIN;
   for (size_t i = 0; i < n; ++i) {
-    pos[i] = agents[i]->Owner().Position();
     cxs[i] = FloorToCell(pos[i].x / cell);
     czs[i] = FloorToCell(pos[i].z / cell);
     minX = std::min(minX, cxs[i]);
@@ -396,29 +398,39 @@ void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {
     minZ = std::min(minZ, czs[i]);
     maxZ = std::max(maxZ, czs[i]);
   }
-  const int64_t w = static_cast<int64_t>(maxX) - minX + 1, h = static_cast<int64_t>(maxZ) - minZ + 1;
+  const int64_t gw = static_cast<int64_t>(maxX) - minX + 1, gh = static_cast<int64_t>(maxZ) - minZ + 1;
   // A few far-flung agents would make the grid huge: then cells are found through a map.
   const int64_t limit = static_cast<int64_t>(4 * n + 4096);
-  const bool dense = w <= limit && h <= limit && w * h <= limit;
-  std::vector<uint32_t> start, members(n);
+  const bool dense = gw <= limit && gh <= limit && gw * gh <= limit;
+  std::vector<uint32_t>& start = w.cellStart;
+  std::vector<uint32_t>& members = w.members;
+  members.resize(n);
   std::unordered_map<int64_t, std::vector<size_t>> buckets;
   auto key = [&](int cx, int cz) { return (static_cast<int64_t>(cx) << 32) ^ static_cast<int64_t>(static_cast<uint32_t>(cz)); };
-  auto cellIndex = [&](int cx, int cz) { return static_cast<size_t>((static_cast<int64_t>(cz) - minZ) * w + (cx - minX)); };
+  auto cellIndex = [&](int cx, int cz) { return static_cast<size_t>((static_cast<int64_t>(cz) - minZ) * gw + (cx - minX)); };
   if (dense) {
-    start.assign(static_cast<size_t>(w * h) + 1, 0);
+    start.assign(static_cast<size_t>(gw * gh) + 1, 0);
     for (size_t i = 0; i < n; ++i) ++start[cellIndex(cxs[i], czs[i]) + 1];
     for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < n; ++i) members[fill[cellIndex(cxs[i], czs[i])]++] = static_cast<uint32_t>(i);
+    w.fill.assign(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < n; ++i) members[w.fill[cellIndex(cxs[i], czs[i])]++] = static_cast<uint32_t>(i);
   } else {
     buckets.reserve(n);
     for (size_t i = 0; i < n; ++i) buckets[key(cxs[i], czs[i])].push_back(i);
   }
-  std::vector<Vec3> push(n, Vec3(0));
+  std::vector<Vec3>& push = w.push;
+  push.assign(n, Vec3(0));
+  const std::vector<float>& radius = w.radius;
+  const std::vector<Vec3>& velocity = w.velocity;
   auto pair = [&](size_t i, size_t j) {
     Vec3 d = pos[j] - pos[i];
     d.y = 0;
-    const float r = agents[i]->radius + agents[j]->radius;
+    const float r = radius[i] + radius[j];
+    // Most neighbours in the cells around stand farther off than that: the square of the distance
+    // tells them without the root (in double, the square of r is exact, so this only returns
+    // where the rounded root would have been at least r as well).
+    const double rr = static_cast<double>(r) * static_cast<double>(r);
+    if (static_cast<double>(glm::dot(d, d)) >= rr) return;
     float dist = glm::length(d);
     if (dist >= r) return;
     if (dist < 1e-5f) {  // on the same spot: split along X by registration order
@@ -429,7 +441,7 @@ void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {
     }
     // Agents that have stopped hold their ground (they must stay within their stopping
     // distance); moving ones make way.
-    const bool si = agents[i]->velocity == Vec3(0), sj = agents[j]->velocity == Vec3(0);
+    const bool si = velocity[i] == Vec3(0), sj = velocity[j] == Vec3(0);
     if (si && sj) return;
     const float share = si || sj ? 1.0f : 0.5f;
     const Vec3 moveBy = d * ((r - dist) * share);
@@ -439,7 +451,7 @@ void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {
     // press at them for ever. It steps aside to its right as far as it is pushed back, and so goes
     // round them.
     auto aside = [&](size_t k, Vec3 ahead) {
-      const Vec3 v(agents[k]->velocity.x, 0, agents[k]->velocity.z);
+      const Vec3 v(velocity[k].x, 0, velocity[k].z);
       const float speed = glm::length(v);
       if (speed < 1e-5f || glm::dot(v, ahead) <= 0) return;  // only one standing in its way
       const Vec3 heading = v / speed;
@@ -475,126 +487,168 @@ void NavigationSystem::Separate(std::vector<NavMeshAgent*>& agents) {
     CellOf(p, x, z);
     return !Blocked(x, z);
   };
-  for (size_t i = 0; i < agents.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     if (push[i] == Vec3(0)) continue;
     Vec3 to = pos[i] + push[i];
     if (!freeAt(to) && freeAt(pos[i])) {
       const Vec3 alongX = pos[i] + Vec3(push[i].x, 0, 0), alongZ = pos[i] + Vec3(0, 0, push[i].z);
       to = freeAt(alongX) ? alongX : freeAt(alongZ) ? alongZ : pos[i];
     }
-    if (to != pos[i]) agents[i]->Owner().SetPosition(to);
+    if (to != pos[i]) {
+      GameObject& g = w.agents[i]->Owner();
+      g.SetPosition(to);
+      pos[i] = g.Position();  // what the object reads back (its parent's transform applied)
+    }
   }
 }
 
 void NavigationSystem::Step(const Scene& /*scene*/, float dt) {
-  std::erase_if(agents_, [](const Ref<NavMeshAgent>& r) { return !r; });
+  agents_.Compact();
   std::erase_if(surfaces_, [](const Ref<NavSurface>& r) { return !r; });
   std::erase_if(obstacles_, [](const Ref<NavObstacle>& r) { return !r; });
   if (agents_.empty()) return;
   IsBlocked(Vec3(0));  // rebuild the grid when obstacles moved
-  std::vector<NavMeshAgent*> active;
-  active.reserve(agents_.size());
-  for (const auto& r : agents_) {
-    NavMeshAgent* a = r.Get();
+  Walked& w = walked_;
+  w.agents.clear();
+  w.pos.clear();
+  w.radius.clear();
+  w.velocity.clear();
+  // The walk, the separation and the push out of obstacles each take one pass over packed
+  // arrays: every agent's position is read back once, right after its walk wrote it, rather than
+  // in each later pass. That holds only while no agent moves another, which one would by walking
+  // an object above another agent's: when an agent has one above it, the later passes read every
+  // position again. Most agents share their parent (an army), whose line up is looked at once.
+  bool nested = false;
+  const GameObject* clearAbove = nullptr;  // a parent with no agent on it or above it
+  // The agents lie all over memory: start loading the slots, the agents and their objects a few
+  // entries ahead, so a crowd's loads overlap (hints only; nothing is read early).
+  constexpr size_t kSlotAhead = 12, kAgentAhead = 6, kOwnerAhead = 3;
+  const size_t count = agents_.size();
+  for (size_t at = 0; at < count; ++at) {
+    if (at + kSlotAhead < count) Object::PrefetchSlot(agents_[at + kSlotAhead].Id());
+    if (at + kAgentAhead < count)
+      if (const NavMeshAgent* next = agents_[at + kAgentAhead].Get()) __builtin_prefetch(next);
+    if (at + kOwnerAhead < count)
+      if (const NavMeshAgent* next = agents_[at + kOwnerAhead].Get()) next->Owner().PrefetchTransform();
+    NavMeshAgent* a = agents_[at].Get();
     if (!a || !a->IsActiveAndEnabled() || a->Owner().IsDestroyPending()) continue;
-    active.push_back(a);
     GameObject& g = a->Owner();
-    Vec3 p = g.Position();
-    if (grid_.valid) p.y = grid_.height;
-    if (!a->hasPath || dt <= 0) {
-      a->velocity = Vec3(0);
-      continue;
+    if (!nested && g.Parent() && g.Parent() != clearAbove) {
+      for (const GameObject* up = g.Parent(); up && !nested; up = up->Parent()) nested = up->GetComponent<NavMeshAgent>() != nullptr;
+      if (!nested) clearAbove = g.Parent();
     }
-    // Re-plan when the destination moved by more than a cell (units chase moving targets).
-    const float moved = glm::length(a->destination - a->pathFor);
-    if (a->corners.empty() || moved > std::max(0.25f, grid_.cell)) {
-      a->corners = PlanPath(p, a->destination);
-      a->pathFor = a->destination;
-    }
-    if (a->corners.empty()) {
-      a->velocity = Vec3(0);
-      continue;
-    }
-    // Agents bound for the same corner (a crowd coming round a rock) can stand round it for ever,
-    // each put back by the others as far as it steps. Near its corner, an agent that already sees
-    // the next one goes straight on to it.
-    if (a->corners.size() > 1) {
-      const Vec3 c = a->corners.front();
-      if (glm::length(Vec2(c.x - p.x, c.z - p.z)) <= 2 * a->radius + grid_.cell && SegmentClear(p, a->corners[1]))
-        a->corners.erase(a->corners.begin());
-    }
-    // Distance along what is left of the path, to judge the stop.
-    float toEnd = 0;
-    Vec3 at = p;
-    for (const Vec3& c : a->corners) {
-      toEnd += glm::length(Vec2(c.x - at.x, c.z - at.z));
-      at = c;
-    }
-    const float straight = glm::length(a->destination - p);
-    // Aim a hair inside the stopping distance, so that a stopped agent is always within it. The
-    // distance counts height too (a wall raised off the ground), so the agent walks on over the
-    // ground until the straight line to its destination is short enough.
-    constexpr float kInside = 1e-3f;
-    const float inside = std::max(0.0f, a->stoppingDistance - kInside);
-    const float rise = std::fabs(a->destination.y - p.y);
-    const float reach = inside > rise ? std::sqrt(inside * inside - rise * rise) : 0.0f;
-    const float flat = glm::length(Vec2(a->destination.x - p.x, a->destination.z - p.z));
-    // A destination that drifted less than a re-plan leaves the last corner behind; near the end
-    // of a direct path, walk to where the destination is now.
-    if (a->corners.size() == 1 && toEnd <= reach + grid_.cell && flat > reach) {
-      const Vec3 goal(a->destination.x, p.y, a->destination.z);
-      if (LineClear(p, goal)) {
-        a->corners[0] = goal;
-        toEnd = flat;
-      }
-    }
-    // A destination in an obstacle's margin (a hurdle set against a rock) has the path end on the
-    // nearest free cell: that end is walked to, since stopping short of it would leave the agent
-    // out of its stopping distance of the destination, standing there for good. It still stops as
-    // soon as it is within that distance.
-    const Vec3 end = a->corners.back();
-    const bool endsShort =
-        (std::fabs(end.x - a->destination.x) >= 1e-4f || std::fabs(end.z - a->destination.z) >= 1e-4f) && BlockedAt(a->destination);
-    const float room = endsShort ? toEnd : (a->corners.size() == 1 ? std::min(toEnd, flat) : toEnd) - reach;
-    if (straight <= a->stoppingDistance || room <= 1e-5f) {
-      a->velocity = Vec3(0);
-      g.SetPosition(p);
-      continue;
-    }
-    const float allowed = std::min(a->speed, std::sqrt(2 * kAcceleration * room));
-    float step = std::min(allowed * dt, room);
-    Vec3 moveDir(0);
-    Vec3 np = p;
-    while (step > 1e-6f && !a->corners.empty()) {
-      Vec3 target = a->corners.front();
-      Vec3 d = Vec3(target.x - np.x, 0, target.z - np.z);
-      const float dl = glm::length(d);
-      if (dl <= step) {
-        np.x = target.x;
-        np.z = target.z;
-        step -= dl;
-        if (dl > 1e-6f) moveDir = d / dl;
-        if (a->corners.size() > 1) a->corners.erase(a->corners.begin());
-        else break;
-      } else {
-        moveDir = d / dl;
-        np += moveDir * step;
-        step = 0;
-      }
-    }
-    a->velocity = dt > 0 ? (np - p) / dt : Vec3(0);
-    a->velocity.y = 0;
-    g.SetPosition(np);
-    if (glm::length(moveDir) > 0.5f && a->angularSpeed > 0) {
-      const Quat want = LookRotation(moveDir);
-      const Quat now = g.Rotation();
-      const float angle = glm::degrees(Acos(std::clamp(std::fabs(glm::dot(now, want)), 0.0f, 1.0f)) * 2);
-      const float t = angle <= 1e-3f ? 1.0f : std::min(1.0f, a->angularSpeed * dt / angle);
-      g.SetRotation(Slerp(now, want, t));
+    Walk(*a, dt);
+    w.agents.push_back(a);
+    w.pos.push_back(g.Position());
+    w.radius.push_back(a->radius);
+    w.velocity.push_back(a->velocity);
+  }
+  if (nested)
+    for (size_t i = 0; i < w.agents.size(); ++i) w.pos[i] = w.agents[i]->Owner().Position();
+  Separate();
+  for (size_t i = 0; i < w.agents.size(); ++i) {
+    NavMeshAgent* a = w.agents[i];
+    PushOutOfObstacles(*a, nested ? a->Owner().Position() : w.pos[i]);
+  }
+  w.agents.clear();  // no pointer outlives the step
+}
+
+void NavigationSystem::Walk(NavMeshAgent& agent, float dt) {
+  NavMeshAgent* a = &agent;
+  GameObject& g = a->Owner();
+  Vec3 p = g.Position();
+  if (grid_.valid) p.y = grid_.height;
+  if (!a->hasPath || dt <= 0) {
+    a->velocity = Vec3(0);
+    return;
+  }
+  // Re-plan when the destination moved by more than a cell (units chase moving targets).
+  const float moved = glm::length(a->destination - a->pathFor);
+  if (a->corners.empty() || moved > std::max(0.25f, grid_.cell)) {
+    a->corners = PlanPath(p, a->destination);
+    a->pathFor = a->destination;
+  }
+  if (a->corners.empty()) {
+    a->velocity = Vec3(0);
+    return;
+  }
+  // Agents bound for the same corner (a crowd coming round a rock) can stand round it for ever,
+  // each put back by the others as far as it steps. Near its corner, an agent that already sees
+  // the next one goes straight on to it.
+  if (a->corners.size() > 1) {
+    const Vec3 c = a->corners.front();
+    if (glm::length(Vec2(c.x - p.x, c.z - p.z)) <= 2 * a->radius + grid_.cell && SegmentClear(p, a->corners[1]))
+      a->corners.erase(a->corners.begin());
+  }
+  // Distance along what is left of the path, to judge the stop.
+  float toEnd = 0;
+  Vec3 at = p;
+  for (const Vec3& c : a->corners) {
+    toEnd += glm::length(Vec2(c.x - at.x, c.z - at.z));
+    at = c;
+  }
+  const float straight = glm::length(a->destination - p);
+  // Aim a hair inside the stopping distance, so that a stopped agent is always within it. The
+  // distance counts height too (a wall raised off the ground), so the agent walks on over the
+  // ground until the straight line to its destination is short enough.
+  constexpr float kInside = 1e-3f;
+  const float inside = std::max(0.0f, a->stoppingDistance - kInside);
+  const float rise = std::fabs(a->destination.y - p.y);
+  const float reach = inside > rise ? std::sqrt(inside * inside - rise * rise) : 0.0f;
+  const float flat = glm::length(Vec2(a->destination.x - p.x, a->destination.z - p.z));
+  // A destination that drifted less than a re-plan leaves the last corner behind; near the end
+  // of a direct path, walk to where the destination is now.
+  if (a->corners.size() == 1 && toEnd <= reach + grid_.cell && flat > reach) {
+    const Vec3 goal(a->destination.x, p.y, a->destination.z);
+    if (LineClear(p, goal)) {
+      a->corners[0] = goal;
+      toEnd = flat;
     }
   }
-  Separate(active);
-  for (NavMeshAgent* a : active) PushOutOfObstacles(*a);
+  // A destination in an obstacle's margin (a hurdle set against a rock) has the path end on the
+  // nearest free cell: that end is walked to, since stopping short of it would leave the agent
+  // out of its stopping distance of the destination, standing there for good. It still stops as
+  // soon as it is within that distance.
+  const Vec3 end = a->corners.back();
+  const bool endsShort =
+      (std::fabs(end.x - a->destination.x) >= 1e-4f || std::fabs(end.z - a->destination.z) >= 1e-4f) && BlockedAt(a->destination);
+  const float room = endsShort ? toEnd : (a->corners.size() == 1 ? std::min(toEnd, flat) : toEnd) - reach;
+  if (straight <= a->stoppingDistance || room <= 1e-5f) {
+    a->velocity = Vec3(0);
+    g.SetPosition(p);
+    return;
+  }
+  const float allowed = std::min(a->speed, std::sqrt(2 * kAcceleration * room));
+  float step = std::min(allowed * dt, room);
+  Vec3 moveDir(0);
+  Vec3 np = p;
+  while (step > 1e-6f && !a->corners.empty()) {
+    Vec3 target = a->corners.front();
+    Vec3 d = Vec3(target.x - np.x, 0, target.z - np.z);
+    const float dl = glm::length(d);
+    if (dl <= step) {
+      np.x = target.x;
+      np.z = target.z;
+      step -= dl;
+      if (dl > 1e-6f) moveDir = d / dl;
+      if (a->corners.size() > 1) a->corners.erase(a->corners.begin());
+      else break;
+    } else {
+      moveDir = d / dl;
+      np += moveDir * step;
+      step = 0;
+    }
+  }
+  a->velocity = dt > 0 ? (np - p) / dt : Vec3(0);
+  a->velocity.y = 0;
+  g.SetPosition(np);
+  if (glm::length(moveDir) > 0.5f && a->angularSpeed > 0) {
+    const Quat want = LookRotation(moveDir);
+    const Quat now = g.Rotation();
+    const float angle = glm::degrees(Acos(std::clamp(std::fabs(glm::dot(now, want)), 0.0f, 1.0f)) * 2);
+    const float t = angle <= 1e-3f ? 1.0f : std::min(1.0f, a->angularSpeed * dt / angle);
+    g.SetRotation(Slerp(now, want, t));
+  }
 }
 
 }  // namespace engine

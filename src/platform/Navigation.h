@@ -90,14 +90,30 @@ class NavigationSystem {
   bool BlockedAt(Vec3 p) const;  ///< on the grid as it stands
   bool NearestFree(int& x, int& z) const;
   std::vector<Vec3> AStar(Vec3 from, Vec3 to);
-  void Separate(std::vector<NavMeshAgent*>& agents);
-  void PushOutOfObstacles(NavMeshAgent& a);
+  /// One agent's walk along its path this step.
+  void Walk(NavMeshAgent& a, float dt);
+  /// Keeps the walked agents apart, on the packed arrays of walked_.
+  void Separate();
+  /// `p`: where the agent stands now.
+  void PushOutOfObstacles(NavMeshAgent& a, Vec3 p);
 
   uint64_t ObstacleSignature();
 
-  std::vector<Ref<NavMeshAgent>> agents_;
+  Registrations<NavMeshAgent> agents_;
   std::vector<Ref<NavSurface>> surfaces_;
   std::vector<Ref<NavObstacle>> obstacles_;
+  // The agents this step walked, in registration order, with what the later passes read of
+  // them side by side; and those passes' working lists, kept from step to step.
+  struct Walked {
+    std::vector<NavMeshAgent*> agents;
+    std::vector<Vec3> pos;  // world positions, as the objects read them back
+    std::vector<float> radius;
+    std::vector<Vec3> velocity;
+    std::vector<int> cellX, cellZ;
+    std::vector<uint32_t> cellStart, fill, members;
+    std::vector<Vec3> push;
+  };
+  Walked walked_;
   Grid grid_;
   bool gridDirty_ = true;
   uint64_t obstacleSignature_ = 0;

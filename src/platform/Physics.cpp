@@ -253,15 +253,9 @@ std::optional<float> CapsuleCollider::Raycast(Vec3 o, Vec3 d, float maxDistance)
 
 // ---- the physics world ------------------------------------------------------------------------
 
-void Physics::Register(Collider& c) {
-  Ref<Collider> r(&c);
-  if (std::find(colliders_.begin(), colliders_.end(), r) == colliders_.end()) colliders_.push_back(r);
-}
+void Physics::Register(Collider& c) { colliders_.Add(c); }
 
-void Physics::Unregister(Collider& c) {
-  const ObjectId id = c.Id();
-  std::erase_if(colliders_, [&](const Ref<Collider>& r) { return r.Id() == id; });
-}
+void Physics::Unregister(Collider& c) { colliders_.Remove(c); }
 
 namespace {
 bool Usable(const Collider* c) { return c && c->IsActiveAndEnabled() && !c->Owner().IsDestroyPending(); }
@@ -316,18 +310,12 @@ void Rigidbody::OnDisable() {
   if (SceneHost* h = Owner().Host()) h->GetPhysics().Unregister(*this);
 }
 
-void Physics::Register(Rigidbody& b) {
-  Ref<Rigidbody> r(&b);
-  if (std::find(bodies_.begin(), bodies_.end(), r) == bodies_.end()) bodies_.push_back(r);
-}
+void Physics::Register(Rigidbody& b) { bodies_.Add(b); }
 
-void Physics::Unregister(Rigidbody& b) {
-  const ObjectId id = b.Id();
-  std::erase_if(bodies_, [&](const Ref<Rigidbody>& r) { return r.Id() == id; });
-}
+void Physics::Unregister(Rigidbody& b) { bodies_.Remove(b); }
 
 void Physics::Integrate(float dt) {
-  std::erase_if(bodies_, [](const Ref<Rigidbody>& r) { return !r; });
+  bodies_.Compact();
   for (const auto& r : bodies_) {
     Rigidbody* b = r.Get();
     if (!b || !b->IsActiveAndEnabled() || b->Owner().IsDestroyPending()) continue;
@@ -421,6 +409,11 @@ struct Physics::Scratch {
     Shape shape;
     Vec3 moved;  // world displacement since the last step
     Vec3 lo, hi; // bounds of the whole sweep
+    // What the pair sweep asks of the collider, copied while it is at hand: the sweep meets each
+    // item many times, and the colliders lie all over memory.
+    const GameObject* owner = nullptr;
+    uint64_t key = 0;  // IdKey of the collider
+    bool trigger = false;
   };
   struct Key {
     float lo;
@@ -443,7 +436,7 @@ void Physics::ScratchDeleter::operator()(Scratch* s) const { delete s; }
 std::span<const TriggerContact> Physics::Step(const Scene& /*scene*/, float dt) {
   Integrate(dt);
   contacts_.clear();
-  std::erase_if(colliders_, [](const Ref<Collider>& r) { return !r; });
+  colliders_.Compact();
   if (!scratch_) scratch_.reset(new Scratch);
   using Item = Scratch::Item;
   using Key = Scratch::Key;
@@ -464,7 +457,7 @@ std::span<const TriggerContact> Physics::Step(const Scene& /*scene*/, float dt) 
     Collider* c = colliders_[i].Get();
     if (!Usable(c)) continue;
     const Vec3 at = c->Owner().Position();
-    Item it{c, ShapeOf(*c), Vec3(0), {}, {}};
+    Item it{c, ShapeOf(*c), Vec3(0), {}, {}, &c->Owner(), IdKey(c->Id()), c->isTrigger};
     // Only trigger volumes (projectiles, zones) are swept, from where the last step found them:
     // solid bodies walk far slower than one unit per frame, and a unit placed somewhere by a
     // script must not sweep across the field.
@@ -498,16 +491,16 @@ std::span<const TriggerContact> Physics::Step(const Scene& /*scene*/, float dt) 
   const size_t n = items.size();
   std::vector<size_t>& nextTrigger = scratch_->nextTrigger;
   nextTrigger.assign(n + 1, n);
-  for (size_t k = n; k-- > 0;) nextTrigger[k] = items[k].c->isTrigger ? k : nextTrigger[k + 1];
+  for (size_t k = n; k-- > 0;) nextTrigger[k] = items[k].trigger ? k : nextTrigger[k + 1];
   for (size_t i = 0; i < n; ++i) {
-    const bool solidA = !items[i].c->isTrigger;
+    const bool solidA = !items[i].trigger;
     for (size_t j = solidA ? nextTrigger[i + 1] : i + 1; j < n && items[j].lo.x <= items[i].hi.x;
          j = solidA ? nextTrigger[j + 1] : j + 1) {
       const Item& A = items[i];
       const Item& B = items[j];
-      if (&A.c->Owner() == &B.c->Owner()) continue;
+      if (A.owner == B.owner) continue;
       if (A.hi.y < B.lo.y || B.hi.y < A.lo.y || A.hi.z < B.lo.z || B.hi.z < A.lo.z) continue;
-      uint64_t ka = IdKey(A.c->Id()), kb = IdKey(B.c->Id());
+      const uint64_t ka = A.key, kb = B.key;
       const PairKey key = ka < kb ? PairKey{ka, kb} : PairKey{kb, ka};
       const bool touchingBefore = std::binary_search(touching_.begin(), touching_.end(), key);
       const bool touchingNow = Overlap(A.shape, B.shape);

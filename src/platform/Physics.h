@@ -163,14 +163,14 @@ class Physics {
   void Unregister(Collider& c);
   void Register(Rigidbody& b);
   void Unregister(Rigidbody& b);
-  size_t ColliderCount() const { return colliders_.size(); }
+  size_t ColliderCount() const { return colliders_.Listed(); }
 
  private:
   using PairKey = std::pair<uint64_t, uint64_t>;  // the two colliders' ids, smaller first
   void Integrate(float dt);
 
-  std::vector<Ref<Collider>> colliders_;
-  std::vector<Ref<Rigidbody>> bodies_;
+  Registrations<Collider> colliders_;
+  Registrations<Rigidbody> bodies_;
   std::vector<PairKey> touching_;  // pairs overlapping at the end of the last step, sorted
   uint64_t steps_ = 0;             // steps taken; each collider remembers the last one it was in
   std::vector<TriggerContact> contacts_;

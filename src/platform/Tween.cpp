@@ -110,12 +110,22 @@ void Tweens::PlanTurns(size_t begin, size_t end) {
     if (slot >= writtenMark_.size()) writtenMark_.resize(static_cast<size_t>(slot) * 2 + 16, 0u);
     return writtenMark_[slot];
   };
+  // The targets lie all over memory: start loading their slots, marks and objects a few turns
+  // ahead (hints only; nothing is read early).
+  constexpr size_t kSlotAhead = 16, kObjectAhead = 8;
   for (size_t i = end; i-- > begin;) {
+    if (i >= begin + kSlotAhead) {
+      const ObjectId next = tweens_[i - kSlotAhead].target.Id();
+      Object::PrefetchSlot(next);
+      if (next.index < writtenMark_.size()) __builtin_prefetch(&writtenMark_[next.index]);
+    }
+    if (i >= begin + kObjectAhead)
+      if (const GameObject* next = tweens_[i - kObjectAhead].target.Get()) next->PrefetchTransform();
     Running& r = tweens_[i];
     r.overwritten = false;
     if (Gone(r)) continue;
     const GameObject* g = r.target.Get();
-    const uint32_t slot = g->Id().index;
+    const uint32_t slot = r.target.Id().index;  // the live target's own
     uint32_t& m = mark(slot);
     r.overwritten = m == planMark_;
     // A turn that begins now reads the rotation first; one already running only writes it.
@@ -255,6 +265,14 @@ void Tweens::Advance(float dt) {
         planned = i + 1;
       }
     }
+    // The turns of the planned stretch that will write start loading their targets ahead.
+    constexpr size_t kTurnSlotAhead = 16, kTurnObjectAhead = 8;
+    if (i + kTurnSlotAhead < planned && tweens_[i + kTurnSlotAhead].kind == Kind::Turn &&
+        !tweens_[i + kTurnSlotAhead].overwritten)
+      Object::PrefetchSlot(tweens_[i + kTurnSlotAhead].target.Id());
+    if (i + kTurnObjectAhead < planned && tweens_[i + kTurnObjectAhead].kind == Kind::Turn &&
+        !tweens_[i + kTurnObjectAhead].overwritten)
+      if (const GameObject* next = tweens_[i + kTurnObjectAhead].target.Get()) next->PrefetchTransform();
     // Callbacks of steps may start tweens (they wait in started_) or kill them (only marked):
     // tweens_ never moves during the pass.
     Running& r = tweens_[i];

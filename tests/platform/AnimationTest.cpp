@@ -163,4 +163,22 @@ TEST_F(AnimationTest, StatesAndControllersWrittenByNameWinOverWhatThePassRemembe
   EXPECT_EQ(Anim().currentStates[0], "Win");
 }
 
+// The conditions find their parameters' places once and read by place: a name added before
+// theirs, or a list put in whole, moves them, and they must read their own parameter still.
+TEST_F(AnimationTest, ConditionsReadTheirOwnParametersAfterTheNamesChange) {
+  Anim().SetBool("run", true);
+  Eng().Step();
+  ASSERT_EQ(Anim().currentStates[0], "Run");
+  Anim().SetBool("attack", false);  // sorts before "run", which moves one place on
+  Eng().Step();
+  EXPECT_EQ(Anim().currentStates[0], "Run");
+  // In place of the last list's "attack" this one has a true "aaa"; "run" is false now.
+  engine::BoolParameters other;
+  other.Set("aaa", true);
+  other.Set("run", false);
+  Anim().parameters = other;
+  Eng().Step();
+  EXPECT_EQ(Anim().currentStates[0], "Idle");
+}
+
 }  // namespace

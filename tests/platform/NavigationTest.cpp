@@ -212,3 +212,25 @@ TEST_F(NavigationPushOutTest, AnAgentSentIntoAnObstaclesMarginComesWithinReach) 
   const engine::Vec3 p = Obj("Soldier").Position();
   EXPECT_LE(glm::length(hurdle - p), 1.3f) << "stopped at " << p.x << ", " << p.z;
 }
+
+// An agent carried on another agent's object (a rider on a walking mount) moves when its carrier
+// walks, and the carrier may walk after it in the frame (it registered later). The agents kept
+// apart must be kept apart from where each really stands once everyone walked, not from where
+// the carried one stood before its carrier moved it.
+TEST_F(NavigationTest, AnAgentCarriedByAWalkingAgentIsKeptApartFromWhereItStands) {
+  LoadJson(R"({"objects": [
+    {"name": "Mount", "components": [{"type": "NavMeshAgent", "speed": 1, "angularSpeed": 0}], "children": [
+      {"name": "Rider", "position": [1, 0, 0], "components": [{"type": "NavMeshAgent"}]}]},
+    {"name": "Walker", "position": [1.5, 0, 0], "components": [{"type": "NavMeshAgent", "speed": 1}]}
+  ]})");
+  // The mount registers again, last: the rider and the walker take their steps before it.
+  Comp<engine::NavMeshAgent>("Mount").SetEnabled(false);
+  Comp<engine::NavMeshAgent>("Mount").SetEnabled(true);
+  Comp<engine::NavMeshAgent>("Mount").SetDestination({10, 0, 0});
+  Comp<engine::NavMeshAgent>("Walker").SetDestination({10, 0, 0});
+  Eng().Step();
+  const engine::Vec3 rider = Obj("Mount/Rider").Position(), walker = Obj("Walker").Position();
+  ASSERT_GT(rider.x, 1.0f);  // the mount moved it
+  // The rider stands (no way of its own), so the walker alone makes way, to touching distance.
+  EXPECT_NEAR(glm::length(walker - rider), 1.0f, 1e-4f);
+}
