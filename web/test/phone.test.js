@@ -5,6 +5,8 @@
 // Then the installable app: the manifest and its icons, the screen wake lock through a battle,
 // the safe area, a rotation under a held finger, the store written between frames (and as the
 // page goes), and a start with the network gone.
+// Then a German phone that asks for reduced motion: the canvas and the page's own texts in German,
+// the language row, text size, left-handed and reduce motion rows, each stored and kept.
 // Usage: node phone.test.js [BUILD_DIR] (default ../../build/web). Writes phone.png there.
 "use strict";
 const { chromium } = require("playwright-core");
@@ -123,6 +125,136 @@ async function checkStoreWrites(page, dpr, url) {
   check(await storedSound() === left.now, "left alone, a change is written between frames within a moment (" +
         (Date.now() - start) + " ms)");
   await page.goto(url);
+}
+
+// The shipped table of a language (assets/lang/<code>.json): English template -> drawn text, for
+// the templates without numbers or plural forms.
+function table(code) {
+  const strings = JSON.parse(fs.readFileSync(path.join(__dirname, "..", "..", "assets", "lang", code + ".json"), "utf8")).strings;
+  return (english) => (typeof strings[english] === "string" ? strings[english] : undefined);
+}
+
+// Every drawn text whose template the table holds as it is drawn in English is drawn as the table
+// says; returns the texts that are not (empty when all are), and how many were looked at.
+function notIn(tr, state) {
+  const looked = state.texts.filter((t) => tr(t.english) !== undefined && !/[0-9]/.test(t.english));
+  return { wrong: looked.filter((t) => t.text !== tr(t.english)).map((t) => t.english + " -> " + t.text), looked: looked.length };
+}
+
+const stored = (page, key) => page.evaluate((k) => JSON.parse(localStorage.getItem("battle.prefs") || "{}")[k], key);
+
+async function waitStored(page, key, value, what) {
+  const start = Date.now();
+  while (await stored(page, key) !== value) {
+    if (Date.now() - start > 5000) throw new Error("timed out waiting for " + what + " to be stored as " + value + " (" + (await stored(page, key)) + ")");
+    await sleep(100);
+  }
+}
+
+// The page's own texts (the loading line as it was shown before the game removed it).
+const pageTexts = (page) => page.evaluate(() => ({
+  lang: document.documentElement.lang, loading: window.loadingSeen || [],
+  save: document.getElementById("saveReplay").textContent, saveTitle: document.getElementById("saveReplay").title,
+  stopped: document.getElementById("failedStopped").textContent,
+  failedReplay: (document.getElementById("failedReplay") || {}).textContent }));
+
+function pageTextsIn(tr, t) {
+  return t.loading.includes(tr("Loading…")) && t.save === tr("Save replay") && t.saveTitle === tr("Save this battle as a replay file") &&
+         t.stopped === tr("The game stopped:") && t.failedReplay === tr("Save the replay for the bug report");
+}
+
+async function checkSettingsRows(browser, url) {
+  const dpr = 3;
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: dpr, hasTouch: true, isMobile: true,
+                                              locale: "de-DE", reducedMotion: "reduce" });
+  await context.addInitScript(() => {
+    window.loadingSeen = [];
+    new MutationObserver(() => {
+      const el = document.getElementById("status");
+      if (el && !window.loadingSeen.includes(el.textContent)) window.loadingSeen.push(el.textContent);
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  const de = table("de"), ru = table("ru");
+  const home = () => waitFor(page, (st) => st.state === "Home" && st.time > 0 && st.texts.length > 0, "the home screen");
+  await page.goto(url);
+  let s = await home();
+  let t = await pageTexts(page);
+  const drawnDe = notIn(de, s);
+  check(t.lang === "de" && drawnDe.wrong.length === 0 && drawnDe.looked > 0 && s.texts.some((x) => x.english === "TAP TO PLAY" && x.text === de("TAP TO PLAY")),
+        "a German browser draws German: " + drawnDe.looked + " texts on the home screen (" + JSON.stringify(drawnDe.wrong) + ")");
+  check(pageTextsIn(de, t), "the page's own texts are German too (" + JSON.stringify(t) + ")");
+  check(await stored(page, "Settings.Language") === undefined, "the browser's language is no stored choice");
+
+  // The language row: the next language at once, on the canvas and the page, and kept.
+  await tapButton(page, dpr, "HomeSettingsButton");
+  s = await waitFor(page, (st) => st.buttons.LanguageButton && st.buttons.LanguageButton.interactable, "the settings panel");
+  check(notIn(de, s).wrong.length === 0, "the settings panel is German");
+  await tapButton(page, dpr, "LanguageButton");
+  s = await waitFor(page, (st) => st.texts.some((x) => x.english === "SETTINGS" && x.text === ru("SETTINGS")), "the next language", 5000);
+  const drawnRu = notIn(ru, s);
+  t = await pageTexts(page);
+  check(drawnRu.wrong.length === 0 && drawnRu.looked > 0 && t.lang === "ru" && t.save === ru("Save replay") && t.stopped === ru("The game stopped:"),
+        "pressing the language row draws the next language at once, the page's texts too (" + JSON.stringify(drawnRu.wrong) + ")");
+  await waitStored(page, "Settings.Language", 5, "the language");
+
+  // Text size: every text is drawn at least as large, and some grow by the step.
+  // Texts by their English and their place among the texts of that English (a title and a
+  // button may say the same).
+  const keyed = (texts) => { const seen = {}; return texts.map((x) => [x.english + "#" + (seen[x.english] = (seen[x.english] || 0) + 1), x]); };
+  const before = new Map(keyed(s.texts).map(([k, x]) => [k, x.size]));
+  await tapButton(page, dpr, "TextSizeToggle");
+  s = await waitFor(page, (st) => st.settings["Settings.TextSize"] === 125, "the text size", 5000);
+  await sleep(200);
+  s = await waitFor(page, () => true, "state");
+  const ratios = keyed(s.texts).filter(([k]) => before.has(k)).map(([k, x]) => x.size / before.get(k));
+  check(ratios.length > 0 && Math.min(...ratios) > 0.99 && Math.max(...ratios) > 1.2,
+        "the text size row draws the texts larger at once (" + ratios.map((r) => r.toFixed(2)).join(" ") + ")");
+  await waitStored(page, "Settings.TextSize", 125, "the text size");
+
+  // Reduce motion: on from the browser's preference, off by the row, and the player's choice wins.
+  check(s.settings["Settings.ReduceMotion"] === 1 && await stored(page, "Settings.ReduceMotion") === 1,
+        "a browser that asks for reduced motion turns it on and stores it");
+  await tapButton(page, dpr, "ReduceMotionToggle");
+  await waitFor(page, (st) => st.settings["Settings.ReduceMotion"] === 0, "reduce motion off", 5000);
+  await waitStored(page, "Settings.ReduceMotion", 0, "reduce motion");
+
+  // Left-handed, from the pause panel: the action row stands mirrored, and a finger still works.
+  await tapButton(page, dpr, "CloseSettingsButton");
+  await tapButton(page, dpr, "TapToPlayButton");
+  s = await waitFor(page, (st) => st.state === "Gameplay" && st.buttons.MeeleButton, "the battle to start");
+  const right = s.buttons.MeeleButton.x;
+  await tapButton(page, dpr, "PauseButton");
+  await tapButton(page, dpr, "SettingsButton");
+  // Save replay belongs to the pause panel: over the settings panel it covered the left-handed row.
+  await page.waitForSelector("#saveReplay", { state: "hidden", timeout: 2000 });
+  check(true, "Save replay stands aside while the settings panel covers the pause panel");
+  await tapButton(page, dpr, "LeftHandedToggle");
+  await waitFor(page, (st) => st.settings["Settings.LeftHanded"] === 1, "left-handed", 5000);
+  await waitStored(page, "Settings.LeftHanded", 1, "left-handed");
+  await tapButton(page, dpr, "CloseSettingsButton");
+  await tapButton(page, dpr, "ResumeButton");
+  s = await waitFor(page, (st) => !st.paused, "the battle to resume", 5000);
+  const left = s.buttons.MeeleButton.x;
+  check(Math.abs(left + right - s.screen[0]) < 2 && Math.abs(left - right) > 10,
+        "the left-handed row mirrors the action row (melee at " + right.toFixed(0) + ", now " + left.toFixed(0) + " of " + s.screen[0] + ")");
+  await tapButton(page, dpr, "MeeleButton");
+  const cdp = await context.newCDPSession(page);
+  await hold(cdp, { x: 195, y: 430 }, 12, 6, false);
+  s = await waitFor(page, (st) => st.placed > 0, "troops placed left-handed", 5000);
+  check(true, "a finger presses the mirrored row and places troops (" + s.placed + ")");
+
+  // All of it survives a reload, the loading line already in the chosen language.
+  await page.reload();
+  s = await home();
+  t = await pageTexts(page);
+  check(notIn(ru, s).wrong.length === 0 && pageTextsIn(ru, t), "the language chosen survives a reload, the loading line included (" + JSON.stringify(t) + ")");
+  check(s.settings["Settings.TextSize"] === 125 && s.settings["Settings.ReduceMotion"] === 0 && s.settings["Settings.LeftHanded"] === 1,
+        "text size, reduce motion (off, though the browser asks) and left-handed survive a reload");
+  check(errors.length === 0, "no page errors in the German phone (" + errors.join("; ") + ")");
+  await context.close();
 }
 
 async function main() {
@@ -353,6 +485,8 @@ async function main() {
                                               localStorage.getItem("battle.prefs.damaged.2")]);
     check(copies[0] === damaged[0] && copies[1] === damaged[1] && copies[2] === damaged[2],
           "each damaged store is kept whole, NUL included, and an earlier copy is not overwritten (" + JSON.stringify(copies).slice(0, 200) + ")");
+
+    await checkSettingsRows(browser, url);
 
     // With the network gone, a reload starts the game from the offline copy and plays.
     await server.cut();

@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Replay.h"
@@ -32,7 +33,9 @@
 #include "app/render/FrameList.h"
 #include "app/render/Gl.h"
 #include "app/render/GlRenderer.h"
+#include "app/render/Translate.h"
 #include "GameModule.h"
+#include "feel/Settings.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Analytics.h"
@@ -163,6 +166,19 @@ EM_JS(char*, PageLanguage, (), {
   stringToUTF8(s, out, size);
   return out;
 });
+// The stored language choice ("Settings.Language", a place in the game's list), read before the
+// game's store is: the page's own texts follow it while the game warms up. -1 when none is stored
+// or the store cannot be read (the game then reports what is wrong with it).
+EM_JS(int, StoredLanguage, (const char* key), {
+  try {
+    var v = JSON.parse(window.localStorage.getItem("battle.prefs") || "{}")[UTF8ToString(key)];
+    return (typeof v === "number" && v === Math.floor(v) && v >= 0 && v < 1000) ? v : -1;
+  } catch (e) { return -1; }
+});
+// The page's own texts in the language the game draws in (index.html's battleSetTexts).
+EM_JS(void, SetPageTexts, (const char* json), {
+  if (window.battleSetTexts) window.battleSetTexts(JSON.parse(UTF8ToString(json)));
+});
 // The platform's reduced-motion preference: the default of the game's own setting.
 EM_JS(int, PagePrefersReducedMotion, (), {
   try { return (window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches) ? 1 : 0; } catch (e) { return 0; }
@@ -198,6 +214,9 @@ struct Web {
   engine::Preferences::Values savedPrefs;
   app::StoreNotice notice;
   std::string noticeShown;
+  // The language of the page's own texts as last sent (null: English), and whether they were sent.
+  const app::render::Strings* pageStrings = nullptr;
+  bool pageTextsSent = false;
   double lastTime = 0;
   std::unique_ptr<app::WarmUp> warmUp;  // while the page loads
   std::unique_ptr<app::WarmUp> field;   // ?timefield=UNITS: the benchmarks' field in place of the game
@@ -234,9 +253,45 @@ void LoadStoredPrefs() {
   }
 }
 
+// The texts index.html writes itself, in English as it writes them, by the names the page's
+// battleSetTexts knows them by.
+constexpr std::pair<const char*, const char*> kPageTexts[] = {
+    {"loading", "Loading…"},
+    {"saveReplay", "Save replay"},
+    {"saveReplayTitle", "Save this battle as a replay file"},
+    {"stopped", "The game stopped:"},
+    {"failedReplay", "Save the replay for the bug report"},
+};
+
+// Sends the page its texts when the language differs from the one they were last sent in.
+void ShowPageTexts(const app::render::Strings* strings) {
+  if (web->pageTextsSent && strings == web->pageStrings) return;
+  web->pageTextsSent = true;
+  web->pageStrings = strings;
+  nlohmann::json texts = {{"lang", strings ? strings->Code() : std::string("en")}};
+  for (const auto& [name, english] : kPageTexts) texts[name] = strings ? strings->Translate(english) : std::string(english);
+  SetPageTexts(texts.dump().c_str());
+}
+
+// The language of the page while the game warms up: the stored choice, else the browser's.
+const app::render::Strings* WarmUpStrings() {
+  int32_t index = StoredLanguage(game::settings::kLanguageKey);
+  if (index < 0 || static_cast<size_t>(index) >= std::size(game::settings::kLanguages)) {
+    char* language = PageLanguage();
+    index = game::MatchLocale(language ? language : "");
+    free(language);
+  }
+  if (index <= 0 || static_cast<size_t>(index) >= std::size(game::settings::kLanguages)) return nullptr;  // English
+  return app::render::StringsOf("/assets", game::settings::kLanguages[static_cast<size_t>(index)].code);
+}
+
 void ShowStoreProblems() {
   for (const std::string& line : web->notice.Fresh(web->session->Engine().Prefs())) std::cerr << "battle: " << line << "\n";
-  const std::string text = web->notice.Shown().empty() ? "" : web->notice.Shown() + " (" + web->notice.Detail() + ")";
+  // The line in the game's language; its detail (the store's own words: file, reason) as it is.
+  const app::render::Strings* strings = app::render::StringsFor(web->session->Engine());
+  ShowPageTexts(strings);
+  const std::string shown = strings ? strings->Translate(web->notice.Shown()) : web->notice.Shown();
+  const std::string text = web->notice.Shown().empty() ? "" : shown + " (" + web->notice.Detail() + ")";
   if (!text.empty() && text != web->noticeShown) {
     web->noticeShown = text;
     ShowNotice(web->noticeShown.c_str());
@@ -484,6 +539,14 @@ EMSCRIPTEN_KEEPALIVE const char* battle_state() {
   state["sound"] = {{"context", audio}, {"output", std::string(mixer.Output().Name())},
                     {"started", web->session->SoundsStarted()}, {"on", mixer.SoundOn()}, {"paused", mixer.Paused()}};
   free(audio);
+  // What the last frame drew as text: as drawn, the English it stands for where that differs, its
+  // height in canvas pixels and its box's centre (the game's pixels, from the bottom left).
+  state["texts"] = nlohmann::json::array();
+  for (const app::render::UiCommand& c : web->picture.ui) {
+    if (c.kind != app::render::UiCommand::Kind::Text) continue;
+    state["texts"].push_back({{"text", c.text}, {"english", c.english.empty() ? c.text : c.english}, {"size", c.pixelSize},
+                              {"x", c.rect.Center().x}, {"y", c.rect.Center().y}});
+  }
   web->state = state.dump();
   return web->state.c_str();
 }
@@ -629,6 +692,7 @@ int main() {
   WriteStoreOnPageHide();
   web->fieldUnits = NumberFromPage("timefield", 100000);
   // ?warmup=0: the game starts at once, its code compiled as the browser goes (for measuring).
+  ShowPageTexts(WarmUpStrings());
   if (SettingFromPage("warmup") != 0) {
     web->warmUp = std::make_unique<app::WarmUp>(app::WarmUpOptions{"/assets", kWarmUpPrefsFolder});
   }
