@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,17 @@
 namespace testing_support {
 
 inline std::filesystem::path TestAssets() { return BATTLE_TEST_ASSETS; }
+
+/// A file's bytes as they are ("" when it cannot be read).
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+/// The store's file holding nothing but this much cash, as the store writes it.
+inline std::string CashFile(int32_t cash) { return "{\n  \"Cash\": " + std::to_string(cash) + "\n}\n"; }
 
 /// The game's types registered and the engine's log kept off the console while it lives (a
 /// failing test still shows what it captured).

@@ -14,15 +14,8 @@
 namespace engine {
 namespace {
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string CashFile(int32_t cash) { return "{\n  \"Cash\": " + std::to_string(cash) + "\n}\n"; }
+using testing_support::ReadBytes;
+using testing_support::CashFile;
 
 // The operating system's files; every finished write is counted, and while `failing` is set every
 // write fails as a full disk would.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -21,16 +22,9 @@
 namespace engine {
 namespace {
 namespace fs = std::filesystem;
+using testing_support::ReadBytes;
+using testing_support::CashFile;
 using namespace std::chrono_literals;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string CashFile(int32_t cash) { return "{\n  \"Cash\": " + std::to_string(cash) + "\n}\n"; }
 
 // The operating system's files, with a gate in front of every write: while it is shut a write
 // waits there (and says so), and a shut gate may make the write fail instead of going on.
