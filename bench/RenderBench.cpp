@@ -5,7 +5,8 @@
 //   RenderBuildWalk/N  the same, walking the whole scene afresh (no cache)
 //   RenderBuildPlaying/N  the same with the cache while the battle plays on between frames
 //                   (untimed): everything moves, units fall and arrows fly ("walked": objects
-//                   walked afresh over all the frames)
+//                   walked afresh over all the frames, "searches": times the whole scene was
+//                   searched for the UI's canvases)
 //   RenderFrame/N   the whole frame: collecting, one upload of the instances, the draws and a
 //                   glFinish (so the GPU's work, here Mesa's software rasteriser, is inside)
 //   ShippedScreen/H/B  the whole frame of the shipped battle's level 4 with the hints setting H
@@ -78,20 +79,21 @@ struct Drawing {
   bool Ready() const { return fb != nullptr; }
 };
 
-// The world as the game collects it: with what was kept from the frame before (the frame is the
+// The world and the UI as the game collects them: with what was kept from the frame before (the frame is the
 // same each time, so after the first this is the cost of a frame in which nothing was added or
 // taken away, every unit's pose worked out again).
 void RenderBuild(benchmark::State& state) {
   Battle b(static_cast<size_t>(state.range(0)));
   app::render::DrawList list;
   app::render::SceneCache cache;
+  app::render::UiCache ui;
   const double now = b.engine->Time();
   size_t draws = 0;
   for (auto _ : state) {
     app::render::CollectScene(b.engine->ActiveScene(), static_cast<float>(now), list, cache,
                               [&](const engine::GameObject& g) { return b.feedback.Flash(g.Id(), now); });
-    auto ui = app::render::CollectUi(b.engine->ActiveScene(), {kWidth, kHeight});
-    benchmark::DoNotOptimize(ui.data());
+    auto commands = app::render::CollectUi(b.engine->ActiveScene(), {kWidth, kHeight}, ui);
+    benchmark::DoNotOptimize(commands.data());
     draws = list.SolidCount();
   }
   state.counters["draws"] = static_cast<double>(draws);
@@ -121,6 +123,7 @@ void RenderBuildPlaying(benchmark::State& state) {
   Battle b(static_cast<size_t>(state.range(0)));
   app::render::DrawList list;
   app::render::SceneCache cache;
+  app::render::UiCache ui;
   size_t draws = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -130,12 +133,13 @@ void RenderBuildPlaying(benchmark::State& state) {
     state.ResumeTiming();
     app::render::CollectScene(b.engine->ActiveScene(), static_cast<float>(now), list, cache,
                               [&](const engine::GameObject& g) { return b.feedback.Flash(g.Id(), now); });
-    auto ui = app::render::CollectUi(b.engine->ActiveScene(), {kWidth, kHeight});
-    benchmark::DoNotOptimize(ui.data());
+    auto commands = app::render::CollectUi(b.engine->ActiveScene(), {kWidth, kHeight}, ui);
+    benchmark::DoNotOptimize(commands.data());
     draws = list.SolidCount();
   }
   state.counters["draws"] = static_cast<double>(draws);
   state.counters["walked"] = static_cast<double>(cache.Walked());
+  state.counters["searches"] = static_cast<double>(ui.Searches());
   state.counters["digest"] = b.Digest();
 }
 

@@ -19,9 +19,20 @@ class Canvas : public Component {
   bool expand = false;                   ///< scale so the whole reference area fits (overrides the match)
   int32_t sortingOrder = 0;
 
+  Canvas() { ++epoch_; }
+  ~Canvas() override { ++epoch_; }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
   static void Describe(TypeBuilder<Canvas>& t);
   /// Screen pixels per reference pixel on a screen of this size.
   float ScaleFactor(Vec2 screen) const;
+  /// Moves on whenever a canvas is made or destroyed anywhere. With GameObject::ParentEpoch, a
+  /// list of the objects that carry a canvas knows whether it may still hold. Never goes back.
+  static uint64_t Epoch() { return epoch_; }
+
+ private:
+  static inline uint64_t epoch_ = 0;
 };
 
 }  // namespace engine

@@ -74,7 +74,7 @@ void CollectFrame(engine::Engine& engine, engine::Vec2 screen, const game::Feedb
   }
   CollectWallsPulse(unit, out.ui);
   const Strings* strings = StringsFor(engine);  // read every frame, so a new choice shows at once
-  std::vector<UiCommand> hud = CollectUi(scene, out.screen, strings, textScale);
+  std::vector<UiCommand> hud = CollectUi(scene, out.screen, out.uiCache, strings, textScale);
   out.ui.insert(out.ui.end(), std::make_move_iterator(hud.begin()), std::make_move_iterator(hud.end()));
   if (feedback) CollectEndNumbers(*feedback, scene, out.screen, now, out.ui, textScale);
   if (!notice.empty()) AddNotice(out.ui, notice, out.screen, textScale);

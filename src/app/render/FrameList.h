@@ -43,6 +43,7 @@ struct Frame {
   std::vector<Picture> pictures;  ///< in the order of their commands
   /// What collecting the world keeps for the next frame (collect into the same Frame each frame).
   SceneCache cache;
+  UiCache uiCache;  ///< and the UI (the canvases it found)
 };
 
 /// Collects the frame of the engine's active scene on a screen of `screen` pixels (the engine's

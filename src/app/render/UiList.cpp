@@ -217,10 +217,11 @@ float UiUnit(const engine::Scene& scene, engine::Vec2 screen) {
   return std::min(screen.x / reference.x, screen.y / reference.y);
 }
 
-std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, const Strings* strings,
-                                 float textScale) {
-  std::vector<const engine::GameObject*> canvases;
-  for (const auto& root : scene.Roots()) FindCanvases(*root, canvases);
+namespace {
+
+// The UI of these canvases (found in hierarchy order), drawn by sorting order.
+std::vector<UiCommand> CollectCanvases(std::vector<const engine::GameObject*>& canvases, engine::Vec2 screen,
+                                       const Strings* strings, float textScale) {
   std::stable_sort(canvases.begin(), canvases.end(), [](const engine::GameObject* a, const engine::GameObject* b) {
     return a->GetComponent<engine::Canvas>()->sortingOrder < b->GetComponent<engine::Canvas>()->sortingOrder;
   });
@@ -231,6 +232,55 @@ std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen
       if (const engine::GameObject* child = canvas->Child(i)) c.Visit(*child);
   }
   return out;
+}
+
+// Every object under `g` (and `g`) that carries a canvas, shown or not, in hierarchy order.
+void FindHolders(const engine::GameObject& g, std::vector<engine::ObjectId>& out) {
+  if (g.GetComponent<engine::Canvas>()) out.push_back(g.Id());
+  for (size_t i = 0; i < g.ChildCount(); ++i)
+    if (const engine::GameObject* child = g.Child(i)) FindHolders(*child, out);
+}
+
+// Whether the walk from the roots reaches this canvas and draws it: it and every object above it
+// are shown, its canvas is on and no canvas above it is (that one lays it out).
+bool Drawn(const engine::GameObject& g) {
+  if (!g.ActiveSelf()) return false;
+  if (const auto* c = g.GetComponent<engine::Canvas>(); !c || !c->IsEnabled()) return false;
+  for (const engine::GameObject* p = g.Parent(); p; p = p->Parent()) {
+    if (!p->ActiveSelf()) return false;
+    if (const auto* c = p->GetComponent<engine::Canvas>(); c && c->IsEnabled()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, const Strings* strings,
+                                 float textScale) {
+  std::vector<const engine::GameObject*> canvases;
+  for (const auto& root : scene.Roots()) FindCanvases(*root, canvases);
+  return CollectCanvases(canvases, screen, strings, textScale);
+}
+
+std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, UiCache& cache, const Strings* strings,
+                                 float textScale) {
+  // Which objects carry a canvas, and in what order, changes only when a canvas is made or
+  // destroyed or an object moves to another parent (a new object goes last among its siblings).
+  const uint64_t canvasEpoch = engine::Canvas::Epoch(), parentEpoch = engine::GameObject::ParentEpoch();
+  if (cache.searches_ == 0 || cache.scene_ != &scene || cache.canvasEpoch_ != canvasEpoch ||
+      cache.parentEpoch_ != parentEpoch) {
+    cache.scene_ = &scene;
+    cache.canvasEpoch_ = canvasEpoch;
+    cache.parentEpoch_ = parentEpoch;
+    cache.holders_.clear();
+    for (const auto& root : scene.Roots()) FindHolders(*root, cache.holders_);
+    ++cache.searches_;
+  }
+  std::vector<const engine::GameObject*> canvases;
+  for (const engine::ObjectId id : cache.holders_)
+    if (const auto* g = dynamic_cast<const engine::GameObject*>(engine::Object::Resolve(id)); g && Drawn(*g))
+      canvases.push_back(g);
+  return CollectCanvases(canvases, screen, strings, textScale);
 }
 
 }  // namespace app::render

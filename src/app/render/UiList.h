@@ -9,6 +9,7 @@
 
 #include "app/render/TextFit.h"
 #include "platform/Math.h"
+#include "platform/Object.h"
 #include "platform/RectTransform.h"
 
 namespace engine {
@@ -57,5 +58,36 @@ class Strings;
 /// (the player's text size, TextScaleFor), never shrinking below the capitals the HUD allows.
 std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, const Strings* strings = nullptr,
                                  float textScale = 1);
+
+/// What collecting the UI keeps from one frame to the next: every object of the scene that carries
+/// a canvas, in hierarchy order, shown or not. The scene is searched again only when a canvas was
+/// made or destroyed or an object was put under another parent; otherwise each frame only these
+/// objects and their parents are read (shown, canvas on, no canvas above). The commands are the
+/// same as CollectUi's without it. Only a speed-up: a copy starts empty.
+class UiCache {
+ public:
+  UiCache() = default;
+  UiCache(const UiCache&) {}
+  UiCache& operator=(const UiCache&) {
+    scene_ = nullptr;
+    holders_.clear();
+    return *this;
+  }
+  ~UiCache() = default;
+
+  /// Times the whole scene was searched for canvases (the first frame searches it); for tests
+  /// and benchmarks.
+  size_t Searches() const { return searches_; }
+
+ private:
+  friend std::vector<UiCommand> CollectUi(const engine::Scene&, engine::Vec2, UiCache&, const Strings*, float);
+  const engine::Scene* scene_ = nullptr;
+  uint64_t canvasEpoch_ = 0, parentEpoch_ = 0;
+  std::vector<engine::ObjectId> holders_;
+  size_t searches_ = 0;
+};
+/// CollectUi with the canvases `cache` kept from the frame before (see UiCache).
+std::vector<UiCommand> CollectUi(const engine::Scene& scene, engine::Vec2 screen, UiCache& cache,
+                                 const Strings* strings = nullptr, float textScale = 1);
 
 }  // namespace app::render
