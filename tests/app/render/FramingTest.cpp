@@ -14,10 +14,12 @@
 #include "app/Session.h"
 #include "app/ShippedSession.h"
 #include "app/render/BoxList.h"
+#include "app/render/DrawList.h"
 #include "app/render/FeelList.h"
 #include "app/render/UiList.h"
 #include "GameModule.h"
 #include "feel/Feedback.h"
+#include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -171,6 +173,95 @@ TEST(Framing, EveryLevelsFirstClashIsInTheMiddleBandAndItsUnitsStandTall) {
               << 100 * shortest / screen.y << " %); the fight's middle between " << highest << " and " << lowest
               << " px\n";
   }
+}
+
+// The screen rectangles of the solids a unit is drawn with (from the top left), as the renderer
+// poses them now.
+std::vector<PixelRect> PartRects(const engine::GameObject& unit, const engine::Camera& camera, engine::Vec2 screen,
+                                 float now) {
+  app::render::DrawList parts;
+  app::render::CollectObject(unit, now, parts);
+  std::vector<PixelRect> out;
+  for (const auto& list : parts.solids)
+    for (const app::render::Instance& it : list) {
+      float x0 = screen.x * 4, y0 = x0, x1 = -x0, y1 = -x0;
+      bool seen = true;
+      for (int corner = 0; corner < 8 && seen; ++corner) {
+        const glm::vec4 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f, (corner & 4) ? 0.5f : -0.5f, 1);
+        const engine::Vec3 p = camera.WorldToScreenPoint(engine::Vec3(it.model * local));
+        seen = p.z > 0;
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, screen.y - p.y), y1 = std::max(y1, screen.y - p.y);
+      }
+      if (seen) out.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+  return out;
+}
+
+bool Inside(const std::vector<PixelRect>& rects, float x, float y) {
+  return std::any_of(rects.begin(), rects.end(),
+                     [&](const PixelRect& r) { return x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h; });
+}
+
+// How much of an enemy's upper body the troop standing in front of it hides: of the enemy's parts
+// drawn in the top half of its box, the share that lies under the parts of one troop nearer the
+// view (the troop that hides the most: the one it fights). Each part is taken as the rectangle
+// around its box on screen, so a little more is counted hidden than a player sees. Sampled on a
+// grid of points across the top half.
+float HiddenByATroopInFront(const game::Feedback& f, const engine::GameObject& enemy, engine::Vec2 screen,
+                            float now) {
+  const engine::Camera* camera = engine::Camera::main.Get();
+  const auto box = app::render::ObjectBox(enemy, screen, now);
+  if (!camera || !box || box->w <= 0 || box->h <= 0) return 0;
+  const engine::Vec3 eye = camera->DrawnPosition(), forward = camera->DrawnRotation() * engine::Vec3(0, 0, 1);
+  const auto depth = [&](const engine::GameObject& g) { return glm::dot(g.Position() - eye, forward); };
+  const std::vector<PixelRect> own = PartRects(enemy, *camera, screen, now);
+  constexpr int kSteps = 24;
+  float most = 0;
+  for (const auto& [index, mark] : f.Units()) {
+    const engine::GameObject* g = mark.object.Get();
+    if (!g || mark.enemy || !g->ActiveInHierarchy() || depth(*g) >= depth(enemy)) continue;
+    const std::vector<PixelRect> front = PartRects(*g, *camera, screen, now);
+    int drawn = 0, hidden = 0;
+    for (int i = 0; i < kSteps; ++i)
+      for (int j = 0; j < kSteps; ++j) {
+        const float x = box->x + box->w * (static_cast<float>(i) + 0.5f) / kSteps;
+        const float y = box->y + 0.5f * box->h * (static_cast<float>(j) + 0.5f) / kSteps;
+        if (!Inside(own, x, y)) continue;
+        ++drawn;
+        if (Inside(front, x, y)) ++hidden;
+      }
+    if (drawn > 0) most = std::max(most, static_cast<float>(hidden) / static_cast<float>(drawn));
+  }
+  return most;
+}
+
+TEST(Framing, NoEnemyAtTheFirstClashIsWhollyHiddenByTheTroopInFrontOfIt) {
+  // A horseman in contact with a man on foot stands about 1.3 m in front of him, and his horse's
+  // head and his rider reach above the man's chest: from any view that keeps the gate above the
+  // action row with the units 9 % tall, most of the man's upper body is behind them. What holds is
+  // that some of it (a twentieth at least) always shows, so the player sees whom the troop fights.
+  const int32_t levels = LevelCount();
+  const engine::Vec2 screen{540, 960};
+  std::ostringstream figures;
+  for (int32_t level = 1; level <= levels; ++level) {
+    engine::LogCapture quiet;
+    Attempt a(level, screen);
+    ASSERT_TRUE(app::PlayToMoment(*a.session, "clash", 0.02)) << "level " << level << " has no clash";
+    const game::Feedback& f = a.session->Feedback();
+    float worst = 0;
+    for (const auto& [index, mark] : f.Units()) {
+      const engine::GameObject* g = mark.object.Get();
+      if (!g || !mark.enemy || mark.lastHit != f.Now()) continue;
+      const float hidden = HiddenByATroopInFront(f, *g, screen, a.Now());
+      EXPECT_LE(hidden, 0.95f) << "level " << level << ": " << g->name << "'s upper body is " << 100 * hidden
+                               << " % hidden";
+      worst = std::max(worst, hidden);
+    }
+    figures << " " << level << ": " << static_cast<int>(100 * worst + 0.5f);
+  }
+  std::cout << "[ framing ] the most of an enemy's upper body hidden at the first clash, % by level:" << figures.str()
+            << "\n";
 }
 
 TEST(Framing, LandscapeKeepsTheWholeArmyInView) {
