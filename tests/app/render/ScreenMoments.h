@@ -51,13 +51,19 @@ struct Screen {
   engine::Vec2 size;
 
   // `withBot`: the automatic player watches from the first frame on, as it does in a shot.
-  Screen(engine::Vec2 screen, bool withBot, int32_t level = 1, const char* scene = "Battle") : size(screen) {
+  // `platformLanguage`: the language the platform asks for ("" none); `stored`: keys in the store
+  // before the scene loads.
+  Screen(engine::Vec2 screen, bool withBot, int32_t level = 1, const char* scene = "Battle",
+         const std::string& platformLanguage = "", const std::vector<std::pair<std::string, int32_t>>& stored = {})
+      : size(screen) {
     game::RegisterGameTypes();
     app::SessionOptions o = testing_support::ShippedSessionOptions(prefs.path);
     o.engine.seed = 1;  // as `battle shot` plays
     o.scene = scene;
+    if (!platformLanguage.empty()) o.engine.settings[app::kLanguageSetting] = platformLanguage;
     session = std::make_unique<app::Session>(o);
     session->Engine().Prefs().SetInt("LevelNumber", level - 1);
+    for (const auto& [key, value] : stored) session->Engine().Prefs().SetInt(key, value);
     session->SetScreen(screen);
     std::string error;
     if (!session->Load(error)) throw std::runtime_error(error);

@@ -18,6 +18,7 @@
 #include "app/Session.h"
 #include "app/ShippedSession.h"
 #include "app/render/FrameList.h"
+#include "app/render/ScreenMoments.h"
 #include "app/render/Translate.h"
 #include "app/render/UiList.h"
 #include "feel/LevelCards.h"
@@ -181,60 +182,14 @@ TEST(Translate, ATableThatCannotBeUsedIsRefusedNamingTheFileAndThePlace) {
 // ---- the shipped screens --------------------------------------------------------------------------
 
 // The shipped battle on a phone, on a store of its own, with the automatic player until a press.
-struct Screen {
-  testing_support::QuietGame quiet;
-  testing_support::TempDir prefs;
-  std::unique_ptr<app::Session> session;
-  std::unique_ptr<app::Bot> bot;
-
+struct Screen : testing_support::QuietGame, screen_moments::Screen {
   Screen(int32_t level, bool withBot, const std::string& platformLanguage = "",
-         const std::vector<std::pair<std::string, int32_t>>& stored = {}) {
-    game::RegisterGameTypes();
-    app::SessionOptions o = testing_support::ShippedSessionOptions(prefs.path);
-    o.engine.seed = 1;
-    if (!platformLanguage.empty()) o.engine.settings[app::kLanguageSetting] = platformLanguage;
-    session = std::make_unique<app::Session>(o);
-    session->Engine().Prefs().SetInt("LevelNumber", level - 1);
-    for (const auto& [key, value] : stored) session->Engine().Prefs().SetInt(key, value);
-    session->SetScreen(kPhone);
-    std::string error;
-    if (!session->Load(error)) throw std::runtime_error(error);
-    if (withBot)
-      session->everyFrame = [this](engine::Engine& e) {
-        if (!bot) bot = std::make_unique<app::Bot>(e, e.Def().seed);
-        bot->BeforeFrame();
-      };
-    session->Frame(kFrame);
-  }
-  engine::Scene& Scene() { return session->Engine().ActiveScene(); }
-  void RunFor(double seconds) {
-    for (double t = 0; t < seconds - 1e-9; t += kFrame) session->Frame(kFrame);
-  }
+         const std::vector<std::pair<std::string, int32_t>>& stored = {})
+      : screen_moments::Screen(kPhone, withBot, level, "Battle", platformLanguage, stored) {}
   bool End() {
-    session->TapToPlay();
-    if (!app::PlayToMoment(*session, "end", kFrame)) return false;
-    session->everyFrame = nullptr;
-    RunFor(2.5);  // the end screen's numbers have counted up
-    return true;
-  }
-  bool Press(const std::string& name) {
-    session->everyFrame = nullptr;
-    if (session->FingerDown()) {
-      const engine::Vec2 away{-100, -100};
-      session->PointerMove(away);
-      session->Frame(kFrame);
-      session->PointerUp(away);
-      session->Frame(kFrame);
-    }
-    const engine::GameObject* g = Scene().FindByName(name);
-    if (!g || !g->ActiveInHierarchy()) return false;
-    const auto r = engine::ScreenRectOf(*g);
-    if (!r || r->IsEmpty() || engine::ButtonAt(Scene(), r->Center()) != g->GetComponent<engine::Button>()) return false;
-    session->PointerDown(r->Center());
-    session->Frame(kFrame);
-    session->PointerUp(r->Center());
-    session->Frame(kFrame);
-    RunFor(0.3);
+    Play();
+    if (!PlayTo("end")) return false;
+    Hold(2.5);  // the end screen's numbers have counted up
     return true;
   }
   std::vector<app::render::UiCommand> Texts() {
