@@ -1,9 +1,7 @@
 #pragma once
 // The battle field of the benchmarks (and of the tests that hold a rule in a crowd): the battle
-// scene with N units on the field, half on each side, troops cloned from the battle manager's
-// templates and listed as placement lists them, enemies cloned from the scene's enemy templates
-// into the level's army, which the tap to play wakes. IntoContact() plays it on, untimed, until
-// the armies have traded their first hundred blows.
+// scene with a crowd of N units on the field (app/CrowdField.h), which the tap to play wakes.
+// IntoContact() plays it on, untimed, until the armies have traded their first hundred blows.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/CrowdField.h"
 #include "battle/GameManager.h"
 #include "GameModule.h"
 #include "flow/FeelEvents.h"
@@ -23,10 +22,6 @@
 #include "platform/RectTransform.h"
 
 namespace bench_support {
-
-constexpr float kFieldWidth = 36;  // the level's ground is 40 m wide; keep a margin to its edges
-constexpr float kLineZ = 16;       // the armies face each other across this line
-constexpr float kGap = 3;          // half the distance between the front ranks: in sensor range
 
 /// Counts the battle's hits on living combatants as the game tells them to its listeners.
 struct HitCounter : engine::Object {
@@ -70,54 +65,7 @@ struct BattleFixture {
     engine.reset();
   }
 
-  /// Grid spacing that fits one side's half of the units in a block as wide as the field.
-  float Spacing() const {
-    const float perSide = static_cast<float>(units / 2);
-    return std::clamp(std::sqrt(kFieldWidth * 20 / std::max(1.0f, perSide)), 0.5f, 2.0f);
-  }
-
-  engine::Vec3 Slot(size_t i, bool enemySide) const {
-    const float s = Spacing();
-    const size_t cols = std::max<size_t>(1, static_cast<size_t>(kFieldWidth / s));
-    const size_t row = i / cols, col = i % cols;
-    const float x = (static_cast<float>(col) - static_cast<float>(cols - 1) / 2) * s;
-    const float depth = kGap + static_cast<float>(row) * s;
-    return {x, 0, enemySide ? kLineZ + depth : kLineZ - depth};
-  }
-
-  void Populate() {
-    engine::Scene& scene = engine->ActiveScene();
-    // Far larger than any level on purpose: tens of thousands of units of a dozen objects each.
-    scene.SetObjectLimit(std::max(scene.ObjectLimit(), size_t{64} * units + scene.ObjectCount()));
-    game::GameManager* gm = game::GameManager::instance.Get();
-    game::LevelManager* levels = game::LevelManager::Instance.Get();
-    engine::GameObject* level = levels ? levels->currentLevel.levelData.Get() : nullptr;
-    engine::GameObject* army = level ? level->Find("Enemies") : nullptr;
-    if (!gm || !army) throw std::runtime_error("the battle scene has no manager or no level army");
-    // The level's own army goes; the benchmark's takes its place.
-    for (size_t i = 0; i < army->ChildCount(); ++i) engine::Destroy(army->Child(i));
-    engine->Step();
-    const engine::GameObject* troopTemplates[] = {
-        gm->MelleAttackChar.Get(),   gm->PanelForceChar.Get(),    gm->EquippedForceChar.Get(),
-        gm->MelleAttackChar_L2.Get(), gm->PanelForceChar_L2.Get(), gm->EquippedForceChar_L2.Get(),
-        gm->MelleAttackChar_L3.Get(), gm->PanelForceChar_L3.Get(), gm->EquippedForceChar_L3.Get()};
-    // The mix of the last level: mostly foot soldiers, some riders, archers and throwers.
-    const char* enemyMix[] = {"EnemySoldier", "EnemySoldier", "EnemySoldier", "EnemyHorseman",
-                              "EnemySoldier", "EnemyHorseArcher", "EnemySoldier", "EnemyThrower"};
-    const size_t perSide = units / 2;
-    for (size_t i = 0; i < perSide; ++i) {
-      const engine::GameObject* t = troopTemplates[i % 9];
-      if (!t) throw std::runtime_error("a troop template is missing");
-      engine::GameObject& troop = scene.Instantiate(*t, Slot(i, false), engine::Identity());
-      gm->targetsForEnemy.Add(&troop);
-    }
-    const engine::Quat facing = engine::FromEuler({0, 180, 0});
-    for (size_t i = 0; i < units - perSide; ++i) {
-      const engine::GameObject* t = scene.Template(enemyMix[i % 8]);
-      if (!t) throw std::runtime_error(std::string("the enemy template ") + enemyMix[i % 8] + " is missing");
-      scene.Instantiate(*t, Slot(i, true), facing, army);
-    }
-  }
+  void Populate() { app::PopulateCrowd(*engine, units); }
 
   /// A digest of the battle: every world position off the canvas; equal digests, the same battle.
   double Digest() const {

@@ -1,6 +1,6 @@
 # The phone build: the game, the renderer and a browser front end, emitted as JavaScript and
 # WebAssembly next to web/index.html. Assets and the font are packaged with --preload-file.
-add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/StoreNotice.cpp src/app/Replay.cpp src/app/WarmUp.cpp
+add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/StoreNotice.cpp src/app/Replay.cpp src/app/WarmUp.cpp src/app/CrowdField.cpp
   src/app/Scenario.cpp src/app/InputSteps.cpp src/app/render/DrawList.cpp src/app/render/MeshList.cpp
   src/app/render/UiList.cpp src/app/render/FeelList.cpp src/app/render/TeachList.cpp src/app/render/FrameList.cpp src/app/render/Translate.cpp
   src/app/render/GlRenderer.cpp src/app/render/Shaders.cpp src/app/render/Font.cpp
@@ -61,7 +61,7 @@ set_target_properties(battle_node PROPERTIES SUFFIX ".js")
 
 # The battle frame timer under node (bench/FrameTimer.cpp), beside the native one of the benchmark
 # build: scripts/bench-web.sh runs both. It reads the assets where they lie (NODERAWFS).
-add_executable(battle_frame_timer bench/FrameTimer.cpp src/app/WarmUp.cpp)
+add_executable(battle_frame_timer bench/FrameTimer.cpp src/app/WarmUp.cpp src/app/CrowdField.cpp)
 target_include_directories(battle_frame_timer PRIVATE src bench)
 target_compile_definitions(battle_frame_timer PRIVATE BATTLE_DEFAULT_ASSETS="${CMAKE_SOURCE_DIR}/assets")
 target_link_libraries(battle_frame_timer PRIVATE battle_game battle_warnings)
