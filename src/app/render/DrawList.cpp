@@ -116,9 +116,14 @@ struct Collector {
   bool fewParticles = false;  ///< reduced motion: a quarter of each system's particles
   bool enemy = false;         ///< the object being visited is (part of) an enemy unit
 
-  void AddSeeThrough(Mesh mesh, const glm::mat4& model) {
+  engine::Color tint{0, 0, 0, 0};  ///< the see-through enemies' colour in this palette (SeeThroughTint)
+
+  engine::Color SeeThroughTint() const {
     const engine::Color& e = SideColoursOf(palette).enemy;
-    out.seeThrough[static_cast<size_t>(mesh)].push_back({model, {e.r, e.g, e.b, kSeeThroughAlpha}});
+    return {e.r, e.g, e.b, kSeeThroughAlpha};
+  }
+  void AddSeeThrough(Mesh mesh, const glm::mat4& model) {
+    out.seeThrough[static_cast<size_t>(mesh)].push_back({model, tint});
   }
 
   void AddShadow(const glm::mat4& world, const engine::Look& look) {
@@ -460,6 +465,7 @@ void CollectScene(const engine::Scene& scene, float now, DrawList& out, const Fl
     RoadTriangles(out.look, out.groundY + 0.01f, out.road, out.roadMiddle);
   }
   Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}, fewParticles};
+  c.tint = c.SeeThroughTint();
   c.groundLayers = layers;
   c.flash = &flash;
   for (const auto& root : scene.Roots()) c.Visit(*root, false);
@@ -468,6 +474,7 @@ void CollectScene(const engine::Scene& scene, float now, DrawList& out, const Fl
 void CollectObject(const engine::GameObject& object, float now, DrawList& out, Palette palette) {
   out.Clear();
   Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}, false};
+  c.tint = c.SeeThroughTint();
   c.shadows = false;
   if (const engine::GameObject* above = object.Parent()) c.animator = above->GetComponentInParent<engine::Animator>();
   c.Visit(object, false);
@@ -908,6 +915,7 @@ struct SceneCache::Impl {
     Refresh(s);
     out.Clear();
     Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}, fewParticles};
+    c.tint = c.SeeThroughTint();
     // The ground first (the shadows lie on it): the highest top of the ground's colliders and the
     // first style, in the order of the scene, under canvases too.
     if (changed) {
