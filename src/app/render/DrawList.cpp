@@ -11,6 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/render/ContentSides.h"
+#include "combat/HealthSystem.h"
 #include "feel/Feedback.h"
 #include "feel/Settings.h"
 #include "feel/GroundStyle.h"
@@ -113,6 +114,17 @@ struct Collector {
   const engine::Animator* animator = nullptr;
   GroundLayers groundLayers;
   bool fewParticles = false;  ///< reduced motion: a quarter of each system's particles
+  bool enemy = false;         ///< the object being visited is (part of) an enemy unit
+
+  engine::Color tint{0, 0, 0, 0};  ///< the see-through enemies' colour in this palette (SeeThroughTint)
+
+  engine::Color SeeThroughTint() const {
+    const engine::Color& e = SideColoursOf(palette).enemy;
+    return {e.r, e.g, e.b, kSeeThroughAlpha};
+  }
+  void AddSeeThrough(Mesh mesh, const glm::mat4& model) {
+    out.seeThrough[static_cast<size_t>(mesh)].push_back({model, tint});
+  }
 
   void AddShadow(const glm::mat4& world, const engine::Look& look) {
     // A flattened blob under the look's centre, as wide as the look's footprint.
@@ -142,8 +154,10 @@ struct Collector {
     }
     // The field itself is drawn with the ground's pattern (tiles, the road), not as a plain solid.
     const bool ground = look.shape == engine::LookShape::Box && groundLayers.Is(g.layer);
-    for (const auto& [mesh, local] : parts)
+    for (const auto& [mesh, local] : parts) {
       (ground ? out.ground : out.solids[static_cast<size_t>(mesh)]).push_back({posed * local, color});
+      if (enemy && !ground) AddSeeThrough(mesh, posed * local);
+    }
     if (look.castShadow && shadows) AddShadow(world, look);
   }
 
@@ -182,7 +196,9 @@ struct Collector {
     const glm::mat4 world = WorldMatrix(g);
     if (const auto* body = g.GetComponent<engine::FracturableBody>(); body && body->demolished) hideLooks = true;
     const float outerGlow = glow;
+    const bool outerEnemy = enemy;
     const engine::Animator* outerAnimator = animator;
+    if (const auto* health = g.GetComponent<game::HealthSystem>(); health && health->isPlayerForce) enemy = true;
     if (const auto* own = g.GetComponent<engine::Animator>()) animator = own;
     // A part that is only looks is no unit: the flash is asked of the others alone.
     const bool onlyLooks = std::all_of(g.Components().begin(), g.Components().end(),
@@ -205,6 +221,7 @@ struct Collector {
     for (size_t i = 0; i < g.ChildCount(); ++i)
       if (const engine::GameObject* child = g.Child(i)) Visit(*child, hideLooks);
     glow = outerGlow;
+    enemy = outerEnemy;
     animator = outerAnimator;
   }
 };
@@ -276,6 +293,7 @@ size_t DrawList::SolidCount() const {
 
 void DrawList::Clear() {
   for (auto& s : solids) s.clear();
+  for (auto& s : seeThrough) s.clear();
   ground.clear();
   shadows.clear();
   particles.clear();
@@ -447,6 +465,7 @@ void CollectScene(const engine::Scene& scene, float now, DrawList& out, const Fl
     RoadTriangles(out.look, out.groundY + 0.01f, out.road, out.roadMiddle);
   }
   Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}, fewParticles};
+  c.tint = c.SeeThroughTint();
   c.groundLayers = layers;
   c.flash = &flash;
   for (const auto& root : scene.Roots()) c.Visit(*root, false);
@@ -455,6 +474,7 @@ void CollectScene(const engine::Scene& scene, float now, DrawList& out, const Fl
 void CollectObject(const engine::GameObject& object, float now, DrawList& out, Palette palette) {
   out.Clear();
   Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}, false};
+  c.tint = c.SeeThroughTint();
   c.shadows = false;
   if (const engine::GameObject* above = object.Parent()) c.animator = above->GetComponentInParent<engine::Animator>();
   c.Visit(object, false);
@@ -504,6 +524,7 @@ struct SceneCache::Impl {
     bool flashable = false;  // more than looks on it: a unit (or part of one) that may flash
     // This frame's: what the walk carries down.
     bool hide = false;
+    bool enemy = false;  // (part of) an enemy unit
     float glow = 0;
     int32_t poser = -1;  // the entry whose animator poses this one's looks
     // Its own components that change how it or what is under it is drawn (ids checked each frame).
@@ -511,9 +532,10 @@ struct SceneCache::Impl {
     const engine::FracturableBody* body = nullptr;
     const engine::BoxCollider* box = nullptr;
     const game::GroundStyle* style = nullptr;
+    const game::HealthSystem* health = nullptr;
     uint32_t firstItem = 0, itemCount = 0;  // its items in `items`
     engine::ObjectId id;
-    engine::ObjectId animatorId, bodyId, boxId, styleId;
+    engine::ObjectId animatorId, bodyId, boxId, styleId, healthId;
     size_t children = 0, components = 0;
     // The animator's pose once asked this frame.
     uint64_t poseFrame = 0;
@@ -572,6 +594,7 @@ struct SceneCache::Impl {
     n.body = keep(g.GetComponent<engine::FracturableBody>(), n.bodyId);
     n.box = keep(g.GetComponent<engine::BoxCollider>(), n.boxId);
     n.style = keep(g.GetComponent<game::GroundStyle>(), n.styleId);
+    n.health = keep(g.GetComponent<game::HealthSystem>(), n.healthId);
     n.firstItem = static_cast<uint32_t>(items.size());
     n.itemCount = 0;
     for (const auto& c : g.Components()) {
@@ -652,7 +675,8 @@ struct SceneCache::Impl {
     if (g.Components().size() != n.components) return false;
     if (!resolve) return true;
     for (const auto& [id, kept] : {std::pair<engine::ObjectId, const void*>{n.animatorId, n.animator},
-                                   {n.bodyId, n.body}, {n.boxId, n.box}, {n.styleId, n.style}})
+                                   {n.bodyId, n.body}, {n.boxId, n.box}, {n.styleId, n.style},
+                                   {n.healthId, n.health}})
       if (id && engine::Object::Resolve(id) != kept) return false;
     for (const Item& it : ItemsOf(n))
       if (engine::Object::Resolve(it.id) != it.component) return false;
@@ -868,6 +892,7 @@ struct SceneCache::Impl {
       m[2] = posed[2] * p.scale.z;
       m[3] = p.rise != 0 ? posed[1] * p.rise + posed[3] : posed[3];
       (ground ? c.out.ground : c.out.solids[static_cast<size_t>(p.mesh)]).push_back({m, color});
+      if (n.enemy && !ground) c.AddSeeThrough(p.mesh, m);
     }
     if (!look.castShadow) return;
     if (it.shadowPlacement != n.placement || it.shadowOffset != look.offset || it.shadowSize != look.size ||
@@ -890,6 +915,7 @@ struct SceneCache::Impl {
     Refresh(s);
     out.Clear();
     Collector c{now, out, nullptr, true, palette, {}, 0, nullptr, {}, fewParticles};
+    c.tint = c.SeeThroughTint();
     // The ground first (the shadows lie on it): the highest top of the ground's colliders and the
     // first style, in the order of the scene, under canvases too.
     if (changed) {
@@ -930,6 +956,7 @@ struct SceneCache::Impl {
       const Node* up = n.parent >= 0 ? &nodes[static_cast<size_t>(n.parent)] : nullptr;
       n.hide = (up && up->hide) || (n.body && n.body->demolished);
       n.glow = up ? up->glow : 0;
+      n.enemy = (up && up->enemy) || (n.health && n.health->isPlayerForce);
       n.poser = n.animator ? static_cast<int32_t>(i) : up ? up->poser : -1;
       if (flashing && n.flashable)
         if (const float f = flash(g); f > n.glow) n.glow = f;

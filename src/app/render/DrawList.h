@@ -88,11 +88,18 @@ struct RoadVertex {
   float x, y, z, across;
 };
 
+/// How much of a hidden enemy's tint covers what hides it.
+inline constexpr float kSeeThroughAlpha = 0.4f;
+
 struct DrawList {
   std::array<std::vector<Instance>, kMeshCount> solids;
   std::vector<Instance> ground;     ///< boxes drawn with the ground's pattern
   std::vector<Instance> shadows;    ///< discs on the ground under objects that cast a shadow
   std::vector<Instance> particles;  ///< boxes with fading alpha, drawn after the solids
+  /// The enemy units' solids once more (each an entry of `solids` too), flat in the enemy side's
+  /// colour at kSeeThroughAlpha: drawn only where something nearer the view hides them, so an
+  /// enemy behind a troop shows through it as a tinted shape and one in plain view looks as ever.
+  std::array<std::vector<Instance>, kMeshCount> seeThrough;
   float groundY = 0;                ///< top of the ground the shadows lie on
   GroundLook look;                  ///< the ground's pattern, its road and the sky
   /// The road as triangles on the ground (none without a road): first its solid middle (the

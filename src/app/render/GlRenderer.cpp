@@ -112,7 +112,7 @@ struct GlRenderer::Impl {
   bool backFaces = false;
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   int msWidth = 0, msHeight = 0;
-  GLuint solid = 0, shadow = 0, sky = 0, ui = 0, icons = 0, text = 0;
+  GLuint solid = 0, seeThrough = 0, shadow = 0, sky = 0, ui = 0, icons = 0, text = 0;
   // One ground program a pattern (GroundLook::pattern), each with its uniforms.
   struct GroundProgram {
     GLuint program = 0;
@@ -121,6 +121,7 @@ struct GlRenderer::Impl {
   std::array<GroundProgram, kGroundPatterns> grounds;
   GLint sViewProj = -1, sLight = -1, sEye = -1, sToEye = -1, sSky = -1, sParticle = -1;
   GLint hViewProj = -1, hShade = -1;
+  GLint eViewProj = -1;
   GLint kInverseViewProj = -1, kEye = -1, kLight = -1, kTop = -1, kSky = -1, kFrom = -1;
   GLuint skyVao = 0, skyVbo = 0;
   GLsizei skyVertices = 0;
@@ -199,7 +200,7 @@ struct GlRenderer::Impl {
     glDeleteBuffers(1, &textVbo);
     glDeleteVertexArrays(1, &textVao);
     glDeleteTextures(1, &atlas);
-    for (GLuint p : {solid, shadow, sky, road, ui, icons, text}) glDeleteProgram(p);
+    for (GLuint p : {solid, seeThrough, shadow, sky, road, ui, icons, text}) glDeleteProgram(p);
     for (const GroundProgram& g : grounds) glDeleteProgram(g.program);
   }
 
@@ -283,6 +284,37 @@ struct GlRenderer::Impl {
     for (const Batch& b : solids) DrawSolid(b);
   }
 
+  // Enemies hidden behind something nearer, as a tinted shape over what hides them: first every
+  // pixel where an enemy is itself the nearest thing is marked in the stencil (nothing drawn), then
+  // the enemies' shapes are blended in, once a pixel, only where they lie behind what was drawn and
+  // no enemy was marked. An enemy in plain view, and one enemy's parts behind its own, stay as they
+  // are. Leaves blending on and the depth test at GL_LESS without writing, as the shadows do.
+  void DrawSeeThrough(std::span<const Batch> hidden, const glm::mat4& vp) {
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_STENCIL_TEST);
+    glUseProgram(seeThrough);
+    glUniformMatrix4fv(eViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glDepthMask(GL_FALSE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilFunc(GL_ALWAYS, 1, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_POLYGON_OFFSET_FILL);  // its own depth, worked out by another program, passes
+    glPolygonOffset(-1, -2);
+    for (const Batch& b : hidden) DrawSolid(b);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    glDepthFunc(GL_GREATER);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (const Batch& b : hidden) DrawSolid(b);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+  }
+
   // The road's program with this frame's uniforms, and its vertices bound.
   void UseRoad(const Frame& frame, const glm::mat4& vp) {
     const GroundLook& look = frame.list.look;
@@ -311,6 +343,19 @@ struct GlRenderer::Impl {
       for (const bool mirrored : {false, true}) {
         solids[4 * i + (mirrored ? 1 : 0)] = Stage(mesh, list.solids[i], mirrored, near, v.position);
         if (HasFarForm(mesh)) solids[4 * i + (mirrored ? 3 : 2)] = Stage(mesh, list.solids[i], mirrored, Reach::Far, v.position);
+      }
+    }
+    // The hidden enemies' shapes, staged as their solids are (the same forms, so the same depths).
+    std::array<Batch, 4 * kMeshCount> hidden;
+    size_t hiddenCount = 0;
+    for (size_t i = 0; i < kMeshCount; ++i) {
+      const auto mesh = static_cast<Mesh>(i);
+      if (list.seeThrough[i].empty()) continue;
+      hiddenCount += list.seeThrough[i].size();
+      const Reach near = HasFarForm(mesh) ? Reach::Near : Reach::Any;
+      for (const bool mirrored : {false, true}) {
+        hidden[4 * i + (mirrored ? 1 : 0)] = Stage(mesh, list.seeThrough[i], mirrored, near, v.position);
+        if (HasFarForm(mesh)) hidden[4 * i + (mirrored ? 3 : 2)] = Stage(mesh, list.seeThrough[i], mirrored, Reach::Far, v.position);
       }
     }
     const Batch shadows = Stage(Mesh::Disc, list.shadows);
@@ -393,6 +438,7 @@ struct GlRenderer::Impl {
     Draw(shadows);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_STENCIL_TEST);
+    if (hiddenCount > 0) DrawSeeThrough(hidden, vp);
 
     glUseProgram(solid);
     glUniform1i(sParticle, 1);
@@ -564,6 +610,9 @@ bool GlRenderer::Init(const FontSources& fonts, std::string& error) {
   r.rEye = glGetUniformLocation(r.road, "uEye");
   r.rSky = glGetUniformLocation(r.road, "uSky");
   r.rColor = glGetUniformLocation(r.road, "uRoadColor");
+  r.seeThrough = Program(kSeeThroughVs, kSeeThroughFs, error);
+  if (!r.seeThrough) return false;
+  r.eViewProj = glGetUniformLocation(r.seeThrough, "uViewProj");
   r.sky = Program(kSkyVs, kSkyFs, error);
   r.shadow = Program(kShadowVs, kShadowFs, error);
   r.ui = Program(kUiVs, (std::string("#version 300 es\n#define ICONS 0\n") + kUiFs).c_str(), error);

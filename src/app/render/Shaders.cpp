@@ -55,6 +55,28 @@ out vec4 outColor;
 void main() { outColor = vColor; }
 )";
 
+// An enemy hidden behind something nearer: flat in its instance colour (the enemy side's, half
+// see-through), not interpolated, so every face of it blends alike. Its position is worked out
+// as the lit solids' is, so its depth is theirs.
+const char* const kSeeThroughVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
+flat out vec4 vColor;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vColor = iColor;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* const kSeeThroughFs = R"(#version 300 es
+precision mediump float;
+flat in vec4 vColor;
+out vec4 outColor;
+void main() { outColor = vColor; }
+)";
+
 // The ground: its pattern (PATTERN: 0 tiles, 1 grass, 2 dry earth, 3 sand, 4 snow, 5 stone) in
 // the ground's colour and its accent, and haze into the sky's horizon at a distance so the ground
 // never ends against it. The patterns are plain arithmetic on the ground's position: triangle

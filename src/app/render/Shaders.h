@@ -8,6 +8,9 @@ namespace app::render::shaders {
 
 extern const char* const kSolidVs;   ///< lit solids and particles
 extern const char* const kSolidFs;
+/// Hidden enemies drawn through what hides them, flat.
+extern const char* const kSeeThroughVs;
+extern const char* const kSeeThroughFs;
 extern const char* const kGroundVs;  ///< the ground: its pattern and haze at the horizon
 /// The ground's fragment shader, after a "#version" line and "#define PATTERN n" (GroundLook's
 /// pattern numbers): one program a pattern, so no pixel pays for another pattern's branches.

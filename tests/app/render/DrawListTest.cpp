@@ -2,6 +2,8 @@
 // states, hidden and demolished objects, pieces, particles, shadows, and the UI layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_access.hpp>
 
 #include "TestSupport.h"
@@ -175,6 +177,38 @@ TEST_F(RenderLists, SpriteNamesPickIcons) {
   EXPECT_EQ(IconOfSprite("hurdle"), Icon::Shield);
   EXPECT_EQ(IconOfSprite("star"), Icon::Star);
   EXPECT_EQ(IconOfSprite("star-outline"), Icon::StarOutline);
+}
+
+TEST_F(RenderLists, OnlyEnemyUnitsAreListedAgainToShowThroughWhatHidesThem) {
+  // An enemy (its own look and a capsule on a part under it), a troop and a rock, apart in x.
+  LoadJson(R"({"objects": [
+    {"name": "Enemy", "position": [5, 0, 0], "components": [{"type": "HealthSystem", "isPlayerForce": true},
+      {"type": "Look", "shape": "Box", "size": [1, 1, 1], "color": [0.5, 0.5, 0.5, 1]}],
+      "children": [{"name": "Body", "position": [0, 1, 0], "components": [{"type": "Look", "shape": "Capsule", "size": [0.6, 1.6, 0.6]}]}]},
+    {"name": "Troop", "components": [{"type": "HealthSystem", "isEnemyForce": true}, {"type": "Look", "shape": "Capsule", "size": [0.6, 1.6, 0.6]}]},
+    {"name": "Rock", "position": [-5, 0, 0], "components": [{"type": "Look", "shape": "Sphere", "size": [1, 1, 1]}]}
+  ]})");
+  app::render::SceneCache cache;
+  for (const auto palette : {app::render::Palette::Standard, app::render::Palette::ColourBlind})
+    for (const bool cached : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "palette " << static_cast<int>(palette) << (cached ? ", kept" : ", fresh"));
+      DrawList list;
+      if (cached) CollectScene(Eng().ActiveScene(), 0.5f, list, cache, {}, palette);
+      else CollectScene(Eng().ActiveScene(), 0.5f, list, {}, palette);
+      // The enemy's box, and its capsule's cylinder and two spheres; nothing of the others.
+      EXPECT_EQ(list.seeThrough[static_cast<size_t>(Mesh::Box)].size(), 1u);
+      EXPECT_EQ(list.seeThrough[static_cast<size_t>(Mesh::Cylinder)].size(), 1u);
+      EXPECT_EQ(list.seeThrough[static_cast<size_t>(Mesh::Sphere)].size(), 2u);
+      const engine::Color enemy = app::render::SideColoursOf(palette).enemy;
+      for (size_t m = 0; m < app::render::kMeshCount; ++m)
+        for (const auto& shown : list.seeThrough[m]) {
+          EXPECT_NEAR(shown.model[3].x, 5.0f, 1e-4f) << "the enemy's, not the troop's or the rock's";
+          EXPECT_EQ(shown.color, (engine::Color{enemy.r, enemy.g, enemy.b, app::render::kSeeThroughAlpha}));
+          const auto& solids = list.solids[m];
+          EXPECT_TRUE(std::any_of(solids.begin(), solids.end(), [&](const auto& s) { return s.model == shown.model; }))
+              << "exactly where its solid is drawn";
+        }
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/render/DrawList.h"
 #include "app/render/FrameList.h"
 #include "app/render/GlRenderer.h"
+#include "combat/HealthSystem.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -174,6 +175,42 @@ TEST_F(GlPictures, BlobShadowsDarkenTheGroundOnceWhereTheyOverlapAndFadeOutAtThe
   EXPECT_LT(darkness(Gl::At(onlyA, 240, middle)), darkness(Gl::At(none, 240, middle))) << "its soft edge too";
   EXPECT_EQ(Gl::At(both, 240, middle), Gl::At(onlyA, 240, middle)) << "two blobs darken a pixel once";
   EXPECT_EQ(Gl::At(onlyA, 240, outside), Gl::At(none, 240, outside)) << "nothing past the rim";
+}
+
+TEST_F(GlPictures, AnEnemyHiddenBehindABoxShowsThroughItInItsSidesTintAndAsEverInPlainView) {
+  Gl gl(240, 240);
+  if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
+  // A low wall hides the lower half of an enemy from the camera; a small shield of its own stands
+  // in front of its chest, in plain view.
+  LoadJson(R"({"objects": [
+    {"name": "Camera", "tag": "MainCamera", "position": [0, 1, -10], "components": [{"type": "Camera"}]},
+    {"name": "Wall", "position": [0, 0.5, -3], "components": [{"type": "Look", "shape": "Box", "size": [4, 1, 0.5], "color": [0.5, 0.5, 0.5, 1]}]},
+    {"name": "Enemy", "position": [0, 1, 0], "components": [{"type": "HealthSystem", "isPlayerForce": true},
+      {"type": "Look", "shape": "Box", "size": [1.4, 2, 1], "color": [0.2, 0.7, 0.3, 1]}],
+      "children": [{"name": "Shield", "position": [0, 0.6, -0.7], "components": [{"type": "Look", "shape": "Box", "size": [0.4, 0.4, 0.1], "color": [0.9, 0.8, 0.2, 1]}]}]}
+  ]})");
+  const engine::Vec2 screen{240, 240};
+  Eng().screenSize = screen;
+  Eng().Step();
+  const auto asEnemy = gl.Picture(Eng(), nullptr);
+  Comp<game::HealthSystem>("Enemy").isPlayerForce = false;  // the same shapes, on no side
+  const auto asNobody = gl.Picture(Eng(), nullptr);
+  const glm::ivec2 hidden = Gl::PixelOf({0, 0.5f, -3.25f}, screen), wall = Gl::PixelOf({1.5f, 0.5f, -3.25f}, screen);
+  const glm::ivec2 body = Gl::PixelOf({0.55f, 1.6f, -0.5f}, screen), shield = Gl::PixelOf({0, 1.6f, -0.75f}, screen);
+  const engine::Color tint = app::render::SideColoursOf(app::render::Palette::Standard).enemy;
+  const glm::ivec3 under = Gl::At(asNobody, 240, hidden), shown = Gl::At(asEnemy, 240, hidden);
+  const float a = app::render::kSeeThroughAlpha;
+  const glm::vec3 expected = glm::vec3(under) * (1 - a) + glm::vec3(tint.r, tint.g, tint.b) * 255.0f * a;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(shown[k], expected[k], 3.0f) << "the hidden part, channel " << k;
+  EXPECT_EQ(Gl::At(asEnemy, 240, wall), Gl::At(asNobody, 240, wall)) << "the box where nothing is behind it";
+  EXPECT_EQ(Gl::At(asEnemy, 240, body), Gl::At(asNobody, 240, body)) << "the enemy in plain view";
+  EXPECT_EQ(Gl::At(asEnemy, 240, shield), Gl::At(asNobody, 240, shield)) << "its own part in front of it";
+  // Only the hidden half changes: nothing above the wall's top, which is level with the camera.
+  size_t aboveChanged = 0;
+  for (int y = 121; y < 240; ++y)
+    for (int x = 0; x < 240; ++x) aboveChanged += Gl::At(asEnemy, 240, {x, y}) != Gl::At(asNobody, 240, {x, y});
+  EXPECT_EQ(aboveChanged, 0u);
+  EXPECT_GT(DifferentPixels(asEnemy, asNobody), 200u) << "the hidden half is tinted";
 }
 
 TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {

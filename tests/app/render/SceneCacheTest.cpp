@@ -37,6 +37,8 @@ std::string Difference(const DrawList& a, const DrawList& b) {
   };
   for (size_t m = 0; m < a.solids.size(); ++m)
     if (std::string d = same(a.solids[m], b.solids[m], "mesh " + std::to_string(m)); !d.empty()) return d;
+  for (size_t m = 0; m < a.seeThrough.size(); ++m)
+    if (std::string d = same(a.seeThrough[m], b.seeThrough[m], "see-through mesh " + std::to_string(m)); !d.empty()) return d;
   for (const auto& [x, y, what] : {std::tuple{&a.ground, &b.ground, "ground"}, {&a.shadows, &b.shadows, "shadows"},
                                    {&a.particles, &b.particles, "particles"}})
     if (std::string d = same(*x, *y, what); !d.empty()) return d;
