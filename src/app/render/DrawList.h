@@ -88,8 +88,9 @@ struct RoadVertex {
   float x, y, z, across;
 };
 
-/// How much of a hidden enemy's tint covers what hides it.
-inline constexpr float kSeeThroughAlpha = 0.4f;
+/// How much of a hidden enemy's tint covers what hides it: enough to show its shape through a rider,
+/// little enough that the rider keeps its side's colour.
+inline constexpr float kSeeThroughAlpha = 0.28f;
 
 struct DrawList {
   std::array<std::vector<Instance>, kMeshCount> solids;
