@@ -55,6 +55,15 @@ struct Battle : bench_support::BattleFixture {
       feedback.Observe(*engine);
     }
   }
+
+  // The world and the UI collected as the game does, with what was kept from the frame before.
+  void Collect(app::render::DrawList& list, app::render::SceneCache& cache, app::render::UiCache& ui) {
+    const double now = engine->Time();
+    app::render::CollectScene(engine->ActiveScene(), static_cast<float>(now), list, cache,
+                              [&](const engine::GameObject& g) { return feedback.Flash(g.Id(), now); });
+    auto commands = app::render::CollectUi(engine->ActiveScene(), {kWidth, kHeight}, ui);
+    benchmark::DoNotOptimize(commands.data());
+  }
 };
 
 // The renderer on a headless context, drawing into a framebuffer of the benchmarks' size; the
@@ -87,13 +96,9 @@ void RenderBuild(benchmark::State& state) {
   app::render::DrawList list;
   app::render::SceneCache cache;
   app::render::UiCache ui;
-  const double now = b.engine->Time();
   size_t draws = 0;
   for (auto _ : state) {
-    app::render::CollectScene(b.engine->ActiveScene(), static_cast<float>(now), list, cache,
-                              [&](const engine::GameObject& g) { return b.feedback.Flash(g.Id(), now); });
-    auto commands = app::render::CollectUi(b.engine->ActiveScene(), {kWidth, kHeight}, ui);
-    benchmark::DoNotOptimize(commands.data());
+    b.Collect(list, cache, ui);
     draws = list.SolidCount();
   }
   state.counters["draws"] = static_cast<double>(draws);
@@ -129,12 +134,8 @@ void RenderBuildPlaying(benchmark::State& state) {
     state.PauseTiming();
     b.engine->Step();
     b.feedback.Observe(*b.engine);
-    const double now = b.engine->Time();
     state.ResumeTiming();
-    app::render::CollectScene(b.engine->ActiveScene(), static_cast<float>(now), list, cache,
-                              [&](const engine::GameObject& g) { return b.feedback.Flash(g.Id(), now); });
-    auto commands = app::render::CollectUi(b.engine->ActiveScene(), {kWidth, kHeight}, ui);
-    benchmark::DoNotOptimize(commands.data());
+    b.Collect(list, cache, ui);
     draws = list.SolidCount();
   }
   state.counters["draws"] = static_cast<double>(draws);

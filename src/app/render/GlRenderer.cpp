@@ -604,7 +604,7 @@ bool GlRenderer::Init(const FontSources& fonts, std::string& error) {
     g.sky = glGetUniformLocation(g.program, "uSky");
     g.accent = glGetUniformLocation(g.program, "uAccent");
   }
-  r.road = Program(kRoadVs, kRoadFs, error);
+  r.road = Program(kRoadVs, kSolidFs, error);
   if (!r.road) return false;
   r.rViewProj = glGetUniformLocation(r.road, "uViewProj");
   r.rEye = glGetUniformLocation(r.road, "uEye");

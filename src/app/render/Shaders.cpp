@@ -190,13 +190,6 @@ void main() {
 }
 )";
 
-const char* const kRoadFs = R"(#version 300 es
-precision mediump float;
-in vec4 vColor;
-out vec4 outColor;
-void main() { outColor = vColor; }
-)";
-
 // The sky where nothing else was drawn: a grid from the horizon up at the far plane, each corner
 // coloured by how high the eye looks through it (haze at the horizon up to the sky's top colour,
 // a warm glow towards the sun); the pixels only interpolate.

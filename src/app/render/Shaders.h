@@ -7,7 +7,7 @@
 namespace app::render::shaders {
 
 extern const char* const kSolidVs;   ///< lit solids and particles
-extern const char* const kSolidFs;
+extern const char* const kSolidFs;   ///< the colour each vertex was given, as it is (the road too)
 /// Hidden enemies drawn through what hides them, flat.
 extern const char* const kSeeThroughVs;
 extern const char* const kSeeThroughFs;
@@ -16,7 +16,6 @@ extern const char* const kGroundVs;  ///< the ground: its pattern and haze at th
 /// pattern numbers): one program a pattern, so no pixel pays for another pattern's branches.
 extern const char* const kGroundFs;
 extern const char* const kRoadVs;    ///< the road over the ground
-extern const char* const kRoadFs;
 extern const char* const kSkyVs;     ///< the sky's gradient behind everything
 extern const char* const kSkyFs;
 extern const char* const kShadowVs;  ///< blob shadows
