@@ -16,6 +16,7 @@
 #include "app/Replay.h"
 #include "app/Scenario.h"
 #include "app/Session.h"
+#include "app/ShippedPhone.h"
 #include "app/ShippedSession.h"
 #include "app/render/BoxList.h"
 #include "feel/Feedback.h"
@@ -34,38 +35,10 @@ using testing_support::ShippedSessionOptions;
 
 constexpr double kFrame = 0.02;
 
-struct Hands {
-  testing_support::QuietGame quiet;
-  testing_support::TempDir prefs;
-  std::unique_ptr<app::Session> session;
-  engine::Vec2 screen;
-
+struct Hands : testing_support::ShippedPhone {
   /// `before` runs before the scene loads (a recorder starts there).
-  Hands(engine::Vec2 size, int32_t left, const std::function<void(Hands&)>& before = {}) : screen(size) {
-    session = std::make_unique<app::Session>(ShippedSessionOptions(prefs.path));
-    session->Engine().Prefs().SetInt(game::settings::kLeftHanded.key, left);
-    session->SetScreen(screen);
-    if (before) before(*this);
-    std::string error;
-    if (!session->Load(error)) throw std::runtime_error(error);
-    RunFor(0.3);
-  }
-  engine::Engine& Eng() { return session->Engine(); }
-  engine::Scene& Scene() { return Eng().ActiveScene(); }
-  void RunFor(double seconds) {
-    for (double t = 0; t < seconds - 1e-9; t += kFrame) session->Frame(kFrame);
-  }
-  engine::GameObject& Obj(const std::string& path) { return testing_support::Obj(Eng(), path); }
-  engine::ScreenRect Rect(const std::string& path) { return engine::ScreenRectOf(Obj(path)).value(); }
-  void Press(const std::string& path) {
-    const engine::Vec2 at = Rect(path).Center();
-    ASSERT_EQ(engine::ButtonAt(Scene(), at), Obj(path).GetComponent<engine::Button>()) << path << " cannot be pressed";
-    session->PointerDown(at);
-    session->Frame(kFrame);
-    session->PointerUp(at);
-    session->Frame(kFrame);
-    RunFor(0.3);
-  }
+  Hands(engine::Vec2 size, int32_t left, const std::function<void(ShippedPhone&)>& before = {})
+      : ShippedPhone(size, {{game::settings::kLeftHanded.key, left}}, before) {}
   /// The battle on screen with the shop's sheet open.
   void OpenSheet() {
     session->TapToPlay();
@@ -200,7 +173,7 @@ TEST(HandMirror, ALeftHandedRecordingReplaysToItsDigest) {
   std::string text;
   {
     std::unique_ptr<app::Recorder> recorder;
-    Hands h({540, 960}, 1, [&recorder](Hands& at) {
+    Hands h({540, 960}, 1, [&recorder](testing_support::ShippedPhone& at) {
       app::Session& s = *at.session;
       const std::string scene = app::ResolveScene(ShippedSessionOptions(at.prefs.path));
       recorder = std::make_unique<app::Recorder>(s.Engine(), app::StartOf(s.Engine(), scene));

@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "app/Session.h"
+#include "app/ShippedPhone.h"
 #include "app/ShippedSession.h"
 #include "app/render/BoxList.h"
 #include "app/render/Font.h"
@@ -30,46 +31,10 @@
 
 namespace {
 
-using testing_support::ShippedSessionOptions;
-
-constexpr double kFrame = 0.02;
-
 // The shipped battle on a scratch store holding `stored` before it loads, on a screen of a size.
-struct Shop {
-  testing_support::QuietGame quiet;
-  testing_support::TempDir prefs;
-  std::unique_ptr<app::Session> session;
-  engine::Vec2 screen;
-
-  explicit Shop(engine::Vec2 size = {540, 960}, const std::map<std::string, int32_t>& stored = {}) : screen(size) {
-    session = std::make_unique<app::Session>(ShippedSessionOptions(prefs.path));
-    for (const auto& [key, value] : stored) session->Engine().Prefs().SetInt(key, value);
-    session->SetScreen(screen);
-    std::string error;
-    if (!session->Load(error)) throw std::runtime_error(error);
-    RunFor(0.3);  // the bars load their levels, the home screen shows
-  }
-  engine::Engine& Eng() { return session->Engine(); }
-  engine::Scene& Scene() { return Eng().ActiveScene(); }
-  void RunFor(double seconds) {
-    for (double t = 0; t < seconds - 1e-9; t += kFrame) session->Frame(kFrame);
-  }
-  engine::GameObject& Obj(const std::string& path) { return testing_support::Obj(Eng(), path); }
-  bool Shown(const std::string& path) { return Obj(path).ActiveInHierarchy(); }
-  engine::ScreenRect Rect(const std::string& path) { return engine::ScreenRectOf(Obj(path)).value(); }
-  /// The button that a finger on the centre of `path` would press (none when it is covered).
-  const engine::Button* Under(const std::string& path) { return engine::ButtonAt(Scene(), Rect(path).Center()); }
-  bool Pressable(const std::string& path) { return Shown(path) && Under(path) == Obj(path).GetComponent<engine::Button>(); }
-  /// A player's press: the finger down on the control's centre, up the next frame.
-  void Press(const std::string& path) {
-    ASSERT_TRUE(Pressable(path)) << path << " cannot be pressed";
-    const engine::Vec2 at = Rect(path).Center();
-    session->PointerDown(at);
-    session->Frame(kFrame);
-    session->PointerUp(at);
-    session->Frame(kFrame);
-    RunFor(0.3);  // an entry shows its level 0.2 s after the panel first opens
-  }
+struct Shop : testing_support::ShippedPhone {
+  explicit Shop(engine::Vec2 size = {540, 960}, const std::map<std::string, int32_t>& stored = {})
+      : ShippedPhone(size, stored) {}
   int32_t Stored(const std::string& key) { return Eng().Prefs().GetInt(key, -1); }
   int32_t LevelOf(const std::string& button) {
     return testing_support::Comp<game::RestoreButtonHealth>(Eng(), "Canvas/ActionButtonsPanel/" + button).CurrentLevel;
