@@ -19,6 +19,7 @@
 #include "app/Replay.h"
 #include "app/Scenario.h"
 #include "app/Session.h"
+#include "app/render/ShadowList.h"
 #ifdef BATTLE_DESKTOP
 #include "app/desktop/Shot.h"
 #include "app/desktop/Window.h"
@@ -444,12 +445,22 @@ std::function<void(engine::Engine&)> BotEveryFrame(BotSkill skill = BotSkill::Ex
 int NoDesktop() { return Fail("this build has no window or GL renderer (configure with -DBATTLE_DESKTOP=ON)"); }
 #endif
 
+// The window's and the shot's --shadows.
+constexpr const char* kShadowsHelp =
+    "the sun's shadows: 'auto' (soft where the renderer affords them, else blob discs), 'soft' or 'blobs'";
+[[maybe_unused]] render::ShadowMode ShadowModeNamed(const std::string& name) {
+  if (name == "soft") return render::ShadowMode::Soft;
+  if (name == "blobs") return render::ShadowMode::Blobs;
+  return render::ShadowMode::Auto;
+}
+
 struct WindowArgs {
   std::string scene = "Battle", screenshot, record, replay;
   int64_t frames = -1;
   double seconds = -1;
   bool sceneGiven = false, tap = false, stats = false, bot = false;
   int32_t width = 540, height = 960;
+  std::string shadows = "auto";
 };
 
 int RunWindowCommand(const WindowArgs& a, const Common& common) {
@@ -465,6 +476,7 @@ int RunWindowCommand(const WindowArgs& a, const Common& common) {
   w.screenshot = a.screenshot;
   w.width = a.width;
   w.height = a.height;
+  w.shadows = ShadowModeNamed(a.shadows);
   w.record = a.record;
   w.replay = a.replay;
   if (a.bot) w.everyFrame = BotEveryFrame();
@@ -493,6 +505,7 @@ Command AddWindow(CLI::App& cli, const Common& common) {
   sub->add_option("--screenshot", a->screenshot, "with --frames: write the last frame to this PNG");
   sub->add_option("--width", a->width, "window width")->check(WholeNumber(64, 8192));
   sub->add_option("--height", a->height, "window height")->check(WholeNumber(64, 8192));
+  sub->add_option("--shadows", a->shadows, kShadowsHelp)->check(OneOf({"auto", "soft", "blobs"}));
   return {sub, [a, scene, &common] {
             a->sceneGiven = scene->count() > 0;
             return RunWindowCommand(*a, common);
@@ -500,7 +513,7 @@ Command AddWindow(CLI::App& cli, const Common& common) {
 }
 
 struct ShotArgs {
-  std::string scene = "Battle", out, moment, boxes, bot = "expert";
+  std::string scene = "Battle", out, moment, boxes, bot = "expert", shadows = "soft";
   std::vector<std::string> presses;
   int32_t level = 0, width = 720, height = 1280;
   double at = 3, after = 0;
@@ -530,6 +543,7 @@ int RunShotCommand(const ShotArgs& a, const Common& common) {
   o.boxes = a.boxes;
   o.width = a.width;
   o.height = a.height;
+  o.shadows = ShadowModeNamed(a.shadows);
   return RunShot(o);
 #else
   (void)a;
@@ -559,6 +573,8 @@ Command AddShot(CLI::App& cli, const Common& common) {
       ->check(OneOf({"expert", "novice"}));
   sub->add_flag("--no-bot", a->noBot, "nobody plays the battle (the army breaks through: the fail screen at --moment end)");
   sub->add_option("--boxes", a->boxes, "also write where every unit and UI control is drawn, as JSON");
+  sub->add_option("--shadows", a->shadows, std::string(kShadowsHelp) + " (soft unless given: a picture is drawn once)")
+      ->check(OneOf({"auto", "soft", "blobs"}));
   return {sub, [a, scene, &common] {
             a->sceneGiven = scene->count() > 0;
             return RunShotCommand(*a, common);

@@ -125,6 +125,7 @@ int RunShot(const ShotOptions& o) {
   }
   if (!error.empty()) std::cerr << "battle shot: " << error << "\n";
   renderer.SetSamples(4);  // the picture is drawn once, so it can afford smooth edges
+  renderer.SetShadows(o.shadows);
   const engine::Vec2 size{static_cast<float>(o.width), static_cast<float>(o.height)};
   render::Frame picture;
   render::CollectFrame(session.Engine(), size, &session.Feedback(), {}, picture);

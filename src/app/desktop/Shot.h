@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Session.h"
+#include "app/render/ShadowList.h"
 
 namespace app {
 
@@ -28,6 +29,8 @@ struct ShotOptions {
   std::filesystem::path boxes;  ///< when set: the screen boxes of the drawn frame, as JSON
   int32_t width = 720;
   int32_t height = 1280;
+  /// The sun's shadows: soft, as the picture is drawn once and can afford them, unless asked.
+  render::ShadowMode shadows = render::ShadowMode::Soft;
   /// Called after every frame, e.g. by an automatic player.
   std::function<void(engine::Engine&)> everyFrame;
 };

@@ -289,6 +289,7 @@ int RunWindow(const WindowOptions& o) {
       std::cerr << "battle window: " << error << "\n";
       status = 1;
     } else {
+      renderer.SetShadows(o.shadows);
       status = ShowReplay(window, *replay, o, renderer);
     }
     glfwSetWindowUserPointer(window, nullptr);
@@ -318,6 +319,7 @@ int RunWindow(const WindowOptions& o) {
       if (!error.empty()) std::cerr << "battle window: " << error << "\n";
       // Smooth edges where a graphics card draws; a renderer on the CPU keeps its frame rate.
       if (!render::GlRenderer::SoftwareRenderer(render::GlRenderer::RendererName())) renderer.SetSamples(4);
+      renderer.SetShadows(o.shadows);
       WindowState state{&session, false};
       StoreNotice notice;
       for (const std::string& line : notice.Fresh(session.Engine().Prefs())) std::cerr << "battle window: " << line << "\n";

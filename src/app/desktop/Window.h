@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Session.h"
+#include "app/render/ShadowList.h"
 
 namespace app {
 
@@ -21,6 +22,8 @@ struct WindowOptions {
   std::string screenshot;  ///< with `frames`: write the last frame to this PNG
   std::string record;      ///< write the replay here when the window closes (or the game fails)
   std::string replay;      ///< show this recorded replay instead of playing (P or Escape pause, S 2x)
+  /// The sun's shadows: soft where the renderer affords them, or forced soft or blobs.
+  render::ShadowMode shadows = render::ShadowMode::Auto;
   /// Called after every frame, e.g. by an automatic player.
   std::function<void(engine::Engine&)> everyFrame;
 };

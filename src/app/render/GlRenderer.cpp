@@ -144,6 +144,34 @@ struct GlRenderer::Impl {
   std::vector<TextVertex> textVerts;
   std::vector<UiInstance> uiRects;
 
+  // The sun's soft shadows (ShadowList.h): the depth map is made on the first frame that draws
+  // them; a context that refuses it, or the programs, keeps the blob discs.
+  ShadowMode shadowMode = ShadowMode::Auto;
+  bool software = false;  ///< the renderer runs on the processor (SoftwareRenderer)
+  int sunTexels = 1024;
+  GLuint sunFbo = 0, sunDepth = 0;
+  int sunMade = 0;             ///< texels a side of the map as made (0: none)
+  int sunRefused = 0;          ///< the size the context last refused
+  bool sunPrograms = false;    ///< the sunlit and caster programs were built
+  bool drewSoft = false;       ///< this (or the last) frame's world has soft shadows
+  SunBox sunBox;               ///< the last frame's box, kept so the next keeps its texels
+  // What a program that receives the sun's shadows is told of them.
+  struct SunUniforms {
+    GLint map = -1, matrix = -1, texel = -1, offset = -1, reach = -1, shade = -1;
+  };
+  // A depth-only program beside each colour program whose batches cast shadows.
+  struct CasterProgram {
+    GLuint program = 0;
+    GLint viewProj = -1;
+  };
+  CasterProgram solidCaster;
+  GLuint sunSolid = 0, sunRoad = 0;
+  SunUniforms sunSolidSun, sunRoadSun;
+  GLint ssViewProj = -1, ssLight = -1, ssEye = -1, ssToEye = -1, ssSky = -1, ssParticle = -1;
+  GLint srViewProj = -1, srEye = -1, srSky = -1, srColor = -1;
+  std::array<GroundProgram, kGroundPatterns> sunGrounds;
+  std::array<SunUniforms, kGroundPatterns> sunGroundSun;
+
   void FreeTarget() {
     if (msFbo) glDeleteFramebuffers(1, &msFbo);
     if (msColor) glDeleteRenderbuffers(1, &msColor);
@@ -176,8 +204,193 @@ struct GlRenderer::Impl {
     return true;
   }
 
+  void FreeSunMap() {
+    if (sunFbo) glDeleteFramebuffers(1, &sunFbo);
+    if (sunDepth) glDeleteTextures(1, &sunDepth);
+    sunFbo = sunDepth = 0;
+    sunMade = 0;
+  }
+
+  static SunUniforms SunUniformsOf(GLuint p) {
+    return {glGetUniformLocation(p, "uSunMap"),    glGetUniformLocation(p, "uSunMatrix"),
+            glGetUniformLocation(p, "uSunTexel"),  glGetUniformLocation(p, "uSunOffset"),
+            glGetUniformLocation(p, "uSunReach"),  glGetUniformLocation(p, "uShade")};
+  }
+
+  // The sunlit variants of the solids', the road's and the grounds' programs, and the solids'
+  // caster. Any of them failing leaves soft shadows out (the blobs are drawn), not the renderer.
+  void InitSunShadows() {
+    std::string error;
+    const std::string solidVs = WithSunShadows(kSolidVs), solidFs = WithSunShadows(kSolidFs);
+    sunSolid = Program(solidVs.c_str(), solidFs.c_str(), error);
+    sunRoad = Program(WithSunShadows(kRoadVs).c_str(), solidFs.c_str(), error);
+    solidCaster.program = Program(kCasterVs, kCasterFs, error);
+    bool ok = sunSolid && sunRoad && solidCaster.program;
+    const std::string groundVs = WithSunShadows(kGroundVs);
+    for (int32_t i = 0; ok && i < kGroundPatterns; ++i) {
+      GroundProgram& g = sunGrounds[static_cast<size_t>(i)];
+      const std::string fs = "#version 300 es\n#define PATTERN " + std::to_string(i) + "\n#define SUN_SHADOWS\n" + kGroundFs;
+      g.program = Program(groundVs.c_str(), fs.c_str(), error);
+      if (!g.program) ok = false;
+      g.viewProj = glGetUniformLocation(g.program, "uViewProj");
+      g.eye = glGetUniformLocation(g.program, "uEye");
+      g.sky = glGetUniformLocation(g.program, "uSky");
+      g.accent = glGetUniformLocation(g.program, "uAccent");
+      sunGroundSun[static_cast<size_t>(i)] = SunUniformsOf(g.program);
+    }
+    if (!ok) return;
+    solidCaster.viewProj = glGetUniformLocation(solidCaster.program, "uViewProj");
+    ssViewProj = glGetUniformLocation(sunSolid, "uViewProj");
+    ssLight = glGetUniformLocation(sunSolid, "uLightDir");
+    ssEye = glGetUniformLocation(sunSolid, "uEye");
+    ssToEye = glGetUniformLocation(sunSolid, "uToEye");
+    ssSky = glGetUniformLocation(sunSolid, "uSky");
+    ssParticle = glGetUniformLocation(sunSolid, "uParticle");
+    sunSolidSun = SunUniformsOf(sunSolid);
+    srViewProj = glGetUniformLocation(sunRoad, "uViewProj");
+    srEye = glGetUniformLocation(sunRoad, "uEye");
+    srSky = glGetUniformLocation(sunRoad, "uSky");
+    srColor = glGetUniformLocation(sunRoad, "uRoadColor");
+    sunRoadSun = SunUniformsOf(sunRoad);
+    sunPrograms = true;
+  }
+
+  // The depth map of the size asked for, made when it is first needed; false when the context
+  // refuses it (too large a texture, no depth texture to draw into).
+  bool SunMapReady() {
+    if (!sunPrograms) return false;
+    if (sunMade == sunTexels && sunFbo) return true;
+    if (sunRefused == sunTexels) return false;
+    FreeSunMap();
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    if (sunTexels < 1 || sunTexels > most) {
+      sunRefused = sunTexels;
+      return false;
+    }
+    GLint read = 0, draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGenTextures(1, &sunDepth);
+    glBindTexture(GL_TEXTURE_2D, sunDepth);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT24, sunTexels, sunTexels);
+    // Compared with the depth looked up and filtered between the four nearest texels.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &sunFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, sunFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, sunDepth, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (!complete) {
+      FreeSunMap();
+      sunRefused = sunTexels;
+      return false;
+    }
+    sunMade = sunTexels;
+    return true;
+  }
+
+  void UseCaster(const CasterProgram& p, const glm::mat4& sunViewProj) {
+    glUseProgram(p.program);
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(sunViewProj));
+  }
+
+  // The sun's depth map for this frame when it has soft shadows (SoftShadowsFor): its box fitted
+  // to what the view sees, then every kind of batch that casts drawn into it through its caster
+  // program, both sides of each face (a little deeper than they are, so a face in the sun does not
+  // shadow itself). The solids cast; the ground, the road, particles and the UI do not. Sets
+  // `drewSoft`; leaves the frame's framebuffers bound and the viewport to the caller.
+  void DrawSunMap(const Frame& frame, std::span<const Batch> solids) {
+    drewSoft = false;
+    if (!SoftShadowsFor(shadowMode, frame.list.SolidCount(), software, SunMapReady())) return;
+    SunFit fit;
+    fit.texels = sunTexels;
+    sunBox = FitSunBox(frame.view, frame.list.groundY, frame.light, sunBox, fit);
+    if (!sunBox.valid) return;  // no ground in view: the blobs (if any) as ever
+    GLint read = 0, draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glBindFramebuffer(GL_FRAMEBUFFER, sunFbo);
+    glViewport(0, 0, sunTexels, sunTexels);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2, 4);
+    const glm::mat4 vp = sunBox.ViewProjection();
+    UseCaster(solidCaster, vp);
+    for (const Batch& b : solids) Draw(b);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    glActiveTexture(GL_TEXTURE1);  // the text's atlas keeps unit 0
+    glBindTexture(GL_TEXTURE_2D, sunDepth);
+    glActiveTexture(GL_TEXTURE0);
+    drewSoft = true;
+  }
+
+  void SetSunUniforms(const SunUniforms& u, const Frame& frame) {
+    const glm::mat4 map = sunBox.MapMatrix();
+    const float texel = 1.0f / static_cast<float>(sunTexels);
+    const engine::Color shade = frame.list.look.shadow;
+    glUniform1i(u.map, 1);
+    glUniformMatrix4fv(u.matrix, 1, GL_FALSE, glm::value_ptr(map));
+    glUniform2f(u.texel, texel, texel);
+    glUniform1f(u.offset, 1.5f * std::max(sunBox.texel.x, sunBox.texel.y));
+    glUniform1f(u.reach, sunBox.reach);
+    glUniform3f(u.shade, shade.r, shade.g, shade.b);
+  }
+
+  // The world's solids lit as DrawSolids lights them, in the sun's shadows where they fall.
+  void DrawSunlitSolids(std::span<const Batch> solids, const glm::mat4& view, const glm::mat4& viewProj, engine::Vec3 eye,
+                        const Frame& frame) {
+    const glm::vec3 toEye = glm::normalize(glm::vec3(view[0][2], view[1][2], view[2][2]));
+    const glm::vec3 haze = Rgb(frame.list.look.skyHorizon);
+    glUseProgram(sunSolid);
+    glUniformMatrix4fv(ssViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3f(ssLight, frame.light.x, frame.light.y, frame.light.z);
+    glUniform3f(ssEye, eye.x, eye.y, eye.z);
+    glUniform3f(ssToEye, toEye.x, toEye.y, toEye.z);
+    glUniform3f(ssSky, haze.x, haze.y, haze.z);
+    glUniform1i(ssParticle, 0);
+    SetSunUniforms(sunSolidSun, frame);
+    for (const Batch& b : solids) DrawSolid(b);
+    DrawSolids({}, view, viewProj, eye, frame);  // the plain lit program's uniforms, for the particles
+  }
+
+  // UseRoad's sunlit variant.
+  void UseSunlitRoad(const Frame& frame, const glm::mat4& vp) {
+    const GroundLook& look = frame.list.look;
+    const glm::vec3 haze = Rgb(look.skyHorizon), dirt = Rgb(look.road);
+    glUseProgram(sunRoad);
+    glUniformMatrix4fv(srViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(srEye, frame.view.position.x, frame.view.position.y, frame.view.position.z);
+    glUniform3f(srSky, haze.x, haze.y, haze.z);
+    glUniform3f(srColor, dirt.x, dirt.y, dirt.z);
+    SetSunUniforms(sunRoadSun, frame);
+    glBindVertexArray(roadVao);
+  }
+
   ~Impl() {
     FreeTarget();
+    FreeSunMap();
+    for (GLuint p : {sunSolid, sunRoad, solidCaster.program}) glDeleteProgram(p);
+    for (const GroundProgram& g : sunGrounds) glDeleteProgram(g.program);
     for (auto& m : meshes) {
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ebo);
@@ -362,6 +575,7 @@ struct GlRenderer::Impl {
     const Batch particles = Stage(Mesh::Box, list.particles);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(float)), staging.data(), GL_STREAM_DRAW);
+    DrawSunMap(frame, solids);
 
     glViewport(static_cast<GLint>(v.viewportOrigin.x), static_cast<GLint>(v.viewportOrigin.y),
                static_cast<GLsizei>(v.viewportSize.x), static_cast<GLsizei>(v.viewportSize.y));
@@ -370,7 +584,8 @@ struct GlRenderer::Impl {
     glDisable(GL_BLEND);
 
     // Solids first, nearest first by mesh order, so the ground's hidden pixels fail the depth test.
-    DrawSolids(solids, v.view, vp, v.position, frame);
+    if (drewSoft) DrawSunlitSolids(solids, v.view, vp, v.position, frame);
+    else DrawSolids(solids, v.view, vp, v.position, frame);
 
     const GroundLook& look = list.look;
     if (!list.road.empty()) {
@@ -383,12 +598,15 @@ struct GlRenderer::Impl {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.road.size() * sizeof(RoadVertex)), list.road.data(), GL_STATIC_DRAW);
         roadUploaded = list.road;
       }
-      UseRoad(frame, vp);
+      if (drewSoft) UseSunlitRoad(frame, vp);
+      else UseRoad(frame, vp);
       glDisable(GL_CULL_FACE);  // it lies flat, seen from above
       glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(list.roadMiddle));
     }
-    const GroundProgram& g = grounds[static_cast<size_t>(std::clamp<int32_t>(look.pattern, 0, kGroundPatterns - 1))];
+    const auto pattern = static_cast<size_t>(std::clamp<int32_t>(look.pattern, 0, kGroundPatterns - 1));
+    const GroundProgram& g = (drewSoft ? sunGrounds : grounds)[pattern];
     glUseProgram(g.program);
+    if (drewSoft) SetSunUniforms(sunGroundSun[pattern], frame);
     glUniformMatrix4fv(g.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
     glUniform3f(g.eye, v.position.x, v.position.y, v.position.z);
     const glm::vec3 haze = Rgb(look.skyHorizon), accent = Rgb(look.accent);
@@ -402,7 +620,8 @@ struct GlRenderer::Impl {
       // The road's edges over the ground, blended in; what stands on them hides them.
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      UseRoad(frame, vp);
+      if (drewSoft) UseSunlitRoad(frame, vp);
+      else UseRoad(frame, vp);
       glDrawArrays(GL_TRIANGLES, static_cast<GLint>(list.roadMiddle), static_cast<GLsizei>(list.road.size() - list.roadMiddle));
       glDisable(GL_BLEND);
     }
@@ -427,17 +646,19 @@ struct GlRenderer::Impl {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    glEnable(GL_STENCIL_TEST);
-    glStencilFunc(GL_EQUAL, 0, 0xff);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1, -1);
-    glUseProgram(shadow);
-    glUniformMatrix4fv(hViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform3f(hShade, look.shadow.r, look.shadow.g, look.shadow.b);
-    Draw(shadows);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_STENCIL_TEST);
+    if (!drewSoft) {  // the blobs, where the sun's shadows are not drawn
+      glEnable(GL_STENCIL_TEST);
+      glStencilFunc(GL_EQUAL, 0, 0xff);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-1, -1);
+      glUseProgram(shadow);
+      glUniformMatrix4fv(hViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+      glUniform3f(hShade, look.shadow.r, look.shadow.g, look.shadow.b);
+      Draw(shadows);
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glDisable(GL_STENCIL_TEST);
+    }
     if (hiddenCount > 0) DrawSeeThrough(hidden, vp);
 
     glUseProgram(solid);
@@ -710,9 +931,21 @@ bool GlRenderer::Init(const FontSources& fonts, std::string& error) {
     error = fonts.files.empty() ? "no font found: text is not drawn" : fontError + ": text is not drawn";
   }
   for (const std::string& problem : fonts.problems) error += (error.empty() ? "" : "; ") + problem;
+  r.software = SoftwareRenderer(RendererName());
+  r.InitSunShadows();
   impl_ = std::move(impl);
   return true;
 }
+
+void GlRenderer::SetShadows(ShadowMode mode) {
+  if (impl_) impl_->shadowMode = mode;
+}
+
+void GlRenderer::SetShadowMapTexels(int texels) {
+  if (impl_) impl_->sunTexels = texels;
+}
+
+bool GlRenderer::DrewSoftShadows() const { return impl_ && impl_->drewSoft; }
 
 void GlRenderer::DrawBackFaces(bool on) {
   if (impl_) impl_->backFaces = on;
@@ -761,6 +994,7 @@ void GlRenderer::RenderInto(const Frame& frame, engine::Vec2 screen) {
   glClearStencil(0);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  impl_->drewSoft = false;
   if (frame.world) impl_->DrawWorld(frame);
   impl_->DrawUi(frame);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/render/ShadowList.h"
 #include "platform/Math.h"
 
 namespace app::render {
@@ -31,6 +32,14 @@ class GlRenderer {
   /// Also draws the far sides of solids, which are always hidden: slower, and the same picture
   /// (the renderer's tests compare the two).
   void DrawBackFaces(bool on);
+  /// How the sun's shadows are drawn (ShadowList.h): soft where this renderer affords them (the
+  /// default), or always soft, or always the blobs. Soft shadows the context cannot draw are blobs.
+  void SetShadows(ShadowMode mode);
+  /// The sun's depth map's texels a side (1024 unless set); a size the context refuses leaves the
+  /// blobs. For tests and benchmarks.
+  void SetShadowMapTexels(int texels);
+  /// Whether the last frame's world was drawn with soft shadows (else with the blobs).
+  bool DrewSoftShadows() const;
   /// Whether this context's renderer runs on the CPU (Mesa's llvmpipe, SwiftShader): there
   /// multisampling costs more than it gives.
   static bool SoftwareRenderer(const std::string& rendererName);

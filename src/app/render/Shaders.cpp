@@ -2,6 +2,13 @@
 
 namespace app::render::shaders {
 
+std::string WithSunShadows(const char* source) {
+  std::string s = source;
+  const size_t line = s.find('\n');
+  s.insert(line == std::string::npos ? s.size() : line + 1, "#define SUN_SHADOWS\n");
+  return s;
+}
+
 // Every world shader reads the same instance: a model matrix in four columns and a colour.
 #define BATTLE_INSTANCE_INPUTS \
   "layout(location = 2) in vec4 iM0;\n" \
@@ -9,6 +16,33 @@ namespace app::render::shaders {
   "layout(location = 4) in vec4 iM2;\n" \
   "layout(location = 5) in vec4 iM3;\n" \
   "layout(location = 6) in vec4 iColor;\n"
+
+// The sun's shadows (the programs' SUN_SHADOWS variants): every vertex finds itself in the sun's
+// depth map, and the shadows fade out towards their reach from the eye, where the map ends.
+#define BATTLE_SUN_VERTEX_INPUTS \
+  "#ifdef SUN_SHADOWS\n" \
+  "uniform mat4 uSunMatrix;\n"  /* world to the depth map's 0 to 1 */ \
+  "uniform float uSunOffset;\n"  /* how far out along its normal a solid looks itself up, metres */ \
+  "uniform float uSunReach;\n" \
+  "uniform vec3 uShade;\n"  /* the ground's shade of shadow */ \
+  "out vec3 vSunPos;\n" \
+  "out vec3 vShade;\n" \
+  "float SunReach(float d) { return 1.0 - smoothstep(uSunReach * 0.8, uSunReach, d); }\n" \
+  "#endif\n"
+
+// How much of the sun reaches a point of the depth map: four taps, each compared and filtered
+// between its four nearest texels by the sampler, around the point on a turned grid: a soft edge
+// about three texels wide. Outside the map everything stands in the sun.
+#define BATTLE_SUNLIT_FUNCTION \
+  "uniform highp sampler2DShadow uSunMap;\n" \
+  "uniform highp vec2 uSunTexel;\n"  /* a texel of the map in its coordinates */ \
+  "float Sunlit(highp vec3 p) {\n" \
+  "  highp vec2 t = uSunTexel;\n" \
+  "  float s = texture(uSunMap, vec3(p.xy + vec2(-0.5, -1.5) * t, p.z)) + texture(uSunMap, vec3(p.xy + vec2(1.5, -0.5) * t, p.z))\n" \
+  "          + texture(uSunMap, vec3(p.xy + vec2(0.5, 1.5) * t, p.z)) + texture(uSunMap, vec3(p.xy + vec2(-1.5, 0.5) * t, p.z));\n" \
+  "  float inside = step(0.0, p.x) * step(p.x, 1.0) * step(0.0, p.y) * step(p.y, 1.0) * step(p.z, 1.0);\n" \
+  "  return mix(1.0, s * 0.25, inside);\n" \
+  "}\n"
 
 // Lit solids and particles: the sun, the sky's ambient, a rim and the fog are worked out per
 // vertex, so each pixel only interpolates a colour (software rasterisers spend their time per
@@ -24,6 +58,7 @@ uniform vec3 uToEye;  // the view's direction back towards the eye (the same for
 uniform vec3 uSky;
 uniform int uParticle;
 out vec4 vColor;
+)" BATTLE_SUN_VERTEX_INPUTS R"(
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -44,15 +79,33 @@ void main() {
     lit += vec3(0.55, 0.55, 0.50) * smoothstep(0.45, 0.0, facing);
   }
   vColor = vec4(mix(lit, uSky, fog), iColor.a);
+#ifdef SUN_SHADOWS
+  // In the sun's shadow a solid keeps its ambient, its rim and 40 % of the direct sun (the ground
+  // keeps 60 % of its colour), fading back to lit towards the shadows' reach. It looks itself up a
+  // little way out along its normal, so a face turned to the sun does not shadow itself.
+  vec3 shaded = lit - base * vec3(1.0, 0.96, 0.88) * (sun * 0.75 * 0.6 * SunReach(length(uEye - w.xyz)));
+  vShade = uParticle == 1 ? vColor.rgb : mix(shaded, uSky, fog);
+  vSunPos = (uSunMatrix * vec4(w.xyz + n * uSunOffset, 1.0)).xyz;
+#endif
   gl_Position = uViewProj * w;
 }
 )";
 
+// The solids', the road's and the particles' colour, as the vertex gave it; with the sun's
+// shadows, between the vertex's colour in the open and its colour in shade by how much of the sun
+// reaches the pixel.
 const char* const kSolidFs = R"(#version 300 es
 precision mediump float;
 in vec4 vColor;
 out vec4 outColor;
+#ifdef SUN_SHADOWS
+in highp vec3 vSunPos;
+in vec3 vShade;
+)" BATTLE_SUNLIT_FUNCTION R"(
+void main() { outColor = vec4(mix(vShade, vColor.rgb, Sunlit(vSunPos)), vColor.a); }
+#else
 void main() { outColor = vColor; }
+#endif
 )";
 
 // An enemy hidden behind something nearer: flat in its instance colour (the enemy side's, half
@@ -89,10 +142,17 @@ layout(location = 0) in vec3 aPos;
 uniform vec3 uEye;
 out vec3 vWorld;
 out vec4 vColor;
+#ifdef SUN_SHADOWS
+uniform mat4 uSunMatrix;
+out vec3 vSunPos;
+#endif
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
   vWorld = w.xyz - uEye;
+#ifdef SUN_SHADOWS
+  vSunPos = (uSunMatrix * w).xyz;  // the ground casts no shadow of its own: no offset to keep
+#endif
   // The top of the ground faces the sun; its sides are in shade.
   vColor = vec4(iColor.rgb * (aPos.y > 0.25 ? 1.0 : 0.7), iColor.a);
   gl_Position = uViewProj * w;
@@ -118,6 +178,12 @@ uniform vec3 uSky;
 uniform vec3 uEye;
 uniform vec3 uAccent;
 out vec4 outColor;
+#ifdef SUN_SHADOWS
+in vec3 vSunPos;
+uniform vec3 uShade;
+uniform float uSunReach;
+)" BATTLE_SUNLIT_FUNCTION R"(
+#endif
 )" BATTLE_PATTERN_FUNCTIONS R"(
 void main() {
   vec2 xz = vWorld.xz + uEye.xz;
@@ -160,6 +226,10 @@ void main() {
   // Plain tiles of a slightly different shade each.
   c = base * (0.97 + 0.045 * Cell(floor(xz / 1.5)));
 #endif
+#ifdef SUN_SHADOWS
+  // The sun's shadow in the blob shadows' shade and darkness.
+  c = mix(c, uShade, (1.0 - Sunlit(vSunPos)) * 0.4 * (1.0 - smoothstep(uSunReach * 0.8, uSunReach, dist)));
+#endif
   float fog = clamp((dist - 60.0) / 140.0, 0.0, 1.0);
   outColor = vec4(mix(c, uSky, fog), 1.0);
 }
@@ -176,7 +246,7 @@ uniform vec3 uEye;
 uniform vec3 uSky;
 uniform vec3 uRoadColor;
 out vec4 vColor;
-)" BATTLE_PATTERN_FUNCTIONS R"(
+)" BATTLE_SUN_VERTEX_INPUTS BATTLE_PATTERN_FUNCTIONS R"(
 void main() {
   vec2 xz = aRoad.xz;
   float across = abs(aRoad.w);
@@ -186,6 +256,10 @@ void main() {
   float a = 1.0 - smoothstep(0.86, 1.06, across + ragged * 0.12);
   float fog = clamp((length(aRoad.xyz - uEye) - 60.0) / 140.0, 0.0, 1.0);
   vColor = vec4(mix(c, uSky, fog), a);
+#ifdef SUN_SHADOWS
+  vShade = mix(mix(c, uShade, 0.4 * SunReach(length(aRoad.xyz - uEye))), uSky, fog);
+  vSunPos = (uSunMatrix * vec4(aRoad.xyz, 1.0)).xyz;
+#endif
   gl_Position = uViewProj * vec4(aRoad.xyz, 1.0);
 }
 )";
@@ -249,6 +323,18 @@ void main() {
   float a = vAlpha * (1.0 - smoothstep(0.45, 1.0, length(vLocal)));
   outColor = vec4(uShade, a);
 }
+)";
+
+// Solids into the sun's depth map: only where they are. Any kind of batch that casts has a
+// program like this beside its colour program, with the same inputs and only the depth written.
+const char* const kCasterVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+)" BATTLE_INSTANCE_INPUTS R"(uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0)); }
+)";
+
+const char* const kCasterFs = R"(#version 300 es
+void main() {}
 )";
 
 // UI rectangles are instances of a unit quad: one upload and a few draws for the whole HUD.

@@ -4,7 +4,16 @@
 //
 // The world's vertex shaders read one instance a draw: a model matrix in four columns at
 // locations 2 to 5 and a colour at 6; meshes give the position (0) and the normal (1).
+//
+// The solids', the ground's and the road's programs have a variant that shades the sun's shadows
+// from its depth map: the same text compiled with "#define SUN_SHADOWS" (WithSunShadows puts it
+// after the "#version" line; the ground's fragment shader takes it with its PATTERN).
+#include <string>
+
 namespace app::render::shaders {
+
+/// `source` with "#define SUN_SHADOWS" after its first line (its "#version").
+std::string WithSunShadows(const char* source);
 
 extern const char* const kSolidVs;   ///< lit solids and particles
 extern const char* const kSolidFs;   ///< the colour each vertex was given, as it is (the road too)
@@ -20,6 +29,10 @@ extern const char* const kSkyVs;     ///< the sky's gradient behind everything
 extern const char* const kSkyFs;
 extern const char* const kShadowVs;  ///< blob shadows
 extern const char* const kShadowFs;
+/// Solids into the sun's depth map: their positions only (any kind of batch that casts shadows
+/// has a vertex shader like it, and shares the fragment shader, which writes no colour).
+extern const char* const kCasterVs;
+extern const char* const kCasterFs;
 extern const char* const kUiVs;      ///< UI rectangles and icons
 /// After a "#version" line and "#define ICONS 0" (plain rounded rectangles) or "1" (icons too).
 extern const char* const kUiFs;
