@@ -9,6 +9,9 @@
 //                   searched for the UI's canvases)
 //   RenderFrame/N   the whole frame: collecting, one upload of the instances, the draws and a
 //                   glFinish (so the GPU's work, here Mesa's software rasteriser, is inside)
+//   RenderFrameShadows/N/S  RenderFrame with the sun's shadows forced soft (S 1, from the sun's
+//                   depth map) or as blob discs (S 0); RenderFrame draws what the renderer affords
+//                   (on a software rasteriser the blobs). Counter "soft": 1 when soft ones were drawn
 //   ShippedScreen/H/B  the whole frame of the shipped battle's level 4 with the hints setting H
 //                   (1 on, 0 off), on its home screen (B 0) or in the battle (B 1): on against off
 //                   prices the teaching hints (the card with its unit drawn from its model, the
@@ -159,6 +162,21 @@ void RenderFrame(benchmark::State& state) {
   state.counters["digest"] = b.Digest();
 }
 
+void RenderFrameShadows(benchmark::State& state) {
+  Drawing d(state);
+  if (!d.Ready()) return;
+  d.renderer.SetShadows(state.range(1) ? app::render::ShadowMode::Soft : app::render::ShadowMode::Blobs);
+  Battle b(static_cast<size_t>(state.range(0)));
+  app::render::Frame frame;
+  for (auto _ : state) {
+    app::render::CollectFrame(*b.engine, {kWidth, kHeight}, &b.feedback, {}, frame);
+    d.renderer.Render(frame, {kWidth, kHeight});
+    glFinish();
+  }
+  state.counters["soft"] = d.renderer.DrewSoftShadows() ? 1 : 0;
+  state.counters["digest"] = b.Digest();
+}
+
 void ShippedScreen(benchmark::State& state) {
   Drawing d(state);
   if (!d.Ready()) return;
@@ -242,6 +260,8 @@ BENCHMARK(RenderBuild)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecon
 BENCHMARK(RenderBuildWalk)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderBuildPlaying)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderFrame)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RenderFrameShadows)->Args({100, 0})->Args({100, 1})->Args({1000, 0})->Args({1000, 1})->Iterations(100)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShippedTexts)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShippedScreen)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FontBake)->Unit(benchmark::kMillisecond);

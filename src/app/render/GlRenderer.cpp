@@ -313,8 +313,9 @@ struct GlRenderer::Impl {
   // shadow itself). The solids cast; the ground, the road, particles and the UI do not. Sets
   // `drewSoft`; leaves the frame's framebuffers bound and the viewport to the caller.
   void DrawSunMap(const Frame& frame, std::span<const Batch> solids) {
+    const bool before = drewSoft;
     drewSoft = false;
-    if (!SoftShadowsFor(shadowMode, frame.list.SolidCount(), software, SunMapReady())) return;
+    if (!SoftShadowsFor(shadowMode, frame.list.SolidCount(), software, SunMapReady(), before)) return;
     SunFit fit;
     fit.texels = sunTexels;
     sunBox = FitSunBox(frame.view, frame.list.groundY, frame.light, sunBox, fit);
@@ -994,8 +995,8 @@ void GlRenderer::RenderInto(const Frame& frame, engine::Vec2 screen) {
   glClearStencil(0);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  impl_->drewSoft = false;
   if (frame.world) impl_->DrawWorld(frame);
+  else impl_->drewSoft = false;
   impl_->DrawUi(frame);
 }
 

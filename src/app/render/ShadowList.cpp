@@ -12,16 +12,18 @@
 
 namespace app::render {
 
-bool AffordsSoftShadows(size_t solids, bool softwareRenderer) { return !softwareRenderer && solids <= kSoftShadowSolids; }
+bool AffordsSoftShadows(size_t solids, bool softwareRenderer, bool softBefore) {
+  return !softwareRenderer && solids <= (softBefore ? kSoftShadowSolids : kSoftShadowsAgain);
+}
 
-bool SoftShadowsFor(ShadowMode mode, size_t solids, bool softwareRenderer, bool depthMapReady) {
+bool SoftShadowsFor(ShadowMode mode, size_t solids, bool softwareRenderer, bool depthMapReady, bool softBefore) {
   if (!depthMapReady) return false;
   switch (mode) {
     case ShadowMode::Soft: return true;
     case ShadowMode::Blobs: return false;
     case ShadowMode::Auto: break;
   }
-  return AffordsSoftShadows(solids, softwareRenderer);
+  return AffordsSoftShadows(solids, softwareRenderer, softBefore);
 }
 
 glm::mat4 SunBox::MapMatrix() const {
@@ -37,13 +39,17 @@ std::vector<glm::vec3> SeenSlab(const CameraView& view, float groundY, const Sun
     const glm::vec4 p = toWorld * glm::vec4(x, y, z, 1);
     return glm::vec3(p) / p.w;
   };
-  // The view's frustum, its far side cut back to the reach: four corners near, four far.
+  // The view's frustum, its far side cut back to the reach: four corners near, four far. The far
+  // side is flat, so its corners lie farther than its middle: far enough that all within reach
+  // of the eye is inside.
+  const glm::vec3 axis = glm::normalize(world(0, 0, 1) - world(0, 0, -1));
   std::array<glm::vec3, 8> corner;
   for (int i = 0; i < 4; ++i) {
     const float x = (i & 1) ? 1.0f : -1.0f, y = (i & 2) ? 1.0f : -1.0f;
     const glm::vec3 n = world(x, y, -1), f = world(x, y, 1);
     const float nearDistance = glm::length(n - view.position), length = glm::length(f - n);
-    const float keep = length > 0 ? std::clamp((fit.reach - nearDistance) / length, 0.0f, 1.0f) : 0.0f;
+    const float slant = length > 0 ? std::max(glm::dot((f - n) / length, axis), 0.1f) : 1.0f;
+    const float keep = length > 0 ? std::clamp((fit.reach / slant - nearDistance) / length, 0.0f, 1.0f) : 0.0f;
     corner[static_cast<size_t>(i)] = n;
     corner[static_cast<size_t>(i) + 4] = n + (f - n) * keep;
   }

@@ -22,16 +22,21 @@ enum class ShadowMode : int32_t { Auto = 0, Soft, Blobs };
 
 /// The most solids a frame may hold for `Auto` to draw soft shadows: every solid is drawn once
 /// more into the sun's depth map, so a crowd's frame (a big wave of the Horde) keeps the blobs.
+/// Once the blobs are drawn, soft shadows come back only under kSoftShadowsAgain, so a crowd about
+/// the limit does not switch between the two from frame to frame.
 inline constexpr size_t kSoftShadowSolids = 6000;
+inline constexpr size_t kSoftShadowsAgain = 5000;
 
-/// Whether `Auto` draws soft shadows for a frame of `solids` solids on this renderer. A renderer
-/// that runs on the processor (Mesa's llvmpipe, SwiftShader) pays for every pixel and texel
-/// itself and keeps the blobs; a picture drawn once can still ask for `Soft`.
-bool AffordsSoftShadows(size_t solids, bool softwareRenderer);
+/// Whether `Auto` draws soft shadows for a frame of `solids` solids on this renderer, after a
+/// frame drawn with them (`softBefore`) or without. A renderer that runs on the processor (Mesa's
+/// llvmpipe, SwiftShader) pays for every pixel and texel itself and keeps the blobs; a picture
+/// drawn once can still ask for `Soft`.
+bool AffordsSoftShadows(size_t solids, bool softwareRenderer, bool softBefore = true);
 
 /// Whether a frame is drawn with soft shadows: `mode` as the front end set it, the frame's solids,
-/// the renderer, and whether this context has a depth map to draw them with.
-bool SoftShadowsFor(ShadowMode mode, size_t solids, bool softwareRenderer, bool depthMapReady);
+/// the renderer, whether this context has a depth map to draw them with, and whether the frame
+/// before had them.
+bool SoftShadowsFor(ShadowMode mode, size_t solids, bool softwareRenderer, bool depthMapReady, bool softBefore = true);
 
 /// The box of the world the sun's depth map covers this frame: seen along the sun's rays, the part
 /// of the ground the camera sees (and what stands on it up to a unit's height) within `reach` of

@@ -163,6 +163,7 @@ TEST_F(GlPictures, BlobShadowsDarkenTheGroundOnceWhereTheyOverlapAndFadeOutAtThe
   const engine::Vec2 screen{240, 240};
   Eng().screenSize = screen;
   Eng().Step();
+  gl.renderer.SetShadows(app::render::ShadowMode::Blobs);
   const auto both = gl.Picture(Eng(), nullptr);
   Obj("B").SetActive(false);
   const auto onlyA = gl.Picture(Eng(), nullptr);
@@ -175,6 +176,71 @@ TEST_F(GlPictures, BlobShadowsDarkenTheGroundOnceWhereTheyOverlapAndFadeOutAtThe
   EXPECT_LT(darkness(Gl::At(onlyA, 240, middle)), darkness(Gl::At(none, 240, middle))) << "its soft edge too";
   EXPECT_EQ(Gl::At(both, 240, middle), Gl::At(onlyA, 240, middle)) << "two blobs darken a pixel once";
   EXPECT_EQ(Gl::At(onlyA, 240, outside), Gl::At(none, 240, outside)) << "nothing past the rim";
+}
+
+// A post on a plain ground under the sun (CollectFrame's: high in the south-east, behind the
+// camera's right shoulder), seen from above and behind.
+constexpr const char* kPostInTheSun = R"({"objects": [
+    {"name": "Camera", "tag": "MainCamera", "position": [0, 7, -7], "rotation": [45, 0, 0], "components": [{"type": "Camera"}]},
+    {"name": "Ground", "layer": "GD", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+    {"name": "Post", "position": [0, 1.5, 0], "components": [{"type": "Look", "shape": "Box", "size": [0.4, 3, 0.4], "color": [0.8, 0.7, 0.5, 1]}]}
+  ]})";
+
+TEST_F(GlPictures, ASoftShadowFallsOnTheGroundAwayFromTheSunFromTheFootOfWhatCastsIt) {
+  Gl gl(240, 240);
+  if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
+  LoadJson(kPostInTheSun);
+  const engine::Vec2 screen{240, 240};
+  Eng().screenSize = screen;
+  Eng().Step();
+  const auto picture = [&](app::render::ShadowMode mode) {
+    gl.renderer.SetShadows(mode);
+    auto p = gl.Picture(Eng(), nullptr);
+    EXPECT_EQ(gl.renderer.DrewSoftShadows(), mode == app::render::ShadowMode::Soft);
+    return p;
+  };
+  const auto soft = picture(app::render::ShadowMode::Soft), blobs = picture(app::render::ShadowMode::Blobs);
+  Obj("Post").SetActive(false);
+  const auto open = picture(app::render::ShadowMode::Soft);
+  // Along the sun's rays the post's middle lands on the ground 1.5 m down-sun of its foot.
+  const glm::vec3 sun = gl.frame.light;
+  const glm::vec3 downSun = -glm::vec3(sun.x, 0, sun.z) / sun.y;
+  const glm::ivec2 shade = Gl::PixelOf(downSun * 1.5f, screen), foot = Gl::PixelOf(downSun * 0.8f, screen);
+  const glm::ivec2 sunward = Gl::PixelOf(-downSun * 1.5f, screen);
+  const glm::ivec2 face = Gl::PixelOf({0.05f, 2.0f, -0.2f}, screen), top = Gl::PixelOf({0, 3, 0}, screen);
+  const auto darkness = [](glm::ivec3 c) { return c.r + c.g + c.b; };
+  EXPECT_LT(darkness(Gl::At(soft, 240, shade)) + 40, darkness(Gl::At(open, 240, shade))) << "the shadow down-sun";
+  EXPECT_LT(darkness(Gl::At(soft, 240, foot)) + 40, darkness(Gl::At(open, 240, foot))) << "from the post's foot";
+  EXPECT_NEAR(darkness(Gl::At(soft, 240, sunward)), darkness(Gl::At(open, 240, sunward)), 3) << "none up-sun";
+  // The blob lies round the post's foot, as far up-sun as down: it leaves both points as they are.
+  EXPECT_EQ(Gl::At(blobs, 240, shade), Gl::At(open, 240, shade));
+  EXPECT_EQ(Gl::At(blobs, 240, sunward), Gl::At(open, 240, sunward));
+  // The faces in the sun do not shadow themselves: as lit as with the blobs.
+  for (const glm::ivec2 p : {face, top})
+    EXPECT_NEAR(darkness(Gl::At(soft, 240, p)), darkness(Gl::At(blobs, 240, p)), 3) << "at " << p.x << ", " << p.y;
+}
+
+TEST_F(GlPictures, SoftShadowsThatCannotBeDrawnAreTheBlobsToThePixel) {
+  Gl gl(240, 240);
+  if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
+  LoadJson(kPostInTheSun);
+  Eng().screenSize = {240, 240};
+  Eng().Step();
+  gl.renderer.SetShadows(app::render::ShadowMode::Blobs);
+  const auto blobs = gl.Picture(Eng(), nullptr);
+  gl.renderer.SetShadows(app::render::ShadowMode::Soft);
+  const auto soft = gl.Picture(Eng(), nullptr);
+  ASSERT_TRUE(gl.renderer.DrewSoftShadows());
+  EXPECT_GT(DifferentPixels(soft, blobs), 100u);
+  // A depth map larger than any texture the context makes: refused, and the blobs are drawn.
+  gl.renderer.SetShadowMapTexels(1 << 20);
+  EXPECT_EQ(DifferentPixels(gl.Picture(Eng(), nullptr), blobs), 0u);
+  EXPECT_FALSE(gl.renderer.DrewSoftShadows());
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // A size it makes draws them again.
+  gl.renderer.SetShadowMapTexels(512);
+  EXPECT_GT(DifferentPixels(gl.Picture(Eng(), nullptr), blobs), 100u);
+  EXPECT_TRUE(gl.renderer.DrewSoftShadows());
 }
 
 TEST_F(GlPictures, AnEnemyHiddenBehindABoxShowsThroughItInItsSidesTintAndAsEverInPlainView) {
