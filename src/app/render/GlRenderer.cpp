@@ -152,6 +152,7 @@ struct GlRenderer::Impl {
   GLuint sunFbo = 0, sunDepth = 0;
   int sunMade = 0;             ///< texels a side of the map as made (0: none)
   int sunRefused = 0;          ///< the size the context last refused
+  bool sunProgramsTried = false;
   bool sunPrograms = false;    ///< the sunlit and caster programs were built
   bool drewSoft = false;       ///< this (or the last) frame's world has soft shadows
   SunBox sunBox;               ///< the last frame's box, kept so the next keeps its texels
@@ -258,6 +259,10 @@ struct GlRenderer::Impl {
   // The depth map of the size asked for, made when it is first needed; false when the context
   // refuses it (too large a texture, no depth texture to draw into).
   bool SunMapReady() {
+    if (!sunProgramsTried) {
+      sunProgramsTried = true;
+      InitSunShadows();
+    }
     if (!sunPrograms) return false;
     if (sunMade == sunTexels && sunFbo) return true;
     if (sunRefused == sunTexels) return false;
@@ -315,7 +320,9 @@ struct GlRenderer::Impl {
   void DrawSunMap(const Frame& frame, std::span<const Batch> solids) {
     const bool before = drewSoft;
     drewSoft = false;
-    if (!SoftShadowsFor(shadowMode, frame.list.SolidCount(), software, SunMapReady(), before)) return;
+    // The programs and the map are made only once a frame wants them (most renderers on the
+    // processor never do).
+    if (!SoftShadowsFor(shadowMode, frame.list.SolidCount(), software, true, before) || !SunMapReady()) return;
     SunFit fit;
     fit.texels = sunTexels;
     sunBox = FitSunBox(frame.view, frame.list.groundY, frame.light, sunBox, fit);
@@ -933,7 +940,6 @@ bool GlRenderer::Init(const FontSources& fonts, std::string& error) {
   }
   for (const std::string& problem : fonts.problems) error += (error.empty() ? "" : "; ") + problem;
   r.software = SoftwareRenderer(RendererName());
-  r.InitSunShadows();
   impl_ = std::move(impl);
   return true;
 }
