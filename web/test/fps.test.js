@@ -4,7 +4,7 @@
 // device pixel ratio of 2: a 780x1688 canvas). Rounds alternate between the builds. The browser
 // runs without vertical sync or a frame-rate cap, and the page is opened with ?uncapped=1 (it
 // then draws on every animation frame, whatever frame rate the game asks for), so a page faster
-// than the display still counts. What counts is frames drawn (clears of the WebGL canvas); the
+// than the display still counts. What counts is frames drawn (clears of the WebGL canvas's colour); the
 // animation frames the page let pass without drawing are printed beside them.
 // Usage: node fps.test.js ROUNDS BUILD_DIR [BUILD_DIR...]
 "use strict";
@@ -29,7 +29,8 @@ async function measure(browser, root) {
         if (gl && kind === "webgl2" && !gl.fpsCounted) {
           gl.fpsCounted = true;
           const clear = gl.clear.bind(gl);
-          gl.clear = (mask) => { window.fpsClears++; clear(mask); };
+          // A frame clears the colour once; the sun's depth map and the stencil are cleared alone.
+          gl.clear = (mask) => { if (mask & gl.COLOR_BUFFER_BIT) window.fpsClears++; clear(mask); };
         }
         return gl;
       };

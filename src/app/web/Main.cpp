@@ -626,10 +626,16 @@ bool StartGame() {
     return false;
   }
   if (!error.empty()) std::cerr << "battle: " << error << "\n";
+  // The browser names its renderer only here (the context's own name is masked): smooth edges and
+  // the sun's soft shadows where a graphics card draws; SwiftShader, or a renderer the browser does
+  // not name, keeps its frame rate with the blob shadows.
+  bool card = false;
   if (char* gpu = UnmaskedRenderer()) {
-    if (*gpu && !app::render::GlRenderer::SoftwareRenderer(gpu)) web->renderer.SetSamples(4);
+    card = *gpu && !app::render::GlRenderer::SoftwareRenderer(gpu);
     free(gpu);
   }
+  if (card) web->renderer.SetSamples(4);
+  else web->renderer.SetShadows(app::render::ShadowMode::Blobs);
   emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
