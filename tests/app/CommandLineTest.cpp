@@ -66,6 +66,8 @@ TEST(CommandLine, RefusalsExitAtOnceWithOneLineInOurOwnWords) {
       {"shot --moment home --press TapToPlayButton --press MeleeUpgrade" + png + shipped,
        "--press MeleeUpgrade: \"Canvas/UpgradePanel/MeleeUpgrade\" is not on screen now", "battle shot"},
       {"shot --bot robot" + png, "--bot: expected expert or novice, not \"robot\""},
+      {"shot --shadows hard" + png, "--shadows: expected auto, soft or blobs, not \"hard\""},
+      {"window --shadows none", "--shadows: expected auto, soft or blobs, not \"none\""},
       {"shot --language en-US" + png,
        "--language: \"en-US\" is none of the game's languages (en, es, pt-BR, fr, de, ru, ja, zh-Hans)"},
       {"play --seed -1", "--seed: a seed is a whole number from 0 to 18446744073709551615, got \"-1\""},
