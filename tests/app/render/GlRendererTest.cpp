@@ -179,11 +179,12 @@ TEST_F(GlPictures, BlobShadowsDarkenTheGroundOnceWhereTheyOverlapAndFadeOutAtThe
 }
 
 // A post on a plain ground under the sun (CollectFrame's: high in the south-east, behind the
-// camera's right shoulder), seen from above and behind.
+// camera's right shoulder), seen from above and behind, and a low crate where its shadow falls.
 constexpr const char* kPostInTheSun = R"({"objects": [
     {"name": "Camera", "tag": "MainCamera", "position": [0, 7, -7], "rotation": [45, 0, 0], "components": [{"type": "Camera"}]},
     {"name": "Ground", "layer": "GD", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
-    {"name": "Post", "position": [0, 1.5, 0], "components": [{"type": "Look", "shape": "Box", "size": [0.4, 3, 0.4], "color": [0.8, 0.7, 0.5, 1]}]}
+    {"name": "Post", "position": [0, 1.5, 0], "components": [{"type": "Look", "shape": "Box", "size": [0.4, 3, 0.4], "color": [0.8, 0.7, 0.5, 1]}]},
+    {"name": "Crate", "position": [-0.99, 0.15, 0.77], "components": [{"type": "Look", "shape": "Box", "size": [0.5, 0.3, 0.5], "color": [0.6, 0.6, 0.7, 1]}]}
   ]})";
 
 TEST_F(GlPictures, ASoftShadowFallsOnTheGroundAwayFromTheSunFromTheFootOfWhatCastsIt) {
@@ -208,10 +209,12 @@ TEST_F(GlPictures, ASoftShadowFallsOnTheGroundAwayFromTheSunFromTheFootOfWhatCas
   const glm::ivec2 shade = Gl::PixelOf(downSun * 1.5f, screen), foot = Gl::PixelOf(downSun * 0.8f, screen);
   const glm::ivec2 sunward = Gl::PixelOf(-downSun * 1.5f, screen);
   const glm::ivec2 face = Gl::PixelOf({0.05f, 2.0f, -0.2f}, screen), top = Gl::PixelOf({0, 3, 0}, screen);
+  const glm::ivec2 crate = Gl::PixelOf(downSun * 2.2f + glm::vec3(0, 0.3f, 0), screen);  // its top, in the post's shadow
   const auto darkness = [](glm::ivec3 c) { return c.r + c.g + c.b; };
   EXPECT_LT(darkness(Gl::At(soft, 240, shade)) + 40, darkness(Gl::At(open, 240, shade))) << "the shadow down-sun";
   EXPECT_LT(darkness(Gl::At(soft, 240, foot)) + 40, darkness(Gl::At(open, 240, foot))) << "from the post's foot";
   EXPECT_NEAR(darkness(Gl::At(soft, 240, sunward)), darkness(Gl::At(open, 240, sunward)), 3) << "none up-sun";
+  EXPECT_LT(darkness(Gl::At(soft, 240, crate)) + 40, darkness(Gl::At(open, 240, crate))) << "on a solid too";
   // The blob lies round the post's foot, as far up-sun as down: it leaves both points as they are.
   EXPECT_EQ(Gl::At(blobs, 240, shade), Gl::At(open, 240, shade));
   EXPECT_EQ(Gl::At(blobs, 240, sunward), Gl::At(open, 240, sunward));
