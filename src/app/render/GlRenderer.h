@@ -1,8 +1,9 @@
 #pragma once
 // Draws a collected frame (FrameList.h) with OpenGL ES 3 / WebGL2: the sky, the battlefield
-// through its view (lit solids, the patterned ground, blob shadows, particles) and then the
-// screen-space UI with text and the cards' units. It only uploads and draws what the frame holds:
-// what to draw is decided in the collecting. The caller owns the GL context and keeps it current.
+// through its view (lit solids, the patterned ground, the sun's soft shadows or blob shadows,
+// particles) and then the screen-space UI with text and the cards' units. It only uploads and
+// draws what the frame holds: what to draw is decided in the collecting (and whether the shadows
+// are soft, in ShadowList.h). The caller owns the GL context and keeps it current.
 #include <memory>
 #include <string>
 
