@@ -313,6 +313,19 @@ TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {
   // From the view rig's height a pixel or two on a unit's outline may go either way.
   EXPECT_LE(DifferentPixels(both, near), 8u);
   EXPECT_EQ(DifferentPixelsOffEdges(both, near, 270), 0u);
+  // With the sun's soft shadows too: the sunlit solids leave out the same far sides, and the sun's
+  // depth map is drawn the same either way.
+  gl.renderer.SetShadows(app::render::ShadowMode::Soft);
+  gl.renderer.DrawBackFaces(true);
+  const auto softBoth = gl.Picture(session.Engine(), &session.Feedback());
+  gl.renderer.DrawBackFaces(false);
+  const auto softNear = gl.Picture(session.Engine(), &session.Feedback());
+  ASSERT_TRUE(gl.renderer.DrewSoftShadows());
+  EXPECT_LE(DifferentPixels(softBoth, softNear), 8u);
+  EXPECT_EQ(DifferentPixelsOffEdges(softBoth, softNear, 270), 0u);
+  gl.renderer.SetShadows(app::render::ShadowMode::Blobs);
+  EXPECT_GT(DifferentPixels(softNear, gl.Picture(session.Engine(), &session.Feedback())), 270u * 480u / 100u)
+      << "the field's shadows are not the blobs";
 }
 
 }  // namespace
