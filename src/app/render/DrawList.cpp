@@ -6,11 +6,13 @@
 #include <span>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/render/ContentSides.h"
+#include "app/render/PosedList.h"
 #include "combat/HealthSystem.h"
 #include "feel/Feedback.h"
 #include "feel/Settings.h"
@@ -131,6 +133,10 @@ struct Collector {
     const glm::vec4 c = world * glm::vec4(look.offset, 1.0f);
     const Vec3 sx = Vec3(world * glm::vec4(look.size.x, 0, 0, 0));
     const Vec3 sz = Vec3(world * glm::vec4(0, 0, look.size.z, 0));
+    AddShadowAt(Vec3(c), sx, sz);
+  }
+  // The blob of a footprint with its centre at `c` and sides `sx` and `sz` in the world.
+  void AddShadowAt(Vec3 c, Vec3 sx, Vec3 sz) {
     const float w = std::max(glm::length(sx), 0.05f) * 1.25f;
     const float d = std::max(glm::length(sz), 0.05f) * 1.25f;
     const float height = c.y - out.groundY;
@@ -294,6 +300,10 @@ size_t DrawList::SolidCount() const {
 void DrawList::Clear() {
   for (auto& s : solids) s.clear();
   for (auto& s : seeThrough) s.clear();
+  posed.clear();
+  posedSeeThrough.clear();
+  kinds.reset();
+  posedTint = {0, 0, 0, 0};
   ground.clear();
   shadows.clear();
   particles.clear();
@@ -424,9 +434,12 @@ glm::mat4 PoseTransform(engine::PoseRole role, const PoseState& pose, float phas
 }
 
 void ShapeParts(const engine::Look& look, std::vector<std::pair<Mesh, glm::mat4>>& out) {
+  ShapeParts(look.shape, look.size, out);
+}
+
+void ShapeParts(engine::LookShape shape, Vec3 s, std::vector<std::pair<Mesh, glm::mat4>>& out) {
   const glm::mat4 id(1.0f);
-  const Vec3 s = look.size;
-  switch (look.shape) {
+  switch (shape) {
     case engine::LookShape::Box: out.push_back({Mesh::Box, glm::scale(id, s)}); break;
     case engine::LookShape::Sphere: out.push_back({Mesh::Sphere, glm::scale(id, s)}); break;
     case engine::LookShape::Cylinder: out.push_back({Mesh::Cylinder, glm::scale(id, s)}); break;
@@ -542,6 +555,9 @@ struct SceneCache::Impl {
     PoseState pose;
     PoseKind stateKind = PoseKind::Idle;
     std::string state;  // the state whose kind `stateKind` is
+    // Drawn whole (a unit): its kind in `kinds`, or -1; not tried again before frame `posedRetry`.
+    int32_t posedKind = -1;
+    uint64_t posedRetry = 0;
   };
 
   const engine::Scene* scene = nullptr;
@@ -578,6 +594,119 @@ struct SceneCache::Impl {
   size_t made = 0;
   uint64_t destroyed = 0, reparented = 0;
   bool changed = false;  // entries were walked afresh or dropped since `grounds` was listed
+
+  // --- Units drawn whole (PosedList.h) ---
+  bool whole = false;  // units drawn whole
+  std::shared_ptr<PosedKinds> kinds = std::make_shared<PosedKinds>();
+  std::unordered_multimap<size_t, int32_t> kindOf;  // by the shape's hash: a kind, or -1 for a shape refused
+  std::vector<PosedShape> refused;                  // shapes no kind can be built of (BuildPosedKind)
+  PosedShape shape;                                 // the unit being read
+  static constexpr size_t kMostKinds = 256;
+  // A unit that cannot be drawn whole is drawn part by part, and tried again this many frames later.
+  static constexpr uint64_t kRetryFrames = 30;
+
+  // Reads the unit at entry `i` into `shape`: false when it is not all looks in place (an object
+  // of it hidden, a look turned off, a part that is more than looks, a third animator, a body that
+  // breaks). `rider`: the entry of the second animator's object, or -1.
+  bool ReadUnit(size_t i, Palette palette, int32_t& rider) {
+    const Node& root = nodes[i];
+    shape.nodes.clear();
+    shape.looks.clear();
+    shape.palette = palette;
+    rider = -1;
+    size_t riderEnd = 0;
+    for (size_t j = i; j < root.end; ++j) {
+      const Node& n = nodes[j];
+      const engine::GameObject& g = *objects[j];
+      if (!g.ActiveSelf() || n.canvas || n.body) return false;
+      PosedShape::Node rec;
+      if (j > i) {
+        if (n.animator) {
+          if (rider >= 0) return false;
+          rider = static_cast<int32_t>(j);
+          riderEnd = n.end;
+          if (n.health) return false;  // a rider of its own side: drawn part by part
+        } else if (n.flashable) {
+          return false;  // it may flash on its own
+        }
+        rec.parent = n.parent - static_cast<int32_t>(i);
+        rec.position = g.LocalPosition();
+        rec.rotation = g.LocalRotation();
+        rec.scale = g.LocalScale();
+        rec.slot = rider >= 0 && j < riderEnd ? 1 : 0;
+      }
+      rec.firstLook = static_cast<uint32_t>(shape.looks.size());
+      for (const Item& it : ItemsOf(n)) {
+        if (it.kind != Kind::Look || !it.component->IsEnabled()) return false;
+        const auto& look = static_cast<const engine::Look&>(*it.component);
+        shape.looks.push_back({look.shape, look.size, look.offset, look.color, look.pose, look.phase, look.castShadow});
+      }
+      rec.lookCount = static_cast<uint32_t>(shape.looks.size()) - rec.firstLook;
+      shape.nodes.push_back(rec);
+    }
+    return !shape.looks.empty();
+  }
+
+  // The kind of `shape`, built the first time it is seen; -1 when it has none.
+  int32_t KindOfShape() {
+    const size_t h = shape.Hash();
+    const auto [from, to] = kindOf.equal_range(h);
+    for (auto it = from; it != to; ++it) {
+      const PosedShape& known = it->second >= 0 ? kinds->kinds[static_cast<size_t>(it->second)].shape
+                                                : refused[static_cast<size_t>(-it->second - 1)];
+      if (known == shape) return std::max(it->second, -1);
+    }
+    if (kinds->kinds.size() >= kMostKinds) return -1;
+    std::optional<PosedKind> built = BuildPosedKind(shape);
+    if (!built) {
+      refused.push_back(shape);
+      kindOf.emplace(h, -static_cast<int32_t>(refused.size()));
+      return -1;
+    }
+    kinds->kinds.push_back(std::move(*built));
+    const auto k = static_cast<int32_t>(kinds->kinds.size() - 1);
+    kindOf.emplace(h, k);
+    return k;
+  }
+
+  // Draws the unit at entry `i` whole, when it can be: true when it did (nothing under it is then
+  // collected part by part).
+  bool AddPosed(Collector& c, size_t i, const FlashOf& flash) {
+    Node& n = nodes[i];
+    if (n.posedRetry > frame) return false;
+    int32_t rider = -1;
+    const bool read = ReadUnit(i, c.palette, rider);
+    if (read && (n.posedKind < 0 || kinds->kinds[static_cast<size_t>(n.posedKind)].shape != shape)) n.posedKind = KindOfShape();
+    const engine::GameObject& g = *objects[i];
+    const Vec3 sc = g.LossyScale();
+    // Its parts are placed by the unit's matrix: only a unit scaled alike on every axis is placed
+    // as its parts' own world matrices place them.
+    const bool even = std::fabs(sc.x - sc.y) <= 1e-5f * std::fabs(sc.x) && std::fabs(sc.x - sc.z) <= 1e-5f * std::fabs(sc.x);
+    if (!read || n.posedKind < 0 || !even) {
+      n.posedKind = -1;
+      n.posedRetry = frame + kRetryFrames;
+      return false;
+    }
+    Place(n, g);
+    const PosedKind& kind = kinds->kinds[static_cast<size_t>(n.posedKind)];
+    PosedInstance p;
+    p.model = n.world;
+    p.kind = static_cast<uint32_t>(n.posedKind);
+    p.poses[0] = PoseAt(n, c.now);
+    p.glow[0] = p.glow[1] = n.glow;
+    if (rider >= 0) {
+      Node& r = nodes[static_cast<size_t>(rider)];
+      p.poses[1] = PoseAt(r, c.now);
+      if (flash && r.flashable)
+        if (const float f = flash(*objects[static_cast<size_t>(rider)]); f > p.glow[1]) p.glow[1] = f;
+    }
+    if (n.enemy) c.out.posedSeeThrough.push_back(static_cast<uint32_t>(c.out.posed.size()));
+    c.out.posed.push_back(p);
+    const glm::mat3 turn(p.model);
+    for (const PosedShadow& s : kind.shadows)
+      c.AddShadowAt(Vec3(p.model * glm::vec4(s.centre, 1.0f)), turn * s.sideX, turn * s.sideZ);
+    return true;
+  }
 
   // Appends `g` and everything under it, numbered from `base`.
   // What an entry keeps of its object's own components.
@@ -946,6 +1075,10 @@ struct SceneCache::Impl {
       RoadTriangles(out.look, out.groundY + 0.01f, out.road, out.roadMiddle);
     }
     const bool flashing = static_cast<bool>(flash);
+    if (whole) {
+      out.kinds = kinds;
+      out.posedTint = c.tint;
+    }
     for (size_t i = 0; i < nodes.size();) {
       Node& n = nodes[i];
       const engine::GameObject& g = *objects[i];
@@ -960,6 +1093,10 @@ struct SceneCache::Impl {
       n.poser = n.animator ? static_cast<int32_t>(i) : up ? up->poser : -1;
       if (flashing && n.flashable)
         if (const float f = flash(g); f > n.glow) n.glow = f;
+      if (whole && n.animator && !n.hide && AddPosed(c, i, flash)) {
+        i = n.end;
+        continue;
+      }
       bool hasLook = false, placed = false;
       const auto place = [&] {
         if (!placed) Place(n, g);
@@ -1005,6 +1142,8 @@ SceneCache& SceneCache::operator=(const SceneCache& other) {
   return *this;
 }
 size_t SceneCache::Walked() const { return impl_->walked; }
+void SceneCache::SetPosed(bool on) { impl_->whole = on; }
+bool SceneCache::Posed() const { return impl_->whole; }
 size_t SceneCache::Entries() const { return impl_->nodes.size(); }
 
 void CollectScene(const engine::Scene& scene, float now, DrawList& out, SceneCache& cache, const FlashOf& flash,

@@ -12,6 +12,7 @@
 
 #include "app/render/FrameList.h"
 #include "app/render/MeshList.h"
+#include "app/render/PosedList.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/Shaders.h"
@@ -105,6 +106,11 @@ bool Far(const glm::mat4& m, engine::Vec3 eye) {
 
 bool HasFarForm(Mesh m) { return m == Mesh::Sphere || m == Mesh::Cylinder || m == Mesh::Cone; }
 
+// The stencil bit the world's pass sets where an enemy drawn whole is the nearest thing (and
+// clears where anything drawn after it is nearer), so the see-through pass needs no pass of its
+// own to find those pixels; the lower bits are the blob shadows' and the see-through pass's.
+constexpr GLuint kNearestEnemy = 0x80;
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -144,6 +150,211 @@ struct GlRenderer::Impl {
   std::vector<TextVertex> textVerts;
   std::vector<UiInstance> uiRects;
 
+  // --- Units drawn whole (PosedList.h) ---
+  GLuint posedSolid = 0, posedHidden = 0;
+  GLint pViewProj = -1, pLight = -1, pEye = -1, pToEye = -1, pSky = -1;
+  GLint qViewProj = -1, qTint = -1;
+  GLuint posedVbo = 0;
+  struct KindGl {
+    MeshGl mesh, far;
+  };
+  std::vector<KindGl> kindMeshes;          // the uploaded kinds of `kindsOf`, in its order
+  std::weak_ptr<const PosedKinds> kindsOf;  // the collector's kinds they are
+  // One batch of posed instances: a kind near or far, as it is or mirrored, in `posedStaging`.
+  struct PosedBatch {
+    uint32_t kind = 0;
+    size_t first = 0, count = 0;
+    bool mirrored = false, far = false;
+    bool enemy = false;  ///< marks the pixels where it is the nearest (kNearestEnemy)
+  };
+  std::vector<uint8_t> posedEnemy;  // of each of the frame's posed instances
+  bool marked = false;              // this frame's world pass sets kNearestEnemy
+  std::vector<float> posedStaging;
+  std::vector<PosedBatch> posedBatches, posedHiddenBatches;
+  std::vector<std::vector<uint32_t>> byKind;
+
+  void FreePosed() {
+    for (KindGl& k : kindMeshes)
+      for (MeshGl* m : {&k.mesh, &k.far}) {
+        glDeleteBuffers(1, &m->vbo);
+        glDeleteBuffers(1, &m->ebo);
+        glDeleteVertexArrays(1, &m->vao);
+      }
+    kindMeshes.clear();
+  }
+
+  void UploadPosed(MeshGl& m, const PosedMesh& data) {
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(PosedVertex)), data.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &m.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(), GL_STATIC_DRAW);
+    constexpr GLsizei stride = sizeof(PosedVertex);
+    const auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
+    const std::array<std::pair<GLuint, std::pair<GLint, size_t>>, 7> fields{{{0, {3, offsetof(PosedVertex, pos)}},
+                                                                              {1, {3, offsetof(PosedVertex, normal)}},
+                                                                              {7, {4, offsetof(PosedVertex, color)}},
+                                                                              {8, {3, offsetof(PosedVertex, pivot)}},
+                                                                              {9, {3, offsetof(PosedVertex, axis)}},
+                                                                              {10, {3, offsetof(PosedVertex, lift)}},
+                                                                              {11, {3, offsetof(PosedVertex, part)}}}};
+    for (const auto& [location, field] : fields) {
+      glEnableVertexAttribArray(location);
+      glVertexAttribPointer(location, field.first, GL_FLOAT, GL_FALSE, stride, at(field.second));
+    }
+    for (GLuint i : {2u, 3u, 4u, 5u, 6u, 12u}) {
+      glEnableVertexAttribArray(i);
+      glVertexAttribDivisor(i, 1);
+    }
+    m.count = static_cast<GLsizei>(data.indices.size());
+    glBindVertexArray(0);
+  }
+
+  // Uploads the kinds not uploaded yet (all of them again for another collector's kinds).
+  void UploadKinds(const std::shared_ptr<const PosedKinds>& kinds) {
+    if (kindsOf.lock() != kinds) {
+      FreePosed();
+      kindsOf = kinds;
+    }
+    if (!kinds) return;
+    while (kindMeshes.size() < kinds->kinds.size()) {
+      const PosedKind& k = kinds->kinds[kindMeshes.size()];
+      KindGl& gl = kindMeshes.emplace_back();
+      UploadPosed(gl.mesh, k.mesh);
+      UploadPosed(gl.far, k.far);
+    }
+  }
+
+  // Stages the frame's posed instances by kind, near and far, as they are and mirrored: those of
+  // `which` (indices into `list.posed`), or all of them.
+  void StagePosed(const DrawList& list, const std::vector<uint32_t>* which, engine::Vec3 eye, std::vector<PosedBatch>& batches) {
+    // The world's pass draws enemies apart from the others (they mark the stencil); the hidden
+    // ones are all enemies.
+    posedEnemy.assign(list.posed.size(), 0);
+    if (!which)
+      for (const uint32_t i : list.posedSeeThrough)
+        if (i < posedEnemy.size()) posedEnemy[i] = 1;
+    batches.clear();
+    const size_t kindCount = kindMeshes.size();
+    byKind.resize(kindCount);
+    for (auto& k : byKind) k.clear();
+    const size_t n = which ? which->size() : list.posed.size();
+    for (size_t j = 0; j < n; ++j) {
+      const uint32_t i = which ? (*which)[j] : static_cast<uint32_t>(j);
+      if (i < list.posed.size() && list.posed[i].kind < kindCount) byKind[list.posed[i].kind].push_back(i);
+    }
+    for (uint32_t k = 0; k < kindCount; ++k) {
+      if (byKind[k].empty()) continue;
+      const float side = list.kinds->kinds[k].roundSide;
+      for (const bool enemy : {false, true})
+      for (const bool mirrored : {false, true})
+        for (const bool far : {false, true}) {
+          PosedBatch b{k, posedStaging.size() / 24, 0, mirrored, far, enemy};
+          for (const uint32_t i : byKind[k]) {
+            const PosedInstance& p = list.posed[i];
+            if ((posedEnemy[i] != 0) != enemy || Mirrored(p.model) != mirrored) continue;
+            const glm::mat3 l(p.model);
+            const float scale2 = std::max({glm::dot(l[0], l[0]), glm::dot(l[1], l[1]), glm::dot(l[2], l[2])});
+            const glm::vec3 d = glm::vec3(p.model[3]) - eye;
+            // A hidden enemy shows as a flat tint: its cheaper form is as good there.
+            const bool small = which || (side > 0 && side * side * scale2 < glm::dot(d, d) * kFarShare * kFarShare);
+            if (small != far) continue;
+            const float* m = glm::value_ptr(p.model);
+            posedStaging.insert(posedStaging.end(), m, m + 16);
+            posedStaging.insert(posedStaging.end(), {static_cast<float>(p.poses[0].kind), p.poses[0].time,
+                                                     static_cast<float>(p.poses[1].kind), p.poses[1].time, p.glow[0],
+                                                     p.glow[1], 0, 0});
+            ++b.count;
+          }
+          if (b.count > 0) batches.push_back(b);
+        }
+    }
+  }
+
+  void DrawPosedBatch(const PosedBatch& b) {
+    const KindGl& k = kindMeshes[b.kind];
+    const MeshGl& m = b.far ? k.far : k.mesh;
+    if (backFaces) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+      glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+    }
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, posedVbo);
+    constexpr GLsizei stride = 24 * sizeof(float);
+    const uintptr_t base = b.first * stride;
+    for (GLuint i = 0; i < 5; ++i)
+      glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
+    glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 20 * sizeof(float)));
+    glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
+  }
+
+  // The world's units drawn whole, lit as the solids are; stages the hidden enemies among them too.
+  void DrawPosed(const Frame& frame, const glm::mat4& vp) {
+    const DrawList& list = frame.list;
+    posedBatches.clear();
+    posedHiddenBatches.clear();
+    if (list.posed.empty() || !list.kinds || !posedSolid) return;
+    UploadKinds(list.kinds);
+    const CameraView& v = frame.view;
+    posedStaging.clear();
+    StagePosed(list, nullptr, v.position, posedBatches);
+    StagePosed(list, &list.posedSeeThrough, v.position, posedHiddenBatches);
+    glBindBuffer(GL_ARRAY_BUFFER, posedVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(posedStaging.size() * sizeof(float)), posedStaging.data(), GL_STREAM_DRAW);
+    const glm::vec3 toEye = glm::normalize(glm::vec3(v.view[0][2], v.view[1][2], v.view[2][2]));
+    const glm::vec3 haze = Rgb(list.look.skyHorizon);
+    glUseProgram(posedSolid);
+    glUniformMatrix4fv(pViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(pLight, frame.light.x, frame.light.y, frame.light.z);
+    glUniform3f(pEye, v.position.x, v.position.y, v.position.z);
+    glUniform3f(pToEye, toEye.x, toEye.y, toEye.z);
+    glUniform3f(pSky, haze.x, haze.y, haze.z);
+    marked = !list.posedSeeThrough.empty();
+    if (marked) {
+      glEnable(GL_STENCIL_TEST);
+      glStencilMask(kNearestEnemy);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    }
+    for (const PosedBatch& b : posedBatches) {
+      if (marked) glStencilFunc(GL_ALWAYS, b.enemy ? kNearestEnemy : 0, 0xff);
+      DrawPosedBatch(b);
+    }
+    if (marked) {
+      glStencilMask(0xff);
+      glDisable(GL_STENCIL_TEST);
+    }
+  }
+
+  // What is drawn after the units drawn whole and may be nearer than one of them clears the mark.
+  void ClearsMarks(bool on) {
+    if (!marked) return;
+    if (on) {
+      glEnable(GL_STENCIL_TEST);
+      glStencilMask(kNearestEnemy);
+      glStencilFunc(GL_ALWAYS, 0, 0xff);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    } else {
+      glStencilMask(0xff);
+      glDisable(GL_STENCIL_TEST);
+    }
+  }
+
+  // The hidden enemies drawn whole, in the see-through pass's state; leaves its program in use.
+  void DrawPosedHidden(const glm::mat4& vp, engine::Color tint) {
+    if (posedHiddenBatches.empty()) return;
+    glUseProgram(posedHidden);
+    glUniformMatrix4fv(qViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform4f(qTint, tint.r, tint.g, tint.b, tint.a);
+    for (const PosedBatch& b : posedHiddenBatches) DrawPosedBatch(b);
+    glUseProgram(seeThrough);
+  }
+
   void FreeTarget() {
     if (msFbo) glDeleteFramebuffers(1, &msFbo);
     if (msColor) glDeleteRenderbuffers(1, &msColor);
@@ -178,6 +389,9 @@ struct GlRenderer::Impl {
 
   ~Impl() {
     FreeTarget();
+    FreePosed();
+    glDeleteBuffers(1, &posedVbo);
+    for (GLuint p : {posedSolid, posedHidden}) glDeleteProgram(p);
     for (auto& m : meshes) {
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ebo);
@@ -289,7 +503,8 @@ struct GlRenderer::Impl {
   // the enemies' shapes are blended in, once a pixel, only where they lie behind what was drawn and
   // no enemy was marked. An enemy in plain view, and one enemy's parts behind its own, stay as they
   // are. Leaves blending on and the depth test at GL_LESS without writing, as the shadows do.
-  void DrawSeeThrough(std::span<const Batch> hidden, const glm::mat4& vp) {
+  void DrawSeeThrough(std::span<const Batch> hidden, const glm::mat4& vp, engine::Color tint) {
+    glStencilMask(~kNearestEnemy);  // the enemies drawn whole marked their pixels already
     glClear(GL_STENCIL_BUFFER_BIT);
     glEnable(GL_STENCIL_TEST);
     glUseProgram(seeThrough);
@@ -310,7 +525,9 @@ struct GlRenderer::Impl {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     for (const Batch& b : hidden) DrawSolid(b);
+    DrawPosedHidden(vp, tint);
     glDepthFunc(GL_LESS);
+    glStencilMask(0xff);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_CULL_FACE);
   }
@@ -371,6 +588,7 @@ struct GlRenderer::Impl {
 
     // Solids first, nearest first by mesh order, so the ground's hidden pixels fail the depth test.
     DrawSolids(solids, v.view, vp, v.position, frame);
+    DrawPosed(frame, vp);
 
     const GroundLook& look = list.look;
     if (!list.road.empty()) {
@@ -385,7 +603,9 @@ struct GlRenderer::Impl {
       }
       UseRoad(frame, vp);
       glDisable(GL_CULL_FACE);  // it lies flat, seen from above
+      ClearsMarks(true);
       glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(list.roadMiddle));
+      ClearsMarks(false);
     }
     const GroundProgram& g = grounds[static_cast<size_t>(std::clamp<int32_t>(look.pattern, 0, kGroundPatterns - 1))];
     glUseProgram(g.program);
@@ -394,7 +614,9 @@ struct GlRenderer::Impl {
     const glm::vec3 haze = Rgb(look.skyHorizon), accent = Rgb(look.accent);
     glUniform3f(g.sky, haze.x, haze.y, haze.z);
     glUniform3f(g.accent, accent.x, accent.y, accent.z);
+    ClearsMarks(true);
     for (const Batch& b : groundBatches) DrawSolid(b);
+    ClearsMarks(false);
     glDisable(GL_CULL_FACE);  // shadows lie flat; particles are seen through
 
     glDepthMask(GL_FALSE);
@@ -428,7 +650,7 @@ struct GlRenderer::Impl {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glEnable(GL_STENCIL_TEST);
-    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glStencilFunc(GL_EQUAL, 0, ~kNearestEnemy);
     glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1, -1);
@@ -438,7 +660,7 @@ struct GlRenderer::Impl {
     Draw(shadows);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_STENCIL_TEST);
-    if (hiddenCount > 0) DrawSeeThrough(hidden, vp);
+    if (hiddenCount > 0 || !posedHiddenBatches.empty()) DrawSeeThrough(hidden, vp, list.posedTint);
 
     glUseProgram(solid);
     glUniform1i(sParticle, 1);
@@ -610,6 +832,15 @@ bool GlRenderer::Init(const FontSources& fonts, std::string& error) {
   r.rEye = glGetUniformLocation(r.road, "uEye");
   r.rSky = glGetUniformLocation(r.road, "uSky");
   r.rColor = glGetUniformLocation(r.road, "uRoadColor");
+  r.posedSolid = Program(kPosedVs, kSolidFs, error);
+  r.posedHidden = Program(kPosedSeeThroughVs, kSeeThroughFs, error);
+  if (!r.posedSolid || !r.posedHidden) return false;
+  for (const auto& [at, name] : {std::pair{&r.pViewProj, "uViewProj"}, {&r.pLight, "uLightDir"}, {&r.pEye, "uEye"},
+                                 {&r.pToEye, "uToEye"}, {&r.pSky, "uSky"}})
+    *at = glGetUniformLocation(r.posedSolid, name);
+  r.qViewProj = glGetUniformLocation(r.posedHidden, "uViewProj");
+  r.qTint = glGetUniformLocation(r.posedHidden, "uTint");
+  glGenBuffers(1, &r.posedVbo);
   r.seeThrough = Program(kSeeThroughVs, kSeeThroughFs, error);
   if (!r.seeThrough) return false;
   r.eViewProj = glGetUniformLocation(r.seeThrough, "uViewProj");

@@ -77,6 +77,107 @@ out vec4 outColor;
 void main() { outColor = vColor; }
 )";
 
+// Units drawn whole: a kind's mesh in the unit's space, each vertex moved by its part's pose as
+// PoseTransform moves the part (MotionOf in PosedList.cpp, term for term), then placed by the
+// unit's matrix. The instance carries the unit's matrix (locations 2 to 5), the poses of its two
+// animators (6: kind and time of each) and their flashes (12).
+#define BATTLE_POSED_INPUTS \
+  "layout(location = 0) in vec3 aPos;\n" \
+  "layout(location = 1) in vec3 aNormal;\n" \
+  "layout(location = 7) in vec4 aColor;\n" \
+  "layout(location = 8) in vec3 aPivot;\n" \
+  "layout(location = 9) in vec3 aAxis;\n" \
+  "layout(location = 10) in vec3 aLift;\n" \
+  "layout(location = 11) in vec3 aPart;\n" \
+  "layout(location = 2) in vec4 iM0;\n" \
+  "layout(location = 3) in vec4 iM1;\n" \
+  "layout(location = 4) in vec4 iM2;\n" \
+  "layout(location = 5) in vec4 iM3;\n" \
+  "layout(location = 6) in vec4 iPose;\n" \
+  "layout(location = 12) in vec4 iGlow;\n"
+// Motion: how far the part turns (radians) and rises for its role (aPart.x: 1 body, 2 leg,
+// 3 weapon, 4 head), the pose's kind (0 idle, 1 run, 2 attack, 3 win) and time. Turn: a point or
+// a direction turned about a unit axis.
+#define BATTLE_POSED_MOTION \
+  "const float kTwoPi = 6.2831853;\n" \
+  "vec2 Motion(int role, int kind, float t) {\n" \
+  "  if (role == 2) return vec2(kind == 1 ? radians(35.0 * sin(t * kTwoPi * 2.2)) : 0.0, 0.0);\n" \
+  "  if (role == 3) {\n" \
+  "    if (kind == 2) {\n" \
+  "      float cycle = mod(max(t, 0.0) * 1.4, 1.0);\n" \
+  "      float swing = cycle < 0.3 ? cycle / 0.3 : 1.0 - (cycle - 0.3) / 0.7;\n" \
+  "      return vec2(radians(-80.0 * swing + 20.0), 0.0);\n" \
+  "    }\n" \
+  "    return vec2(kind == 3 ? radians(-30.0 * abs(sin(t * kTwoPi))) : 0.0, 0.0);\n" \
+  "  }\n" \
+  "  if (role == 1) {\n" \
+  "    if (kind == 1) return vec2(0.0, 0.08 * abs(sin(t * kTwoPi * 2.2)));\n" \
+  "    if (kind == 3) return vec2(0.0, 0.45 * abs(sin(t * 3.14159265 * 1.6)));\n" \
+  "    return vec2(0.0, 0.02 * sin(t * kTwoPi * 0.5));\n" \
+  "  }\n" \
+  "  if (role == 4) {\n" \
+  "    if (kind == 3) return vec2(0.0, 0.45 * abs(sin(t * 3.14159265 * 1.6)));\n" \
+  "    if (kind == 2) return vec2(radians(10.0 * sin(t * kTwoPi * 1.4)), 0.0);\n" \
+  "  }\n" \
+  "  return vec2(0.0);\n" \
+  "}\n" \
+  "vec3 Turn(vec3 v, vec3 axis, float c, float s) { return v * c + cross(axis, v) * s + axis * dot(axis, v) * (1.0 - c); }\n"
+// The posed position (and normal) of this vertex in the unit's space, and which animator's pose it took.
+#define BATTLE_POSED_MAIN \
+  "  bool second = aPart.z > 0.5;\n" \
+  "  vec2 pose = second ? iPose.zw : iPose.xy;\n" \
+  "  vec2 move = Motion(int(aPart.x + 0.5), int(pose.x + 0.5), pose.y + aPart.y);\n" \
+  "  vec3 p = aPos;\n" \
+  "  vec3 normal = aNormal;\n" \
+  "  if (move.x != 0.0) {\n" \
+  "    float c = cos(move.x), s = sin(move.x);\n" \
+  "    p = aPivot + Turn(p - aPivot, aAxis, c, s);\n" \
+  "    normal = Turn(normal, aAxis, c, s);\n" \
+  "  }\n" \
+  "  p += aLift * move.y;\n" \
+  "  mat4 m = mat4(iM0, iM1, iM2, iM3);\n" \
+  "  vec4 w = m * vec4(p, 1.0);\n"
+
+// Lit as the solids are (kSolidVs), with the unit's flash worked into its colours.
+const char* const kPosedVs = R"(#version 300 es
+)" BATTLE_POSED_INPUTS R"(uniform mat4 uViewProj;
+uniform vec3 uLightDir;
+uniform vec3 uEye;
+uniform vec3 uToEye;
+uniform vec3 uSky;
+out vec4 vColor;
+)" BATTLE_POSED_MOTION R"(
+void main() {
+)" BATTLE_POSED_MAIN R"(
+  mat3 l = mat3(m);
+  vec3 s2 = vec3(dot(l[0], l[0]), dot(l[1], l[1]), dot(l[2], l[2]));
+  vec3 n = normalize(l * (normal / max(s2, vec3(1e-8))));
+  float sun = max(dot(n, uLightDir), 0.0);
+  float k = min(second ? iGlow.y : iGlow.x, 1.0) * 0.75;
+  vec3 base = aColor.rgb + (vec3(1.0) - aColor.rgb) * k;
+  float fog = clamp((length(uEye - w.xyz) - 60.0) / 140.0, 0.0, 1.0);
+  vec3 ambient = mix(vec3(0.36, 0.33, 0.30), vec3(0.55, 0.62, 0.72), n.y * 0.5 + 0.5);
+  vec3 lit = base * (ambient + vec3(1.0, 0.96, 0.88) * sun * 0.75);
+  float facing = abs(dot(n, uToEye));
+  lit += vec3(0.55, 0.55, 0.50) * smoothstep(0.45, 0.0, facing);
+  vColor = vec4(mix(lit, uSky, fog), aColor.a);
+  gl_Position = uViewProj * w;
+}
+)";
+
+// A hidden enemy drawn whole, flat in the see-through tint (kSeeThroughFs), at the depth kPosedVs gives it.
+const char* const kPosedSeeThroughVs = R"(#version 300 es
+)" BATTLE_POSED_INPUTS R"(uniform mat4 uViewProj;
+uniform vec4 uTint;
+flat out vec4 vColor;
+)" BATTLE_POSED_MOTION R"(
+void main() {
+)" BATTLE_POSED_MAIN R"(
+  vColor = uTint;
+  gl_Position = uViewProj * w;
+}
+)";
+
 // The ground: its pattern (PATTERN: 0 tiles, 1 grass, 2 dry earth, 3 sand, 4 snow, 5 stone) in
 // the ground's colour and its accent, and haze into the sky's horizon at a distance so the ground
 // never ends against it. The patterns are plain arithmetic on the ground's position: triangle
