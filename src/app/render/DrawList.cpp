@@ -558,6 +558,7 @@ struct SceneCache::Impl {
     // Drawn whole (a unit): its kind in `kinds`, or -1; not tried again before frame `posedRetry`.
     int32_t posedKind = -1;
     uint64_t posedRetry = 0;
+    size_t posedHash = 0;  // the hash of the shape it was last read in (0: never read)
   };
 
   const engine::Scene* scene = nullptr;
@@ -647,20 +648,21 @@ struct SceneCache::Impl {
     return !shape.looks.empty();
   }
 
-  // The kind of `shape`, built the first time it is seen; -1 when it has none.
-  int32_t KindOfShape() {
-    const size_t h = shape.Hash();
+  // The kind of `shape`, built the first time it is seen when `build`; -1 when it has none.
+  int32_t KindOfShape(size_t h, bool build) {
     const auto [from, to] = kindOf.equal_range(h);
     for (auto it = from; it != to; ++it) {
       const PosedShape& known = it->second >= 0 ? kinds->kinds[static_cast<size_t>(it->second)].shape
                                                 : refused[static_cast<size_t>(-it->second - 1)];
       if (known == shape) return std::max(it->second, -1);
     }
-    if (kinds->kinds.size() >= kMostKinds) return -1;
+    if (!build || kinds->kinds.size() >= kMostKinds) return -1;
     std::optional<PosedKind> built = BuildPosedKind(shape);
     if (!built) {
-      refused.push_back(shape);
-      kindOf.emplace(h, -static_cast<int32_t>(refused.size()));
+      if (refused.size() < kMostKinds) {
+        refused.push_back(shape);
+        kindOf.emplace(h, -static_cast<int32_t>(refused.size()));
+      }
       return -1;
     }
     kinds->kinds.push_back(std::move(*built));
@@ -676,7 +678,13 @@ struct SceneCache::Impl {
     if (n.posedRetry > frame) return false;
     int32_t rider = -1;
     const bool read = ReadUnit(i, c.palette, rider);
-    if (read && (n.posedKind < 0 || kinds->kinds[static_cast<size_t>(n.posedKind)].shape != shape)) n.posedKind = KindOfShape();
+    if (read && (n.posedKind < 0 || kinds->kinds[static_cast<size_t>(n.posedKind)].shape != shape)) {
+      // A shape of its own is built when the unit is first read, or when it reads the same twice
+      // in a row: a unit growing in or changing over some frames makes no kind of each step.
+      const size_t h = shape.Hash();
+      n.posedKind = KindOfShape(h, n.posedHash == 0 || n.posedHash == h);
+      n.posedHash = h;
+    }
     const engine::GameObject& g = *objects[i];
     const Vec3 sc = g.LossyScale();
     // Its parts are placed by the unit's matrix: only a unit scaled alike on every axis is placed
