@@ -246,5 +246,41 @@ TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {
   EXPECT_EQ(DifferentPixelsOffEdges(both, near, 270), 0u);
 }
 
+// Units drawn whole, posed in the vertex shader, against every part an instance of its own: the
+// same battle at its first clash, see-through enemies and blob shadows included.
+TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithItsUnitsDrawnWhole) {
+#ifdef BATTLE_TEST_LSAN
+  GTEST_SKIP() << "run in the normal build";
+#endif
+  Gl gl(270, 480);
+  if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
+  engine::LogCapture quiet;
+  testing_support::TempDir prefs;
+  app::Session session(ShippedSessionOptions(prefs.path));
+  session.SetScreen({270, 480});
+  std::unique_ptr<app::Bot> bot;
+  session.everyFrame = [&bot](engine::Engine& e) {
+    if (!bot) bot = std::make_unique<app::Bot>(e, e.Def().seed);
+    bot->BeforeFrame();
+  };
+  std::string error;
+  ASSERT_TRUE(session.Load(error)) << error;
+  session.Frame(0.02);
+  session.TapToPlay();
+  ASSERT_TRUE(app::PlayToMoment(session, "clash", 0.02));
+  for (int i = 0; i < 10; ++i) session.Frame(0.02);
+  gl.frame.posedUnits = false;
+  const auto parts = gl.Picture(session.Engine(), &session.Feedback());
+  gl.frame.posedUnits = true;
+  const auto whole = gl.Picture(session.Engine(), &session.Feedback());
+  ASSERT_GT(gl.frame.list.posed.size(), 10u) << "the units are drawn whole";
+  EXPECT_GT(gl.frame.list.posedSeeThrough.size(), 0u) << "enemies among them";
+  // Far round parts take their cheaper form by the unit's size, not each part's own: a few
+  // outline pixels of distant units may differ, and hidden enemies show through in their
+  // cheaper forms: a tenth of a percent of the pixels off the edges at most.
+  EXPECT_LE(DifferentPixelsOffEdges(parts, whole, 270), 270u * 480u / 1000u);
+  EXPECT_LE(DifferentPixels(parts, whole), 270u * 480u / 100u);
+}
+
 }  // namespace
 #endif
