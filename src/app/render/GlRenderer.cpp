@@ -110,12 +110,15 @@ bool HasFarForm(Mesh m) { return m == Mesh::Sphere || m == Mesh::Cylinder || m =
 // clears where anything drawn after it is nearer), so the see-through pass needs no pass of its
 // own to find those pixels; the lower bits are the blob shadows' and the see-through pass's.
 constexpr GLuint kNearestEnemy = 0x80;
+// Floats a posed instance takes: its matrix, its flashes and its channels.
+constexpr size_t kPosedStride = 16 + 4 + 2 * PosedKind::kMostChannels;
 
 }  // namespace
 
 struct GlRenderer::Impl {
   int samples = 1;
   bool backFaces = false;
+  bool farForms = true;
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   int msWidth = 0, msHeight = 0;
   GLuint solid = 0, seeThrough = 0, shadow = 0, sky = 0, ui = 0, icons = 0, text = 0;
@@ -205,7 +208,7 @@ struct GlRenderer::Impl {
       glEnableVertexAttribArray(location);
       glVertexAttribPointer(location, field.first, GL_FLOAT, GL_FALSE, stride, at(field.second));
     }
-    for (GLuint i : {2u, 3u, 4u, 5u, 6u, 12u}) {
+    for (GLuint i : {2u, 3u, 4u, 5u, 6u, 12u, 13u, 14u, 15u}) {
       glEnableVertexAttribArray(i);
       glVertexAttribDivisor(i, 1);
     }
@@ -252,7 +255,7 @@ struct GlRenderer::Impl {
       for (const bool enemy : {false, true})
       for (const bool mirrored : {false, true})
         for (const bool far : {false, true}) {
-          PosedBatch b{k, posedStaging.size() / 24, 0, mirrored, far, enemy};
+          PosedBatch b{k, posedStaging.size() / kPosedStride, 0, mirrored, far, enemy};
           for (const uint32_t i : byKind[k]) {
             const PosedInstance& p = list.posed[i];
             if ((posedEnemy[i] != 0) != enemy || Mirrored(p.model) != mirrored) continue;
@@ -260,13 +263,18 @@ struct GlRenderer::Impl {
             const float scale2 = std::max({glm::dot(l[0], l[0]), glm::dot(l[1], l[1]), glm::dot(l[2], l[2])});
             const glm::vec3 d = glm::vec3(p.model[3]) - eye;
             // A hidden enemy shows as a flat tint: its cheaper form is as good there.
-            const bool small = which || (side > 0 && side * side * scale2 < glm::dot(d, d) * kFarShare * kFarShare);
+            const bool small = farForms && (which || (side > 0 && side * side * scale2 < glm::dot(d, d) * kFarShare * kFarShare));
             if (small != far) continue;
             const float* m = glm::value_ptr(p.model);
             posedStaging.insert(posedStaging.end(), m, m + 16);
-            posedStaging.insert(posedStaging.end(), {static_cast<float>(p.poses[0].kind), p.poses[0].time,
-                                                     static_cast<float>(p.poses[1].kind), p.poses[1].time, p.glow[0],
-                                                     p.glow[1], 0, 0});
+            posedStaging.insert(posedStaging.end(), {p.glow[0], p.glow[1], 0, 0});
+            const auto& channels = list.kinds->kinds[k].channels;
+            for (size_t c = 0; c < PosedKind::kMostChannels; ++c) {
+              glm::vec2 v(0, 2);  // no rise
+              if (c < channels.size())
+                v = ChannelMotion(MotionOf(channels[c].role, p.poses[channels[c].slot & 1], channels[c].phase));
+              posedStaging.insert(posedStaging.end(), {v.x, v.y});
+            }
             ++b.count;
           }
           if (b.count > 0) batches.push_back(b);
@@ -286,11 +294,13 @@ struct GlRenderer::Impl {
     }
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, posedVbo);
-    constexpr GLsizei stride = 24 * sizeof(float);
+    constexpr GLsizei stride = kPosedStride * sizeof(float);
     const uintptr_t base = b.first * stride;
+    // The matrix and the flashes at 2 to 6, the channels at 12 to 15.
     for (GLuint i = 0; i < 5; ++i)
       glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
-    glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 20 * sizeof(float)));
+    for (GLuint i = 0; i < 4; ++i)
+      glVertexAttribPointer(12 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + (20 + i * 4) * sizeof(float)));
     glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
   }
 
@@ -556,10 +566,10 @@ struct GlRenderer::Impl {
     std::array<Batch, 4 * kMeshCount> solids;
     for (size_t i = 0; i < kMeshCount; ++i) {
       const auto mesh = static_cast<Mesh>(i);
-      const Reach near = HasFarForm(mesh) ? Reach::Near : Reach::Any;
+      const Reach near = HasFarForm(mesh) && farForms ? Reach::Near : Reach::Any;
       for (const bool mirrored : {false, true}) {
         solids[4 * i + (mirrored ? 1 : 0)] = Stage(mesh, list.solids[i], mirrored, near, v.position);
-        if (HasFarForm(mesh)) solids[4 * i + (mirrored ? 3 : 2)] = Stage(mesh, list.solids[i], mirrored, Reach::Far, v.position);
+        if (HasFarForm(mesh) && farForms) solids[4 * i + (mirrored ? 3 : 2)] = Stage(mesh, list.solids[i], mirrored, Reach::Far, v.position);
       }
     }
     // The hidden enemies' shapes, staged as their solids are (the same forms, so the same depths).
@@ -569,10 +579,10 @@ struct GlRenderer::Impl {
       const auto mesh = static_cast<Mesh>(i);
       if (list.seeThrough[i].empty()) continue;
       hiddenCount += list.seeThrough[i].size();
-      const Reach near = HasFarForm(mesh) ? Reach::Near : Reach::Any;
+      const Reach near = HasFarForm(mesh) && farForms ? Reach::Near : Reach::Any;
       for (const bool mirrored : {false, true}) {
         hidden[4 * i + (mirrored ? 1 : 0)] = Stage(mesh, list.seeThrough[i], mirrored, near, v.position);
-        if (HasFarForm(mesh)) hidden[4 * i + (mirrored ? 3 : 2)] = Stage(mesh, list.seeThrough[i], mirrored, Reach::Far, v.position);
+        if (HasFarForm(mesh) && farForms) hidden[4 * i + (mirrored ? 3 : 2)] = Stage(mesh, list.seeThrough[i], mirrored, Reach::Far, v.position);
       }
     }
     const Batch shadows = Stage(Mesh::Disc, list.shadows);
@@ -947,6 +957,10 @@ bool GlRenderer::Init(const FontSources& fonts, std::string& error) {
 
 void GlRenderer::DrawBackFaces(bool on) {
   if (impl_) impl_->backFaces = on;
+}
+
+void GlRenderer::DrawFarForms(bool on) {
+  if (impl_) impl_->farForms = on;
 }
 
 void GlRenderer::SetSamples(int samples) {

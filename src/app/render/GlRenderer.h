@@ -31,6 +31,10 @@ class GlRenderer {
   /// Also draws the far sides of solids, which are always hidden: slower, and the same picture
   /// (the renderer's tests compare the two).
   void DrawBackFaces(bool on);
+  /// Draws round solids small on the screen, and units drawn whole far away, in their cheaper
+  /// forms (FarMesh; the default); off, every solid in its full form (the tests compare the ways
+  /// of drawing units without the two choosing their forms differently).
+  void DrawFarForms(bool on);
   /// Whether this context's renderer runs on the CPU (Mesa's llvmpipe, SwiftShader): there
   /// multisampling costs more than it gives.
   static bool SoftwareRenderer(const std::string& rendererName);

@@ -42,7 +42,7 @@ void AddPart(PosedMesh& into, const MeshData& mesh, const PosedPart& p) {
   const glm::mat3 l(p.rest);
   // The inverse transpose of rest's turn and scale turns the unit mesh's normals into the unit's space.
   const glm::mat3 normals = glm::transpose(glm::inverse(l));
-  const glm::vec3 part(static_cast<float>(p.role), p.phase, static_cast<float>(p.slot));
+  const glm::vec3 part(static_cast<float>(p.channel), static_cast<float>(p.slot), 0.0f);
   const glm::vec4 color(p.color.r, p.color.g, p.color.b, p.color.a);
   for (const MeshVertex& v : mesh.vertices) {
     const glm::vec3 pos = glm::vec3(p.rest * glm::vec4(v.pos, 1.0f));
@@ -85,6 +85,7 @@ std::optional<PosedKind> BuildPosedKind(const PosedShape& shape) {
   // Each object's place in the unit's space, as the product of the places above it.
   std::vector<glm::mat4> places(shape.nodes.size(), glm::mat4(1.0f));
   std::vector<std::pair<Mesh, glm::mat4>> shapes;
+  std::vector<float> roundSides;
   for (size_t i = 0; i < shape.nodes.size(); ++i) {
     const PosedShape::Node& n = shape.nodes[i];
     if (n.parent >= static_cast<int32_t>(i)) return std::nullopt;  // a parent comes before what is under it
@@ -110,6 +111,15 @@ std::optional<PosedKind> BuildPosedKind(const PosedShape& shape) {
         p.role = look.pose;
         p.phase = look.phase;
         p.slot = n.slot;
+        if (look.pose != engine::PoseRole::None) {
+          const auto same = [&](const PosedKind::Channel& c) { return c.role == look.pose && c.phase == look.phase && c.slot == n.slot; };
+          const auto c = std::find_if(kind.channels.begin(), kind.channels.end(), same);
+          p.channel = static_cast<int32_t>(c - kind.channels.begin());
+          if (c == kind.channels.end()) {
+            if (kind.channels.size() >= PosedKind::kMostChannels) return std::nullopt;
+            kind.channels.push_back({look.pose, look.phase, n.slot});
+          }
+        }
         p.pivot = glm::vec3(frame * glm::vec4(0, PivotOf(look.pose, look.size), 0, 1));
         p.axis = glm::normalize(l[0]) * handed;
         p.lift = l[1];
@@ -118,7 +128,7 @@ std::optional<PosedKind> BuildPosedKind(const PosedShape& shape) {
         if (mesh == Mesh::Sphere || mesh == Mesh::Cylinder || mesh == Mesh::Cone) {
           const glm::mat3 r(p.rest);
           const float side2 = std::max({glm::dot(r[0], r[0]), glm::dot(r[1], r[1]), glm::dot(r[2], r[2])});
-          kind.roundSide = std::max(kind.roundSide, std::sqrt(side2));
+          roundSides.push_back(std::sqrt(side2));
         }
       }
       if (look.castShadow) {
@@ -127,6 +137,12 @@ std::optional<PosedKind> BuildPosedKind(const PosedShape& shape) {
                                 at * glm::vec3(0, 0, look.size.z)});
       }
     }
+  }
+  if (!roundSides.empty()) {
+    // The middle one: a unit is drawn far when half its round parts are small for their distance.
+    const size_t at = roundSides.size() / 2;
+    std::nth_element(roundSides.begin(), roundSides.begin() + static_cast<std::ptrdiff_t>(at), roundSides.end());
+    kind.roundSide = roundSides[at];
   }
   std::array<MeshData, kMeshCount> nearMeshes, farMeshes;
   for (size_t m = 0; m < kMeshCount; ++m) {
@@ -178,15 +194,29 @@ PoseMotion MotionOf(engine::PoseRole role, const PoseState& pose, float phase) {
   return m;
 }
 
+glm::vec2 ChannelMotion(const PoseMotion& m) {
+  if (m.angle != 0) return {std::sin(m.angle), std::cos(m.angle)};
+  return {m.rise, 2.0f};
+}
+
 glm::mat4 PosedMotion(const PosedPart& part, const PoseState& pose) {
-  const PoseMotion m = MotionOf(part.role, pose, part.phase);
+  if (part.role == engine::PoseRole::None) return glm::mat4(1.0f);
+  // As the shader reads its channel: a turn by its sine and cosine about the pivot, or a rise.
+  const glm::vec2 v = ChannelMotion(MotionOf(part.role, pose, part.phase));
   glm::mat4 out(1.0f);
-  if (m.angle != 0) {
-    out = glm::translate(out, part.pivot);
-    out = glm::rotate(out, m.angle, part.axis);
-    out = glm::translate(out, -part.pivot);
+  if (v.y > 1.5f) {
+    out[3] = glm::vec4(part.lift * v.x, 1.0f);
+    return out;
   }
-  out[3] += glm::vec4(part.lift * m.rise, 0.0f);
+  const glm::vec3 a = part.axis;
+  const float c = v.y, s = v.x;
+  // Rodrigues' turn of each axis, as the shader turns a point about the pivot.
+  for (int i = 0; i < 3; ++i) {
+    glm::vec3 e(0.0f);
+    e[i] = 1.0f;
+    out[i] = glm::vec4(e * c + glm::cross(a, e) * s + a * glm::dot(a, e) * (1.0f - c), 0.0f);
+  }
+  out[3] = glm::vec4(part.pivot - glm::mat3(out) * part.pivot, 1.0f);
   return out;
 }
 

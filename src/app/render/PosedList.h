@@ -63,6 +63,7 @@ struct PosedPart {
   engine::PoseRole role = engine::PoseRole::None;
   float phase = 0;
   uint8_t slot = 0;
+  int32_t channel = -1;      ///< the kind's channel that moves it (-1: it stays as it is)
   glm::vec3 pivot{0, 0, 0};  ///< the point a turn goes about, in the unit's space
   glm::vec3 axis{1, 0, 0};   ///< the axis of a turn (unit length; a mirrored part's points the other way)
   glm::vec3 lift{0, 1, 0};   ///< the part's own up in the unit's space, as long as its scale: a bob's direction
@@ -70,12 +71,12 @@ struct PosedPart {
 };
 
 /// A vertex of a kind's mesh: where it is in the unit's space unposed, its normal there, its
-/// colour, and its part's motion (pivot, axis, lift; role, phase and slot in `part`).
+/// colour, and its part's motion (pivot, axis, lift; its channel, or -1, and slot in `part`).
 struct PosedVertex {
   glm::vec3 pos, normal;
   glm::vec4 color;
   glm::vec3 pivot, axis, lift;
-  glm::vec3 part;  ///< role (PoseRole), phase, slot
+  glm::vec3 part;  ///< channel (-1: none), slot, 0
 };
 
 struct PosedMesh {
@@ -89,13 +90,23 @@ struct PosedShadow {
 };
 
 struct PosedKind {
+  /// What moves its parts: each role, phase and slot its moving parts have, once. An instance
+  /// carries each channel's motion, worked out on the CPU once a unit (ChannelMotion), so a
+  /// vertex only picks its part's.
+  struct Channel {
+    engine::PoseRole role = engine::PoseRole::None;
+    float phase = 0;
+    uint8_t slot = 0;
+  };
+  static constexpr size_t kMostChannels = 8;
+  std::vector<Channel> channels;
   PosedShape shape;
   std::vector<PosedPart> parts;  ///< in the order the per-part collection lists them
   PosedMesh mesh;  ///< from the unit meshes
   PosedMesh far;   ///< from their cheaper forms (FarMesh), for units small on the screen
   std::vector<PosedShadow> shadows;
-  /// The largest side of its round parts (0 without any), in the unit's space: a unit is drawn
-  /// far when even that one is small for its distance.
+  /// The middle of its round parts' largest sides (0 without any), in the unit's space: a unit is
+  /// drawn far when a part that size is small for its distance, as a part drawn alone would be.
   float roundSide = 0;
 };
 
@@ -114,6 +125,9 @@ struct PoseMotion {
   float angle = 0, rise = 0;
 };
 PoseMotion MotionOf(engine::PoseRole role, const PoseState& pose, float phase);
+/// A channel's motion as an instance carries it to the vertex shader: a turn as its sine and
+/// cosine, a rise as the rise and 2 (no cosine is above 1).
+glm::vec2 ChannelMotion(const PoseMotion& m);
 /// The motion of `part` in `pose` as a matrix of the unit's space, as the vertex shader applies it.
 glm::mat4 PosedMotion(const PosedPart& part, const PoseState& pose);
 /// The world matrices of an instance's parts (unit mesh to world), in the kind's order: the

@@ -77,10 +77,11 @@ out vec4 outColor;
 void main() { outColor = vColor; }
 )";
 
-// Units drawn whole: a kind's mesh in the unit's space, each vertex moved by its part's pose as
-// PoseTransform moves the part (MotionOf in PosedList.cpp, term for term), then placed by the
-// unit's matrix. The instance carries the unit's matrix (locations 2 to 5), the poses of its two
-// animators (6: kind and time of each) and their flashes (12).
+// Units drawn whole: a kind's mesh in the unit's space, each vertex moved by its part's channel
+// (a turn about the part's pivot and axis, or a rise along its lift, worked out once a unit on the
+// CPU: ChannelMotion in PosedList.cpp), then placed by the unit's matrix. The instance carries the
+// unit's matrix (locations 2 to 5), its two animators' flashes (6) and its eight channels (12 to
+// 15: two a location). A vertex's part names its channel (-1 none) and its animator's slot.
 #define BATTLE_POSED_INPUTS \
   "layout(location = 0) in vec3 aPos;\n" \
   "layout(location = 1) in vec3 aNormal;\n" \
@@ -93,48 +94,30 @@ void main() { outColor = vColor; }
   "layout(location = 3) in vec4 iM1;\n" \
   "layout(location = 4) in vec4 iM2;\n" \
   "layout(location = 5) in vec4 iM3;\n" \
-  "layout(location = 6) in vec4 iPose;\n" \
-  "layout(location = 12) in vec4 iGlow;\n"
-// Motion: how far the part turns (radians) and rises for its role (aPart.x: 1 body, 2 leg,
-// 3 weapon, 4 head), the pose's kind (0 idle, 1 run, 2 attack, 3 win) and time. Turn: a point or
-// a direction turned about a unit axis.
+  "layout(location = 6) in vec4 iGlow;\n" \
+  "layout(location = 12) in vec4 iC0;\n" \
+  "layout(location = 13) in vec4 iC1;\n" \
+  "layout(location = 14) in vec4 iC2;\n" \
+  "layout(location = 15) in vec4 iC3;\n"
+// Turn: a point or a direction turned about a unit axis by an angle's cosine and sine.
 #define BATTLE_POSED_MOTION \
-  "const float kTwoPi = 6.2831853;\n" \
-  "vec2 Motion(int role, int kind, float t) {\n" \
-  "  if (role == 2) return vec2(kind == 1 ? radians(35.0 * sin(t * kTwoPi * 2.2)) : 0.0, 0.0);\n" \
-  "  if (role == 3) {\n" \
-  "    if (kind == 2) {\n" \
-  "      float cycle = mod(max(t, 0.0) * 1.4, 1.0);\n" \
-  "      float swing = cycle < 0.3 ? cycle / 0.3 : 1.0 - (cycle - 0.3) / 0.7;\n" \
-  "      return vec2(radians(-80.0 * swing + 20.0), 0.0);\n" \
-  "    }\n" \
-  "    return vec2(kind == 3 ? radians(-30.0 * abs(sin(t * kTwoPi))) : 0.0, 0.0);\n" \
-  "  }\n" \
-  "  if (role == 1) {\n" \
-  "    if (kind == 1) return vec2(0.0, 0.08 * abs(sin(t * kTwoPi * 2.2)));\n" \
-  "    if (kind == 3) return vec2(0.0, 0.45 * abs(sin(t * 3.14159265 * 1.6)));\n" \
-  "    return vec2(0.0, 0.02 * sin(t * kTwoPi * 0.5));\n" \
-  "  }\n" \
-  "  if (role == 4) {\n" \
-  "    if (kind == 3) return vec2(0.0, 0.45 * abs(sin(t * 3.14159265 * 1.6)));\n" \
-  "    if (kind == 2) return vec2(radians(10.0 * sin(t * kTwoPi * 1.4)), 0.0);\n" \
-  "  }\n" \
-  "  return vec2(0.0);\n" \
-  "}\n" \
   "vec3 Turn(vec3 v, vec3 axis, float c, float s) { return v * c + cross(axis, v) * s + axis * dot(axis, v) * (1.0 - c); }\n"
-// The posed position (and normal) of this vertex in the unit's space, and which animator's pose it took.
+// The posed position (and normal) of this vertex in the unit's space, and which animator's it is.
 #define BATTLE_POSED_MAIN \
-  "  bool second = aPart.z > 0.5;\n" \
-  "  vec2 pose = second ? iPose.zw : iPose.xy;\n" \
-  "  vec2 move = Motion(int(aPart.x + 0.5), int(pose.x + 0.5), pose.y + aPart.y);\n" \
+  "  bool second = aPart.y > 0.5;\n" \
   "  vec3 p = aPos;\n" \
   "  vec3 normal = aNormal;\n" \
-  "  if (move.x != 0.0) {\n" \
-  "    float c = cos(move.x), s = sin(move.x);\n" \
-  "    p = aPivot + Turn(p - aPivot, aAxis, c, s);\n" \
-  "    normal = Turn(normal, aAxis, c, s);\n" \
+  "  if (aPart.x > -0.5) {\n" \
+  "    int k = int(aPart.x + 0.5);\n" \
+  "    vec4 pair = k < 4 ? (k < 2 ? iC0 : iC1) : (k < 6 ? iC2 : iC3);\n" \
+  "    vec2 v = (k & 1) == 0 ? pair.xy : pair.zw;\n" \
+  "    if (v.y > 1.5) {\n" \
+  "      p += aLift * v.x;\n" \
+  "    } else {\n" \
+  "      p = aPivot + Turn(p - aPivot, aAxis, v.y, v.x);\n" \
+  "      normal = Turn(normal, aAxis, v.y, v.x);\n" \
+  "    }\n" \
   "  }\n" \
-  "  p += aLift * move.y;\n" \
   "  mat4 m = mat4(iM0, iM1, iM2, iM3);\n" \
   "  vec4 w = m * vec4(p, 1.0);\n"
 

@@ -24,13 +24,15 @@ using app::render::DrawList;
 using app::render::Mesh;
 using app::render::SceneCache;
 
-// Every animator of the unit shows `state` (a clip's name as the controllers name them) at `time`;
+// Every animator of the unit shows `state` (a clip's name as the controllers name them) at `time`
+// (a rider a little later);
 // a part still at no size (troops grow in when put down) as it is once grown.
 void Pose(engine::GameObject& g, const std::string& state, float time) {
   if (g.LocalScale() == engine::Vec3(0, 0, 0)) g.SetLocalScale({1, 1, 1});
   if (auto* a = g.GetComponent<engine::Animator>()) {
     a->currentStates = {state};
     a->stateTimes = {time};
+    time += 0.29f;  // a rider's clock is its own
   }
   for (size_t i = 0; i < g.ChildCount(); ++i)
     if (engine::GameObject* c = g.Child(i)) Pose(*c, state, time);
