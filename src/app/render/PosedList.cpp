@@ -1,8 +1,8 @@
 #include "app/render/PosedList.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -14,9 +14,13 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-size_t Mix(size_t h, uint32_t v) { return (h ^ v) * 1099511628211ULL; }
-size_t Mix(size_t h, float v) { return Mix(h, std::bit_cast<uint32_t>(v)); }
-size_t Mix(size_t h, engine::Vec3 v) { return Mix(Mix(Mix(h, v.x), v.y), v.z); }
+uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 1099511628211ULL; }
+uint64_t Mix(uint64_t h, float v) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return Mix(h, bits);
+}
+uint64_t Mix(uint64_t h, engine::Vec3 v) { return Mix(Mix(Mix(h, v.x), v.y), v.z); }
 
 // Whether a matrix's turn and scale are a turn times one scale for every axis: such a matrix
 // turns a part's own axes into axes at right angles again, so a turn about one of them stays a turn.
@@ -64,7 +68,7 @@ void AddPart(PosedMesh& into, const MeshData& mesh, const PosedPart& p) {
 }  // namespace
 
 size_t PosedShape::Hash() const {
-  size_t h = 14695981039346656037ULL;
+  uint64_t h = 14695981039346656037ULL;
   h = Mix(h, static_cast<uint32_t>(palette));
   for (const Node& n : nodes) {
     h = Mix(Mix(Mix(h, static_cast<uint32_t>(n.parent)), n.position), n.scale);
@@ -76,7 +80,7 @@ size_t PosedShape::Hash() const {
     h = Mix(Mix(Mix(Mix(h, p.color.r), p.color.g), p.color.b), p.color.a);
     h = Mix(Mix(Mix(h, static_cast<uint32_t>(p.pose)), p.phase), static_cast<uint32_t>(p.castShadow));
   }
-  return h;
+  return static_cast<size_t>(h ^ (h >> 32));
 }
 
 std::optional<PosedKind> BuildPosedKind(const PosedShape& shape) {
