@@ -602,7 +602,7 @@ struct SceneCache::Impl {
   std::unordered_multimap<size_t, int32_t> kindOf;  // by the shape's hash: a kind, or -1 for a shape refused
   std::vector<PosedShape> refused;                  // shapes no kind can be built of (BuildPosedKind)
   PosedShape shape;                                 // the unit being read
-  static constexpr size_t kMostKinds = 256;
+  static constexpr size_t kMostKinds = 64;
   // A unit that cannot be drawn whole is drawn part by part, and tried again this many frames later.
   static constexpr uint64_t kRetryFrames = 30;
 
@@ -679,11 +679,17 @@ struct SceneCache::Impl {
     int32_t rider = -1;
     const bool read = ReadUnit(i, c.palette, rider);
     if (read && (n.posedKind < 0 || kinds->kinds[static_cast<size_t>(n.posedKind)].shape != shape)) {
-      // A shape of its own is built when the unit is first read, or when it reads the same twice
-      // in a row: a unit growing in or changing over some frames makes no kind of each step.
+      // A shape no kind has yet is built once the unit reads the same two frames in a row: a unit
+      // growing in, or changing over some frames, makes no kind of each step (nor runs out of
+      // memory making them); it is read again the next frame meanwhile.
       const size_t h = shape.Hash();
-      n.posedKind = KindOfShape(h, n.posedHash == 0 || n.posedHash == h);
+      const bool again = n.posedHash == h;
+      n.posedKind = KindOfShape(h, again);
       n.posedHash = h;
+      if (n.posedKind < 0 && !again) {
+        n.posedRetry = frame + 1;
+        return false;
+      }
     }
     const engine::GameObject& g = *objects[i];
     const Vec3 sc = g.LossyScale();

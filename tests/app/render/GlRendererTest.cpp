@@ -249,6 +249,7 @@ TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {
   session.TapToPlay();
   ASSERT_TRUE(app::PlayToMoment(session, "clash", 0.02));
   for (int i = 0; i < 10; ++i) session.Frame(0.02);  // hit flashes, bars and numbers in the picture
+  gl.Picture(session.Engine(), &session.Feedback());  // the collector has seen every unit's shape once
   gl.renderer.DrawBackFaces(true);
   const auto both = gl.Picture(session.Engine(), &session.Feedback());
   gl.renderer.DrawBackFaces(false);
@@ -281,6 +282,7 @@ TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithItsUnitsDrawnWhol
   session.TapToPlay();
   ASSERT_TRUE(app::PlayToMoment(session, "clash", 0.02));
   for (int i = 0; i < 10; ++i) session.Frame(0.02);
+  gl.Picture(session.Engine(), &session.Feedback());  // the collector has seen every unit's shape once
   // Every solid in its full form first, so the two ways choose no forms differently.
   gl.renderer.DrawFarForms(false);
   gl.frame.posedUnits = false;

@@ -69,6 +69,9 @@ class PosedUnits : public testing_support::EngineTest {
     on.SetPosed(true);
     const engine::Scene& s = Eng().ActiveScene();
     app::render::CollectScene(s, 1.7f, parts, off);
+    // A shape new to the collector is drawn part by part until it reads the same twice.
+    app::render::CollectScene(s, 1.7f, whole, on);
+    EXPECT_TRUE(whole.posed.empty()) << "a new shape waits a frame";
     app::render::CollectScene(s, 1.7f, whole, on);
   }
 };
@@ -156,6 +159,31 @@ TEST_F(PosedUnits, AUnitNotAllLooksInPlaceIsDrawnPartByPartAndAMovedPartHasAKind
     }
     unit.SetActive(false);
   }
+}
+
+// Troops grow in when put down: a unit whose shape changes every frame makes no kind of each
+// step (each kind holds a mesh: on the page, a kind a frame for every unit ran out of memory),
+// and is drawn whole once it holds still.
+TEST_F(PosedUnits, AUnitGrowingInMakesNoKindOfEachStep) {
+  Field();
+  const engine::GameObject* soldier = nullptr;
+  for (const auto& t : Eng().ActiveScene().Templates())
+    if (t->name == "EnemySoldier") soldier = t.get();
+  ASSERT_NE(soldier, nullptr);
+  engine::GameObject& unit = Eng().ActiveScene().Instantiate(*soldier, {0, 0, 5}, engine::Identity());
+  engine::GameObject& model = *unit.Child(0);
+  SceneCache cache;
+  cache.SetPosed(true);
+  DrawList list;
+  for (int frame = 1; frame <= 40; ++frame) {
+    model.SetLocalScale(engine::Vec3(std::min(1.0f, 0.05f * static_cast<float>(frame))));
+    app::render::CollectScene(Eng().ActiveScene(), 0.02f * static_cast<float>(frame), list, cache);
+    if (frame <= 20) {
+      EXPECT_TRUE(list.posed.empty()) << "frame " << frame << ": drawn part by part while it grows";
+    }
+  }
+  ASSERT_EQ(list.posed.size(), 1u) << "drawn whole once grown";
+  EXPECT_EQ(list.kinds->kinds.size(), 1u) << "one kind: the grown one";
 }
 
 }  // namespace
