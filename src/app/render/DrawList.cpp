@@ -606,14 +606,47 @@ struct SceneCache::Impl {
   // A unit that cannot be drawn whole is drawn part by part, and tried again this many frames later.
   static constexpr uint64_t kRetryFrames = 30;
 
-  // Reads the unit at entry `i` into `shape`: false when it is not all looks in place (an object
-  // of it hidden, a look turned off, a part that is more than looks, a third animator, a body that
-  // breaks). `rider`: the entry of the second animator's object, or -1.
+  // Reads the unit at entry `i` into `shape`; false when it cannot be drawn whole (WalkUnit).
   bool ReadUnit(size_t i, Palette palette, int32_t& rider) {
-    const Node& root = nodes[i];
     shape.nodes.clear();
     shape.looks.clear();
     shape.palette = palette;
+    struct Into {
+      PosedShape& to;
+      uint32_t Looks() const { return static_cast<uint32_t>(to.looks.size()); }
+      bool Look(const PosedShape::Part& p) {
+        to.looks.push_back(p);
+        return true;
+      }
+      bool Node(const PosedShape::Node& n) {
+        to.nodes.push_back(n);
+        return true;
+      }
+    } into{shape};
+    return WalkUnit(i, rider, into) && !shape.looks.empty();
+  }
+
+  // Whether the unit at entry `i` reads as `known` does, read and compared as it goes (a frame's
+  // check of a unit against its kind, with nothing written).
+  bool UnitIs(size_t i, const PosedShape& known, Palette palette, int32_t& rider) {
+    if (known.palette != palette) return false;
+    struct Against {
+      const PosedShape& known;
+      uint32_t look = 0, node = 0;
+      uint32_t Looks() const { return look; }
+      bool Look(const PosedShape::Part& p) { return look < known.looks.size() && known.looks[look++] == p; }
+      bool Node(const PosedShape::Node& n) { return node < known.nodes.size() && known.nodes[node++] == n; }
+    } against{known};
+    return WalkUnit(i, rider, against) && against.node == known.nodes.size() && against.look == known.looks.size();
+  }
+
+  // Walks the unit at entry `i`, handing `sink` each look and then its object (false from the
+  // sink stops the walk): false when it is not all looks in place (an object of it hidden, a look
+  // turned off, a part that is more than looks, a third animator, a body that breaks).
+  // `rider`: the entry of the second animator's object, or -1.
+  template <class Sink>
+  bool WalkUnit(size_t i, int32_t& rider, Sink& sink) {
+    const Node& root = nodes[i];
     rider = -1;
     size_t riderEnd = 0;
     for (size_t j = i; j < root.end; ++j) {
@@ -636,16 +669,16 @@ struct SceneCache::Impl {
         rec.scale = g.LocalScale();
         rec.slot = rider >= 0 && j < riderEnd ? 1 : 0;
       }
-      rec.firstLook = static_cast<uint32_t>(shape.looks.size());
+      rec.firstLook = sink.Looks();
       for (const Item& it : ItemsOf(n)) {
         if (it.kind != Kind::Look || !it.component->IsEnabled()) return false;
         const auto& look = static_cast<const engine::Look&>(*it.component);
-        shape.looks.push_back({look.shape, look.size, look.offset, look.color, look.pose, look.phase, look.castShadow});
+        if (!sink.Look({look.shape, look.size, look.offset, look.color, look.pose, look.phase, look.castShadow})) return false;
       }
-      rec.lookCount = static_cast<uint32_t>(shape.looks.size()) - rec.firstLook;
-      shape.nodes.push_back(rec);
+      rec.lookCount = sink.Looks() - rec.firstLook;
+      if (!sink.Node(rec)) return false;
     }
-    return !shape.looks.empty();
+    return true;
   }
 
   // The kind of `shape`, built the first time it is seen when `build`; -1 when it has none.
@@ -677,8 +710,10 @@ struct SceneCache::Impl {
     Node& n = nodes[i];
     if (n.posedRetry > frame) return false;
     int32_t rider = -1;
-    const bool read = ReadUnit(i, c.palette, rider);
-    if (read && (n.posedKind < 0 || kinds->kinds[static_cast<size_t>(n.posedKind)].shape != shape)) {
+    // Most frames a unit is as its kind has it: checked in place. Otherwise it is read afresh.
+    const bool same = n.posedKind >= 0 && UnitIs(i, kinds->kinds[static_cast<size_t>(n.posedKind)].shape, c.palette, rider);
+    const bool read = same || ReadUnit(i, c.palette, rider);
+    if (read && !same) {
       // A shape no kind has yet is built once the unit reads the same two frames in a row: a unit
       // growing in, or changing over some frames, makes no kind of each step (nor runs out of
       // memory making them); it is read again the next frame meanwhile.
