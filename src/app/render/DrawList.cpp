@@ -642,13 +642,13 @@ struct SceneCache::Impl {
 
   // Walks the unit at entry `i`, handing `sink` each look and then its object (false from the
   // sink stops the walk): false when it is not all looks in place (an object of it hidden, a look
-  // turned off, a part that is more than looks, a third animator, a body that breaks).
-  // `rider`: the entry of the second animator's object, or -1.
+  // turned off, a part that is more than looks, a body that breaks). A rider (an animator's
+  // object right under the unit's own: it turns on the saddle as it aims) ends the walk: it is a
+  // unit of its own, and `rider` is its entry (else -1).
   template <class Sink>
   bool WalkUnit(size_t i, int32_t& rider, Sink& sink) {
     const Node& root = nodes[i];
     rider = -1;
-    size_t riderEnd = 0;
     for (size_t j = i; j < root.end; ++j) {
       const Node& n = nodes[j];
       const engine::GameObject& g = *objects[j];
@@ -656,18 +656,15 @@ struct SceneCache::Impl {
       PosedShape::Node rec;
       if (j > i) {
         if (n.animator) {
-          if (rider >= 0) return false;
+          if (n.parent != static_cast<int32_t>(i)) return false;  // an animator deeper down
           rider = static_cast<int32_t>(j);
-          riderEnd = n.end;
-          if (n.health) return false;  // a rider of its own side: drawn part by part
-        } else if (n.flashable) {
-          return false;  // it may flash on its own
+          return true;
         }
+        if (n.flashable) return false;  // it may flash on its own
         rec.parent = n.parent - static_cast<int32_t>(i);
         rec.position = g.LocalPosition();
         rec.rotation = g.LocalRotation();
         rec.scale = g.LocalScale();
-        rec.slot = rider >= 0 && j < riderEnd ? 1 : 0;
       }
       rec.firstLook = sink.Looks();
       for (const Item& it : ItemsOf(n)) {
@@ -704,9 +701,9 @@ struct SceneCache::Impl {
     return k;
   }
 
-  // Draws the unit at entry `i` whole, when it can be: true when it did (nothing under it is then
-  // collected part by part).
-  bool AddPosed(Collector& c, size_t i, const FlashOf& flash) {
+  // Draws the unit at entry `i` whole, when it can be: true when it did, with `next` the entry the
+  // collection goes on from (its rider's, which is a unit of its own, or the end of the unit).
+  bool AddPosed(Collector& c, size_t i, size_t& next) {
     Node& n = nodes[i];
     if (n.posedRetry > frame) return false;
     int32_t rider = -1;
@@ -741,14 +738,9 @@ struct SceneCache::Impl {
     PosedInstance p;
     p.model = n.world;
     p.kind = static_cast<uint32_t>(n.posedKind);
-    p.poses[0] = PoseAt(n, c.now);
+    p.poses[0] = p.poses[1] = PoseAt(n, c.now);
     p.glow[0] = p.glow[1] = n.glow;
-    if (rider >= 0) {
-      Node& r = nodes[static_cast<size_t>(rider)];
-      p.poses[1] = PoseAt(r, c.now);
-      if (flash && r.flashable)
-        if (const float f = flash(*objects[static_cast<size_t>(rider)]); f > p.glow[1]) p.glow[1] = f;
-    }
+    next = rider >= 0 ? static_cast<size_t>(rider) : n.end;
     if (n.enemy) c.out.posedSeeThrough.push_back(static_cast<uint32_t>(c.out.posed.size()));
     c.out.posed.push_back(p);
     const glm::mat3 turn(p.model);
@@ -1142,8 +1134,8 @@ struct SceneCache::Impl {
       n.poser = n.animator ? static_cast<int32_t>(i) : up ? up->poser : -1;
       if (flashing && n.flashable)
         if (const float f = flash(g); f > n.glow) n.glow = f;
-      if (whole && n.animator && !n.hide && AddPosed(c, i, flash)) {
-        i = n.end;
+      if (size_t next = 0; whole && n.animator && !n.hide && AddPosed(c, i, next)) {
+        i = next;
         continue;
       }
       bool hasLook = false, placed = false;

@@ -98,8 +98,8 @@ struct PoseState {
 /// A unit drawn whole, from the mesh of its kind posed in the vertex shader (PosedList.h).
 struct PosedInstance {
   glm::mat4 model{1.0f};             ///< the unit's world matrix
-  std::array<PoseState, 2> poses{};  ///< its animator's pose, its rider's
-  std::array<float, 2> glow{};       ///< their flashes (0 as authored, 1 white)
+  std::array<PoseState, 2> poses{};  ///< the poses its parts take (by their slot; the collector sets both to its animator's)
+  std::array<float, 2> glow{};       ///< the flashes of those (0 as authored, 1 white)
   uint32_t kind = 0;                 ///< in `DrawList::kinds`
 };
 struct PosedKinds;

@@ -2,12 +2,13 @@
 // Units drawn whole: every part of a unit in one mesh of its kind, posed in the vertex shader.
 //
 // A unit (an object with an animator, its looks on objects that keep their places under it) is
-// drawn as one instance: its world matrix, the pose of its animator and of its rider's (a horse's
-// rider has an animator of its own), and how bright each is flashing. The kind's mesh holds every
-// part's vertices in the unit's space, each with what moves it in a pose: its role and phase, the
-// point and axis a leg or a weapon turns about, and the direction a body bobs along. The shader
-// works out the same motion as PoseTransform, so a posed unit looks as its parts drawn one by one
-// do. Two units with the same looks in the same places share a kind.
+// drawn as one instance: its world matrix, how bright it is flashing, and its parts' motions in
+// its animator's pose. A horse's rider, which has an animator of its own and turns on the saddle
+// as it aims, is a unit of its own. The kind's mesh holds every part's vertices in the unit's
+// space, each with what moves it: the channel of its role and phase, the point and axis a leg or
+// a weapon turns about, and the direction a body bobs along. The motions are PoseTransform's, so
+// a posed unit looks as its parts drawn one by one do. Two units with the same looks in the same
+// places share a kind.
 //
 // Plain data and arithmetic, no graphics API: the collector builds kinds and instances, the GL
 // renderer uploads and draws them, and tests expand an instance into its parts here on the CPU.
@@ -35,7 +36,7 @@ struct PosedShape {
     engine::Vec3 position{0, 0, 0};  ///< local to the parent (the unit's own object: none)
     engine::Quat rotation{1, 0, 0, 0};
     engine::Vec3 scale{1, 1, 1};
-    uint8_t slot = 0;  ///< whose animator poses its looks: 0 the unit's, 1 its rider's
+    uint8_t slot = 0;  ///< which of the instance's poses moves its looks (the collector gives every unit one: 0)
     uint32_t firstLook = 0, lookCount = 0;
     bool operator==(const Node&) const = default;
   };

@@ -80,26 +80,32 @@ TEST_F(PosedUnits, AnInstanceExpandsIntoThePartsOfEveryShippedUnitInEveryPose) {
   Field();
   const std::vector<std::pair<std::string, float>> poses{{"Idle", 0.4f}, {"Run", 0.13f}, {"Run", 0.71f}, {"Attack", 0.05f},
                                                          {"Attack", 0.62f}, {"Win", 0.37f}};
-  int units = 0;
+  int tested = 0;
   std::vector<engine::GameObject*> templates;
   for (const auto& t : Eng().ActiveScene().Templates())
     if (t->GetComponent<engine::Animator>()) templates.push_back(t.get());
   for (engine::GameObject* t : templates) {
-    ++units;
+    ++tested;
     engine::GameObject& unit = Eng().ActiveScene().Instantiate(*t, {3, 0, 7}, engine::FromEuler({0, 37, 0}));
     for (const auto& [state, time] : poses) {
       SCOPED_TRACE(t->name + " " + state + " at " + std::to_string(time));
       Pose(unit, state, time);
       DrawList parts, whole;
       Collect(parts, whole);
-      ASSERT_EQ(whole.posed.size(), 1u) << "drawn whole";
+      // A horse and its rider (who turns on the saddle as it aims) are two units drawn whole.
+      const size_t units = unit.Find("Rider") ? 2 : 1;
+      ASSERT_EQ(whole.posed.size(), units) << "drawn whole";
       EXPECT_EQ(whole.SolidCount(), 0u) << "none of its parts one by one";
       const bool enemy = std::any_of(parts.seeThrough.begin(), parts.seeThrough.end(), [](const auto& v) { return !v.empty(); });
-      EXPECT_EQ(whole.posedSeeThrough.size(), enemy ? 1u : 0u) << "an enemy shows through what hides it";
+      EXPECT_EQ(whole.posedSeeThrough.size(), enemy ? units : 0u) << "an enemy shows through what hides it";
       ASSERT_TRUE(whole.kinds);
-      const app::render::PosedKind& kind = whole.kinds->kinds.at(whole.posed[0].kind);
       std::vector<std::pair<Mesh, glm::mat4>> expanded;
-      app::render::ExpandPosed(kind, whole.posed[0], expanded);
+      std::vector<engine::Color> colors;
+      for (const auto& p : whole.posed) {
+        const app::render::PosedKind& kind = whole.kinds->kinds.at(p.kind);
+        app::render::ExpandPosed(kind, p, expanded);
+        for (const auto& part : kind.parts) colors.push_back(part.color);
+      }
       std::array<size_t, app::render::kMeshCount> next{};
       for (size_t i = 0; i < expanded.size(); ++i) {
         const auto mesh = static_cast<size_t>(expanded[i].first);
@@ -107,7 +113,7 @@ TEST_F(PosedUnits, AnInstanceExpandsIntoThePartsOfEveryShippedUnitInEveryPose) {
         size_t& k = next[mesh];
         ASSERT_LT(k, list.size()) << "more parts than the per-part collection has";
         EXPECT_LT(Apart(expanded[i].second, list[k].model), 2e-4f) << "part " << k << " of mesh " << mesh;
-        EXPECT_EQ(kind.parts[i].color, list[k].color) << "part " << k << " of mesh " << mesh;
+        EXPECT_EQ(colors[i], list[k].color) << "part " << k << " of mesh " << mesh;
         ++k;
       }
       for (size_t m = 0; m < app::render::kMeshCount; ++m) EXPECT_EQ(next[m], parts.solids[m].size()) << "mesh " << m;
@@ -116,7 +122,7 @@ TEST_F(PosedUnits, AnInstanceExpandsIntoThePartsOfEveryShippedUnitInEveryPose) {
     }
     unit.SetActive(false);
   }
-  EXPECT_GE(units, 15) << "the shipped troops and enemies";
+  EXPECT_GE(tested, 15) << "the shipped troops and enemies";
 }
 
 // What takes a unit off the fast path, and what only gives it a kind of its own.
@@ -184,6 +190,31 @@ TEST_F(PosedUnits, AUnitGrowingInMakesNoKindOfEachStep) {
   }
   ASSERT_EQ(list.posed.size(), 1u) << "drawn whole once grown";
   EXPECT_EQ(list.kinds->kinds.size(), 1u) << "one kind: the grown one";
+}
+
+// A rider turns on the saddle as it aims: the horse's kind and the rider's stay the same, turn as
+// it may (a kind a turn filled the collector's kinds in a big wave).
+TEST_F(PosedUnits, ARiderTurningOnItsHorseMakesNoNewKind) {
+  Field();
+  const engine::GameObject* horseman = nullptr;
+  for (const auto& t : Eng().ActiveScene().Templates())
+    if (t->name == "EnemyHorseman") horseman = t.get();
+  ASSERT_NE(horseman, nullptr);
+  engine::GameObject& unit = Eng().ActiveScene().Instantiate(*horseman, {0, 0, 5}, engine::Identity());
+  engine::GameObject* rider = unit.Find("Rider");
+  ASSERT_NE(rider, nullptr);
+  SceneCache cache;
+  cache.SetPosed(true);
+  DrawList list;
+  for (int frame = 1; frame <= 12; ++frame) {
+    if (frame > 2) rider->SetLocalRotation(engine::FromEuler({0, 15.0f * static_cast<float>(frame / 2), 0}));
+    app::render::CollectScene(Eng().ActiveScene(), 0.02f * static_cast<float>(frame), list, cache);
+    if (frame >= 2) {
+      EXPECT_EQ(list.posed.size(), 2u) << "frame " << frame << ": the horse and its rider";
+    }
+  }
+  ASSERT_TRUE(list.kinds);
+  EXPECT_EQ(list.kinds->kinds.size(), 2u);
 }
 
 }  // namespace
