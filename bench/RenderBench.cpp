@@ -12,6 +12,11 @@
 //   RenderFrameShadows/N/S  RenderFrame with the sun's shadows forced soft (S 1, from the sun's
 //                   depth map) or as blob discs (S 0); RenderFrame draws what the renderer affords
 //                   (on a software rasteriser the blobs). Counter "soft": 1 when soft ones were drawn
+//   RenderBuildParts/N, RenderFrameParts/N  the same with every unit drawn part by part (the
+//                   collector's switch off: SceneCache::SetPosed), as before units were drawn whole
+//   HordeFrame/P    the whole frame of the Horde from wave 17 (928 enemies) once its ranks have
+//                   marched in (900 frames of 20 ms after tap to play), at 540x960 as the window
+//                   under a virtual display draws it: units drawn whole (P 1) or part by part (P 0)
 //   ShippedScreen/H/B  the whole frame of the shipped battle's level 4 with the hints setting H
 //                   (1 on, 0 off), on its home screen (B 0) or in the battle (B 1): on against off
 //                   prices the teaching hints (the card with its unit drawn from its model, the
@@ -38,6 +43,7 @@
 #include "app/render/FrameList.h"
 #include "app/render/GlRenderer.h"
 #include "app/render/UiList.h"
+#include "combat/HordeWaves.h"
 #include "feel/Feedback.h"
 #include "platform/Engine.h"
 #include "platform/ScratchFolder.h"
@@ -50,6 +56,7 @@ constexpr int kWidth = 1080, kHeight = 1920;
 // watching (hit flashes, health bars and numbers are part of the frame).
 struct Battle : bench_support::BattleFixture {
   game::Feedback feedback;
+  bool posed = true;  // units drawn whole, as the game's frame draws them
 
   explicit Battle(size_t total) : BattleFixture(total) {
     engine->screenSize = {kWidth, kHeight};
@@ -61,6 +68,7 @@ struct Battle : bench_support::BattleFixture {
 
   // The world and the UI collected as the game does, with what was kept from the frame before.
   void Collect(app::render::DrawList& list, app::render::SceneCache& cache, app::render::UiCache& ui) {
+    cache.SetPosed(posed);
     const double now = engine->Time();
     app::render::CollectScene(engine->ActiveScene(), static_cast<float>(now), list, cache,
                               [&](const engine::GameObject& g) { return feedback.Flash(g.Id(), now); });
@@ -94,19 +102,24 @@ struct Drawing {
 // The world and the UI as the game collects them: with what was kept from the frame before (the frame is the
 // same each time, so after the first this is the cost of a frame in which nothing was added or
 // taken away, every unit's pose worked out again).
-void RenderBuild(benchmark::State& state) {
+void Build(benchmark::State& state, bool posed) {
   Battle b(static_cast<size_t>(state.range(0)));
+  b.posed = posed;
   app::render::DrawList list;
   app::render::SceneCache cache;
   app::render::UiCache ui;
-  size_t draws = 0;
+  size_t draws = 0, whole = 0;
   for (auto _ : state) {
     b.Collect(list, cache, ui);
     draws = list.SolidCount();
+    whole = list.posed.size();
   }
   state.counters["draws"] = static_cast<double>(draws);
+  state.counters["whole"] = static_cast<double>(whole);  // units drawn whole (one instance each)
   state.counters["digest"] = b.Digest();
 }
+void RenderBuild(benchmark::State& state) { Build(state, true); }
+void RenderBuildParts(benchmark::State& state) { Build(state, false); }
 
 // The same without the cache: the whole scene walked afresh each frame (what a frame costs when
 // everything in it is new).
@@ -147,11 +160,12 @@ void RenderBuildPlaying(benchmark::State& state) {
   state.counters["digest"] = b.Digest();
 }
 
-void RenderFrame(benchmark::State& state) {
+void Frame(benchmark::State& state, bool posed) {
   Drawing d(state);
   if (!d.Ready()) return;
   Battle b(static_cast<size_t>(state.range(0)));
   app::render::Frame frame;
+  frame.posedUnits = posed;
   for (auto _ : state) {
     app::render::CollectFrame(*b.engine, {kWidth, kHeight}, &b.feedback, {}, frame);
     d.renderer.Render(frame, {kWidth, kHeight});
@@ -160,6 +174,56 @@ void RenderFrame(benchmark::State& state) {
   state.counters["frame"] =
       benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["digest"] = b.Digest();
+}
+void RenderFrame(benchmark::State& state) { Frame(state, true); }
+void RenderFrameParts(benchmark::State& state) { Frame(state, false); }
+
+// The Horde's wave 17 on the field, the frame the window draws of it.
+void HordeFrame(benchmark::State& state) {
+  constexpr int w = 540, h = 960;
+  app::HeadlessGl gl;
+  std::string error;
+  if (!gl.Open(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  app::Framebuffer fb(w, h);
+  app::render::GlRenderer renderer;
+  if (!fb.Complete() || !renderer.Init(app::render::FindFont(), error)) {
+    state.SkipWithError(("no renderer: " + error).c_str());
+    return;
+  }
+  game::RegisterGameTypes();
+  engine::ScratchFolder prefs("battle-bench");
+  app::SessionOptions o;
+  o.scene = "Horde";
+  o.engine.assetsFolder = BATTLE_DEFAULT_ASSETS;
+  o.engine.prefsFolder = prefs.path;
+  app::Session session(o);
+  session.SetScreen({w, h});
+  if (!session.Load(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  engine::GameObject* waves = session.Engine().ActiveScene().FindByName("HordeWaves");
+  game::HordeWaves* horde = waves ? waves->GetComponent<game::HordeWaves>() : nullptr;
+  if (!horde) {
+    state.SkipWithError("no HordeWaves in the Horde scene");
+    return;
+  }
+  horde->firstWave = 17;
+  session.Frame(0.02);
+  session.TapToPlay();
+  for (int i = 0; i < 900; ++i) session.Frame(0.02);
+  app::render::Frame frame;
+  frame.posedUnits = state.range(0) != 0;
+  for (auto _ : state) {
+    app::render::CollectFrame(session.Engine(), {w, h}, &session.Feedback(), {}, frame);
+    renderer.Render(frame, {w, h});
+    glFinish();
+  }
+  state.counters["solids"] = static_cast<double>(frame.list.SolidCount());
+  state.counters["whole"] = static_cast<double>(frame.list.posed.size());
 }
 
 void RenderFrameShadows(benchmark::State& state) {
@@ -257,11 +321,14 @@ void ShippedTexts(benchmark::State& state) {
 // repetition takes some seconds and the median is steady: a whole frame takes tens of
 // milliseconds on a software rasteriser, and half a second's default would be a handful of them.
 BENCHMARK(RenderBuild)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderBuildParts)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderBuildWalk)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderBuildPlaying)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderFrame)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RenderFrameShadows)->Args({100, 0})->Args({100, 1})->Args({1000, 0})->Args({1000, 1})->Iterations(100)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RenderFrameParts)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HordeFrame)->Arg(1)->Arg(0)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShippedTexts)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShippedScreen)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FontBake)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 # The phone build: the game, the renderer and a browser front end, emitted as JavaScript and
 # WebAssembly next to web/index.html. Assets and the font are packaged with --preload-file.
 add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/StoreNotice.cpp src/app/Replay.cpp src/app/WarmUp.cpp src/app/CrowdField.cpp
-  src/app/Scenario.cpp src/app/InputSteps.cpp src/app/render/DrawList.cpp src/app/render/MeshList.cpp
+  src/app/Scenario.cpp src/app/InputSteps.cpp src/app/render/DrawList.cpp src/app/render/MeshList.cpp src/app/render/PosedList.cpp
   src/app/render/UiList.cpp src/app/render/FeelList.cpp src/app/render/TeachList.cpp src/app/render/FrameList.cpp src/app/render/Translate.cpp
   src/app/render/GlRenderer.cpp src/app/render/Shaders.cpp src/app/render/Font.cpp
   src/platform/openal/OpenAlOutput.cpp)

@@ -51,6 +51,10 @@ bool SameSolids(const app::render::DrawList& a, const app::render::DrawList& b) 
       if (x.r != y.r || x.g != y.g || x.b != y.b || x.a != y.a) return false;
     }
   }
+  // Units drawn whole flash through their instances.
+  if (a.posed.size() != b.posed.size()) return false;
+  for (size_t i = 0; i < a.posed.size(); ++i)
+    if (a.posed[i].glow != b.posed[i].glow) return false;
   return true;
 }
 
@@ -74,6 +78,8 @@ Played Play(int32_t level, int32_t reduceMotion) {
   Played p;
   app::render::Frame frame;
   app::render::DrawList unflashed;
+  app::render::SceneCache unflashedCache;  // drawn as the frame draws its units
+  unflashedCache.SetPosed(frame.posedUnits);
   for (int i = 0; i < 4000 && session.Phase() == app::GamePhase::Gameplay; ++i) {
     // A shatter told to the feel alone, as the gate's fall tells it: the view would shake.
     if (i == 100) game::FeelEvents::gateShatter.Invoke(game::GateShatterEvent{{0, 0, -10}});
@@ -84,7 +90,7 @@ Played Play(int32_t level, int32_t reduceMotion) {
     app::render::CollectFrame(e, {540, 960}, &session.Feedback(), "", frame);
     for (const UiCommand& c : frame.ui) p.flying += FlyingNumber(c) ? 1 : 0;
     p.particles += frame.list.particles.size();
-    app::render::CollectScene(e.ActiveScene(), static_cast<float>(e.Time()), unflashed, {},
+    app::render::CollectScene(e.ActiveScene(), static_cast<float>(e.Time()), unflashed, unflashedCache, {},
                               app::render::PaletteFor(e.Prefs()), reduceMotion != 0);
     if (!SameSolids(frame.list, unflashed)) ++p.flashedFrames;
   }

@@ -6,11 +6,13 @@
 #include <span>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/render/ContentSides.h"
+#include "app/render/PosedList.h"
 #include "combat/HealthSystem.h"
 #include "feel/Feedback.h"
 #include "feel/Settings.h"
@@ -131,6 +133,10 @@ struct Collector {
     const glm::vec4 c = world * glm::vec4(look.offset, 1.0f);
     const Vec3 sx = Vec3(world * glm::vec4(look.size.x, 0, 0, 0));
     const Vec3 sz = Vec3(world * glm::vec4(0, 0, look.size.z, 0));
+    AddShadowAt(Vec3(c), sx, sz);
+  }
+  // The blob of a footprint with its centre at `c` and sides `sx` and `sz` in the world.
+  void AddShadowAt(Vec3 c, Vec3 sx, Vec3 sz) {
     const float w = std::max(glm::length(sx), 0.05f) * 1.25f;
     const float d = std::max(glm::length(sz), 0.05f) * 1.25f;
     const float height = c.y - out.groundY;
@@ -294,6 +300,10 @@ size_t DrawList::SolidCount() const {
 void DrawList::Clear() {
   for (auto& s : solids) s.clear();
   for (auto& s : seeThrough) s.clear();
+  posed.clear();
+  posedSeeThrough.clear();
+  kinds.reset();
+  posedTint = {0, 0, 0, 0};
   ground.clear();
   shadows.clear();
   particles.clear();
@@ -424,9 +434,12 @@ glm::mat4 PoseTransform(engine::PoseRole role, const PoseState& pose, float phas
 }
 
 void ShapeParts(const engine::Look& look, std::vector<std::pair<Mesh, glm::mat4>>& out) {
+  ShapeParts(look.shape, look.size, out);
+}
+
+void ShapeParts(engine::LookShape shape, Vec3 s, std::vector<std::pair<Mesh, glm::mat4>>& out) {
   const glm::mat4 id(1.0f);
-  const Vec3 s = look.size;
-  switch (look.shape) {
+  switch (shape) {
     case engine::LookShape::Box: out.push_back({Mesh::Box, glm::scale(id, s)}); break;
     case engine::LookShape::Sphere: out.push_back({Mesh::Sphere, glm::scale(id, s)}); break;
     case engine::LookShape::Cylinder: out.push_back({Mesh::Cylinder, glm::scale(id, s)}); break;
@@ -542,6 +555,10 @@ struct SceneCache::Impl {
     PoseState pose;
     PoseKind stateKind = PoseKind::Idle;
     std::string state;  // the state whose kind `stateKind` is
+    // Drawn whole (a unit): its kind in `kinds`, or -1; not tried again before frame `posedRetry`.
+    int32_t posedKind = -1;
+    uint64_t posedRetry = 0;
+    size_t posedHash = 0;  // the hash of the shape it was last read in (0: never read)
   };
 
   const engine::Scene* scene = nullptr;
@@ -578,6 +595,159 @@ struct SceneCache::Impl {
   size_t made = 0;
   uint64_t destroyed = 0, reparented = 0;
   bool changed = false;  // entries were walked afresh or dropped since `grounds` was listed
+
+  // --- Units drawn whole (PosedList.h) ---
+  bool whole = false;  // units drawn whole
+  std::shared_ptr<PosedKinds> kinds = std::make_shared<PosedKinds>();
+  std::unordered_multimap<size_t, int32_t> kindOf;  // by the shape's hash: a kind, or -1 for a shape refused
+  std::vector<PosedShape> refused;                  // shapes no kind can be built of (BuildPosedKind)
+  PosedShape shape;                                 // the unit being read
+  static constexpr size_t kMostKinds = 64;
+  // A unit that cannot be drawn whole is drawn part by part, and tried again this many frames later.
+  static constexpr uint64_t kRetryFrames = 30;
+
+  // Reads the unit at entry `i` into `shape`; false when it cannot be drawn whole (WalkUnit).
+  bool ReadUnit(size_t i, Palette palette, int32_t& rider) {
+    shape.nodes.clear();
+    shape.looks.clear();
+    shape.palette = palette;
+    struct Into {
+      PosedShape& to;
+      uint32_t Looks() const { return static_cast<uint32_t>(to.looks.size()); }
+      bool Look(const PosedShape::Part& p) {
+        to.looks.push_back(p);
+        return true;
+      }
+      bool Node(const PosedShape::Node& n) {
+        to.nodes.push_back(n);
+        return true;
+      }
+    } into{shape};
+    return WalkUnit(i, rider, into) && !shape.looks.empty();
+  }
+
+  // Whether the unit at entry `i` reads as `known` does, read and compared as it goes (a frame's
+  // check of a unit against its kind, with nothing written).
+  bool UnitIs(size_t i, const PosedShape& known, Palette palette, int32_t& rider) {
+    if (known.palette != palette) return false;
+    struct Against {
+      const PosedShape& known;
+      uint32_t look = 0, node = 0;
+      uint32_t Looks() const { return look; }
+      bool Look(const PosedShape::Part& p) { return look < known.looks.size() && known.looks[look++] == p; }
+      bool Node(const PosedShape::Node& n) { return node < known.nodes.size() && known.nodes[node++] == n; }
+    } against{known};
+    return WalkUnit(i, rider, against) && against.node == known.nodes.size() && against.look == known.looks.size();
+  }
+
+  // Walks the unit at entry `i`, handing `sink` each look and then its object (false from the
+  // sink stops the walk): false when it is not all looks in place (an object of it hidden, a look
+  // turned off, a part that is more than looks, a body that breaks). A rider (an animator's
+  // object right under the unit's own: it turns on the saddle as it aims) ends the walk: it is a
+  // unit of its own, and `rider` is its entry (else -1).
+  template <class Sink>
+  bool WalkUnit(size_t i, int32_t& rider, Sink& sink) {
+    const Node& root = nodes[i];
+    rider = -1;
+    for (size_t j = i; j < root.end; ++j) {
+      const Node& n = nodes[j];
+      const engine::GameObject& g = *objects[j];
+      if (!g.ActiveSelf() || n.canvas || n.body) return false;
+      PosedShape::Node rec;
+      if (j > i) {
+        if (n.animator) {
+          if (n.parent != static_cast<int32_t>(i)) return false;  // an animator deeper down
+          rider = static_cast<int32_t>(j);
+          return true;
+        }
+        if (n.flashable) return false;  // it may flash on its own
+        rec.parent = n.parent - static_cast<int32_t>(i);
+        rec.position = g.LocalPosition();
+        rec.rotation = g.LocalRotation();
+        rec.scale = g.LocalScale();
+      }
+      rec.firstLook = sink.Looks();
+      for (const Item& it : ItemsOf(n)) {
+        if (it.kind != Kind::Look || !it.component->IsEnabled()) return false;
+        const auto& look = static_cast<const engine::Look&>(*it.component);
+        if (!sink.Look({look.shape, look.size, look.offset, look.color, look.pose, look.phase, look.castShadow})) return false;
+      }
+      rec.lookCount = sink.Looks() - rec.firstLook;
+      if (!sink.Node(rec)) return false;
+    }
+    return true;
+  }
+
+  // The kind of `shape`, built the first time it is seen when `build`; -1 when it has none.
+  int32_t KindOfShape(size_t h, bool build) {
+    const auto [from, to] = kindOf.equal_range(h);
+    for (auto it = from; it != to; ++it) {
+      const PosedShape& known = it->second >= 0 ? kinds->kinds[static_cast<size_t>(it->second)].shape
+                                                : refused[static_cast<size_t>(-it->second - 1)];
+      if (known == shape) return std::max(it->second, -1);
+    }
+    if (!build || kinds->kinds.size() >= kMostKinds) return -1;
+    std::optional<PosedKind> built = BuildPosedKind(shape);
+    if (!built) {
+      if (refused.size() < kMostKinds) {
+        refused.push_back(shape);
+        kindOf.emplace(h, -static_cast<int32_t>(refused.size()));
+      }
+      return -1;
+    }
+    kinds->kinds.push_back(std::move(*built));
+    const auto k = static_cast<int32_t>(kinds->kinds.size() - 1);
+    kindOf.emplace(h, k);
+    return k;
+  }
+
+  // Draws the unit at entry `i` whole, when it can be: true when it did, with `next` the entry the
+  // collection goes on from (its rider's, which is a unit of its own, or the end of the unit).
+  bool AddPosed(Collector& c, size_t i, size_t& next) {
+    Node& n = nodes[i];
+    if (n.posedRetry > frame) return false;
+    int32_t rider = -1;
+    // Most frames a unit is as its kind has it: checked in place. Otherwise it is read afresh.
+    const bool same = n.posedKind >= 0 && UnitIs(i, kinds->kinds[static_cast<size_t>(n.posedKind)].shape, c.palette, rider);
+    const bool read = same || ReadUnit(i, c.palette, rider);
+    if (read && !same) {
+      // A shape no kind has yet is built once the unit reads the same two frames in a row: a unit
+      // growing in, or changing over some frames, makes no kind of each step (nor runs out of
+      // memory making them); it is read again the next frame meanwhile.
+      const size_t h = shape.Hash();
+      const bool again = n.posedHash == h;
+      n.posedKind = KindOfShape(h, again);
+      n.posedHash = h;
+      if (n.posedKind < 0 && !again) {
+        n.posedRetry = frame + 1;
+        return false;
+      }
+    }
+    const engine::GameObject& g = *objects[i];
+    const Vec3 sc = g.LossyScale();
+    // Its parts are placed by the unit's matrix: only a unit scaled alike on every axis is placed
+    // as its parts' own world matrices place them.
+    const bool even = std::fabs(sc.x - sc.y) <= 1e-5f * std::fabs(sc.x) && std::fabs(sc.x - sc.z) <= 1e-5f * std::fabs(sc.x);
+    if (!read || n.posedKind < 0 || !even) {
+      n.posedKind = -1;
+      n.posedRetry = frame + kRetryFrames;
+      return false;
+    }
+    Place(n, g);
+    const PosedKind& kind = kinds->kinds[static_cast<size_t>(n.posedKind)];
+    PosedInstance p;
+    p.model = n.world;
+    p.kind = static_cast<uint32_t>(n.posedKind);
+    p.poses[0] = p.poses[1] = PoseAt(n, c.now);
+    p.glow[0] = p.glow[1] = n.glow;
+    next = rider >= 0 ? static_cast<size_t>(rider) : n.end;
+    if (n.enemy) c.out.posedSeeThrough.push_back(static_cast<uint32_t>(c.out.posed.size()));
+    c.out.posed.push_back(p);
+    const glm::mat3 turn(p.model);
+    for (const PosedShadow& s : kind.shadows)
+      c.AddShadowAt(Vec3(p.model * glm::vec4(s.centre, 1.0f)), turn * s.sideX, turn * s.sideZ);
+    return true;
+  }
 
   // Appends `g` and everything under it, numbered from `base`.
   // What an entry keeps of its object's own components.
@@ -946,6 +1116,10 @@ struct SceneCache::Impl {
       RoadTriangles(out.look, out.groundY + 0.01f, out.road, out.roadMiddle);
     }
     const bool flashing = static_cast<bool>(flash);
+    if (whole) {
+      out.kinds = kinds;
+      out.posedTint = c.tint;
+    }
     for (size_t i = 0; i < nodes.size();) {
       Node& n = nodes[i];
       const engine::GameObject& g = *objects[i];
@@ -960,6 +1134,10 @@ struct SceneCache::Impl {
       n.poser = n.animator ? static_cast<int32_t>(i) : up ? up->poser : -1;
       if (flashing && n.flashable)
         if (const float f = flash(g); f > n.glow) n.glow = f;
+      if (size_t next = 0; whole && n.animator && !n.hide && AddPosed(c, i, next)) {
+        i = next;
+        continue;
+      }
       bool hasLook = false, placed = false;
       const auto place = [&] {
         if (!placed) Place(n, g);
@@ -1005,6 +1183,8 @@ SceneCache& SceneCache::operator=(const SceneCache& other) {
   return *this;
 }
 size_t SceneCache::Walked() const { return impl_->walked; }
+void SceneCache::SetPosed(bool on) { impl_->whole = on; }
+bool SceneCache::Posed() const { return impl_->whole; }
 size_t SceneCache::Entries() const { return impl_->nodes.size(); }
 
 void CollectScene(const engine::Scene& scene, float now, DrawList& out, SceneCache& cache, const FlashOf& flash,

@@ -88,6 +88,22 @@ struct RoadVertex {
   float x, y, z, across;
 };
 
+/// What a unit is doing, as far as its look goes.
+enum class PoseKind : int32_t { Idle = 0, Run, Attack, Win };
+struct PoseState {
+  PoseKind kind = PoseKind::Idle;
+  float time = 0;  ///< seconds into the pose (the state's clip time, else the game time)
+};
+
+/// A unit drawn whole, from the mesh of its kind posed in the vertex shader (PosedList.h).
+struct PosedInstance {
+  glm::mat4 model{1.0f};             ///< the unit's world matrix
+  std::array<PoseState, 2> poses{};  ///< the poses its parts take (by their slot; the collector sets both to its animator's)
+  std::array<float, 2> glow{};       ///< the flashes of those (0 as authored, 1 white)
+  uint32_t kind = 0;                 ///< in `DrawList::kinds`
+};
+struct PosedKinds;
+
 /// How much of a hidden enemy's tint covers what hides it: enough to show its shape through a rider,
 /// little enough that the rider keeps its side's colour.
 inline constexpr float kSeeThroughAlpha = 0.28f;
@@ -108,15 +124,15 @@ struct DrawList {
   /// its two edges, blended into the ground over it.
   std::vector<RoadVertex> road;
   size_t roadMiddle = 0;
+  /// Units drawn whole (each stands for the parts of its kind, none of them in `solids`), the
+  /// enemies among them (indices into `posed`, drawn see-through as `seeThrough` is), and the
+  /// kinds they are of. Only a collector that poses units (SceneCache::SetPosed) lists them.
+  std::vector<PosedInstance> posed;
+  std::vector<uint32_t> posedSeeThrough;
+  engine::Color posedTint{0, 0, 0, 0};  ///< the colour hidden ones show in (as `seeThrough`'s instances)
+  std::shared_ptr<const PosedKinds> kinds;
   size_t SolidCount() const;
   void Clear();
-};
-
-/// What a unit is doing, as far as its look goes.
-enum class PoseKind : int32_t { Idle = 0, Run, Attack, Win };
-struct PoseState {
-  PoseKind kind = PoseKind::Idle;
-  float time = 0;  ///< seconds into the pose (the state's clip time, else the game time)
 };
 
 /// The pose of an animator: its base layer's current state by name ("Run"/"Ride" run,
@@ -126,6 +142,8 @@ PoseState PoseOf(const engine::Animator* animator, float now);
 glm::mat4 PoseTransform(engine::PoseRole role, const PoseState& pose, float phase, engine::Vec3 size);
 /// Local matrices (unit mesh to the look's local space) for one look's shape; a capsule is three.
 void ShapeParts(const engine::Look& look, std::vector<std::pair<Mesh, glm::mat4>>& out);
+/// The same for a shape of this size.
+void ShapeParts(engine::LookShape shape, engine::Vec3 size, std::vector<std::pair<Mesh, glm::mat4>>& out);
 
 /// The triangles of `look`'s road lying on the ground at height `y`, mitred at the bends, in rows
 /// a few metres apart: the middle out to `middle` of the half width each side (its vertex count in
@@ -171,6 +189,12 @@ class SceneCache {
   size_t Walked() const;
   /// Entries kept: one for every object of the scene (the UI's too, which the ground is looked for under).
   size_t Entries() const;
+  /// Whether units are drawn whole (DrawList::posed, one instance a unit posed in the vertex
+  /// shader) where they can be, rather than part by part (the default). The picture is the same
+  /// to a pixel's rounding; a unit that cannot be drawn whole (a part hidden or moved, a rider
+  /// gone) is drawn part by part.
+  void SetPosed(bool on);
+  bool Posed() const;
 
  private:
   friend void CollectScene(const engine::Scene&, float, DrawList&, SceneCache&, const FlashOf&, Palette, bool);

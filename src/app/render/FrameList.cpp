@@ -64,6 +64,7 @@ void CollectFrame(engine::Engine& engine, engine::Vec2 screen, const game::Feedb
   if (const engine::Camera* cam = engine::Camera::main.Get(); cam && cam->IsEnabled() && cam->Owner().ActiveInHierarchy()) {
     FlashOf flash;
     if (feedback && !still) flash = FlashFrom(*feedback, now);
+    out.cache.SetPosed(out.posedUnits);
     CollectScene(scene, now, out.list, out.cache, flash, palette, still);
     out.view = ViewOf(*cam, out.screen);
     out.world = true;

@@ -44,6 +44,9 @@ struct Frame {
   /// What collecting the world keeps for the next frame (collect into the same Frame each frame).
   SceneCache cache;
   UiCache uiCache;  ///< and the UI (the canvases it found)
+  /// Whether the world's units are drawn whole, posed in the vertex shader (SceneCache::SetPosed);
+  /// off, every part of every unit is an instance of its own, as before.
+  bool posedUnits = true;
 };
 
 /// Collects the frame of the engine's active scene on a screen of `screen` pixels (the engine's

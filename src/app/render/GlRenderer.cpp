@@ -12,6 +12,7 @@
 
 #include "app/render/FrameList.h"
 #include "app/render/MeshList.h"
+#include "app/render/PosedList.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
 #include "app/render/Shaders.h"
@@ -105,11 +106,19 @@ bool Far(const glm::mat4& m, engine::Vec3 eye) {
 
 bool HasFarForm(Mesh m) { return m == Mesh::Sphere || m == Mesh::Cylinder || m == Mesh::Cone; }
 
+// The stencil bit the world's pass sets where an enemy drawn whole is the nearest thing (and
+// clears where anything drawn after it is nearer), so the see-through pass needs no pass of its
+// own to find those pixels; the lower bits are the blob shadows' and the see-through pass's.
+constexpr GLuint kNearestEnemy = 0x80;
+// Floats a posed instance takes: its matrix, its flashes and its channels.
+constexpr size_t kPosedStride = 16 + 4 + 2 * PosedKind::kMostChannels;
+
 }  // namespace
 
 struct GlRenderer::Impl {
   int samples = 1;
   bool backFaces = false;
+  bool farForms = true;
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   int msWidth = 0, msHeight = 0;
   GLuint solid = 0, seeThrough = 0, shadow = 0, sky = 0, ui = 0, icons = 0, text = 0;
@@ -165,13 +174,247 @@ struct GlRenderer::Impl {
     GLuint program = 0;
     GLint viewProj = -1;
   };
-  CasterProgram solidCaster;
-  GLuint sunSolid = 0, sunRoad = 0;
-  SunUniforms sunSolidSun, sunRoadSun;
+  CasterProgram solidCaster, posedCaster;
+  GLuint sunSolid = 0, sunRoad = 0, sunPosed = 0;
+  SunUniforms sunSolidSun, sunRoadSun, sunPosedSun;
+  GLint spViewProj = -1, spLight = -1, spEye = -1, spToEye = -1, spSky = -1;
   GLint ssViewProj = -1, ssLight = -1, ssEye = -1, ssToEye = -1, ssSky = -1, ssParticle = -1;
   GLint srViewProj = -1, srEye = -1, srSky = -1, srColor = -1;
   std::array<GroundProgram, kGroundPatterns> sunGrounds;
   std::array<SunUniforms, kGroundPatterns> sunGroundSun;
+  // --- Units drawn whole (PosedList.h) ---
+  GLuint posedSolid = 0, posedHidden = 0;
+  GLint pViewProj = -1, pLight = -1, pEye = -1, pToEye = -1, pSky = -1;
+  GLint qViewProj = -1, qTint = -1;
+  GLuint posedVbo = 0;
+  struct KindGl {
+    MeshGl mesh, far;
+  };
+  std::vector<KindGl> kindMeshes;          // the uploaded kinds of `kindsOf`, in its order
+  std::weak_ptr<const PosedKinds> kindsOf;  // the collector's kinds they are
+  // One batch of posed instances: a kind near or far, as it is or mirrored, in `posedStaging`.
+  struct PosedBatch {
+    uint32_t kind = 0;
+    size_t first = 0, count = 0;
+    bool mirrored = false, far = false;
+    bool enemy = false;  ///< marks the pixels where it is the nearest (kNearestEnemy)
+  };
+  std::vector<uint8_t> posedEnemy;  // of each of the frame's posed instances
+  bool marked = false;              // this frame's world pass sets kNearestEnemy
+  std::vector<float> posedStaging;
+  std::vector<PosedBatch> posedBatches, posedHiddenBatches;
+  std::vector<std::vector<uint32_t>> byKind;
+
+  void FreePosed() {
+    for (KindGl& k : kindMeshes)
+      for (MeshGl* m : {&k.mesh, &k.far}) {
+        glDeleteBuffers(1, &m->vbo);
+        glDeleteBuffers(1, &m->ebo);
+        glDeleteVertexArrays(1, &m->vao);
+      }
+    kindMeshes.clear();
+  }
+
+  void UploadPosed(MeshGl& m, const PosedMesh& data) {
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(PosedVertex)), data.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &m.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(), GL_STATIC_DRAW);
+    constexpr GLsizei stride = sizeof(PosedVertex);
+    const auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
+    const std::array<std::pair<GLuint, std::pair<GLint, size_t>>, 7> fields{{{0, {3, offsetof(PosedVertex, pos)}},
+                                                                              {1, {3, offsetof(PosedVertex, normal)}},
+                                                                              {7, {4, offsetof(PosedVertex, color)}},
+                                                                              {8, {3, offsetof(PosedVertex, pivot)}},
+                                                                              {9, {3, offsetof(PosedVertex, axis)}},
+                                                                              {10, {3, offsetof(PosedVertex, lift)}},
+                                                                              {11, {3, offsetof(PosedVertex, part)}}}};
+    for (const auto& [location, field] : fields) {
+      glEnableVertexAttribArray(location);
+      glVertexAttribPointer(location, field.first, GL_FLOAT, GL_FALSE, stride, at(field.second));
+    }
+    for (GLuint i : {2u, 3u, 4u, 5u, 6u, 12u, 13u, 14u, 15u}) {
+      glEnableVertexAttribArray(i);
+      glVertexAttribDivisor(i, 1);
+    }
+    m.count = static_cast<GLsizei>(data.indices.size());
+    glBindVertexArray(0);
+  }
+
+  // Uploads the kinds not uploaded yet (all of them again for another collector's kinds).
+  void UploadKinds(const std::shared_ptr<const PosedKinds>& kinds) {
+    if (kindsOf.lock() != kinds) {
+      FreePosed();
+      kindsOf = kinds;
+    }
+    if (!kinds) return;
+    while (kindMeshes.size() < kinds->kinds.size()) {
+      const PosedKind& k = kinds->kinds[kindMeshes.size()];
+      KindGl& gl = kindMeshes.emplace_back();
+      UploadPosed(gl.mesh, k.mesh);
+      UploadPosed(gl.far, k.far);
+    }
+  }
+
+  // Stages the frame's posed instances by kind, near and far, as they are and mirrored: those of
+  // `which` (indices into `list.posed`), or all of them.
+  void StagePosed(const DrawList& list, const std::vector<uint32_t>* which, engine::Vec3 eye, std::vector<PosedBatch>& batches) {
+    // The world's pass draws enemies apart from the others (they mark the stencil); the hidden
+    // ones are all enemies.
+    posedEnemy.assign(list.posed.size(), 0);
+    if (!which)
+      for (const uint32_t i : list.posedSeeThrough)
+        if (i < posedEnemy.size()) posedEnemy[i] = 1;
+    batches.clear();
+    const size_t kindCount = kindMeshes.size();
+    byKind.resize(kindCount);
+    for (auto& k : byKind) k.clear();
+    const size_t n = which ? which->size() : list.posed.size();
+    for (size_t j = 0; j < n; ++j) {
+      const uint32_t i = which ? (*which)[j] : static_cast<uint32_t>(j);
+      if (i < list.posed.size() && list.posed[i].kind < kindCount) byKind[list.posed[i].kind].push_back(i);
+    }
+    for (uint32_t k = 0; k < kindCount; ++k) {
+      if (byKind[k].empty()) continue;
+      const float side = list.kinds->kinds[k].roundSide;
+      for (const bool enemy : {false, true})
+      for (const bool mirrored : {false, true})
+        for (const bool far : {false, true}) {
+          PosedBatch b{k, posedStaging.size() / kPosedStride, 0, mirrored, far, enemy};
+          for (const uint32_t i : byKind[k]) {
+            const PosedInstance& p = list.posed[i];
+            if ((posedEnemy[i] != 0) != enemy || Mirrored(p.model) != mirrored) continue;
+            const glm::mat3 l(p.model);
+            const float scale2 = std::max({glm::dot(l[0], l[0]), glm::dot(l[1], l[1]), glm::dot(l[2], l[2])});
+            const glm::vec3 d = glm::vec3(p.model[3]) - eye;
+            // A hidden enemy shows as a flat tint: its cheaper form is as good there.
+            const bool small = farForms && (which || (side > 0 && side * side * scale2 < glm::dot(d, d) * kFarShare * kFarShare));
+            if (small != far) continue;
+            const float* m = glm::value_ptr(p.model);
+            posedStaging.insert(posedStaging.end(), m, m + 16);
+            posedStaging.insert(posedStaging.end(), {p.glow[0], p.glow[1], 0, 0});
+            const auto& channels = list.kinds->kinds[k].channels;
+            for (size_t c = 0; c < PosedKind::kMostChannels; ++c) {
+              glm::vec2 v(0, 2);  // no rise
+              if (c < channels.size())
+                v = ChannelMotion(MotionOf(channels[c].role, p.poses[channels[c].slot & 1], channels[c].phase));
+              posedStaging.insert(posedStaging.end(), {v.x, v.y});
+            }
+            ++b.count;
+          }
+          if (b.count > 0) batches.push_back(b);
+        }
+    }
+  }
+
+  // `bothFaces`: every face drawn, whichever way it turns (the sun's depth map).
+  void DrawPosedBatch(const PosedBatch& b, bool bothFaces = false) {
+    const KindGl& k = kindMeshes[b.kind];
+    const MeshGl& m = b.far ? k.far : k.mesh;
+    if (backFaces || bothFaces) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+      glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+    }
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, posedVbo);
+    constexpr GLsizei stride = kPosedStride * sizeof(float);
+    const uintptr_t base = b.first * stride;
+    // The matrix and the flashes at 2 to 6, the channels at 12 to 15.
+    for (GLuint i = 0; i < 5; ++i)
+      glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
+    for (GLuint i = 0; i < 4; ++i)
+      glVertexAttribPointer(12 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + (20 + i * 4) * sizeof(float)));
+    glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
+  }
+
+  // The frame's units drawn whole and its hidden enemies among them, staged and uploaded (before
+  // the sun's depth map, which they cast into).
+  void StagePosedFrame(const Frame& frame) {
+    const DrawList& list = frame.list;
+    posedBatches.clear();
+    posedHiddenBatches.clear();
+    if (list.posed.empty() || !list.kinds || !posedSolid) return;
+    UploadKinds(list.kinds);
+    const CameraView& v = frame.view;
+    posedStaging.clear();
+    StagePosed(list, nullptr, v.position, posedBatches);
+    StagePosed(list, &list.posedSeeThrough, v.position, posedHiddenBatches);
+    glBindBuffer(GL_ARRAY_BUFFER, posedVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(posedStaging.size() * sizeof(float)), posedStaging.data(), GL_STREAM_DRAW);
+  }
+
+  // Solids in the frame counting every part of the units drawn whole, as SoftShadowsFor weighs them.
+  static size_t SolidsDrawn(const DrawList& list) {
+    size_t n = list.SolidCount();
+    if (list.kinds)
+      for (const PosedInstance& p : list.posed)
+        if (p.kind < list.kinds->kinds.size()) n += list.kinds->kinds[p.kind].parts.size();
+    return n;
+  }
+
+  // The world's units drawn whole (staged by StagePosedFrame), lit as the solids are, in the sun's
+  // shadows when the frame has them.
+  void DrawPosed(const Frame& frame, const glm::mat4& vp) {
+    const DrawList& list = frame.list;
+    marked = false;
+    if (posedBatches.empty() && posedHiddenBatches.empty()) return;
+    const CameraView& v = frame.view;
+    const glm::vec3 toEye = glm::normalize(glm::vec3(v.view[0][2], v.view[1][2], v.view[2][2]));
+    const glm::vec3 haze = Rgb(list.look.skyHorizon);
+    const bool sunlit = drewSoft && sunPosed;
+    glUseProgram(sunlit ? sunPosed : posedSolid);
+    glUniformMatrix4fv(sunlit ? spViewProj : pViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(sunlit ? spLight : pLight, frame.light.x, frame.light.y, frame.light.z);
+    glUniform3f(sunlit ? spEye : pEye, v.position.x, v.position.y, v.position.z);
+    glUniform3f(sunlit ? spToEye : pToEye, toEye.x, toEye.y, toEye.z);
+    glUniform3f(sunlit ? spSky : pSky, haze.x, haze.y, haze.z);
+    if (sunlit) SetSunUniforms(sunPosedSun, frame);
+    marked = !list.posedSeeThrough.empty();
+    if (marked) {
+      glEnable(GL_STENCIL_TEST);
+      glStencilMask(kNearestEnemy);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    }
+    for (const PosedBatch& b : posedBatches) {
+      if (marked) glStencilFunc(GL_ALWAYS, b.enemy ? kNearestEnemy : 0, 0xff);
+      DrawPosedBatch(b);
+    }
+    if (marked) {
+      glStencilMask(0xff);
+      glDisable(GL_STENCIL_TEST);
+    }
+  }
+
+  // What is drawn after the units drawn whole and may be nearer than one of them clears the mark.
+  void ClearsMarks(bool on) {
+    if (!marked) return;
+    if (on) {
+      glEnable(GL_STENCIL_TEST);
+      glStencilMask(kNearestEnemy);
+      glStencilFunc(GL_ALWAYS, 0, 0xff);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    } else {
+      glStencilMask(0xff);
+      glDisable(GL_STENCIL_TEST);
+    }
+  }
+
+  // The hidden enemies drawn whole, in the see-through pass's state; leaves its program in use.
+  void DrawPosedHidden(const glm::mat4& vp, engine::Color tint) {
+    if (posedHiddenBatches.empty()) return;
+    glUseProgram(posedHidden);
+    glUniformMatrix4fv(qViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform4f(qTint, tint.r, tint.g, tint.b, tint.a);
+    for (const PosedBatch& b : posedHiddenBatches) DrawPosedBatch(b);
+    glUseProgram(seeThrough);
+  }
 
   void FreeTarget() {
     if (msFbo) glDeleteFramebuffers(1, &msFbo);
@@ -226,7 +469,9 @@ struct GlRenderer::Impl {
     sunSolid = Program(solidVs.c_str(), solidFs.c_str(), error);
     sunRoad = Program(WithSunShadows(kRoadVs).c_str(), solidFs.c_str(), error);
     solidCaster.program = Program(kCasterVs, kCasterFs, error);
-    bool ok = sunSolid && sunRoad && solidCaster.program;
+    sunPosed = Program(WithSunShadows(kPosedVs).c_str(), solidFs.c_str(), error);
+    posedCaster.program = Program(kPosedCasterVs, kCasterFs, error);
+    bool ok = sunSolid && sunRoad && solidCaster.program && sunPosed && posedCaster.program;
     const std::string groundVs = WithSunShadows(kGroundVs);
     for (int32_t i = 0; ok && i < kGroundPatterns; ++i) {
       GroundProgram& g = sunGrounds[static_cast<size_t>(i)];
@@ -241,6 +486,11 @@ struct GlRenderer::Impl {
     }
     if (!ok) return;
     solidCaster.viewProj = glGetUniformLocation(solidCaster.program, "uViewProj");
+    posedCaster.viewProj = glGetUniformLocation(posedCaster.program, "uViewProj");
+    for (const auto& [at, name] : {std::pair{&spViewProj, "uViewProj"}, {&spLight, "uLightDir"}, {&spEye, "uEye"},
+                                   {&spToEye, "uToEye"}, {&spSky, "uSky"}})
+      *at = glGetUniformLocation(sunPosed, name);
+    sunPosedSun = SunUniformsOf(sunPosed);
     ssViewProj = glGetUniformLocation(sunSolid, "uViewProj");
     ssLight = glGetUniformLocation(sunSolid, "uLightDir");
     ssEye = glGetUniformLocation(sunSolid, "uEye");
@@ -322,7 +572,7 @@ struct GlRenderer::Impl {
     drewSoft = false;
     // The programs and the map are made only once a frame wants them (most renderers on the
     // processor never do).
-    if (!SoftShadowsFor(shadowMode, frame.list.SolidCount(), software, true, before) || !SunMapReady()) return;
+    if (!SoftShadowsFor(shadowMode, SolidsDrawn(frame.list), software, true, before) || !SunMapReady()) return;
     SunFit fit;
     fit.texels = sunTexels;
     sunBox = FitSunBox(frame.view, frame.list.groundY, frame.light, sunBox, fit);
@@ -343,6 +593,10 @@ struct GlRenderer::Impl {
     const glm::mat4 vp = sunBox.ViewProjection();
     UseCaster(solidCaster, vp);
     for (const Batch& b : solids) Draw(b);
+    if (!posedBatches.empty()) {
+      UseCaster(posedCaster, vp);
+      for (const PosedBatch& b : posedBatches) DrawPosedBatch(b, true);
+    }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
@@ -397,8 +651,11 @@ struct GlRenderer::Impl {
   ~Impl() {
     FreeTarget();
     FreeSunMap();
-    for (GLuint p : {sunSolid, sunRoad, solidCaster.program}) glDeleteProgram(p);
+    for (GLuint p : {sunSolid, sunRoad, sunPosed, solidCaster.program, posedCaster.program}) glDeleteProgram(p);
     for (const GroundProgram& g : sunGrounds) glDeleteProgram(g.program);
+    FreePosed();
+    glDeleteBuffers(1, &posedVbo);
+    for (GLuint p : {posedSolid, posedHidden}) glDeleteProgram(p);
     for (auto& m : meshes) {
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ebo);
@@ -510,7 +767,8 @@ struct GlRenderer::Impl {
   // the enemies' shapes are blended in, once a pixel, only where they lie behind what was drawn and
   // no enemy was marked. An enemy in plain view, and one enemy's parts behind its own, stay as they
   // are. Leaves blending on and the depth test at GL_LESS without writing, as the shadows do.
-  void DrawSeeThrough(std::span<const Batch> hidden, const glm::mat4& vp) {
+  void DrawSeeThrough(std::span<const Batch> hidden, const glm::mat4& vp, engine::Color tint) {
+    glStencilMask(~kNearestEnemy);  // the enemies drawn whole marked their pixels already
     glClear(GL_STENCIL_BUFFER_BIT);
     glEnable(GL_STENCIL_TEST);
     glUseProgram(seeThrough);
@@ -531,7 +789,9 @@ struct GlRenderer::Impl {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     for (const Batch& b : hidden) DrawSolid(b);
+    DrawPosedHidden(vp, tint);
     glDepthFunc(GL_LESS);
+    glStencilMask(0xff);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_CULL_FACE);
   }
@@ -560,10 +820,10 @@ struct GlRenderer::Impl {
     std::array<Batch, 4 * kMeshCount> solids;
     for (size_t i = 0; i < kMeshCount; ++i) {
       const auto mesh = static_cast<Mesh>(i);
-      const Reach near = HasFarForm(mesh) ? Reach::Near : Reach::Any;
+      const Reach near = HasFarForm(mesh) && farForms ? Reach::Near : Reach::Any;
       for (const bool mirrored : {false, true}) {
         solids[4 * i + (mirrored ? 1 : 0)] = Stage(mesh, list.solids[i], mirrored, near, v.position);
-        if (HasFarForm(mesh)) solids[4 * i + (mirrored ? 3 : 2)] = Stage(mesh, list.solids[i], mirrored, Reach::Far, v.position);
+        if (HasFarForm(mesh) && farForms) solids[4 * i + (mirrored ? 3 : 2)] = Stage(mesh, list.solids[i], mirrored, Reach::Far, v.position);
       }
     }
     // The hidden enemies' shapes, staged as their solids are (the same forms, so the same depths).
@@ -573,16 +833,17 @@ struct GlRenderer::Impl {
       const auto mesh = static_cast<Mesh>(i);
       if (list.seeThrough[i].empty()) continue;
       hiddenCount += list.seeThrough[i].size();
-      const Reach near = HasFarForm(mesh) ? Reach::Near : Reach::Any;
+      const Reach near = HasFarForm(mesh) && farForms ? Reach::Near : Reach::Any;
       for (const bool mirrored : {false, true}) {
         hidden[4 * i + (mirrored ? 1 : 0)] = Stage(mesh, list.seeThrough[i], mirrored, near, v.position);
-        if (HasFarForm(mesh)) hidden[4 * i + (mirrored ? 3 : 2)] = Stage(mesh, list.seeThrough[i], mirrored, Reach::Far, v.position);
+        if (HasFarForm(mesh) && farForms) hidden[4 * i + (mirrored ? 3 : 2)] = Stage(mesh, list.seeThrough[i], mirrored, Reach::Far, v.position);
       }
     }
     const Batch shadows = Stage(Mesh::Disc, list.shadows);
     const Batch particles = Stage(Mesh::Box, list.particles);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(float)), staging.data(), GL_STREAM_DRAW);
+    StagePosedFrame(frame);
     DrawSunMap(frame, solids);
 
     glViewport(static_cast<GLint>(v.viewportOrigin.x), static_cast<GLint>(v.viewportOrigin.y),
@@ -594,6 +855,7 @@ struct GlRenderer::Impl {
     // Solids first, nearest first by mesh order, so the ground's hidden pixels fail the depth test.
     if (drewSoft) DrawSunlitSolids(solids, v.view, vp, v.position, frame);
     else DrawSolids(solids, v.view, vp, v.position, frame);
+    DrawPosed(frame, vp);
 
     const GroundLook& look = list.look;
     if (!list.road.empty()) {
@@ -609,7 +871,9 @@ struct GlRenderer::Impl {
       if (drewSoft) UseSunlitRoad(frame, vp);
       else UseRoad(frame, vp);
       glDisable(GL_CULL_FACE);  // it lies flat, seen from above
+      ClearsMarks(true);
       glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(list.roadMiddle));
+      ClearsMarks(false);
     }
     const auto pattern = static_cast<size_t>(std::clamp<int32_t>(look.pattern, 0, kGroundPatterns - 1));
     const GroundProgram& g = (drewSoft ? sunGrounds : grounds)[pattern];
@@ -620,7 +884,9 @@ struct GlRenderer::Impl {
     const glm::vec3 haze = Rgb(look.skyHorizon), accent = Rgb(look.accent);
     glUniform3f(g.sky, haze.x, haze.y, haze.z);
     glUniform3f(g.accent, accent.x, accent.y, accent.z);
+    ClearsMarks(true);
     for (const Batch& b : groundBatches) DrawSolid(b);
+    ClearsMarks(false);
     glDisable(GL_CULL_FACE);  // shadows lie flat; particles are seen through
 
     glDepthMask(GL_FALSE);
@@ -656,7 +922,7 @@ struct GlRenderer::Impl {
     glDepthMask(GL_FALSE);
     if (!drewSoft) {  // the blobs, where the sun's shadows are not drawn
       glEnable(GL_STENCIL_TEST);
-      glStencilFunc(GL_EQUAL, 0, 0xff);
+      glStencilFunc(GL_EQUAL, 0, ~kNearestEnemy);
       glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(-1, -1);
@@ -667,7 +933,7 @@ struct GlRenderer::Impl {
       glDisable(GL_POLYGON_OFFSET_FILL);
       glDisable(GL_STENCIL_TEST);
     }
-    if (hiddenCount > 0) DrawSeeThrough(hidden, vp);
+    if (hiddenCount > 0 || !posedHiddenBatches.empty()) DrawSeeThrough(hidden, vp, list.posedTint);
 
     glUseProgram(solid);
     glUniform1i(sParticle, 1);
@@ -839,6 +1105,15 @@ bool GlRenderer::Init(const FontSources& fonts, std::string& error) {
   r.rEye = glGetUniformLocation(r.road, "uEye");
   r.rSky = glGetUniformLocation(r.road, "uSky");
   r.rColor = glGetUniformLocation(r.road, "uRoadColor");
+  r.posedSolid = Program(kPosedVs, kSolidFs, error);
+  r.posedHidden = Program(kPosedSeeThroughVs, kSeeThroughFs, error);
+  if (!r.posedSolid || !r.posedHidden) return false;
+  for (const auto& [at, name] : {std::pair{&r.pViewProj, "uViewProj"}, {&r.pLight, "uLightDir"}, {&r.pEye, "uEye"},
+                                 {&r.pToEye, "uToEye"}, {&r.pSky, "uSky"}})
+    *at = glGetUniformLocation(r.posedSolid, name);
+  r.qViewProj = glGetUniformLocation(r.posedHidden, "uViewProj");
+  r.qTint = glGetUniformLocation(r.posedHidden, "uTint");
+  glGenBuffers(1, &r.posedVbo);
   r.seeThrough = Program(kSeeThroughVs, kSeeThroughFs, error);
   if (!r.seeThrough) return false;
   r.eViewProj = glGetUniformLocation(r.seeThrough, "uViewProj");
@@ -956,6 +1231,10 @@ bool GlRenderer::DrewSoftShadows() const { return impl_ && impl_->drewSoft; }
 
 void GlRenderer::DrawBackFaces(bool on) {
   if (impl_) impl_->backFaces = on;
+}
+
+void GlRenderer::DrawFarForms(bool on) {
+  if (impl_) impl_->farForms = on;
 }
 
 void GlRenderer::SetSamples(int samples) {

@@ -41,6 +41,10 @@ class GlRenderer {
   void SetShadowMapTexels(int texels);
   /// Whether the last frame's world was drawn with soft shadows (else with the blobs).
   bool DrewSoftShadows() const;
+  /// Draws round solids small on the screen, and units drawn whole far away, in their cheaper
+  /// forms (FarMesh; the default); off, every solid in its full form (the tests compare the ways
+  /// of drawing units without the two choosing their forms differently).
+  void DrawFarForms(bool on);
   /// Whether this context's renderer runs on the CPU (Mesa's llvmpipe, SwiftShader): there
   /// multisampling costs more than it gives.
   static bool SoftwareRenderer(const std::string& rendererName);

@@ -130,6 +130,106 @@ out vec4 outColor;
 void main() { outColor = vColor; }
 )";
 
+// Units drawn whole: a kind's mesh in the unit's space, each vertex moved by its part's channel
+// (a turn about the part's pivot and axis, or a rise along its lift, worked out once a unit on the
+// CPU: ChannelMotion in PosedList.cpp), then placed by the unit's matrix. The instance carries the
+// unit's matrix (locations 2 to 5), its two animators' flashes (6) and its eight channels (12 to
+// 15: two a location). A vertex's part names its channel (-1 none) and its animator's slot.
+#define BATTLE_POSED_INPUTS \
+  "layout(location = 0) in vec3 aPos;\n" \
+  "layout(location = 1) in vec3 aNormal;\n" \
+  "layout(location = 7) in vec4 aColor;\n" \
+  "layout(location = 8) in vec3 aPivot;\n" \
+  "layout(location = 9) in vec3 aAxis;\n" \
+  "layout(location = 10) in vec3 aLift;\n" \
+  "layout(location = 11) in vec3 aPart;\n" \
+  "layout(location = 2) in vec4 iM0;\n" \
+  "layout(location = 3) in vec4 iM1;\n" \
+  "layout(location = 4) in vec4 iM2;\n" \
+  "layout(location = 5) in vec4 iM3;\n" \
+  "layout(location = 6) in vec4 iGlow;\n" \
+  "layout(location = 12) in vec4 iC0;\n" \
+  "layout(location = 13) in vec4 iC1;\n" \
+  "layout(location = 14) in vec4 iC2;\n" \
+  "layout(location = 15) in vec4 iC3;\n"
+// Turn: a point or a direction turned about a unit axis by an angle's cosine and sine.
+#define BATTLE_POSED_MOTION \
+  "vec3 Turn(vec3 v, vec3 axis, float c, float s) { return v * c + cross(axis, v) * s + axis * dot(axis, v) * (1.0 - c); }\n"
+// The posed position (and normal) of this vertex in the unit's space, and which animator's it is.
+#define BATTLE_POSED_MAIN \
+  "  bool second = aPart.y > 0.5;\n" \
+  "  vec3 p = aPos;\n" \
+  "  vec3 normal = aNormal;\n" \
+  "  if (aPart.x > -0.5) {\n" \
+  "    int k = int(aPart.x + 0.5);\n" \
+  "    vec4 pair = k < 4 ? (k < 2 ? iC0 : iC1) : (k < 6 ? iC2 : iC3);\n" \
+  "    vec2 v = (k & 1) == 0 ? pair.xy : pair.zw;\n" \
+  "    if (v.y > 1.5) {\n" \
+  "      p += aLift * v.x;\n" \
+  "    } else {\n" \
+  "      p = aPivot + Turn(p - aPivot, aAxis, v.y, v.x);\n" \
+  "      normal = Turn(normal, aAxis, v.y, v.x);\n" \
+  "    }\n" \
+  "  }\n" \
+  "  mat4 m = mat4(iM0, iM1, iM2, iM3);\n" \
+  "  vec4 w = m * vec4(p, 1.0);\n"
+
+// Lit as the solids are (kSolidVs), with the unit's flash worked into its colours.
+const char* const kPosedVs = R"(#version 300 es
+)" BATTLE_POSED_INPUTS R"(uniform mat4 uViewProj;
+uniform vec3 uLightDir;
+uniform vec3 uEye;
+uniform vec3 uToEye;
+uniform vec3 uSky;
+out vec4 vColor;
+)" BATTLE_SUN_VERTEX_INPUTS BATTLE_POSED_MOTION R"(
+void main() {
+)" BATTLE_POSED_MAIN R"(
+  mat3 l = mat3(m);
+  vec3 s2 = vec3(dot(l[0], l[0]), dot(l[1], l[1]), dot(l[2], l[2]));
+  vec3 n = normalize(l * (normal / max(s2, vec3(1e-8))));
+  float sun = max(dot(n, uLightDir), 0.0);
+  float k = min(second ? iGlow.y : iGlow.x, 1.0) * 0.75;
+  vec3 base = aColor.rgb + (vec3(1.0) - aColor.rgb) * k;
+  float fog = clamp((length(uEye - w.xyz) - 60.0) / 140.0, 0.0, 1.0);
+  vec3 ambient = mix(vec3(0.36, 0.33, 0.30), vec3(0.55, 0.62, 0.72), n.y * 0.5 + 0.5);
+  vec3 lit = base * (ambient + vec3(1.0, 0.96, 0.88) * sun * 0.75);
+  float facing = abs(dot(n, uToEye));
+  lit += vec3(0.55, 0.55, 0.50) * smoothstep(0.45, 0.0, facing);
+  vColor = vec4(mix(lit, uSky, fog), aColor.a);
+#ifdef SUN_SHADOWS
+  // In the sun's shadow as a solid is (kSolidVs).
+  vec3 shaded = lit - base * vec3(1.0, 0.96, 0.88) * (sun * 0.75 * 0.6 * SunReach(length(uEye - w.xyz)));
+  vShade = mix(shaded, uSky, fog);
+  vSunPos = (uSunMatrix * vec4(w.xyz + n * uSunOffset, 1.0)).xyz;
+#endif
+  gl_Position = uViewProj * w;
+}
+)";
+
+// A unit drawn whole into the sun's depth map (with kCasterFs), posed as kPosedVs poses it.
+const char* const kPosedCasterVs = R"(#version 300 es
+)" BATTLE_POSED_INPUTS R"(uniform mat4 uViewProj;
+)" BATTLE_POSED_MOTION R"(
+void main() {
+)" BATTLE_POSED_MAIN R"(
+  gl_Position = uViewProj * w;
+}
+)";
+
+// A hidden enemy drawn whole, flat in the see-through tint (kSeeThroughFs), at the depth kPosedVs gives it.
+const char* const kPosedSeeThroughVs = R"(#version 300 es
+)" BATTLE_POSED_INPUTS R"(uniform mat4 uViewProj;
+uniform vec4 uTint;
+flat out vec4 vColor;
+)" BATTLE_POSED_MOTION R"(
+void main() {
+)" BATTLE_POSED_MAIN R"(
+  vColor = uTint;
+  gl_Position = uViewProj * w;
+}
+)";
+
 // The ground: its pattern (PATTERN: 0 tiles, 1 grass, 2 dry earth, 3 sand, 4 snow, 5 stone) in
 // the ground's colour and its accent, and haze into the sky's horizon at a distance so the ground
 // never ends against it. The patterns are plain arithmetic on the ground's position: triangle

@@ -20,6 +20,10 @@ extern const char* const kSolidFs;   ///< the colour each vertex was given, as i
 /// Hidden enemies drawn through what hides them, flat.
 extern const char* const kSeeThroughVs;
 extern const char* const kSeeThroughFs;
+/// Units drawn whole (PosedList.h), lit with kSolidFs, and hidden ones see-through with kSeeThroughFs.
+extern const char* const kPosedVs;
+extern const char* const kPosedSeeThroughVs;
+extern const char* const kPosedCasterVs;
 extern const char* const kGroundVs;  ///< the ground: its pattern and haze at the horizon
 /// The ground's fragment shader, after a "#version" line and "#define PATTERN n" (GroundLook's
 /// pattern numbers): one program a pattern, so no pixel pays for another pattern's branches.

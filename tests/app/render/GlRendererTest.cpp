@@ -17,6 +17,7 @@
 #include "app/render/DrawList.h"
 #include "app/render/FrameList.h"
 #include "app/render/GlRenderer.h"
+#include "app/render/PosedList.h"
 #include "combat/HealthSystem.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -119,6 +120,17 @@ size_t DifferentPixelsOffEdges(const std::vector<unsigned char>& a, const std::v
         }
       if (!edge) ++n;
     }
+  return n;
+}
+
+// The pixels where two pictures differ by more than `slack` (the three channels' differences added).
+size_t PixelsApart(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int slack) {
+  size_t n = 0;
+  for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+    int d = 0;
+    for (size_t k = 0; k < 3; ++k) d += std::abs(static_cast<int>(a[i + k]) - static_cast<int>(b[i + k]));
+    n += d > slack ? 1 : 0;
+  }
   return n;
 }
 
@@ -306,6 +318,7 @@ TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {
   session.TapToPlay();
   ASSERT_TRUE(app::PlayToMoment(session, "clash", 0.02));
   for (int i = 0; i < 10; ++i) session.Frame(0.02);  // hit flashes, bars and numbers in the picture
+  gl.Picture(session.Engine(), &session.Feedback());  // the collector has seen every unit's shape once
   gl.renderer.DrawBackFaces(true);
   const auto both = gl.Picture(session.Engine(), &session.Feedback());
   gl.renderer.DrawBackFaces(false);
@@ -326,6 +339,82 @@ TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {
   gl.renderer.SetShadows(app::render::ShadowMode::Blobs);
   EXPECT_GT(DifferentPixels(softNear, gl.Picture(session.Engine(), &session.Feedback())), 270u * 480u / 100u)
       << "the field's shadows are not the blobs";
+}
+
+// Units drawn whole, posed in the vertex shader, against every part an instance of its own: the
+// same battle at its first clash, see-through enemies and blob shadows included.
+TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithItsUnitsDrawnWhole) {
+#ifdef BATTLE_TEST_LSAN
+  GTEST_SKIP() << "run in the normal build";
+#endif
+  Gl gl(270, 480);
+  if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
+  engine::LogCapture quiet;
+  testing_support::TempDir prefs;
+  app::Session session(ShippedSessionOptions(prefs.path));
+  session.SetScreen({270, 480});
+  std::unique_ptr<app::Bot> bot;
+  session.everyFrame = [&bot](engine::Engine& e) {
+    if (!bot) bot = std::make_unique<app::Bot>(e, e.Def().seed);
+    bot->BeforeFrame();
+  };
+  std::string error;
+  ASSERT_TRUE(session.Load(error)) << error;
+  session.Frame(0.02);
+  session.TapToPlay();
+  ASSERT_TRUE(app::PlayToMoment(session, "clash", 0.02));
+  for (int i = 0; i < 10; ++i) session.Frame(0.02);
+  gl.Picture(session.Engine(), &session.Feedback());  // the collector has seen every unit's shape once
+  // Every solid in its full form first, so the two ways choose no forms differently.
+  gl.renderer.DrawFarForms(false);
+  gl.frame.posedUnits = false;
+  const auto parts = gl.Picture(session.Engine(), &session.Feedback());
+  gl.frame.posedUnits = true;
+  const auto whole = gl.Picture(session.Engine(), &session.Feedback());
+  const app::render::DrawList& list = gl.frame.list;
+  ASSERT_GT(list.posed.size(), 10u) << "the units are drawn whole";
+  EXPECT_GT(list.posedSeeThrough.size(), 0u) << "enemies among them";
+  EXPECT_LE(DifferentPixels(parts, whole), 24u) << "a pixel's rounding here and there";
+  EXPECT_EQ(PixelsApart(parts, whole, 192), 0u);
+  // Each part of every unit drawn whole is a part the per-part collection has, where it has it.
+  app::render::Frame byParts;
+  byParts.posedUnits = false;
+  app::render::CollectFrame(session.Engine(), {270, 480}, &session.Feedback(), {}, byParts);
+  std::vector<std::pair<app::render::Mesh, glm::mat4>> expanded;
+  for (const auto& p : list.posed) app::render::ExpandPosed(list.kinds->kinds.at(p.kind), p, expanded);
+  EXPECT_EQ(expanded.size() + list.SolidCount(), byParts.list.SolidCount());
+  size_t unmatched = 0;
+  for (const auto& [mesh, m] : expanded) {
+    float best = 1e9f;
+    for (const auto& it : byParts.list.solids[static_cast<size_t>(mesh)]) {
+      float d = 0;
+      for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) d = std::max(d, std::fabs(it.model[c][r] - m[c][r]));
+      best = std::min(best, d);
+    }
+    unmatched += best > 1e-3f ? 1 : 0;
+  }
+  EXPECT_EQ(unmatched, 0u) << "of " << expanded.size() << " parts";
+  // In the sun's soft shadows the units drawn whole cast into its depth map, and are shaded by it,
+  // as their parts drawn one by one are.
+  gl.renderer.SetShadows(app::render::ShadowMode::Soft);
+  gl.frame.posedUnits = false;
+  const auto softParts = gl.Picture(session.Engine(), &session.Feedback());
+  gl.frame.posedUnits = true;
+  const auto softWhole = gl.Picture(session.Engine(), &session.Feedback());
+  ASSERT_TRUE(gl.renderer.DrewSoftShadows());
+  EXPECT_LE(DifferentPixels(softParts, softWhole), 48u);
+  EXPECT_EQ(PixelsApart(softParts, softWhole, 192), 0u);
+  gl.renderer.SetShadows(app::render::ShadowMode::Auto);
+  // With the cheaper forms, a unit takes its round parts' forms by the middle part's size rather
+  // than each part by its own, and hidden enemies show through in their cheaper forms: some
+  // facets of round parts differ, under 2 % of the pixels.
+  gl.renderer.DrawFarForms(true);
+  gl.frame.posedUnits = false;
+  const auto farParts = gl.Picture(session.Engine(), &session.Feedback());
+  gl.frame.posedUnits = true;
+  const auto farWhole = gl.Picture(session.Engine(), &session.Feedback());
+  EXPECT_LE(DifferentPixels(farParts, farWhole), 270u * 480u / 50u);
 }
 
 }  // namespace
