@@ -28,16 +28,24 @@ double CosPoly(double r) {
              z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0))))))));
 }
 
-// x reduced to r in [-pi/4, pi/4] with x = r + k pi/2; the quadrant is k mod 4.
+// x reduced to r in [-pi/4, pi/4] with x = r + k pi/2; the quadrant is k mod 4. k is a whole
+// number below 2^30 in size (x is usable), so its remainder is taken as an integer.
 double Reduce(double x, int& quadrant) {
-  const double k = std::nearbyint(x * kTwoOverPi);
-  quadrant = static_cast<int>(static_cast<int64_t>(std::fmod(k, 4.0) + 4.0) % 4);
+  const double k = RoundToEven(x * kTwoOverPi);
+  quadrant = static_cast<int>((static_cast<int64_t>(k) % 4 + 4) % 4);
   return ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
 }
 
 bool Usable(double x) { return std::isfinite(x) && std::fabs(x) < 1e9; }
 
 }  // namespace
+
+double RoundToEven(double x) {
+  // Adding 1.5 * 2^52 leaves no bits below the units, so the sum is rounded to a whole number
+  // (ties to even) and the difference is exact; the sign is put back for a zero result.
+  constexpr double kShift = 6755399441055744.0;
+  return std::copysign((x + kShift) - kShift, x);
+}
 
 double SinD(double x) {
   if (!Usable(x)) return std::numeric_limits<double>::quiet_NaN();

@@ -9,6 +9,9 @@
 
 namespace engine {
 
+/// x rounded to a whole number, halves to the even one: std::nearbyint in the default rounding
+/// mode, sign of a zero included, without its call. [Limit: |x| below 2^51]
+double RoundToEven(double x);
 double SinD(double x);
 double CosD(double x);
 double AtanD(double x);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -53,6 +57,22 @@ TEST(Trig, EdgesAndSpecialValues) {
   EXPECT_FLOAT_EQ(engine::Atan2(1.0f, 0.0f), glm::half_pi<float>());
   EXPECT_TRUE(std::isnan(engine::Sin(INFINITY)));
   EXPECT_TRUE(std::isnan(engine::Atan2(NAN, 1.0f)));
+}
+
+// The reduction rounds its quotient without the library's call: the same whole number, halves to
+// the even one, and the same sign of a zero (the reduced angle of a -0 depends on it).
+TEST(Trig, RoundToEvenIsTheLibrarysNearestInteger) {
+  auto bits = [](double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  std::vector<double> xs{0.0, -0.0, 0.3, -0.3, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                         3.5000000000000004, 1e9, -1e9, 636619772.4, -636619772.5, 2251799813685247.5, 1.125e15 + 0.5};
+  std::mt19937_64 random(29);
+  std::uniform_real_distribution<double> spread(-7e8, 7e8);
+  for (int i = 0; i < 20000; ++i) xs.push_back(i % 2 ? spread(random) : spread(random) * 1e-8);
+  for (double x : xs) EXPECT_EQ(bits(engine::RoundToEven(x)), bits(std::nearbyint(x))) << x;
 }
 
 TEST(Trig, RotationsMatchGlm) {
