@@ -645,9 +645,10 @@ void NavigationSystem::Walk(NavMeshAgent& agent, float dt) {
   if (glm::length(moveDir) > 0.5f && a->angularSpeed > 0) {
     const Quat want = LookRotation(moveDir);
     const Quat now = g.Rotation();
-    const float angle = glm::degrees(Acos(std::clamp(std::fabs(glm::dot(now, want)), 0.0f, 1.0f)) * 2);
+    const float half = HalfArc(now, want);
+    const float angle = glm::degrees(half * 2);
     const float t = angle <= 1e-3f ? 1.0f : std::min(1.0f, a->angularSpeed * dt / angle);
-    g.SetRotation(Slerp(now, want, t));
+    g.SetRotation(Slerp(now, want, t, half));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Trig.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -159,7 +160,10 @@ Quat AngleAxis(float radians, Vec3 axis) {
   return Quat(Cos(half), axis.x * s, axis.y * s, axis.z * s);
 }
 
-Quat Slerp(Quat x, Quat y, float a) {
+namespace {
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+Quat SlerpWith(Quat x, Quat y, float a, const float* halfArc) {
   // The same steps as glm's slerp, with the trigonometry above.
   Quat z = y;
   float cosTheta = glm::dot(x, y);
@@ -169,8 +173,23 @@ Quat Slerp(Quat x, Quat y, float a) {
   }
   if (cosTheta > 1 - std::numeric_limits<float>::epsilon())
     return Quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a), glm::mix(x.z, z.z, a));
-  const float angle = Acos(cosTheta);
-  return (Sin((1 - a) * angle) * x + Sin(a * angle) * z) / Sin(angle);
+  // HalfArc clamps to [0, 1] where this takes |dot| as it is; on this path |dot| is at most 1, so
+  // the two are the same number.
+  const float angle = halfArc ? *halfArc : Acos(cosTheta);
+  // Each sine once per distinct angle: at either end of the arc (t = 0 or 1) one of them is the
+  // whole angle and the other zero, whose sine is +0 (either sign of zero).
+  const float u = (1 - a) * angle, v = a * angle;
+  const float whole = Sin(angle);
+  const float sinU = u == 0 ? 0.0f : SameBits(u, angle) ? whole : Sin(u);
+  const float sinV = v == 0 ? 0.0f : SameBits(v, angle) ? whole : Sin(v);
+  return (sinU * x + sinV * z) / whole;
 }
+}  // namespace
+
+Quat Slerp(Quat x, Quat y, float a) { return SlerpWith(x, y, a, nullptr); }
+
+float HalfArc(Quat from, Quat to) { return Acos(std::clamp(std::fabs(glm::dot(from, to)), 0.0f, 1.0f)); }
+
+Quat Slerp(Quat from, Quat to, float t, float halfArc) { return SlerpWith(from, to, t, &halfArc); }
 
 }  // namespace engine
