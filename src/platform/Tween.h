@@ -17,7 +17,7 @@ namespace engine {
 class GameObject;
 class Component;
 
-enum class Ease { Linear, InQuad, OutQuad, InOutQuad };
+enum class Ease : uint8_t { Linear, InQuad, OutQuad, InOutQuad };
 /// The default easing of every tween unless one is asked for.
 inline constexpr Ease kDefaultEase = Ease::OutQuad;
 float Evaluate(Ease ease, float t);
