@@ -430,7 +430,7 @@ struct Physics::Scratch {
   };
   std::vector<Item> items, sorted;
   std::vector<float> edges;
-  std::vector<uint64_t> order;
+  std::vector<uint64_t> order, spare;
   std::vector<std::pair<float, uint32_t>> keys;
   std::vector<uint32_t> at;
   // The sweep's view of the sorted items, side by side: most candidate pairs are told apart by
@@ -448,11 +448,12 @@ struct Physics::Scratch {
 
 void Physics::ScratchDeleter::operator()(Scratch* s) const { delete s; }
 
-void SweepOrder(std::span<const float> lo, std::vector<uint64_t>& order, std::vector<std::pair<float, uint32_t>>& keys,
-                std::vector<uint32_t>& out) {
+void SweepOrder(std::span<const float> lo, std::vector<uint64_t>& order, std::vector<uint64_t>& spare,
+                std::vector<std::pair<float, uint32_t>>& keys, std::vector<uint32_t>& out) {
   // Each key is the edge as an unsigned number in the order of the floats (both zeros alike)
-  // above its place, so one plain sort of numbers gives the stable order. A NaN has no place
-  // among the floats: then the comparison sort is used as it stands.
+  // above its place, so sorting the numbers gives the stable order: by their digits from the
+  // lowest up, each pass keeping the order of the one before. A NaN has no place among the
+  // floats: then the comparison sort is used as it stands.
   out.clear();
   order.resize(lo.size());
   bool numbers = true;
@@ -464,7 +465,18 @@ void SweepOrder(std::span<const float> lo, std::vector<uint64_t>& order, std::ve
     order[k] = static_cast<uint64_t>(rank) << 32 | k;
   }
   if (numbers) {
-    std::sort(order.begin(), order.end());
+    constexpr int kDigit = 11;
+    constexpr uint32_t kBuckets = 1u << kDigit;
+    spare.resize(order.size());
+    std::vector<uint32_t> count(kBuckets);
+    for (int shift = 32; shift < 64; shift += kDigit) {  // the edge's 32 bits, 11 at a time
+      std::fill(count.begin(), count.end(), 0u);
+      for (uint64_t o : order) ++count[(o >> shift) & (kBuckets - 1)];
+      uint32_t sum = 0;
+      for (uint32_t& c : count) sum += std::exchange(c, sum);
+      for (uint64_t o : order) spare[count[(o >> shift) & (kBuckets - 1)]++] = o;
+      order.swap(spare);
+    }
     for (uint64_t o : order) out.push_back(static_cast<uint32_t>(o));
     return;
   }
@@ -515,7 +527,7 @@ std::span<const TriggerContact> Physics::Step(const Scene& /*scene*/, float dt) 
     std::vector<float>& edges = scratch_->edges;
     edges.resize(items.size());
     for (size_t k = 0; k < items.size(); ++k) edges[k] = items[k].lo.x;
-    SweepOrder(edges, scratch_->order, scratch_->keys, scratch_->at);
+    SweepOrder(edges, scratch_->order, scratch_->spare, scratch_->keys, scratch_->at);
     std::vector<Item>& sorted = scratch_->sorted;
     sorted.clear();
     for (uint32_t k : scratch_->at) sorted.push_back(items[k]);

@@ -148,8 +148,8 @@ struct TriggerContact {
 /// The order in which the physics step sweeps its colliders: their places sorted by the left
 /// edge `lo`, ties (and both zeros) in the order given, as a stable sort by `<` makes it, into
 /// `out`; the other lists are working room. [Limit: fewer than 2^32 edges]
-void SweepOrder(std::span<const float> lo, std::vector<uint64_t>& order, std::vector<std::pair<float, uint32_t>>& keys,
-                std::vector<uint32_t>& out);
+void SweepOrder(std::span<const float> lo, std::vector<uint64_t>& order, std::vector<uint64_t>& spare,
+                std::vector<std::pair<float, uint32_t>>& keys, std::vector<uint32_t>& out);
 
 class Physics {
  public:
