@@ -153,6 +153,7 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     toStart_.clear();
     updaters_.clear();
     updatersStale_ = false;
+    deadUpdaters_.clear();
     destroyQueue_.clear();
     scheduler_->Purge();
     navigation_->Clear();
@@ -288,19 +289,33 @@ void Engine::DestroyPending() {
     for (auto& r : batch)
       if (GameObject* g = r.Get()) DestroyNow(*g);
   }
-  // Drop the dead and those with nothing to call, keeping the order.
-  if (updatersStale_ || destroyedSeen_ != Object::DestroyedCount()) {
+  // Drop the dead and those with nothing to call, keeping the order. The update loop lists the
+  // places where it met a dead entry, so when nothing turned out to have no Update only those go,
+  // and no component is loaded to be asked. (One that died after the loop goes a frame later;
+  // the loop passes over a dead or idle entry either way, so the same Updates run in the same
+  // order.)
+  if (updatersStale_) {
     std::erase_if(updaters_, [](const Ref<Component>& r) {
       const Component* c = r.Get();
       return !c || !c->updates_;
     });
     updatersStale_ = false;
+  } else if (!deadUpdaters_.empty()) {
+    size_t kept = deadUpdaters_.front(), next = 0;
+    for (size_t i = kept; i < updaters_.size(); ++i) {
+      if (next < deadUpdaters_.size() && deadUpdaters_[next] == i) {
+        ++next;
+        if (!updaters_[i].Get()) continue;  // still dead (an entry never comes back to life)
+      }
+      updaters_[kept++] = updaters_[i];
+    }
+    updaters_.resize(kept);
   }
+  deadUpdaters_.clear();
   std::erase_if(toStart_, [](const Ref<Component>& r) {
     const Component* c = r.Get();
     return !c || c->started_;
   });
-  destroyedSeen_ = Object::DestroyedCount();
 }
 
 // ---- the frame ----------------------------------------------------------------------------------
@@ -432,6 +447,7 @@ void Engine::RunFrame() {
       if (const Component* next = updaters_[i + kOwnerAhead].Get()) next->PrefetchOwner();
     const Ref<Component> entry = updaters_[i];
     Component* c = entry.Get();
+    if (!c) deadUpdaters_.push_back(static_cast<uint32_t>(i));
     if (c && c->updates_ && c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) {
       c->Update();
       // An Update may even have replaced the scene: look the component up again.

@@ -192,7 +192,7 @@ class Engine final : public SceneHost {
   std::vector<Ref<Component>> toStart_;
   std::vector<Ref<Component>> updaters_;
   bool updatersStale_ = false;
-  uint64_t destroyedSeen_ = 0;  // Object::DestroyedCount() when the lists were last compacted  // an entry of updaters_ died or has no Update: compact at the end of the frame
+  std::vector<uint32_t> deadUpdaters_;  // places in updaters_ the update loop found dead this frame, in order
   std::vector<Ref<GameObject>> destroyQueue_;
   std::vector<FrameHook*> hooks_;
   // The systems are held, not embedded, so that this header needs only their names.
