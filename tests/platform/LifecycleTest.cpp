@@ -226,9 +226,11 @@ TEST_F(LifecycleTest, GameTimeRunsOnAcrossSceneLoads) {
 }
 
 // A crowd that dies and is cloned every frame: each frame every living component updates once,
-// in the order they were made, however the list of those to update is kept between frames.
+// in the order they were made, however the list of those to update is kept between frames (the
+// dead and those with nothing to call leave it).
 TEST_F(LifecycleTest, EveryLivingComponentUpdatesOnceAFrameInTheOrderMadeThroughDeathsAndClones) {
-  LoadJson(R"({"templates": [{"name": "Unit", "components": [{"type": "Probe"}]}], "objects": []})");
+  // The collider has no Update: each clone's turns out to be the empty one on its first frame.
+  LoadJson(R"({"templates": [{"name": "Unit", "components": [{"type": "SphereCollider"}, {"type": "Probe"}]}], "objects": []})");
   engine::Scene& scene = Eng().ActiveScene();
   std::vector<Ref<GameObject>> living;
   int made = 0;
