@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -460,7 +460,9 @@ void SweepOrder(std::span<const float> lo, std::vector<uint64_t>& order, std::ve
   for (size_t k = 0; k < lo.size(); ++k) {
     const float v = lo[k];
     if (v != v) numbers = false;
-    const uint32_t bits = std::bit_cast<uint32_t>(v == 0 ? 0.0f : v);
+    const float edge = v == 0 ? 0.0f : v;
+    uint32_t bits;
+    std::memcpy(&bits, &edge, sizeof bits);
     const uint32_t rank = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
     order[k] = static_cast<uint64_t>(rank) << 32 | k;
   }

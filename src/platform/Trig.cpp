@@ -1,9 +1,9 @@
 #include "platform/Trig.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace engine {
@@ -161,7 +161,12 @@ Quat AngleAxis(float radians, Vec3 axis) {
 }
 
 namespace {
-bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool SameBits(float a, float b) {
+  uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
 
 Quat SlerpWith(Quat x, Quat y, float a, const float* halfArc) {
   // The same steps as glm's slerp, with the trigonometry above.
