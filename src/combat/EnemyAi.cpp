@@ -7,6 +7,19 @@
 
 namespace game {
 
+namespace {
+// The model's two poses as SetLocalEulerAngles would make them, worked out once: a foot soldier
+// sets one of them every frame.
+const engine::Quat& ModelAhead() {
+  static const engine::Quat q = engine::FromEuler({0, 0, 0});
+  return q;
+}
+const engine::Quat& ModelThrowing() {
+  static const engine::Quat q = engine::FromEuler({0, EnemyAi::kThrowerModelYaw, 0});
+  return q;
+}
+}  // namespace
+
 void EnemyAi::Describe(engine::TypeBuilder<EnemyAi>& t) {
   t.Field("CurrentEnemyType", &EnemyAi::CurrentEnemyType)
       .Field("agent", &EnemyAi::agent)
@@ -47,9 +60,7 @@ void EnemyAi::Start() {
 
 engine::Animator* EnemyAi::UnitAnimator() const { return Owner().GetComponent<engine::Animator>(); }
 
-void EnemyAi::SetUnit(const char* parameter, bool value) {
-  if (auto* a = UnitAnimator()) a->SetBool(parameter, value);
-}
+void EnemyAi::SetUnit(UnitBool parameter, bool value) { unitBools_.Set(unitBools_.AnimatorOf(&Owner()), parameter, value); }
 
 bool EnemyAi::Arrived() const {
   // Enemies look at the distance alone, not at the agent's path or velocity.
@@ -63,13 +74,13 @@ void EnemyAi::TargetFinishIfNone() {
 }
 
 void EnemyAi::RidingPose() {
-  SetUnit("Horserun", true);
-  RidePose(RiderAnimator(HorseRider));
+  SetUnit(UnitBool::Horserun, true);
+  RidePose(RiderAnimator(HorseRider, riderBools_), riderBools_);
 }
 
 void EnemyAi::AttackPose() {
-  SetUnit("Horserun", false);
-  RiderAttackPose(RiderAnimator(HorseRider));
+  SetUnit(UnitBool::Horserun, false);
+  RiderAttackPose(RiderAnimator(HorseRider, riderBools_), riderBools_);
 }
 
 void EnemyAi::Update() {
@@ -87,21 +98,21 @@ void EnemyAi::MeleeStep() {
     TargetFinishIfNone();
     if (engine::GameObject* target = enemy.Get())
       if (engine::NavMeshAgent* a = agent.Get()) a->SetDestination(target->Position());
-    if (model) model->SetLocalEulerAngles({0, 0, 0});
-    SetUnit("run", true);
-    SetUnit("attack", false);
-    SetUnit("attack1", false);
+    if (model) model->SetLocalRotation(ModelAhead());
+    SetUnit(UnitBool::Run, true);
+    SetUnit(UnitBool::Attack, false);
+    SetUnit(UnitBool::Attack1, false);
     if (CanAttack && Arrived()) {
-      SetUnit("run", false);
+      SetUnit(UnitBool::Run, false);
       engine::GameObject* target = enemy.Get();
       if (ArcherThrower && target && target->tag == "Hurdle") {
-        SetUnit("attack1", true);
+        SetUnit(UnitBool::Attack1, true);
       } else if (ArcherThrower) {
-        if (model) model->SetLocalEulerAngles({0, kThrowerModelYaw, 0});
-        SetUnit("attack", true);
+        if (model) model->SetLocalRotation(ModelThrowing());
+        SetUnit(UnitBool::Attack, true);
       } else {
-        if (model) model->SetLocalEulerAngles({0, 0, 0});
-        SetUnit("attack", true);
+        if (model) model->SetLocalRotation(ModelAhead());
+        SetUnit(UnitBool::Attack, true);
       }
       if (target) Owner().LookAt(target->Position());
     }
@@ -132,8 +143,8 @@ void EnemyAi::ArcherStep() {
     nextFireTimeForArcher = now + fireRate;
     AttackPose();
   }
-  SetUnit("run", true);
-  SetUnit("attack", false);
+  SetUnit(UnitBool::Run, true);
+  SetUnit(UnitBool::Attack, false);
 }
 
 }  // namespace game
@@ -146,9 +157,9 @@ void EnemyAi::ArrowShootSyncAnim() {
   if (target && !lost) {
     LaunchProjectile(BowArrowPrefab, firePoint, *target, Owner());
   } else if (lost) {
-    SetUnit("run", false);
-    SetUnit("attack", false);
-    SetUnit("attack1", false);
+    SetUnit(UnitBool::Run, false);
+    SetUnit(UnitBool::Attack, false);
+    SetUnit(UnitBool::Attack1, false);
   }
 }
 }  // namespace game

@@ -39,11 +39,12 @@ class EnemyAi : public engine::Component {
   void TargetFinishIfNone();
   void RidingPose();
   void AttackPose();
-  void SetUnit(const char* parameter, bool value);
+  void SetUnit(UnitBool parameter, bool value);
   engine::Animator* UnitAnimator() const;
   void MeleeStep();
   void HorseStep();
   void ArcherStep();
+  UnitBools unitBools_, riderBools_;  // the unit's animator and its rider's, set by place
 };
 
 }  // namespace game

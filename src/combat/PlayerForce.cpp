@@ -46,9 +46,7 @@ void PlayerForce::Start() {
   CanAttack = false;
 }
 
-void PlayerForce::SetOwn(const char* parameter, bool value) {
-  if (auto* a = Owner().GetComponent<engine::Animator>()) a->SetBool(parameter, value);
-}
+void PlayerForce::SetOwn(UnitBool parameter, bool value) { ownBools_.Set(ownBools_.AnimatorOf(&Owner()), parameter, value); }
 
 engine::GameObject* PlayerForce::SensorTarget() const {
   auto* sensor = Owner().GetComponent<TargetSensor>();
@@ -90,7 +88,7 @@ void PlayerForce::Update() {
           }
       break;
     case EnemyType::Archer_Force:
-      if (Tick(nextFireTimeForArcher, fireRate)) SetOwn("attack", true);
+      if (Tick(nextFireTimeForArcher, fireRate)) SetOwn(UnitBool::Attack, true);
       break;
     case EnemyType::Panzer_Force:
       if (Tick(nextFireTimeForPanzer, fireRate) && SensorTarget()) {
@@ -99,12 +97,12 @@ void PlayerForce::Update() {
       }
       break;
     case EnemyType::StoneThrow_Force:
-      if (Tick(nextFireTimeForStonThrow, fireRate)) SetOwn("attack", true);
+      if (Tick(nextFireTimeForStonThrow, fireRate)) SetOwn(UnitBool::Attack, true);
       break;
     case EnemyType::Horse_Archer_Force:
       if (Tick(nextFireTimeForArcher, fireRate)) {
-        SetOwn("Horserun", false);
-        RiderAttackPose(RiderAnimator(HorseRider));
+        SetOwn(UnitBool::Horserun, false);
+        RiderAttackPose(RiderAnimator(HorseRider, riderBools_), riderBools_);
       }
       break;
   }
@@ -121,38 +119,38 @@ void PlayerForce::MeleeStep() {
   if (!enemy) {
     StopWhereItStands();
     CanAttack = false;
-    SetOwn("run", false);
-    SetOwn("attack", false);
+    SetOwn(UnitBool::Run, false);
+    SetOwn(UnitBool::Attack, false);
   }
   if (!CanAttack) return;
   engine::GameObject* target = enemy.Get();
   if (!target) return;
   if (engine::NavMeshAgent* a = agent.Get()) a->SetDestination(target->Position());
-  SetOwn("run", true);
-  SetOwn("attack", false);
+  SetOwn(UnitBool::Run, true);
+  SetOwn(UnitBool::Attack, false);
   if (Arrived()) {
-    SetOwn("run", false);
-    SetOwn("attack", true);
+    SetOwn(UnitBool::Run, false);
+    SetOwn(UnitBool::Attack, true);
   }
 }
 
 void PlayerForce::HorseStep() {
-  engine::Animator* rider = RiderAnimator(HorseRider);
+  engine::Animator* rider = RiderAnimator(HorseRider, riderBools_);
   if (!enemy) {
     StopWhereItStands();
     CanAttack = false;
-    SetOwn("Horserun", false);
-    RiderRestPose(rider);
+    SetOwn(UnitBool::Horserun, false);
+    RiderRestPose(rider, riderBools_);
   }
   if (!CanAttack) return;
   engine::GameObject* target = enemy.Get();
   if (!target) return;
   if (engine::NavMeshAgent* a = agent.Get()) a->SetDestination(target->Position());
-  SetOwn("Horserun", true);
-  RidePose(rider);
+  SetOwn(UnitBool::Horserun, true);
+  RidePose(rider, riderBools_);
   if (Arrived()) {
-    SetOwn("Horserun", false);
-    RiderAttackPose(rider);
+    SetOwn(UnitBool::Horserun, false);
+    RiderAttackPose(rider, riderBools_);
   }
 }
 
@@ -162,7 +160,7 @@ void PlayerForce::StoneThrowSyncAnim() { Launch(StoneThrowPrefab); }
 
 void PlayerForce::StartAttack() {
   if (enemyType != EnemyType::Archer_Force || !SensorTarget()) return;
-  SetOwn("attack", true);
+  SetOwn(UnitBool::Attack, true);
   Launch(BowArrowPrefab);
 }
 

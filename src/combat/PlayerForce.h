@@ -50,7 +50,8 @@ class PlayerForce : public engine::Component, public MountedUnit {
   static bool Tick(float& next, float rate);
   engine::GameObject* SensorTarget() const;
   void Launch(const engine::Ref<engine::GameObject>& prefab);
-  void SetOwn(const char* parameter, bool value);
+  void SetOwn(UnitBool parameter, bool value);
+  UnitBools ownBools_, riderBools_;  // the troop's animator and its rider's, set by place
 };
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "battle/UnitBools.h"
 #include "platform/Animation.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -30,34 +31,34 @@ enum class EnemyState : int32_t { Hourse_Enemy = 0, Meele_Enemy = 1, Archer_Enem
 // The rider of a horse unit, either side. Its layer 1 is the upper body that strikes or shoots
 // while the legs ride on.
 
-/// The rider's animation; nullptr on foot or when the rider has none.
-inline engine::Animator* RiderAnimator(const engine::Ref<engine::GameObject>& rider) {
-  engine::GameObject* g = rider.Get();
-  return g ? g->GetComponent<engine::Animator>() : nullptr;
+/// The rider's animation; nullptr on foot or when the rider has none. `bools` is the unit's
+/// record of its rider's animator.
+inline engine::Animator* RiderAnimator(const engine::Ref<engine::GameObject>& rider, UnitBools& bools) {
+  return bools.AnimatorOf(rider.Get());
 }
 
 /// Riding on, upper body at rest.
-inline void RidePose(engine::Animator* rider) {
+inline void RidePose(engine::Animator* rider, UnitBools& bools) {
   if (!rider) return;
-  rider->SetBool("ride", true);
-  rider->SetBool("attack", false);
+  bools.Set(rider, UnitBool::Ride, true);
+  bools.Set(rider, UnitBool::Attack, false);
   rider->SetLayerWeight(1, 0);
 }
 
 /// Striking or shooting from the saddle.
-inline void RiderAttackPose(engine::Animator* rider) {
+inline void RiderAttackPose(engine::Animator* rider, UnitBools& bools) {
   if (!rider) return;
-  rider->SetBool("attack", true);
+  bools.Set(rider, UnitBool::Attack, true);
   rider->SetLayerWeight(1, 1);
-  rider->SetBool("ride", false);
+  bools.Set(rider, UnitBool::Ride, false);
 }
 
 /// Neither riding nor striking.
-inline void RiderRestPose(engine::Animator* rider) {
+inline void RiderRestPose(engine::Animator* rider, UnitBools& bools) {
   if (!rider) return;
   rider->SetLayerWeight(1, 0);
-  rider->SetBool("attack", false);
-  rider->SetBool("ride", false);
+  bools.Set(rider, UnitBool::Attack, false);
+  bools.Set(rider, UnitBool::Ride, false);
 }
 
 }  // namespace game

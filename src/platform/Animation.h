@@ -58,6 +58,10 @@ class BoolParameters {
     return -1;
   }
   bool ValueAt(size_t index) const { return entries_[index].second; }
+  /// Sets the value at a place IndexOf gave under the current Layout() (as Set of its name).
+  void SetAt(size_t index, bool value) {
+    if (index < entries_.size()) entries_[index].second = value;
+  }
   /// Names the list's names and their order: two lists with the same layout have the same names
   /// in the same places. A name added or the list emptied gives it a new one (never used before).
   uint64_t Layout() const { return layout_; }

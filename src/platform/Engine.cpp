@@ -152,7 +152,7 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     scene_.reset();
     toStart_.clear();
     updaters_.clear();
-    updatersStale_ = false;
+    dropUpdaters_.clear();
     destroyQueue_.clear();
     scheduler_->Purge();
     navigation_->Clear();
@@ -288,19 +288,28 @@ void Engine::DestroyPending() {
     for (auto& r : batch)
       if (GameObject* g = r.Get()) DestroyNow(*g);
   }
-  // Drop the dead and those with nothing to call, keeping the order.
-  if (updatersStale_ || destroyedSeen_ != Object::DestroyedCount()) {
-    std::erase_if(updaters_, [](const Ref<Component>& r) {
-      const Component* c = r.Get();
-      return !c || !c->updates_;
-    });
-    updatersStale_ = false;
+  // Drop the dead and those with nothing to call, keeping the order. The update loop lists the
+  // places where it met a dead entry or one whose Update turned out to be the empty one, so only
+  // those are looked at, and no other component is loaded to be asked. (One that died after the
+  // loop goes a frame later; the loop passes over a dead or idle entry either way, so the same
+  // Updates run in the same order.)
+  if (!dropUpdaters_.empty()) {
+    size_t kept = dropUpdaters_.front(), next = 0;
+    for (size_t i = kept; i < updaters_.size(); ++i) {
+      if (next < dropUpdaters_.size() && dropUpdaters_[next] == i) {
+        ++next;
+        const Component* c = updaters_[i].Get();
+        if (!c || !c->updates_) continue;
+      }
+      updaters_[kept++] = updaters_[i];
+    }
+    updaters_.resize(kept);
+    dropUpdaters_.clear();
   }
   std::erase_if(toStart_, [](const Ref<Component>& r) {
     const Component* c = r.Get();
     return !c || c->started_;
   });
-  destroyedSeen_ = Object::DestroyedCount();
 }
 
 // ---- the frame ----------------------------------------------------------------------------------
@@ -432,10 +441,12 @@ void Engine::RunFrame() {
       if (const Component* next = updaters_[i + kOwnerAhead].Get()) next->PrefetchOwner();
     const Ref<Component> entry = updaters_[i];
     Component* c = entry.Get();
+    if (!c) dropUpdaters_.push_back(static_cast<uint32_t>(i));
     if (c && c->updates_ && c->started_ && c->enabled_ && c->Owner().ActiveInHierarchy()) {
       c->Update();
-      // An Update may even have replaced the scene: look the component up again.
-      if (const Component* after = entry.Get(); after && !after->updates_) updatersStale_ = true;
+      // An Update may even have replaced the scene (and emptied the list): look the component up
+      // again. Still listed, it is still at this place.
+      if (const Component* after = entry.Get(); after && !after->updates_) dropUpdaters_.push_back(static_cast<uint32_t>(i));
     }
   }
   // 7. delayed calls, sequences, tweens

@@ -191,8 +191,8 @@ class Engine final : public SceneHost {
   // that may have an Update to call (a component leaves when it turns out to have none, or dies).
   std::vector<Ref<Component>> toStart_;
   std::vector<Ref<Component>> updaters_;
-  bool updatersStale_ = false;
-  uint64_t destroyedSeen_ = 0;  // Object::DestroyedCount() when the lists were last compacted  // an entry of updaters_ died or has no Update: compact at the end of the frame
+  // Places in updaters_ where this frame's update loop met a dead entry or one with no Update, in order.
+  std::vector<uint32_t> dropUpdaters_;
   std::vector<Ref<GameObject>> destroyQueue_;
   std::vector<FrameHook*> hooks_;
   // The systems are held, not embedded, so that this header needs only their names.

@@ -460,23 +460,61 @@ void NavigationSystem::Separate() {
     if (sj && !si) aside(i, d);
     if (si && !sj) aside(j, -d);
   };
-  for (size_t i = 0; i < n; ++i) {
-    const int cx = cxs[i], cz = czs[i];
-    for (int dz = -1; dz <= 1; ++dz)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int x = cx + dx, z = cz + dz;
-        if (dense) {
-          if (x < minX || x > maxX || z < minZ || z > maxZ) continue;
+  if (dense) {
+    // Each cell lists its agents in registration order, so those after agent i are the end of the
+    // list, and from one agent to the next that end only shortens: each cell keeps where it
+    // begins. The candidates' positions and radii are copied in the cells' order, so the test of
+    // the distance reads them one after another; only a pair that may touch is looked at whole.
+    std::vector<uint32_t>& after = w.fill;
+    after.assign(start.begin(), start.end() - 1);
+    std::vector<float>& xs = w.memberX;
+    std::vector<float>& zs = w.memberZ;
+    std::vector<float>& rs = w.memberRadius;
+    xs.resize(n);
+    zs.resize(n);
+    rs.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+      xs[k] = pos[members[k]].x;
+      zs[k] = pos[members[k]].z;
+      rs[k] = radius[members[k]];
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const int cx = cxs[i], cz = czs[i];
+      const float px = pos[i].x, pz = pos[i].z, pr = radius[i];
+      for (int dz = -1; dz <= 1; ++dz) {
+        const int z = cz + dz;
+        if (z < minZ || z > maxZ) continue;
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = cx + dx;
+          if (x < minX || x > maxX) continue;
           const size_t c = cellIndex(x, z);
-          for (uint32_t k = start[c]; k < start[c + 1]; ++k)
-            if (members[k] > i) pair(i, members[k]);
-        } else {
+          uint32_t k = after[c];
+          const uint32_t end = start[c + 1];
+          while (k < end && members[k] <= i) ++k;
+          after[c] = k;
+          for (; k < end; ++k) {
+            // As pair() tells them apart: the square of the flat distance (y is 0, and adding its
+            // zero square changes no sum) against the square of the radii's sum, in double.
+            const float ddx = xs[k] - px, ddz = zs[k] - pz;
+            const float r = pr + rs[k];
+            if (static_cast<double>(ddx * ddx + ddz * ddz) >= static_cast<double>(r) * static_cast<double>(r)) continue;
+            pair(i, members[k]);
+          }
+        }
+      }
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      const int cx = cxs[i], cz = czs[i];
+      for (int dz = -1; dz <= 1; ++dz)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = cx + dx, z = cz + dz;
           auto it = buckets.find(key(x, z));
           if (it == buckets.end()) continue;
           for (size_t j : it->second)
             if (j > i) pair(i, j);
         }
-      }
+    }
   }
   // A shove never puts an agent inside an obstacle: it would be put back out on a cell of its
   // own and, in a crowd at a rock's corner, shoved in again every frame. What of the shove keeps
@@ -645,9 +683,10 @@ void NavigationSystem::Walk(NavMeshAgent& agent, float dt) {
   if (glm::length(moveDir) > 0.5f && a->angularSpeed > 0) {
     const Quat want = LookRotation(moveDir);
     const Quat now = g.Rotation();
-    const float angle = glm::degrees(Acos(std::clamp(std::fabs(glm::dot(now, want)), 0.0f, 1.0f)) * 2);
+    const float half = HalfArc(now, want);
+    const float angle = glm::degrees(half * 2);
     const float t = angle <= 1e-3f ? 1.0f : std::min(1.0f, a->angularSpeed * dt / angle);
-    g.SetRotation(Slerp(now, want, t));
+    g.SetRotation(Slerp(now, want, t, half));
   }
 }
 

@@ -111,6 +111,7 @@ class NavigationSystem {
     std::vector<Vec3> velocity;
     std::vector<int> cellX, cellZ;
     std::vector<uint32_t> cellStart, fill, members;
+    std::vector<float> memberX, memberZ, memberRadius;  // of members[k], in the cells' order
     std::vector<Vec3> push;
   };
   Walked walked_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -140,6 +141,22 @@ bool ShapesOverlap(const Collider& x, const Collider& y) {
   const float r = cx.radius + cy.radius;
   return SegmentSegmentDist2(cx.a, cx.b, cy.a, cy.b) <= r * r;
 }
+// The bounds of each kind's world shape: the colliders' own and the physics step's.
+void SphereBounds(const WorldSphere& w, Vec3& lo, Vec3& hi) {
+  lo = w.center - Vec3(w.radius);
+  hi = w.center + Vec3(w.radius);
+}
+void BoxBounds(const WorldBox& b, Vec3& lo, Vec3& hi) {
+  const glm::mat3 m = glm::mat3_cast(b.rotation);
+  Vec3 ext(0);
+  for (int i = 0; i < 3; ++i) ext += glm::abs(m[i]) * b.half[i];
+  lo = b.center - ext;
+  hi = b.center + ext;
+}
+void CapsuleBounds(const WorldCapsule& c, Vec3& lo, Vec3& hi) {
+  lo = glm::min(c.a, c.b) - Vec3(c.radius);
+  hi = glm::max(c.a, c.b) + Vec3(c.radius);
+}
 }  // namespace
 
 // ---- colliders ------------------------------------------------------------------------------
@@ -160,11 +177,7 @@ WorldSphere SphereCollider::World() const {
   const Vec3 s = g.LossyScale();
   return {g.Position() + g.Rotation() * (center * s), radius * MaxAbs(s)};
 }
-void SphereCollider::Bounds(Vec3& lo, Vec3& hi) const {
-  const WorldSphere w = World();
-  lo = w.center - Vec3(w.radius);
-  hi = w.center + Vec3(w.radius);
-}
+void SphereCollider::Bounds(Vec3& lo, Vec3& hi) const { SphereBounds(World(), lo, hi); }
 bool SphereCollider::Overlaps(const WorldSphere& s) const {
   const WorldSphere w = World();
   const float r = w.radius + s.radius;
@@ -190,14 +203,7 @@ WorldBox BoxCollider::World() const {
   const Quat r = g.Rotation();
   return {g.Position() + r * (center * s), r, glm::abs(size * s) * 0.5f};
 }
-void BoxCollider::Bounds(Vec3& lo, Vec3& hi) const {
-  const WorldBox b = World();
-  const glm::mat3 m = glm::mat3_cast(b.rotation);
-  Vec3 ext(0);
-  for (int i = 0; i < 3; ++i) ext += glm::abs(m[i]) * b.half[i];
-  lo = b.center - ext;
-  hi = b.center + ext;
-}
+void BoxCollider::Bounds(Vec3& lo, Vec3& hi) const { BoxBounds(World(), lo, hi); }
 bool BoxCollider::Overlaps(const WorldSphere& s) const { return SphereBox(s, World()); }
 bool BoxCollider::Overlaps(const Collider& other) const { return ShapesOverlap(*this, other); }
 std::optional<float> BoxCollider::Raycast(Vec3 o, Vec3 d, float maxDistance) const {
@@ -227,11 +233,7 @@ WorldCapsule CapsuleCollider::AsCapsule() const {
   const Vec3 axisWorld = g.Rotation() * along;
   return {c - axisWorld * halfSeg, c + axisWorld * halfSeg, r};
 }
-void CapsuleCollider::Bounds(Vec3& lo, Vec3& hi) const {
-  const WorldCapsule c = AsCapsule();
-  lo = glm::min(c.a, c.b) - Vec3(c.radius);
-  hi = glm::max(c.a, c.b) + Vec3(c.radius);
-}
+void CapsuleCollider::Bounds(Vec3& lo, Vec3& hi) const { CapsuleBounds(AsCapsule(), lo, hi); }
 bool CapsuleCollider::Overlaps(const WorldSphere& s) const {
   const WorldCapsule c = AsCapsule();
   const Vec3 p = ClosestOnSegment(s.center, c.a, c.b);
@@ -363,17 +365,23 @@ struct Shape {
   }
 };
 
-Shape ShapeOf(const Collider& c) {
+// The shape and its bounds, the bounds from the shape where the collider's kind is known (its
+// own Bounds works them out of the same world shape; the kinds are final).
+Shape ShapeOf(const Collider& c, Vec3& lo, Vec3& hi) {
   Shape s;
   if (const auto* sc = GameObject::As<SphereCollider>(&c)) {
     s.kind = Shape::kSphere;
     s.sphere = sc->World();
+    SphereBounds(s.sphere, lo, hi);
   } else if (const auto* bc = GameObject::As<BoxCollider>(&c)) {
     s.kind = Shape::kBox;
     s.box = bc->World();
+    BoxBounds(s.box, lo, hi);
   } else {
     s.kind = Shape::kCapsule;
     s.capsule = c.AsCapsule();
+    if (GameObject::As<CapsuleCollider>(&c)) CapsuleBounds(s.capsule, lo, hi);
+    else c.Bounds(lo, hi);
   }
   return s;
 }
@@ -415,17 +423,24 @@ struct Physics::Scratch {
     uint64_t key = 0;  // IdKey of the collider
     bool trigger = false;
   };
-  struct Key {
-    float lo;
-    uint32_t at;
-  };
   struct Entry {
     float when;  // fraction of the step's movement at which the pair began to touch
     size_t order;
     TriggerContact contact;
   };
   std::vector<Item> items, sorted;
-  std::vector<Key> keys;
+  std::vector<float> edges;
+  std::vector<uint64_t> order, spare;
+  std::vector<std::pair<float, uint32_t>> keys;
+  std::vector<uint32_t> at;
+  // The sweep's view of the sorted items, side by side: most candidate pairs are told apart by
+  // their bounds and owners alone.
+  struct Box {
+    Vec3 lo, hi;
+    const GameObject* owner;
+    bool trigger;
+  };
+  std::vector<Box> boxes;
   std::vector<Entry> entries;
   std::vector<PairKey> now;
   std::vector<size_t> nextTrigger;
@@ -433,13 +448,52 @@ struct Physics::Scratch {
 
 void Physics::ScratchDeleter::operator()(Scratch* s) const { delete s; }
 
+void SweepOrder(std::span<const float> lo, std::vector<uint64_t>& order, std::vector<uint64_t>& spare,
+                std::vector<std::pair<float, uint32_t>>& keys, std::vector<uint32_t>& out) {
+  // Each key is the edge as an unsigned number in the order of the floats (both zeros alike)
+  // above its place, so sorting the numbers gives the stable order: by their digits from the
+  // lowest up, each pass keeping the order of the one before. A NaN has no place among the
+  // floats: then the comparison sort is used as it stands.
+  out.clear();
+  order.resize(lo.size());
+  bool numbers = true;
+  for (size_t k = 0; k < lo.size(); ++k) {
+    const float v = lo[k];
+    if (v != v) numbers = false;
+    const float edge = v == 0 ? 0.0f : v;
+    uint32_t bits;
+    std::memcpy(&bits, &edge, sizeof bits);
+    const uint32_t rank = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    order[k] = static_cast<uint64_t>(rank) << 32 | k;
+  }
+  if (numbers) {
+    constexpr int kDigit = 11;
+    constexpr uint32_t kBuckets = 1u << kDigit;
+    spare.resize(order.size());
+    std::vector<uint32_t> count(kBuckets);
+    for (int shift = 32; shift < 64; shift += kDigit) {  // the edge's 32 bits, 11 at a time
+      std::fill(count.begin(), count.end(), 0u);
+      for (uint64_t o : order) ++count[(o >> shift) & (kBuckets - 1)];
+      uint32_t sum = 0;
+      for (uint32_t& c : count) sum += std::exchange(c, sum);
+      for (uint64_t o : order) spare[count[(o >> shift) & (kBuckets - 1)]++] = o;
+      order.swap(spare);
+    }
+    for (uint64_t o : order) out.push_back(static_cast<uint32_t>(o));
+    return;
+  }
+  keys.resize(lo.size());
+  for (size_t k = 0; k < lo.size(); ++k) keys[k] = {lo[k], static_cast<uint32_t>(k)};
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& k : keys) out.push_back(k.second);
+}
+
 std::span<const TriggerContact> Physics::Step(const Scene& /*scene*/, float dt) {
   Integrate(dt);
   contacts_.clear();
   colliders_.Compact();
   if (!scratch_) scratch_.reset(new Scratch);
   using Item = Scratch::Item;
-  using Key = Scratch::Key;
   using Entry = Scratch::Entry;
   std::vector<Item>& items = scratch_->items;
   items.clear();
@@ -457,14 +511,14 @@ std::span<const TriggerContact> Physics::Step(const Scene& /*scene*/, float dt) 
     Collider* c = colliders_[i].Get();
     if (!Usable(c)) continue;
     const Vec3 at = c->Owner().Position();
-    Item it{c, ShapeOf(*c), Vec3(0), {}, {}, &c->Owner(), IdKey(c->Id()), c->isTrigger};
+    Item it{c, {}, Vec3(0), {}, {}, &c->Owner(), IdKey(c->Id()), c->isTrigger};
+    it.shape = ShapeOf(*c, it.lo, it.hi);
     // Only trigger volumes (projectiles, zones) are swept, from where the last step found them:
     // solid bodies walk far slower than one unit per frame, and a unit placed somewhere by a
     // script must not sweep across the field.
     if (c->isTrigger && c->stepSeen_ != 0 && c->stepSeen_ + 1 == steps_) it.moved = at - c->stepPosition_;
     c->stepPosition_ = at;
     c->stepSeen_ = steps_;
-    c->Bounds(it.lo, it.hi);
     it.lo = glm::min(it.lo, it.lo - it.moved);
     it.hi = glm::max(it.hi, it.hi - it.moved);
     items.push_back(it);
@@ -472,13 +526,13 @@ std::span<const TriggerContact> Physics::Step(const Scene& /*scene*/, float dt) 
   // Sweep and prune on X; ties keep registration order so results are deterministic. The sort
   // moves small keys, then the items once (the same stable order as sorting the items themselves).
   {
-    std::vector<Key>& keys = scratch_->keys;
-    keys.resize(items.size());
-    for (size_t k = 0; k < items.size(); ++k) keys[k] = Key{items[k].lo.x, static_cast<uint32_t>(k)};
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.lo < b.lo; });
+    std::vector<float>& edges = scratch_->edges;
+    edges.resize(items.size());
+    for (size_t k = 0; k < items.size(); ++k) edges[k] = items[k].lo.x;
+    SweepOrder(edges, scratch_->order, scratch_->spare, scratch_->keys, scratch_->at);
     std::vector<Item>& sorted = scratch_->sorted;
     sorted.clear();
-    for (const Key& k : keys) sorted.push_back(items[k.at]);
+    for (uint32_t k : scratch_->at) sorted.push_back(items[k]);
     items.swap(sorted);
   }
 
@@ -492,14 +546,19 @@ std::span<const TriggerContact> Physics::Step(const Scene& /*scene*/, float dt) 
   std::vector<size_t>& nextTrigger = scratch_->nextTrigger;
   nextTrigger.assign(n + 1, n);
   for (size_t k = n; k-- > 0;) nextTrigger[k] = items[k].trigger ? k : nextTrigger[k + 1];
+  std::vector<Scratch::Box>& boxes = scratch_->boxes;
+  boxes.resize(n);
+  for (size_t k = 0; k < n; ++k) boxes[k] = Scratch::Box{items[k].lo, items[k].hi, items[k].owner, items[k].trigger};
   for (size_t i = 0; i < n; ++i) {
-    const bool solidA = !items[i].trigger;
-    for (size_t j = solidA ? nextTrigger[i + 1] : i + 1; j < n && items[j].lo.x <= items[i].hi.x;
+    const Scratch::Box a = boxes[i];
+    const bool solidA = !a.trigger;
+    for (size_t j = solidA ? nextTrigger[i + 1] : i + 1; j < n && boxes[j].lo.x <= a.hi.x;
          j = solidA ? nextTrigger[j + 1] : j + 1) {
+      const Scratch::Box& b = boxes[j];
+      if (a.owner == b.owner) continue;
+      if (a.hi.y < b.lo.y || b.hi.y < a.lo.y || a.hi.z < b.lo.z || b.hi.z < a.lo.z) continue;
       const Item& A = items[i];
       const Item& B = items[j];
-      if (A.owner == B.owner) continue;
-      if (A.hi.y < B.lo.y || B.hi.y < A.lo.y || A.hi.z < B.lo.z || B.hi.z < A.lo.z) continue;
       const uint64_t ka = A.key, kb = B.key;
       const PairKey key = ka < kb ? PairKey{ka, kb} : PairKey{kb, ka};
       const bool touchingBefore = std::binary_search(touching_.begin(), touching_.end(), key);

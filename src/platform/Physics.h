@@ -70,7 +70,7 @@ class Collider : public Component {
   uint64_t stepSeen_ = 0;
 };
 
-class SphereCollider : public Collider {
+class SphereCollider final : public Collider {
  public:
   float radius = 0.5f;  ///< local units, scaled by the largest axis of the object's scale. [>= 0]
   static void Describe(TypeBuilder<SphereCollider>& t);
@@ -82,7 +82,7 @@ class SphereCollider : public Collider {
   WorldCapsule AsCapsule() const override;
 };
 
-class BoxCollider : public Collider {
+class BoxCollider final : public Collider {
  public:
   Vec3 size{1, 1, 1};  ///< local units, scaled by the object's scale. [>= 0 each]
   static void Describe(TypeBuilder<BoxCollider>& t);
@@ -94,7 +94,7 @@ class BoxCollider : public Collider {
   WorldCapsule AsCapsule() const override;
 };
 
-class CapsuleCollider : public Collider {
+class CapsuleCollider final : public Collider {
  public:
   float radius = 0.5f;  ///< [>= 0]
   float height = 2;     ///< total height including the caps, along `direction`. [>= 2 * radius]
@@ -144,6 +144,12 @@ struct TriggerContact {
   Ref<Collider> a;
   Ref<Collider> b;
 };
+
+/// The order in which the physics step sweeps its colliders: their places sorted by the left
+/// edge `lo`, ties (and both zeros) in the order given, as a stable sort by `<` makes it, into
+/// `out`; the other lists are working room. [Limit: fewer than 2^32 edges]
+void SweepOrder(std::span<const float> lo, std::vector<uint64_t>& order, std::vector<uint64_t>& spare,
+                std::vector<std::pair<float, uint32_t>>& keys, std::vector<uint32_t>& out);
 
 class Physics {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace engine {
@@ -28,16 +29,24 @@ double CosPoly(double r) {
              z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0))))))));
 }
 
-// x reduced to r in [-pi/4, pi/4] with x = r + k pi/2; the quadrant is k mod 4.
+// x reduced to r in [-pi/4, pi/4] with x = r + k pi/2; the quadrant is k mod 4. k is a whole
+// number below 2^30 in size (x is usable), so its remainder is taken as an integer.
 double Reduce(double x, int& quadrant) {
-  const double k = std::nearbyint(x * kTwoOverPi);
-  quadrant = static_cast<int>(static_cast<int64_t>(std::fmod(k, 4.0) + 4.0) % 4);
+  const double k = RoundToEven(x * kTwoOverPi);
+  quadrant = static_cast<int>((static_cast<int64_t>(k) % 4 + 4) % 4);
   return ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
 }
 
 bool Usable(double x) { return std::isfinite(x) && std::fabs(x) < 1e9; }
 
 }  // namespace
+
+double RoundToEven(double x) {
+  // Adding 1.5 * 2^52 leaves no bits below the units, so the sum is rounded to a whole number
+  // (ties to even) and the difference is exact; the sign is put back for a zero result.
+  constexpr double kShift = 6755399441055744.0;
+  return std::copysign((x + kShift) - kShift, x);
+}
 
 double SinD(double x) {
   if (!Usable(x)) return std::numeric_limits<double>::quiet_NaN();
@@ -151,7 +160,15 @@ Quat AngleAxis(float radians, Vec3 axis) {
   return Quat(Cos(half), axis.x * s, axis.y * s, axis.z * s);
 }
 
-Quat Slerp(Quat x, Quat y, float a) {
+namespace {
+bool SameBits(float a, float b) {
+  uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+
+Quat SlerpWith(Quat x, Quat y, float a, const float* halfArc) {
   // The same steps as glm's slerp, with the trigonometry above.
   Quat z = y;
   float cosTheta = glm::dot(x, y);
@@ -161,8 +178,23 @@ Quat Slerp(Quat x, Quat y, float a) {
   }
   if (cosTheta > 1 - std::numeric_limits<float>::epsilon())
     return Quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a), glm::mix(x.z, z.z, a));
-  const float angle = Acos(cosTheta);
-  return (Sin((1 - a) * angle) * x + Sin(a * angle) * z) / Sin(angle);
+  // HalfArc clamps to [0, 1] where this takes |dot| as it is; on this path |dot| is at most 1, so
+  // the two are the same number.
+  const float angle = halfArc ? *halfArc : Acos(cosTheta);
+  // Each sine once per distinct angle: at either end of the arc (t = 0 or 1) one of them is the
+  // whole angle and the other zero, whose sine is +0 (either sign of zero).
+  const float u = (1 - a) * angle, v = a * angle;
+  const float whole = Sin(angle);
+  const float sinU = u == 0 ? 0.0f : SameBits(u, angle) ? whole : Sin(u);
+  const float sinV = v == 0 ? 0.0f : SameBits(v, angle) ? whole : Sin(v);
+  return (sinU * x + sinV * z) / whole;
 }
+}  // namespace
+
+Quat Slerp(Quat x, Quat y, float a) { return SlerpWith(x, y, a, nullptr); }
+
+float HalfArc(Quat from, Quat to) { return Acos(std::clamp(std::fabs(glm::dot(from, to)), 0.0f, 1.0f)); }
+
+Quat Slerp(Quat from, Quat to, float t, float halfArc) { return SlerpWith(from, to, t, &halfArc); }
 
 }  // namespace engine

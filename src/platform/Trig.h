@@ -9,6 +9,9 @@
 
 namespace engine {
 
+/// x rounded to a whole number, halves to the even one: std::nearbyint in the default rounding
+/// mode, sign of a zero included, without its call. [Limit: |x| below 2^51]
+double RoundToEven(double x);
 double SinD(double x);
 double CosD(double x);
 double AtanD(double x);
@@ -34,5 +37,11 @@ inline float Ln(float x) { return static_cast<float>(LnD(x)); }
 Quat AngleAxis(float radians, Vec3 axis);
 /// Spherical interpolation along the shorter arc (as glm::slerp of two quaternions).
 Quat Slerp(Quat from, Quat to, float t);
+/// Half the angle between two rotations, in radians, as Slerp finds it (the arc cosine of the
+/// size of their dot product, taken no larger than 1).
+float HalfArc(Quat from, Quat to);
+/// Slerp(from, to, t) for one who has HalfArc(from, to) already: the same result, one arc cosine
+/// fewer. [Limit: `halfArc` must be HalfArc(from, to)]
+Quat Slerp(Quat from, Quat to, float t, float halfArc);
 
 }  // namespace engine

@@ -21,8 +21,19 @@ float Evaluate(Ease ease, float t) {
 uint64_t Tweens::Start(Running running) {
   running.id = nextId_++;
   const uint64_t id = running.id;
-  (advancing_ ? started_ : tweens_).push_back(std::move(running));
+  if (advancing_) {
+    started_.push_back(std::move(running));
+  } else {
+    if (running.kind != Kind::Turn) others_.push_back(static_cast<uint32_t>(tweens_.size()));
+    tweens_.push_back(std::move(running));
+  }
   return id;
+}
+
+void Tweens::FindOthers() {
+  others_.clear();
+  for (size_t i = 0; i < tweens_.size(); ++i)
+    if (tweens_[i].kind != Kind::Turn) others_.push_back(static_cast<uint32_t>(i));
 }
 
 uint32_t Tweens::TakeExtra() {
@@ -40,6 +51,7 @@ void Tweens::Release(Running& r) {
   Extra& x = extras_[r.extra];
   x.steps.clear();
   x.pulse.clear();
+  x.owner = nullptr;
   x.onComplete = nullptr;
   freeExtras_.push_back(r.extra);
   r.extra = kNoExtra;
@@ -48,8 +60,9 @@ void Tweens::Release(Running& r) {
 uint64_t Tweens::Play(TweenDef def) {
   Running r;
   r.target = std::move(def.target);
-  r.owner = std::move(def.owner);
   r.extra = TakeExtra();
+  r.hasOwner = def.owner.IsSet();
+  extras_[r.extra].owner = std::move(def.owner);
   extras_[r.extra].steps = std::move(def.steps);
   extras_[r.extra].onComplete = std::move(def.onComplete);
   return Start(std::move(r));
@@ -67,6 +80,7 @@ void Tweens::KillWhere(const Match& match) {
   remove(started_);
   if (!advancing_) {
     remove(tweens_);
+    FindOthers();
     return;
   }
   // During Advance the list is being walked: mark now, remove at the end of the pass.
@@ -88,7 +102,7 @@ bool Tweens::IsActive(uint64_t id) const {
 }
 
 bool Tweens::Gone(const Running& r) const {
-  return r.killed || !r.target || (r.owner.IsSet() && !r.owner);
+  return r.killed || !r.target || (r.hasOwner && !extras_[r.extra].owner);
 }
 
 // Many sensors turn the same unit: each starts a turn every frame it has a target, and the turns
@@ -110,27 +124,53 @@ void Tweens::PlanTurns(size_t begin, size_t end) {
     if (slot >= writtenMark_.size()) writtenMark_.resize(static_cast<size_t>(slot) * 2 + 16, 0u);
     return writtenMark_[slot];
   };
-  // The targets lie all over memory: start loading their slots, marks and objects a few turns
-  // ahead (hints only; nothing is read early).
-  constexpr size_t kSlotAhead = 16, kObjectAhead = 8;
+  // Each turn keeps its target's parent, so the plan need not load the target: an object's parent
+  // changes only when it is put under another (ParentEpoch moves on; then every turn finds its
+  // target's parent again), and while the target lives so does its parent.
+  if (GameObject::ParentEpoch() != parentsEpoch_) {
+    parentsEpoch_ = GameObject::ParentEpoch();
+    for (Running& r : tweens_) r.parentKnown = false;
+  }
+  // The targets lie all over memory: start loading their slots and marks a few turns ahead
+  // (hints only; nothing is read early).
+  constexpr size_t kSlotAhead = 16;
+  // The ancestors' marks are cleared once for a run of turns of one parent's children: in
+  // between, only those children's own marks change, and none of them is that parent or above it.
+  ObjectId cleared{};  // the parent whose line up was cleared last (none: no such run)
   for (size_t i = end; i-- > begin;) {
     if (i >= begin + kSlotAhead) {
       const ObjectId next = tweens_[i - kSlotAhead].target.Id();
       Object::PrefetchSlot(next);
       if (next.index < writtenMark_.size()) __builtin_prefetch(&writtenMark_[next.index]);
     }
-    if (i >= begin + kObjectAhead)
-      if (const GameObject* next = tweens_[i - kObjectAhead].target.Get()) next->PrefetchTransform();
     Running& r = tweens_[i];
     r.overwritten = false;
     if (Gone(r)) continue;
-    const GameObject* g = r.target.Get();
     const uint32_t slot = r.target.Id().index;  // the live target's own
     uint32_t& m = mark(slot);
     r.overwritten = m == planMark_;
     // A turn that begins now reads the rotation first; one already running only writes it.
     m = r.begun ? planMark_ : 0u;
-    for (const GameObject* a = g->Parent(); a; a = a->Parent()) mark(a->Id().index) = 0u;
+    const GameObject* parent = nullptr;
+    if (r.parentKnown) {
+      if (!r.parent) {  // a root: its own mark may lie on the line cleared last
+        cleared = ObjectId{};
+        continue;
+      }
+      if (r.parent == cleared) continue;
+      parent = static_cast<const GameObject*>(Object::Resolve(r.parent));
+    }
+    if (!parent) {
+      parent = r.target.Get()->Parent();
+      r.parent = parent ? parent->Id() : ObjectId{};
+      r.parentKnown = true;
+      if (!parent) {
+        cleared = ObjectId{};
+        continue;
+      }
+    }
+    for (const GameObject* a = parent; a; a = a->Parent()) mark(a->Id().index) = 0u;
+    cleared = r.parent;
   }
 }
 
@@ -138,7 +178,7 @@ void Tweens::AdvanceTurn(Running& r, float dt) {
   GameObject& g = *r.target.Get();
   if (!r.begun) {
     r.begun = true;
-    r.fromRotation = g.Rotation();
+    r.SetFromRotation(g.Rotation());
   }
   const float need = r.duration - r.elapsed;
   float e = 1.0f;
@@ -151,7 +191,7 @@ void Tweens::AdvanceTurn(Running& r, float dt) {
   }
   if (!r.overwritten) {
     const Quat to = LookRotation(r.to - g.Position());
-    g.SetRotation(Slerp(r.fromRotation, to, e));
+    g.SetRotation(Slerp(r.FromRotation(), to, e));
   }
 }
 
@@ -172,10 +212,10 @@ void Tweens::BeginStep(Running& r) {
   }
   GameObject& g = *r.target.Get();
   switch (r.kind) {
-    case Kind::Pulse: r.amount = 0; break;
-    case Kind::ScaleTo: r.from = g.LocalScale(); break;
-    case Kind::MoveY: r.from.x = g.Position().y; break;
-    case Kind::Jump: r.from = g.LocalPosition(); break;
+    case Kind::Pulse: r.SetAmount(0); break;
+    case Kind::ScaleTo: r.SetFrom(g.LocalScale()); break;
+    case Kind::MoveY: r.held.x = g.Position().y; break;
+    case Kind::Jump: r.SetFrom(g.LocalPosition()); break;
     case Kind::Steps:
     case Kind::Turn: break;
   }
@@ -192,21 +232,21 @@ void Tweens::ApplyStep(Running& r, float e, float raw) {
       // Additive: each frame adds its share of the change, so two pulses that overlap on one
       // object both run and still leave it exactly where it started.
       const float delta = extras_[r.extra].pulse[r.step].first;
-      g.SetLocalScale(g.LocalScale() + Vec3(delta * (e - r.amount)));
-      r.amount = e;
+      g.SetLocalScale(g.LocalScale() + Vec3(delta * (e - r.Amount())));
+      r.SetAmount(e);
       break;
     }
-    case Kind::ScaleTo: g.SetLocalScale(glm::mix(r.from, r.to, e)); break;
+    case Kind::ScaleTo: g.SetLocalScale(glm::mix(r.From(), r.to, e)); break;
     case Kind::MoveY: {
       Vec3 p = g.Position();
-      p.y = r.from.x + (r.amount - r.from.x) * e;
+      p.y = r.held.x + (r.Amount() - r.held.x) * e;
       g.SetPosition(p);
       break;
     }
     case Kind::Jump: {
       // The straight path follows the eased progress; the hop is a parabola over the same progress.
-      Vec3 p = glm::mix(r.from, r.to, e);
-      p.y += r.amount * 4.0f * e * (1.0f - e);
+      Vec3 p = glm::mix(r.From(), r.to, e);
+      p.y += r.Amount() * 4.0f * e * (1.0f - e);
       g.SetLocalPosition(p);
       break;
     }
@@ -254,11 +294,12 @@ void Tweens::Advance(float dt) {
   advancing_ = true;
   completions_.clear();
   size_t planned = 0;  // tweens_[i, planned) are turns already planned
+  size_t other = 0;    // others_[other] is the first other tween at or after i
   for (size_t i = 0; i < count; ++i) {
     if (i >= planned) {
-      if (tweens_[i].kind == Kind::Turn) {
-        size_t end = i;
-        while (end < count && tweens_[end].kind == Kind::Turn) ++end;
+      while (other < others_.size() && others_[other] < i) ++other;
+      const size_t end = other < others_.size() ? std::min<size_t>(others_[other], count) : count;
+      if (end > i) {  // a stretch of turns up to the next other tween
         PlanTurns(i, end);
         planned = end;
       } else {
@@ -291,12 +332,23 @@ void Tweens::Advance(float dt) {
   }
   // Marked rather than listed: one pass however many finish (a crowd of sensors ends hundreds of
   // turns every frame).
-  std::erase_if(tweens_, [this](Running& r) {
-    if (!r.finished) return false;
-    Release(r);
-    return true;
-  });
-  for (Running& r : started_) tweens_.push_back(std::move(r));
+  size_t kept = 0;
+  others_.clear();
+  for (size_t i = 0; i < tweens_.size(); ++i) {
+    Running& r = tweens_[i];
+    if (r.finished) {
+      Release(r);
+      continue;
+    }
+    if (r.kind != Kind::Turn) others_.push_back(static_cast<uint32_t>(kept));
+    if (kept != i) tweens_[kept] = std::move(r);
+    ++kept;
+  }
+  tweens_.resize(kept);
+  for (Running& r : started_) {
+    if (r.kind != Kind::Turn) others_.push_back(static_cast<uint32_t>(tweens_.size()));
+    tweens_.push_back(std::move(r));
+  }
   started_.clear();
   advancing_ = false;
   // The completions run from a list of their own: one may start tweens (and so finish a pass's
@@ -331,8 +383,9 @@ uint64_t Tweens::LookAt(GameObject& target, Vec3 point, float duration, std::fun
 uint64_t Tweens::ScaleSteps(GameObject& target, std::span<const std::pair<float, float>> deltaAndDuration,
                             std::function<void()> onComplete, Component* owner) {
   Running r = Builtin(target, Kind::Pulse, 0);
-  r.owner = Ref<Component>(owner);
   r.extra = TakeExtra();
+  r.hasOwner = owner != nullptr;
+  extras_[r.extra].owner = Ref<Component>(owner);
   extras_[r.extra].pulse.assign(deltaAndDuration.begin(), deltaAndDuration.end());
   return StartBuiltin(std::move(r), std::move(onComplete));
 }
@@ -345,7 +398,7 @@ uint64_t Tweens::ScaleTo(GameObject& target, Vec3 scale, float duration, std::fu
 
 uint64_t Tweens::MoveY(GameObject& target, float y, float duration, std::function<void()> onComplete) {
   Running r = Builtin(target, Kind::MoveY, duration);
-  r.amount = y;
+  r.SetAmount(y);
   return StartBuiltin(std::move(r), std::move(onComplete));
 }
 
@@ -353,7 +406,7 @@ uint64_t Tweens::LocalJump(GameObject& target, Vec3 end, float height, float dur
                            std::function<void()> onComplete) {
   Running r = Builtin(target, Kind::Jump, duration);
   r.to = end;
-  r.amount = height;
+  r.SetAmount(height);
   r.ease = ease;
   return StartBuiltin(std::move(r), std::move(onComplete));
 }

@@ -17,7 +17,7 @@ namespace engine {
 class GameObject;
 class Component;
 
-enum class Ease { Linear, InQuad, OutQuad, InOutQuad };
+enum class Ease : uint8_t { Linear, InQuad, OutQuad, InOutQuad };
 /// The default easing of every tween unless one is asked for.
 inline constexpr Ease kDefaultEase = Ease::OutQuad;
 float Evaluate(Ease ease, float t);
@@ -70,32 +70,46 @@ class Tweens {
   // allocates or calls through a function object. A general tween (Play) is a list of steps.
   enum class Kind : uint8_t { Steps, Turn, Pulse, ScaleTo, MoveY, Jump };
   static constexpr uint32_t kNoExtra = ~0u;
+  // A running tween in 72 bytes: a crowd's turns are walked by the pass several times a frame.
+  // What only some kinds have is in their slot in extras_ (a general tween's steps, a pulse's
+  // changes, an owner, a completion).
   struct Running {
     uint64_t id = 0;
     Ref<GameObject> target;  // the tween dies with it
-    Ref<Component> owner;    // when set, the tween also dies with this component
+    ObjectId parent;         // a turn's: its target's parent as last found (`parentKnown`); none for a root
+    Vec3 to{0, 0, 0};        // the scale to reach, the jump's end, the point to look at
+    float elapsed = 0;
+    float duration = 0;         // a built-in kind's one step
+    uint32_t extra = kNoExtra;  // its slot in extras_, when it has steps, a pulse's changes, an owner or a completion
+    // A turn's world rotation when it began (x, y, z, w as the quaternion keeps them); for the
+    // other kinds what a step took when it began (the scale, the local position, the height in
+    // x) and in w the height a lift reaches, a jump's hop, or a pulse's change done so far.
+    glm::vec4 held{0, 0, 0, 0};
+    uint32_t step = 0;
     Kind kind = Kind::Steps;
     Ease ease = kDefaultEase;  // a built-in kind's one step
-    bool begun = false;
-    bool killed = false;
-    bool finished = false;     // set by Advance, removed at the end of the same pass
-    bool overwritten = false;  // this pass: a later turn of the same object writes over this one's write unread
-    uint32_t extra = kNoExtra;  // its slot in extras_, when it has steps, a pulse's changes or a completion
-    uint32_t step = 0;
-    float elapsed = 0;
-    float duration = 0;  // a built-in kind's one step
-    float amount = 0;    // the height a lift reaches, a jump's hop; for a pulse, its step's change done so far
-    Vec3 from{0, 0, 0};  // taken when a step begins: the scale, the local position, the height (x)
-    Vec3 to{0, 0, 0};    // the scale to reach, the jump's end, the point to look at
-    Quat fromRotation = Identity();  // a turn's world rotation when it began
+    bool begun : 1 = false;
+    bool killed : 1 = false;
+    bool finished : 1 = false;     // set by Advance, removed at the end of the same pass
+    bool overwritten : 1 = false;  // this pass: a later turn of the same object writes over this one's write unread
+    bool hasOwner : 1 = false;     // the tween also dies with the owner kept in its extra
+    bool parentKnown : 1 = false;  // `parent` was found since the last change of any object's parent
+    Quat FromRotation() const { return Quat(held.w, held.x, held.y, held.z); }
+    void SetFromRotation(Quat q) { held = glm::vec4(q.x, q.y, q.z, q.w); }
+    Vec3 From() const { return Vec3(held); }
+    void SetFrom(Vec3 v) { held = glm::vec4(v, held.w); }
+    float Amount() const { return held.w; }
+    void SetAmount(float a) { held.w = a; }
   };
   // What only some tweens have, in slots that are reused: a slot's lists keep their room.
   struct Extra {
     std::vector<TweenStep> steps;                 // a general tween's
     std::vector<std::pair<float, float>> pulse;  // a pulse's changes and durations
+    Ref<Component> owner;                         // when set, the tween also dies with this component
     std::function<void()> onComplete;
   };
   uint64_t Start(Running running);
+  void FindOthers();
   static Running Builtin(GameObject& target, Kind kind, float duration);
   uint64_t StartBuiltin(Running running, std::function<void()> onComplete);
   uint32_t TakeExtra();
@@ -120,6 +134,10 @@ class Tweens {
   std::vector<std::function<void()>> completions_, running_;
   std::vector<uint32_t> writtenMark_;  // by object slot: == planMark_ while a later turn overwrites it unread
   uint32_t planMark_ = 0;
+  // Where in tweens_ the tweens other than turns stand, in order: the stretches of turns lie
+  // between them. Kept by every change of tweens_.
+  std::vector<uint32_t> others_;
+  uint64_t parentsEpoch_ = 0;  // GameObject::ParentEpoch() when the turns' parents were last trusted
   bool advancing_ = false;
   uint64_t nextId_ = 1;
 };

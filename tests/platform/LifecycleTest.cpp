@@ -1,5 +1,9 @@
 // The engine model on its own: checked references, deferred destruction, hook order, activation,
 // cloning with remapped references, delayed calls and sequences owned by their component.
+#include <random>
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "platform/Scheduler.h"
 
@@ -219,6 +223,43 @@ TEST_F(LifecycleTest, GameTimeRunsOnAcrossSceneLoads) {
   Eng().Step();
   EXPECT_NEAR(Eng().Time(), 1.02, 1e-12);
   EXPECT_EQ(Eng().FrameCount(), 51);
+}
+
+// A crowd that dies and is cloned every frame: each frame every living component updates once,
+// in the order they were made, however the list of those to update is kept between frames (the
+// dead and those with nothing to call leave it).
+TEST_F(LifecycleTest, EveryLivingComponentUpdatesOnceAFrameInTheOrderMadeThroughDeathsAndClones) {
+  // The collider has no Update: each clone's turns out to be the empty one on its first frame.
+  LoadJson(R"({"templates": [{"name": "Unit", "components": [{"type": "SphereCollider"}, {"type": "Probe"}]}], "objects": []})");
+  engine::Scene& scene = Eng().ActiveScene();
+  std::vector<Ref<GameObject>> living;
+  int made = 0;
+  auto make = [&] {
+    GameObject& g = scene.Instantiate(*scene.Template("Unit"), {0, 0, 0}, engine::Identity());
+    g.GetComponent<Probe>()->label = "u" + std::to_string(made++);
+    living.emplace_back(&g);
+  };
+  for (int i = 0; i < 40; ++i) make();
+  std::mt19937 random(29);
+  for (int frame = 0; frame < 120; ++frame) {
+    std::vector<Ref<GameObject>> dying;
+    for (const Ref<GameObject>& g : living)
+      if (random() % 6 == 0) {
+        g->GetComponent<Probe>()->destroySelfInUpdate = true;  // updates this frame, gone at its end
+        dying.push_back(g);
+      }
+    for (int k = static_cast<int>(random() % 8); k > 0; --k) make();
+    std::vector<std::string> want;
+    for (const Ref<GameObject>& g : living) want.push_back(g->GetComponent<Probe>()->label + ".Update");
+    journal.clear();
+    Eng().Step();
+    std::vector<std::string> updates;
+    for (const std::string& j : journal)
+      if (j.ends_with(".Update")) updates.push_back(j);
+    ASSERT_EQ(updates, want) << "frame " << frame;
+    std::erase_if(living, [](const Ref<GameObject>& g) { return !g; });
+    ASSERT_EQ(living.size() + dying.size(), want.size());
+  }
 }
 
 }  // namespace

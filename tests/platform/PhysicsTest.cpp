@@ -1,5 +1,11 @@
 #include "platform/Physics.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <vector>
+
 #include "TestSupport.h"
 
 namespace {
@@ -68,6 +74,28 @@ TEST_F(PhysicsTest, RaycastAndOverlapRespectLayerMasks) {
   // The rotated box reaches along its own axis: 1.4 units along the diagonal is inside.
   EXPECT_TRUE(physics.CheckSphere({10 + 1.4f, 1, 1.4f}, 0.1f, engine::Layers::GetMask({"Default"})));
   EXPECT_FALSE(physics.CheckSphere({10 + 1.4f, 1, -1.4f}, 0.1f, engine::Layers::GetMask({"Default"})));
+}
+
+// The sweep's order is a stable sort of the left edges by `<`: sorting them as numbers must give
+// the same places, with ties and the two zeros in the order given (a -0 ranked below +0 would put
+// two touching colliders the other way round), and a NaN anywhere takes the comparison sort.
+TEST(SweepOrder, IsTheStableSortOfTheEdges) {
+  std::mt19937 random(29);
+  const float few[] = {0.0f, -0.0f, 1.5f, -1.5f, 3.0f, -1e-30f, 1e-30f, INFINITY, -INFINITY, 1e-45f, -1e-45f};
+  std::vector<uint64_t> order, spare;
+  std::vector<std::pair<float, uint32_t>> keys;
+  std::vector<uint32_t> got;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<float> lo(static_cast<size_t>(random() % (round < 290 ? 200 : 20000)));
+    for (float& v : lo)
+      v = random() % 2 ? few[random() % std::size(few)] : std::uniform_real_distribution<float>(-50, 50)(random);
+    if (round % 10 == 9 && !lo.empty()) lo[random() % lo.size()] = NAN;
+    std::vector<uint32_t> want(lo.size());
+    std::iota(want.begin(), want.end(), 0u);
+    std::stable_sort(want.begin(), want.end(), [&](uint32_t a, uint32_t b) { return lo[a] < lo[b]; });
+    engine::SweepOrder(lo, order, spare, keys, got);
+    ASSERT_EQ(got, want) << "round " << round;
+  }
 }
 
 }  // namespace

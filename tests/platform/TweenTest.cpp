@@ -188,3 +188,62 @@ TEST_F(TweenTest, SkippedTurnWritesLeaveEveryRotationAsIfAllRan) {
     ASSERT_EQ(std::memcmp(&plain[i], &turns[i], sizeof(engine::Quat)), 0) << "frame " << i / 6 << ", object " << names[i % 6];
 }
 }  // namespace
+
+namespace {
+// Turns in orders the random mix above may miss, each played as turns and as plain step tweens:
+// every rotation the same to the bit. A turn's parent is kept from plan to plan, and a run of
+// turns of one parent's children clears that parent's line up once; a turn of an object on that
+// line between them (the root itself here) must still count.
+TEST_F(TweenTest, TurnsOfAParentBetweenTurnsOfItsChildLeaveTheSameRotations) {
+  struct Turn {
+    int frame;
+    const char* object;
+    Vec3 point;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Turn> turns;
+  };
+  const Case cases[] = {
+      {"the root's turn between two of its child's, the child's last one new",
+       {{0, "A", {3, 1, 2}}, {0, "A/B", {-2, 0, 4}}, {0, "A", {1, 2, -3}}, {1, "A/B", {0, 3, 3}}}},
+      {"two children of one parent, then the parent, then the first child again",
+       {{0, "A/B", {1, 1, 1}}, {0, "A/G", {2, 0, -1}}, {0, "A", {-1, 2, 2}}, {1, "A/B", {4, 0, 1}}, {1, "A/G", {0, 1, 5}}}},
+      {"a grandchild, its grandparent, its parent",
+       {{0, "A/B/C", {2, 2, 2}}, {0, "A", {0, 0, 5}}, {0, "A/B", {5, 0, 0}}, {1, "A/B/C", {-3, 1, 0}}, {2, "A", {1, 1, -4}}}},
+  };
+  auto plainTurn = [](engine::Tweens& tw, GameObject& target, Vec3 point, float duration) {
+    auto from = std::make_shared<engine::Quat>();
+    engine::Ref<GameObject> t(&target);
+    engine::TweenStep s;
+    s.duration = duration;
+    s.begin = [t, from] { *from = t->Rotation(); };
+    s.apply = [t, from, point](float e, float) {
+      t->SetRotation(engine::Slerp(*from, engine::LookRotation(point - t->Position()), e));
+    };
+    tw.Play(engine::TweenDef{t, nullptr, {std::move(s)}, {}});
+  };
+  const char* names[] = {"A", "A/B", "A/B/C", "A/G"};
+  for (const Case& c : cases) {
+    auto run = [&](bool plain) {
+      LoadJson(R"({"objects": [{"name": "A", "position": [0, 0, 0], "children": [
+        {"name": "B", "position": [1, 0, 0], "children": [{"name": "C", "position": [0, 1, 1]}]},
+        {"name": "G", "position": [-1, 0, 1]}]}]})");
+      std::vector<engine::Quat> seen;
+      for (int frame = 0; frame < 30; ++frame) {
+        for (const Turn& t : c.turns)
+          if (t.frame == frame) {
+            if (plain) plainTurn(Tw(), Obj(t.object), t.point, 0.2f);
+            else Tw().LookAt(Obj(t.object), t.point, 0.2f);
+          }
+        Eng().Step();
+        for (const char* n : names) seen.push_back(Obj(n).Rotation());
+      }
+      return seen;
+    };
+    const std::vector<engine::Quat> plain = run(true), turns = run(false);
+    for (size_t i = 0; i < plain.size(); ++i)
+      ASSERT_EQ(std::memcmp(&plain[i], &turns[i], sizeof(engine::Quat)), 0) << c.what << ": frame " << i / 4 << ", " << names[i % 4];
+  }
+}
+}  // namespace
