@@ -5,7 +5,14 @@
 
 namespace engine {
 
+static_assert(alignof(GameObject) <= Object::kPoolAlignment, "scene objects come from the object pools");
+
 GameObject::GameObject(std::string n, Scene* scene) : scene_(scene), name(std::move(n)) {}
+
+const SharedName& GameObject::UntaggedTag() {
+  static const SharedName untagged("Untagged");
+  return untagged;
+}
 
 SceneHost* GameObject::Host() const { return scene_ ? scene_->Host() : SceneHost::Running(); }
 

@@ -12,6 +12,7 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/SharedName.h"
 
 namespace engine {
 
@@ -189,8 +190,11 @@ class GameObject final : public Object {
   Scene* scene_;
 
  public:
-  std::string name;
-  std::string tag = "Untagged";
+  // Names and tags read and change as strings; equal texts are kept once (see SharedName).
+  SharedName name;
+  SharedName tag = UntaggedTag();
+  /// The tag of an object that was given none.
+  static const SharedName& UntaggedTag();
   int layer = 0;  ///< Index into the named layers of the physics. [0, 31]
 };
 

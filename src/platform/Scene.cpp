@@ -142,7 +142,8 @@ void CloneContents(Scene& scene, const GameObject& src, GameObject& dst, CloneMa
 
 GameObject& CloneTree(Scene& scene, const GameObject& src, GameObject* parent, CloneMap& map,
                       std::vector<ClonePair>& pairs) {
-  GameObject& g = scene.CreateObject(src.name, parent);
+  GameObject& g = scene.CreateObject(std::string(), parent);
+  g.name = src.name;  // the same text, shared
   g.tag = src.tag;
   g.layer = src.layer;
   g.SetLocalPosition(src.LocalPosition());
