@@ -12,6 +12,7 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/OwnedList.h"
 #include "platform/SharedName.h"
 
 namespace engine {
@@ -105,7 +106,7 @@ class GameObject final : public Object {
   }
 
   // Components.
-  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  const OwnedList<Component>& Components() const { return components_; }
   Component& AddComponent(const TypeInfo& type);
   template <class T>
   T& AddComponent();
@@ -185,8 +186,8 @@ class GameObject final : public Object {
   mutable Vec3 worldPosition_{0, 0, 0};
   mutable Quat worldRotation_ = Identity();
   mutable Vec3 worldScale_{1, 1, 1};
-  std::vector<std::unique_ptr<GameObject>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  OwnedList<GameObject> children_;
+  OwnedList<Component> components_;
   Scene* scene_;
 
  public:

@@ -32,10 +32,13 @@ GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
 }
 
 std::unique_ptr<GameObject> Scene::Detach(GameObject& g) {
-  auto& list = g.parent_ ? g.parent_->children_ : (g.isTemplate_ ? templates_ : roots_);
-  auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &g; });
-  std::unique_ptr<GameObject> owned = std::move(*it);
-  list.erase(it);
+  auto take = [&g](auto& list) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &g; });
+    std::unique_ptr<GameObject> owned = std::move(*it);
+    list.erase(it);
+    return owned;
+  };
+  std::unique_ptr<GameObject> owned = g.parent_ ? take(g.parent_->children_) : take(g.isTemplate_ ? templates_ : roots_);
   g.parent_ = nullptr;
   g.MarkWorldDirty();
   return owned;
