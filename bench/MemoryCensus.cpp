@@ -1,8 +1,8 @@
 // Where a unit's bytes go: `battle_memory_census [UNITS]` sets up the battle of BattleFrame/UNITS
 // (default 10,000) and of 1,000 units, and prints per unit of the difference: the heap in use
-// (malloc's own count), the scene objects and components as malloc holds them (the chunk sizes
-// malloc reports, by component type), the names and tags kept on the heap, and the object
-// registry's slots. Glibc only (mallinfo2, malloc_usable_size); numbers, not a test. Objects and
+// (malloc's own count), the scene objects and components as malloc or the object pools hold
+// them (by component type), the components' lists on the heap, and the distinct names and tags
+// in all. Glibc only (mallinfo2, malloc_usable_size); numbers, not a test. Objects and
 // components from the object pools are counted, with the bytes of their pools' blocks.
 #include <malloc.h>
 
@@ -19,7 +19,7 @@ struct Census {
   double heap = 0;  // bytes malloc holds in use
   double objects = 0, objectBytes = 0;
   double components = 0, componentBytes = 0;
-  double heapStrings = 0, heapStringBytes = 0;
+  double names = 0;  // distinct texts of names and tags
   double componentLists = 0;  // the bytes of each object's list of components
   std::map<std::string, std::pair<double, double>> byType;  // count, chunk bytes
 };
@@ -37,24 +37,17 @@ size_t Bytes(const T& object, size_t pooledSize) {
   return malloc_usable_size(const_cast<T*>(&object));
 }
 
-size_t StringHeap(const std::string& s) {
-  return s.capacity() > 15 ? malloc_usable_size(const_cast<char*>(s.data())) : 0;
-}
 
 Census Take(size_t units) {
   const size_t before = HeapInUse();
   bench_support::BattleFixture b(units);
   Census c;
   c.heap = static_cast<double>(HeapInUse() - before);
+  c.names = static_cast<double>(engine::SharedName::DistinctCount());
   b.engine->ActiveScene().ForEach([&](engine::GameObject& g) {
     c.objects += 1;
     c.objectBytes += static_cast<double>(Bytes(g, sizeof(engine::GameObject)));
-    for (const std::string* s : {&g.name, &g.tag})
-      if (const size_t n = StringHeap(*s)) {
-        c.heapStrings += 1;
-        c.heapStringBytes += static_cast<double>(n);
-      }
-    if (!g.Components().empty())
+    if (g.Components().size() > 1)  // one is kept inside the object
       c.componentLists += static_cast<double>(malloc_usable_size(const_cast<void*>(static_cast<const void*>(g.Components().data()))));
     for (const auto& comp : g.Components()) {
       const double bytes = static_cast<double>(Bytes(*comp, comp->Type().size));
@@ -85,9 +78,7 @@ int main(int argc, char** argv) {
   std::printf("  scene objects          %8.2f of %6.1f bytes: %6.0f\n", per(&Census::objects),
               per(&Census::objectBytes) / per(&Census::objects), per(&Census::objectBytes));
   std::printf("  their component lists  %8.0f bytes\n", per(&Census::componentLists));
-  std::printf("  names and tags on heap %8.2f of %6.1f bytes: %6.0f\n", per(&Census::heapStrings),
-              per(&Census::heapStrings) > 0 ? per(&Census::heapStringBytes) / per(&Census::heapStrings) : 0.0,
-              per(&Census::heapStringBytes));
+  std::printf("  distinct names, tags   %8.0f in all at %ld units\n", big.names, units);
   std::printf("  components             %8.2f of %6.1f bytes: %6.0f\n", per(&Census::components),
               per(&Census::componentBytes) / per(&Census::components), per(&Census::componentBytes));
   for (const auto& [name, t] : big.byType) {

@@ -35,6 +35,7 @@ class SharedName {
   SharedName& operator=(const std::string& text) { return *this = SharedName(text); }
   SharedName& operator=(const char* text) { return *this = SharedName(text); }
   ~SharedName() { Release(entry_); }
+  void clear() { *this = SharedName(); }
 
   const std::string& str() const { return entry_ ? entry_->text : Empty(); }
   operator const std::string&() const { return str(); }
