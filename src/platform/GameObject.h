@@ -251,15 +251,15 @@ template <class T>
 T* GameObject::As(Component* c) {
   // The answer depends only on the component's registered type, so the hierarchy walk of the cast
   // runs once per pair of types; GetComponent is asked of every unit every frame.
-  const TypeInfo* type = c->type_;
-  if (!type) return dynamic_cast<T*>(c);
+  if (c->type_ == 0) return dynamic_cast<T*>(c);
+  const size_t index = c->type_ - 1u;
 #if defined(__EMSCRIPTEN__)
   static std::vector<int8_t> known;  // the browser build runs on one thread and has no thread storage
 #else
   thread_local std::vector<int8_t> known;  // by type index: 0 not asked yet, 1 a T, -1 not a T
 #endif
-  if (type->index >= known.size()) known.resize(type->index + 1, 0);
-  int8_t& answer = known[type->index];
+  if (index >= known.size()) known.resize(index + 1, 0);
+  int8_t& answer = known[index];
   if (answer < 0) return nullptr;
   if constexpr (std::is_base_of_v<Component, T>) {
     if (answer > 0) return static_cast<T*>(c);

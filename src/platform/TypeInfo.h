@@ -346,6 +346,10 @@ class TypeRegistry {
     return Add(std::move(info));
   }
   static const TypeInfo* Find(std::string_view name);
+  /// The registered type of this index (see TypeInfo::index); the index must be one given out.
+  static const TypeInfo& At(size_t index);
+  /// The most types that may be registered: a component names its type in 16 bits.
+  static constexpr size_t kMaxTypes = 65535;
   static const TypeInfo* Find(std::type_index type);
   /// Names of every registered type, sorted (for error messages).
   static std::vector<std::string> Names();

@@ -100,3 +100,23 @@ TEST_F(ObjectPoolScene, ClonesMadeInTheBlocksOfDestroyedOnesStartClean) {
 }
 
 }  // namespace
+
+namespace {
+
+// A component knows its type by the registry's index: the type it was added as, whichever way.
+TEST_F(ObjectPoolScene, ComponentsKnowTheTypeTheyWereAddedAs) {
+  engine::Scene& scene = LoadJson(R"({"objects": [{"name": "A", "components": [{"type": "Look"}, {"type": "Animator"}]}]})");
+  engine::GameObject& a = *scene.Find("A");
+  const engine::TypeInfo& look = engine::TypeOf<engine::Look>();
+  const engine::TypeInfo* animator = engine::TypeRegistry::Find("Animator");
+  ASSERT_NE(animator, nullptr);
+  EXPECT_EQ(&a.Components()[0]->Type(), &look);
+  EXPECT_EQ(&a.Components()[1]->Type(), animator);
+  EXPECT_EQ(a.GetComponent(*animator), a.Components()[1].get());
+  EXPECT_EQ(&a.AddComponent(look).Type(), &look);
+  EXPECT_EQ(&engine::TypeRegistry::At(look.index), &look);
+  engine::Look loose;  // made outside any object
+  EXPECT_THROW(static_cast<void>(loose.Type()), std::logic_error);
+}
+
+}  // namespace
