@@ -127,13 +127,13 @@ void Object::operator delete(void* block, std::size_t size) noexcept {
   if (BlockPools::Pooled(size))
     Reg().pools.Give(block, size);
   else
-    ::operator delete(block, size);
+    ::operator delete(block);  // (unsized: not every compiler declares the sized one by default)
 }
 
 void* Object::operator new(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
 
-void Object::operator delete(void* block, std::size_t size, std::align_val_t alignment) noexcept {
-  ::operator delete(block, size, alignment);
+void Object::operator delete(void* block, std::size_t, std::align_val_t alignment) noexcept {
+  ::operator delete(block, alignment);
 }
 
 size_t Object::PooledBlocks(std::size_t size) { return Reg().pools.Blocks(size); }
