@@ -14,20 +14,22 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/SharedName.h"
 #include "platform/TypeInfo.h"
 
 namespace engine {
 
 class Scene;
 
-/// A reference to an animation controller asset by name (assets/animators/<name>.json).
+/// A reference to an animation controller asset by name (assets/animators/<name>.json). Every
+/// unit of a kind names the same few controllers: the name is kept once (SharedName).
 struct ControllerAsset {
-  std::string name;
+  SharedName name;
   friend bool operator==(const ControllerAsset&, const ControllerAsset&) = default;
 };
 template <>
 struct FieldCodec<ControllerAsset> {
-  static Json ToJson(const ControllerAsset& v) { return v.name.empty() ? Json(nullptr) : Json(v.name); }
+  static Json ToJson(const ControllerAsset& v) { return v.name.empty() ? Json(nullptr) : Json(v.name.str()); }
   static void FromJson(ControllerAsset& v, const Json& j, LoadContext&) {
     if (j.is_null()) {
       v.name.clear();
@@ -42,10 +44,11 @@ struct FieldCodec<ControllerAsset> {
 /// An animator's bool parameters by name. A unit has a handful, set and read every frame, so a
 /// short list searched in order beats a tree; it is kept sorted by name, so it reads and dumps
 /// as a map does. What reads the same names every frame (the state machine's conditions) finds
-/// their places once and reads by place while the list's names stay as they were (Layout).
+/// their places once and reads by place while the list's names stay as they were (Layout). The
+/// names are kept once for every animator that has them (SharedName).
 class BoolParameters {
  public:
-  using Entry = std::pair<std::string, bool>;
+  using Entry = std::pair<SharedName, bool>;
   BoolParameters() = default;
   // A copy has the same names in the same places, so it keeps the layout; nothing is moved from
   // (a moved-from list would keep a layout its names no longer have).
@@ -78,7 +81,7 @@ class BoolParameters {
       }
     auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
                                [](const Entry& e, std::string_view n) { return e.first < n; });
-    entries_.emplace(at, std::string(name), value);
+    entries_.emplace(at, SharedName(name), value);
     layout_ = ++layouts_;
   }
   void clear() {
@@ -100,7 +103,7 @@ template <>
 struct FieldCodec<BoolParameters> {
   static Json ToJson(const BoolParameters& v) {
     Json out = Json::object();
-    for (const auto& [k, e] : v) out[k] = e;
+    for (const auto& [k, e] : v) out[k.str()] = e;
     return out;
   }
   static void FromJson(BoolParameters& v, const Json& j, LoadContext& ctx) {
@@ -151,7 +154,7 @@ class Animator : public Component {
   // checked against the name before use.
   const AnimControllerDef* resolvedDef = nullptr;
   uint64_t resolvedBy = 0;
-  std::string resolvedName;
+  SharedName resolvedName;
   std::vector<size_t> stateIndex;
   // The place in `parameters` of every condition of the controller's transitions (layer by layer,
   // transition by transition, in order; -1: no such parameter), found for the parameters' layout

@@ -19,7 +19,7 @@ class Component : public Object {
   ~Component() override;
 
   GameObject& Owner() const { return *owner_; }
-  const TypeInfo& Type() const { return *type_; }
+  const TypeInfo& Type() const;
 
   bool IsEnabled() const { return enabled_; }
   /// Enables or disables the component; OnEnable / OnDisable follow when its object is active.
@@ -49,12 +49,14 @@ class Component : public Object {
   friend class Engine;
   friend class Scene;
   GameObject* owner_ = nullptr;  // the object owns this component and outlives it
-  const TypeInfo* type_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool updates_ = true;  // false once the base Update ran: there is nothing to call
   bool enableCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
+  // 1 + the registered type's index (0: not yet attached). An index beside the flags, not a
+  // pointer: it keeps every component 8 bytes smaller (a unit has a score of them).
+  uint16_t type_ = 0;
   template <class T>
   friend class Registrations;
   uint32_t listedAt_ = 0;  // 1 + its place in the one system list that holds it (0: none); checked before use

@@ -5,7 +5,14 @@
 
 namespace engine {
 
+static_assert(alignof(GameObject) <= Object::kPoolAlignment, "scene objects come from the object pools");
+
 GameObject::GameObject(std::string n, Scene* scene) : scene_(scene), name(std::move(n)) {}
+
+const SharedName& GameObject::UntaggedTag() {
+  static const SharedName untagged("Untagged");
+  return untagged;
+}
 
 SceneHost* GameObject::Host() const { return scene_ ? scene_->Host() : SceneHost::Running(); }
 
@@ -185,7 +192,7 @@ void GameObject::Rotate(Vec3 degrees) {
 Component& GameObject::AddComponent(const TypeInfo& type) {
   std::unique_ptr<Component> c = type.create();
   c->owner_ = this;
-  c->type_ = &type;
+  c->type_ = static_cast<uint16_t>(type.index + 1);  // registered types only (TypeRegistry::Add checks the count)
   Component& ref = *c;
   components_.push_back(std::move(c));
   if (!isTemplate_ && (!scene_ || !scene_->building))

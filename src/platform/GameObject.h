@@ -12,6 +12,8 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/OwnedList.h"
+#include "platform/SharedName.h"
 
 namespace engine {
 
@@ -104,7 +106,7 @@ class GameObject final : public Object {
   }
 
   // Components.
-  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  const OwnedList<Component>& Components() const { return components_; }
   Component& AddComponent(const TypeInfo& type);
   template <class T>
   T& AddComponent();
@@ -184,13 +186,16 @@ class GameObject final : public Object {
   mutable Vec3 worldPosition_{0, 0, 0};
   mutable Quat worldRotation_ = Identity();
   mutable Vec3 worldScale_{1, 1, 1};
-  std::vector<std::unique_ptr<GameObject>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  OwnedList<GameObject> children_;
+  OwnedList<Component> components_;
   Scene* scene_;
 
  public:
-  std::string name;
-  std::string tag = "Untagged";
+  // Names and tags read and change as strings; equal texts are kept once (see SharedName).
+  SharedName name;
+  SharedName tag = UntaggedTag();
+  /// The tag of an object that was given none.
+  static const SharedName& UntaggedTag();
   int layer = 0;  ///< Index into the named layers of the physics. [0, 31]
 };
 
@@ -246,15 +251,15 @@ template <class T>
 T* GameObject::As(Component* c) {
   // The answer depends only on the component's registered type, so the hierarchy walk of the cast
   // runs once per pair of types; GetComponent is asked of every unit every frame.
-  const TypeInfo* type = c->type_;
-  if (!type) return dynamic_cast<T*>(c);
+  if (c->type_ == 0) return dynamic_cast<T*>(c);
+  const size_t index = c->type_ - 1u;
 #if defined(__EMSCRIPTEN__)
   static std::vector<int8_t> known;  // the browser build runs on one thread and has no thread storage
 #else
   thread_local std::vector<int8_t> known;  // by type index: 0 not asked yet, 1 a T, -1 not a T
 #endif
-  if (type->index >= known.size()) known.resize(type->index + 1, 0);
-  int8_t& answer = known[type->index];
+  if (index >= known.size()) known.resize(index + 1, 0);
+  int8_t& answer = known[index];
   if (answer < 0) return nullptr;
   if constexpr (std::is_base_of_v<Component, T>) {
     if (answer > 0) return static_cast<T*>(c);

@@ -8,8 +8,8 @@
 // This file is the table and nothing else; nothing needs to include it. A new file pair of this
 // folder goes on one of the lines below (the check names any file that is on none).
 //
-//   1. base: Audio JsonInput Layers Log Math MixBus Object Random ScratchFolder Slot Synth Time Trig
-//            openal/OpenAlOutput
+//   1. base: Audio JsonInput Layers Log Math MixBus Object OwnedList Random ScratchFolder SharedName
+//            Slot Synth Time Trig openal/OpenAlOutput
 //   2. scene graph: Component GameObject Scene SceneFile SceneHost TypeInfo
 //   3. systems: Animation Canvas Fracture Input LayerMask Look Navigation Particles Physics
 //            Preferences Scheduler SkinnedMeshRenderer Tween

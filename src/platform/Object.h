@@ -2,8 +2,10 @@
 // Every scene object and component is an Object with a slot in one registry. References between
 // them are Ref<T>: a slot index plus a generation. When an object is really destroyed its slot's
 // generation moves on, so every Ref to it reads as none from then on: references never dangle.
+// The objects themselves are carved from pools of same-sized blocks (see operator new below).
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace engine {
@@ -22,6 +24,22 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
   ObjectId Id() const { return id_; }
+
+  /// Every object and component of a scene comes from a pool: blocks of one size, carved from
+  /// large runs and reused last freed first, so a crowd of tens of thousands of small objects
+  /// pays no allocator header or rounding each. Sizes above the pools' largest go to the heap.
+  /// What keeps a reference from dangling is the registry's generation, never the address.
+  /// (Built for the address sanitizer, every object is its own heap allocation, so a use after
+  /// destruction is still caught.) Pool blocks are aligned to kPoolAlignment: a type that needs
+  /// more must say so with alignas beyond 16 (it then goes to the heap's aligned allocation);
+  /// component types and GameObject are checked where they are declared or registered.
+  static constexpr std::size_t kPoolAlignment = 8;
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+  static void* operator new(std::size_t size, std::align_val_t alignment);
+  static void operator delete(void* block, std::size_t size, std::align_val_t alignment) noexcept;
+  /// Blocks of `size` bytes the pools hold, in use or free (for the pool's tests).
+  static size_t PooledBlocks(std::size_t size);
 
   /// The live object with this id, or nullptr when it was destroyed (or the id is none).
   /// Inline: every checked reference goes through it, many thousand times a frame.

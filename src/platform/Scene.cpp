@@ -32,10 +32,13 @@ GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
 }
 
 std::unique_ptr<GameObject> Scene::Detach(GameObject& g) {
-  auto& list = g.parent_ ? g.parent_->children_ : (g.isTemplate_ ? templates_ : roots_);
-  auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &g; });
-  std::unique_ptr<GameObject> owned = std::move(*it);
-  list.erase(it);
+  auto take = [&g](auto& list) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &g; });
+    std::unique_ptr<GameObject> owned = std::move(*it);
+    list.erase(it);
+    return owned;
+  };
+  std::unique_ptr<GameObject> owned = g.parent_ ? take(g.parent_->children_) : take(g.isTemplate_ ? templates_ : roots_);
   g.parent_ = nullptr;
   g.MarkWorldDirty();
   return owned;
@@ -142,7 +145,8 @@ void CloneContents(Scene& scene, const GameObject& src, GameObject& dst, CloneMa
 
 GameObject& CloneTree(Scene& scene, const GameObject& src, GameObject* parent, CloneMap& map,
                       std::vector<ClonePair>& pairs) {
-  GameObject& g = scene.CreateObject(src.name, parent);
+  GameObject& g = scene.CreateObject(std::string(), parent);
+  g.name = src.name;  // the same text, shared
   g.tag = src.tag;
   g.layer = src.layer;
   g.SetLocalPosition(src.LocalPosition());

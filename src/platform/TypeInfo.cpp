@@ -159,6 +159,8 @@ const TypeInfo* TypeRegistry::Find(std::type_index type) {
   return it == t.byType.end() ? nullptr : it->second;
 }
 
+const TypeInfo& TypeRegistry::At(size_t index) { return All().infos[index]; }
+
 std::vector<std::string> TypeRegistry::Names() {
   std::vector<std::string> names;
   for (const auto& [n, _] : All().byName) names.push_back(n);
@@ -169,6 +171,8 @@ std::vector<std::string> TypeRegistry::Names() {
 const TypeInfo& TypeRegistry::Add(TypeInfo info) {
   auto& t = All();
   if (t.byName.count(info.name)) throw std::logic_error("two component types named " + info.name);
+  // A component keeps its type as a 16-bit index.
+  if (t.infos.size() >= kMaxTypes) throw std::logic_error("more than " + std::to_string(kMaxTypes) + " component types");
   info.index = t.infos.size();
   t.infos.push_back(std::move(info));
   const TypeInfo* p = &t.infos.back();

@@ -290,6 +290,7 @@ struct OpInfo {
 struct TypeInfo {
   std::string name;
   size_t index = 0;  ///< dense, in order of registration: a key for per-type tables
+  size_t size = 0;   ///< sizeof the component type (for the memory counts)
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
@@ -332,16 +333,23 @@ class TypeRegistry {
   /// Registers C under `name` (its Describe lists fields and operations). Registering twice is harmless.
   template <class C>
   static const TypeInfo& Register(const char* name) {
+    static_assert(alignof(C) <= Object::kPoolAlignment || alignof(C) > __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                  "the object pools align to 8 bytes: a component that needs 16 must ask for more with alignas");
     if (const TypeInfo* known = Find(std::type_index(typeid(C)))) return *known;
     TypeInfo info;
     info.name = name;
     info.type = typeid(C);
+    info.size = sizeof(C);
     info.create = [] { return std::unique_ptr<Component>(new C()); };
     TypeBuilder<C> builder(info);
     C::Describe(builder);
     return Add(std::move(info));
   }
   static const TypeInfo* Find(std::string_view name);
+  /// The registered type of this index (see TypeInfo::index); the index must be one given out.
+  static const TypeInfo& At(size_t index);
+  /// The most types that may be registered: a component names its type in 16 bits.
+  static constexpr size_t kMaxTypes = 65535;
   static const TypeInfo* Find(std::type_index type);
   /// Names of every registered type, sorted (for error messages).
   static std::vector<std::string> Names();
