@@ -3,6 +3,7 @@
 // copy, counted, and the copy goes with its last holder. The scene objects' names and tags are
 // such names: a crowd of tens of thousands of units cloned from a handful of templates holds a
 // few dozen distinct names. Main thread only, like the scene objects that hold them.
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -62,8 +63,11 @@ class SharedName {
   friend bool operator==(const SharedName& a, std::string_view b) { return std::string_view(a.str()) == b; }
   friend bool operator==(const SharedName& a, const std::string& b) { return a.str() == b; }
   friend bool operator==(const SharedName& a, const char* b) { return std::string_view(a.str()) == b; }
-  friend auto operator<=>(const SharedName& a, const SharedName& b) { return a.str() <=> b.str(); }
-  friend auto operator<=>(const SharedName& a, std::string_view b) { return std::string_view(a.str()) <=> b; }
+  // (By compare: the browser build's library has no <=> for strings.)
+  friend std::strong_ordering operator<=>(const SharedName& a, const SharedName& b) { return a.str().compare(b.str()) <=> 0; }
+  friend std::strong_ordering operator<=>(const SharedName& a, std::string_view b) {
+    return std::string_view(a.str()).compare(b) <=> 0;
+  }
   friend std::string operator+(const SharedName& a, std::string_view b) { return std::string(a.str()).append(b); }
   friend std::string operator+(const SharedName& a, const char* b) { return a + std::string_view(b); }
   friend std::string operator+(const SharedName& a, const std::string& b) { return a + std::string_view(b); }
