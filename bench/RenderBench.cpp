@@ -17,6 +17,9 @@
 //   HordeFrame/P    the whole frame of the Horde from wave 17 (928 enemies) once its ranks have
 //                   marched in (900 frames of 20 ms after tap to play), at 540x960 as the window
 //                   under a virtual display draws it: units drawn whole (P 1) or part by part (P 0)
+//                   (counter "seeThrough": the enemies drawn whole that were drawn see-through)
+//   HordeFrameCull/C  HordeFrame/1 with the see-through draws of enemies nothing but enemies can
+//                   cover left out (C 1, as drawn) or every enemy drawn see-through (C 0)
 //   ShippedScreen/H/B  the whole frame of the shipped battle's level 4 with the hints setting H
 //                   (1 on, 0 off), on its home screen (B 0) or in the battle (B 1): on against off
 //                   prices the teaching hints (the card with its unit drawn from its model, the
@@ -179,7 +182,7 @@ void RenderFrame(benchmark::State& state) { Frame(state, true); }
 void RenderFrameParts(benchmark::State& state) { Frame(state, false); }
 
 // The Horde's wave 17 on the field, the frame the window draws of it.
-void HordeFrame(benchmark::State& state) {
+void Horde(benchmark::State& state, bool posed, bool cull) {
   constexpr int w = 540, h = 960;
   app::HeadlessGl gl;
   std::string error;
@@ -216,7 +219,8 @@ void HordeFrame(benchmark::State& state) {
   session.TapToPlay();
   for (int i = 0; i < 900; ++i) session.Frame(0.02);
   app::render::Frame frame;
-  frame.posedUnits = state.range(0) != 0;
+  frame.posedUnits = posed;
+  renderer.CullSeeThrough(cull);
   for (auto _ : state) {
     app::render::CollectFrame(session.Engine(), {w, h}, &session.Feedback(), {}, frame);
     renderer.Render(frame, {w, h});
@@ -224,7 +228,10 @@ void HordeFrame(benchmark::State& state) {
   }
   state.counters["solids"] = static_cast<double>(frame.list.SolidCount());
   state.counters["whole"] = static_cast<double>(frame.list.posed.size());
+  state.counters["seeThrough"] = static_cast<double>(renderer.SeeThroughDrawn());
 }
+void HordeFrame(benchmark::State& state) { Horde(state, state.range(0) != 0, true); }
+void HordeFrameCull(benchmark::State& state) { Horde(state, true, state.range(0) != 0); }
 
 void RenderFrameShadows(benchmark::State& state) {
   Drawing d(state);
@@ -329,6 +336,7 @@ BENCHMARK(RenderFrameShadows)->Args({100, 0})->Args({100, 1})->Args({1000, 0})->
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RenderFrameParts)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HordeFrame)->Arg(1)->Arg(0)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HordeFrameCull)->Arg(1)->Arg(0)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShippedTexts)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShippedScreen)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FontBake)->Unit(benchmark::kMillisecond);

@@ -148,14 +148,19 @@ std::optional<PosedKind> BuildPosedKind(const PosedShape& shape) {
     std::nth_element(roundSides.begin(), roundSides.begin() + static_cast<std::ptrdiff_t>(at), roundSides.end());
     kind.roundSide = roundSides[at];
   }
-  std::array<MeshData, kMeshCount> nearMeshes, farMeshes;
+  std::array<MeshData, kMeshCount> nearMeshes, farMeshes, leastMeshes;
   for (size_t m = 0; m < kMeshCount; ++m) {
     nearMeshes[m] = UnitMesh(static_cast<Mesh>(m));
     farMeshes[m] = FarMesh(static_cast<Mesh>(m));
+    leastMeshes[m] = LeastMesh(static_cast<Mesh>(m));
   }
+  const float dropBelow = kind.roundSide * PosedKind::kLeastDropShare;
   for (const PosedPart& p : kind.parts) {
     AddPart(kind.mesh, nearMeshes[static_cast<size_t>(p.mesh)], p);
     AddPart(kind.far, farMeshes[static_cast<size_t>(p.mesh)], p);
+    const glm::mat3 r(p.rest);
+    const float side = std::sqrt(std::max({glm::dot(r[0], r[0]), glm::dot(r[1], r[1]), glm::dot(r[2], r[2])}));
+    if (side >= dropBelow) AddPart(kind.least, leastMeshes[static_cast<size_t>(p.mesh)], p);
   }
   return kind;
 }
