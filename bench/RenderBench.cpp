@@ -20,6 +20,8 @@
 //                   (counter "seeThrough": the enemies drawn whole that were drawn see-through)
 //   HordeFrameCull/C  HordeFrame/1 with the see-through draws of enemies nothing but enemies can
 //                   cover left out (C 1, as drawn) or every enemy drawn see-through (C 0)
+//   HordeFrameLeast/L  HordeFrame/1 with units a few pixels tall in their least form (L 1, as
+//                   drawn: round parts as boxes, the smallest parts left out) or their far form (L 0)
 //   ShippedScreen/H/B  the whole frame of the shipped battle's level 4 with the hints setting H
 //                   (1 on, 0 off), on its home screen (B 0) or in the battle (B 1): on against off
 //                   prices the teaching hints (the card with its unit drawn from its model, the
@@ -182,7 +184,7 @@ void RenderFrame(benchmark::State& state) { Frame(state, true); }
 void RenderFrameParts(benchmark::State& state) { Frame(state, false); }
 
 // The Horde's wave 17 on the field, the frame the window draws of it.
-void Horde(benchmark::State& state, bool posed, bool cull) {
+void Horde(benchmark::State& state, bool posed, bool cull, bool least) {
   constexpr int w = 540, h = 960;
   app::HeadlessGl gl;
   std::string error;
@@ -221,6 +223,7 @@ void Horde(benchmark::State& state, bool posed, bool cull) {
   app::render::Frame frame;
   frame.posedUnits = posed;
   renderer.CullSeeThrough(cull);
+  renderer.DrawLeastForms(least);
   for (auto _ : state) {
     app::render::CollectFrame(session.Engine(), {w, h}, &session.Feedback(), {}, frame);
     renderer.Render(frame, {w, h});
@@ -230,8 +233,9 @@ void Horde(benchmark::State& state, bool posed, bool cull) {
   state.counters["whole"] = static_cast<double>(frame.list.posed.size());
   state.counters["seeThrough"] = static_cast<double>(renderer.SeeThroughDrawn());
 }
-void HordeFrame(benchmark::State& state) { Horde(state, state.range(0) != 0, true); }
-void HordeFrameCull(benchmark::State& state) { Horde(state, true, state.range(0) != 0); }
+void HordeFrame(benchmark::State& state) { Horde(state, state.range(0) != 0, true, true); }
+void HordeFrameCull(benchmark::State& state) { Horde(state, true, state.range(0) != 0, true); }
+void HordeFrameLeast(benchmark::State& state) { Horde(state, true, true, state.range(0) != 0); }
 
 void RenderFrameShadows(benchmark::State& state) {
   Drawing d(state);
@@ -337,6 +341,7 @@ BENCHMARK(RenderFrameShadows)->Args({100, 0})->Args({100, 1})->Args({1000, 0})->
 BENCHMARK(RenderFrameParts)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HordeFrame)->Arg(1)->Arg(0)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HordeFrameCull)->Arg(1)->Arg(0)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HordeFrameLeast)->Arg(1)->Arg(0)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShippedTexts)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShippedScreen)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FontBake)->Unit(benchmark::kMillisecond);
