@@ -123,7 +123,7 @@ struct GlRenderer::Impl {
   int samples = 1;
   bool backFaces = false;
   bool farForms = true;
-  bool leastForms = true;  // units drawn whole a few pixels tall take their least form
+  bool leastForms = false;  // units drawn whole a few pixels tall take their least form
   bool cullSeeThrough = true;  // hidden enemies nothing but enemies can cover are not drawn
   SeeThroughCull seeThroughCull;
   std::vector<uint32_t> seeThroughKept;

@@ -46,8 +46,9 @@ class GlRenderer {
   /// of drawing units without the two choosing their forms differently).
   void DrawFarForms(bool on);
   /// Draws units drawn whole a few pixels tall in their least form (PosedKind::least: boxes for
-  /// round parts, the smallest parts left out; the default, with the far forms on); off, they take
-  /// the far form as units further in do.
+  /// round parts, the smallest parts and the undersides left out; with the far forms on); off (the
+  /// default: on the software rasteriser it saved no measurable time), they take the far form as
+  /// units further in do.
   void DrawLeastForms(bool on);
   /// Leaves out the see-through draws of hidden enemies drawn whole that nothing but enemies can
   /// cover (CullList.h; the default); off, every enemy drawn whole is drawn see-through. The

@@ -420,11 +420,13 @@ TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithItsUnitsDrawnWhol
 
 // Hidden enemies that nothing but enemies can cover are left out of the see-through pass: the
 // picture is the same to the pixel, on the shipped battle's first clash and on a big Horde wave.
+// The least forms change little of either.
 struct CullField {
   const char* name;
   const char* scene;  // "" for the shipped battle
   int firstWave;
   bool leavesSomeOut;  // whether the cull must find enemies with nothing else in front of them
+  size_t leastPixels;  // at most this many pixels differ with the least forms
 };
 
 class SeeThroughCulls : public testing_support::EngineTest, public testing::WithParamInterface<CullField> {};
@@ -479,10 +481,21 @@ TEST_P(SeeThroughCulls, LeavingOutEnemiesNothingElseCanCoverChangesNoPixel) {
       EXPECT_LT(drawnCulled, drawnAll);
     }
   }
+  // The least forms (units a few pixels tall, round parts as boxes; off unless asked for) change
+  // nothing of the campaign's near units, and the shading of a far crowd's faces (measured: none
+  // of the clash, 11 % of the Horde's pixels).
+  gl.renderer.SetShadows(app::render::ShadowMode::Auto);
+  gl.renderer.DrawLeastForms(false);
+  const auto far = gl.Picture(session.Engine(), &session.Feedback());
+  gl.renderer.DrawLeastForms(true);
+  const auto least = gl.Picture(session.Engine(), &session.Feedback());
+  gl.renderer.DrawLeastForms(false);
+  EXPECT_LE(DifferentPixels(far, least), f.leastPixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, SeeThroughCulls,
-                         testing::Values(CullField{"ShippedClash", "", 0, false}, CullField{"HordeWave17", "Horde", 17, true}),
+                         testing::Values(CullField{"ShippedClash", "", 0, false, 270 * 480 / 1000},
+                                         CullField{"HordeWave17", "Horde", 17, true, 270 * 480 / 8}),
                          [](const testing::TestParamInfo<CullField>& i) { return std::string(i.param.name); });
 
 }  // namespace
