@@ -17,6 +17,13 @@
 //   HordeFrame/P    the whole frame of the Horde from wave 17 (928 enemies) once its ranks have
 //                   marched in (900 frames of 20 ms after tap to play), at 540x960 as the window
 //                   under a virtual display draws it: units drawn whole (P 1) or part by part (P 0)
+//                   (counter "seeThrough": the enemies drawn whole that were drawn see-through)
+//   RenderFrameForms/N/C/L  RenderFrame with the see-through cull (C) and the least forms (L) each
+//                   on (1) or off (0)
+//   HordeFrameCull/C  HordeFrame/1 with the see-through draws of enemies nothing but enemies can
+//                   cover left out (C 1, as drawn) or every enemy drawn see-through (C 0)
+//   HordeFrameLeast/L  HordeFrame/1 with units a few pixels tall in their least form (L 1: round
+//                   parts as boxes, the smallest parts left out) or their far form (L 0, as drawn)
 //   ShippedScreen/H/B  the whole frame of the shipped battle's level 4 with the hints setting H
 //                   (1 on, 0 off), on its home screen (B 0) or in the battle (B 1): on against off
 //                   prices the teaching hints (the card with its unit drawn from its model, the
@@ -160,9 +167,11 @@ void RenderBuildPlaying(benchmark::State& state) {
   state.counters["digest"] = b.Digest();
 }
 
-void Frame(benchmark::State& state, bool posed) {
+void Frame(benchmark::State& state, bool posed, bool cull = true, bool least = false) {
   Drawing d(state);
   if (!d.Ready()) return;
+  d.renderer.CullSeeThrough(cull);
+  d.renderer.DrawLeastForms(least);
   Battle b(static_cast<size_t>(state.range(0)));
   app::render::Frame frame;
   frame.posedUnits = posed;
@@ -177,9 +186,10 @@ void Frame(benchmark::State& state, bool posed) {
 }
 void RenderFrame(benchmark::State& state) { Frame(state, true); }
 void RenderFrameParts(benchmark::State& state) { Frame(state, false); }
+void RenderFrameForms(benchmark::State& state) { Frame(state, true, state.range(1) != 0, state.range(2) != 0); }
 
 // The Horde's wave 17 on the field, the frame the window draws of it.
-void HordeFrame(benchmark::State& state) {
+void Horde(benchmark::State& state, bool posed, bool cull, bool least) {
   constexpr int w = 540, h = 960;
   app::HeadlessGl gl;
   std::string error;
@@ -216,7 +226,9 @@ void HordeFrame(benchmark::State& state) {
   session.TapToPlay();
   for (int i = 0; i < 900; ++i) session.Frame(0.02);
   app::render::Frame frame;
-  frame.posedUnits = state.range(0) != 0;
+  frame.posedUnits = posed;
+  renderer.CullSeeThrough(cull);
+  renderer.DrawLeastForms(least);
   for (auto _ : state) {
     app::render::CollectFrame(session.Engine(), {w, h}, &session.Feedback(), {}, frame);
     renderer.Render(frame, {w, h});
@@ -224,7 +236,11 @@ void HordeFrame(benchmark::State& state) {
   }
   state.counters["solids"] = static_cast<double>(frame.list.SolidCount());
   state.counters["whole"] = static_cast<double>(frame.list.posed.size());
+  state.counters["seeThrough"] = static_cast<double>(renderer.SeeThroughDrawn());
 }
+void HordeFrame(benchmark::State& state) { Horde(state, state.range(0) != 0, true, false); }
+void HordeFrameCull(benchmark::State& state) { Horde(state, true, state.range(0) != 0, false); }
+void HordeFrameLeast(benchmark::State& state) { Horde(state, true, true, state.range(0) != 0); }
 
 void RenderFrameShadows(benchmark::State& state) {
   Drawing d(state);
@@ -328,7 +344,10 @@ BENCHMARK(RenderFrame)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond
 BENCHMARK(RenderFrameShadows)->Args({100, 0})->Args({100, 1})->Args({1000, 0})->Args({1000, 1})->Iterations(100)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RenderFrameParts)->Arg(1000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RenderFrameForms)->Args({1000, 0, 0})->Args({1000, 0, 1})->Args({1000, 1, 1})->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HordeFrame)->Arg(1)->Arg(0)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HordeFrameCull)->Arg(1)->Arg(0)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HordeFrameLeast)->Arg(1)->Arg(0)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShippedTexts)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShippedScreen)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FontBake)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@ add_executable(battle_web src/app/web/Main.cpp src/app/Session.cpp src/app/Store
   src/platform/openal/OpenAlOutput.cpp)
 target_sources(battle_web PRIVATE src/app/render/TextFit.cpp)
 target_sources(battle_web PRIVATE src/app/render/ShadowList.cpp)  # the sun's shadows as plain data
+target_sources(battle_web PRIVATE src/app/render/CullList.cpp)  # which hidden enemies can show through
 target_include_directories(battle_web PRIVATE src ${BATTLE_GENERATED_INCLUDE})
 target_link_libraries(battle_web PRIVATE battle_game battle_warnings)
 # The fonts cut to the glyphs of the language files (cmake/Fonts.cmake), or DejaVu whole when

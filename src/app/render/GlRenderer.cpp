@@ -12,6 +12,7 @@
 
 #include "app/render/FrameList.h"
 #include "app/render/MeshList.h"
+#include "app/render/CullList.h"
 #include "app/render/PosedList.h"
 #include "app/render/Font.h"
 #include "app/render/Gl.h"
@@ -96,6 +97,9 @@ enum class Reach { Any, Near, Far };
 // degree of the view, a few dozen pixels on a phone) is drawn in its cheaper form: its facets
 // are too small to tell apart there.
 constexpr float kFarShare = 0.015f;
+// A unit drawn whole takes its least form (PosedKind::least) when its middle round part is
+// smaller still: this share of kFarShare, a few pixels on a phone's screen.
+constexpr float kLeastShare = 0.5f;
 
 bool Far(const glm::mat4& m, engine::Vec3 eye) {
   const float side2 = std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
@@ -119,6 +123,11 @@ struct GlRenderer::Impl {
   int samples = 1;
   bool backFaces = false;
   bool farForms = true;
+  bool leastForms = false;  // units drawn whole a few pixels tall take their least form
+  bool cullSeeThrough = true;  // hidden enemies nothing but enemies can cover are not drawn
+  SeeThroughCull seeThroughCull;
+  std::vector<uint32_t> seeThroughKept;
+  size_t seeThroughDrawn = 0;
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   int msWidth = 0, msHeight = 0;
   GLuint solid = 0, seeThrough = 0, shadow = 0, sky = 0, ui = 0, icons = 0, text = 0;
@@ -188,15 +197,17 @@ struct GlRenderer::Impl {
   GLint qViewProj = -1, qTint = -1;
   GLuint posedVbo = 0;
   struct KindGl {
-    MeshGl mesh, far;
+    MeshGl mesh, far, least;
   };
   std::vector<KindGl> kindMeshes;          // the uploaded kinds of `kindsOf`, in its order
   std::weak_ptr<const PosedKinds> kindsOf;  // the collector's kinds they are
-  // One batch of posed instances: a kind near or far, as it is or mirrored, in `posedStaging`.
+  // One batch of posed instances: a kind in one form (0 near, 1 far, 2 least), as it is or
+  // mirrored, in `posedStaging`.
   struct PosedBatch {
     uint32_t kind = 0;
     size_t first = 0, count = 0;
-    bool mirrored = false, far = false;
+    bool mirrored = false;
+    uint8_t form = 0;
     bool enemy = false;  ///< marks the pixels where it is the nearest (kNearestEnemy)
   };
   std::vector<uint8_t> posedEnemy;  // of each of the frame's posed instances
@@ -207,7 +218,7 @@ struct GlRenderer::Impl {
 
   void FreePosed() {
     for (KindGl& k : kindMeshes)
-      for (MeshGl* m : {&k.mesh, &k.far}) {
+      for (MeshGl* m : {&k.mesh, &k.far, &k.least}) {
         glDeleteBuffers(1, &m->vbo);
         glDeleteBuffers(1, &m->ebo);
         glDeleteVertexArrays(1, &m->vao);
@@ -257,6 +268,7 @@ struct GlRenderer::Impl {
       KindGl& gl = kindMeshes.emplace_back();
       UploadPosed(gl.mesh, k.mesh);
       UploadPosed(gl.far, k.far);
+      UploadPosed(gl.least, k.least);
     }
   }
 
@@ -283,8 +295,8 @@ struct GlRenderer::Impl {
       const float side = list.kinds->kinds[k].roundSide;
       for (const bool enemy : {false, true})
       for (const bool mirrored : {false, true})
-        for (const bool far : {false, true}) {
-          PosedBatch b{k, posedStaging.size() / kPosedStride, 0, mirrored, far, enemy};
+        for (const uint8_t form : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+          PosedBatch b{k, posedStaging.size() / kPosedStride, 0, mirrored, form, enemy};
           for (const uint32_t i : byKind[k]) {
             const PosedInstance& p = list.posed[i];
             if ((posedEnemy[i] != 0) != enemy || Mirrored(p.model) != mirrored) continue;
@@ -292,8 +304,10 @@ struct GlRenderer::Impl {
             const float scale2 = std::max({glm::dot(l[0], l[0]), glm::dot(l[1], l[1]), glm::dot(l[2], l[2])});
             const glm::vec3 d = glm::vec3(p.model[3]) - eye;
             // A hidden enemy shows as a flat tint: its cheaper form is as good there.
-            const bool small = farForms && (which || (side > 0 && side * side * scale2 < glm::dot(d, d) * kFarShare * kFarShare));
-            if (small != far) continue;
+            const float reach2 = side * side * scale2, d2 = glm::dot(d, d);
+            const bool small = farForms && (which || (side > 0 && reach2 < d2 * kFarShare * kFarShare));
+            const bool least = small && leastForms && side > 0 && reach2 < d2 * (kFarShare * kLeastShare) * (kFarShare * kLeastShare);
+            if ((least ? 2 : small ? 1 : 0) != form) continue;
             const float* m = glm::value_ptr(p.model);
             posedStaging.insert(posedStaging.end(), m, m + 16);
             posedStaging.insert(posedStaging.end(), {p.glow[0], p.glow[1], 0, 0});
@@ -314,7 +328,7 @@ struct GlRenderer::Impl {
   // `bothFaces`: every face drawn, whichever way it turns (the sun's depth map).
   void DrawPosedBatch(const PosedBatch& b, bool bothFaces = false) {
     const KindGl& k = kindMeshes[b.kind];
-    const MeshGl& m = b.far ? k.far : k.mesh;
+    const MeshGl& m = b.form == 2 ? k.least : b.form == 1 ? k.far : k.mesh;
     if (backFaces || bothFaces) {
       glDisable(GL_CULL_FACE);
     } else {
@@ -340,12 +354,19 @@ struct GlRenderer::Impl {
     const DrawList& list = frame.list;
     posedBatches.clear();
     posedHiddenBatches.clear();
+    seeThroughDrawn = 0;
     if (list.posed.empty() || !list.kinds || !posedSolid) return;
     UploadKinds(list.kinds);
     const CameraView& v = frame.view;
     posedStaging.clear();
     StagePosed(list, nullptr, v.position, posedBatches);
-    StagePosed(list, &list.posedSeeThrough, v.position, posedHiddenBatches);
+    const std::vector<uint32_t>* hidden = &list.posedSeeThrough;
+    if (cullSeeThrough) {
+      seeThroughCull.Keep(list, v.projection * v.view, seeThroughKept);
+      hidden = &seeThroughKept;
+    }
+    seeThroughDrawn = hidden->size();
+    StagePosed(list, hidden, v.position, posedHiddenBatches);
     glBindBuffer(GL_ARRAY_BUFFER, posedVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(posedStaging.size() * sizeof(float)), posedStaging.data(), GL_STREAM_DRAW);
   }
@@ -1236,6 +1257,16 @@ void GlRenderer::DrawBackFaces(bool on) {
 void GlRenderer::DrawFarForms(bool on) {
   if (impl_) impl_->farForms = on;
 }
+
+void GlRenderer::DrawLeastForms(bool on) {
+  if (impl_) impl_->leastForms = on;
+}
+
+void GlRenderer::CullSeeThrough(bool on) {
+  if (impl_) impl_->cullSeeThrough = on;
+}
+
+size_t GlRenderer::SeeThroughDrawn() const { return impl_ ? impl_->seeThroughDrawn : 0; }
 
 void GlRenderer::SetSamples(int samples) {
   if (!impl_) return;

@@ -45,6 +45,17 @@ class GlRenderer {
   /// forms (FarMesh; the default); off, every solid in its full form (the tests compare the ways
   /// of drawing units without the two choosing their forms differently).
   void DrawFarForms(bool on);
+  /// Draws units drawn whole a few pixels tall in their least form (PosedKind::least: boxes for
+  /// round parts, the smallest parts and the undersides left out; with the far forms on); off (the
+  /// default: on the software rasteriser it saved no measurable time), they take the far form as
+  /// units further in do.
+  void DrawLeastForms(bool on);
+  /// Leaves out the see-through draws of hidden enemies drawn whole that nothing but enemies can
+  /// cover (CullList.h; the default); off, every enemy drawn whole is drawn see-through. The
+  /// picture is the same either way.
+  void CullSeeThrough(bool on);
+  /// How many enemies drawn whole the last frame drew see-through.
+  size_t SeeThroughDrawn() const;
   /// Whether this context's renderer runs on the CPU (Mesa's llvmpipe, SwiftShader): there
   /// multisampling costs more than it gives.
   static bool SoftwareRenderer(const std::string& rendererName);

@@ -137,4 +137,20 @@ MeshData FarMesh(Mesh which) {
   return UnitMesh(which);
 }
 
+MeshData LeastMesh(Mesh which) {
+  const auto squeezed = [](glm::vec3 by) {
+    MeshData box = BoxMesh();
+    for (MeshVertex& v : box.vertices) v.pos *= by;  // axis-aligned faces keep their normals
+    return box;
+  };
+  switch (which) {
+    case Mesh::Sphere: return squeezed(glm::vec3(0.8f));                // about a sphere's volume
+    case Mesh::Cylinder: return squeezed(glm::vec3(0.886f, 1, 0.886f));  // about its side's outline
+    case Mesh::Cone: return RoundMesh(4, 0.0f);
+    case Mesh::Box:
+    case Mesh::Disc: break;
+  }
+  return UnitMesh(which);
+}
+
 }  // namespace app::render

@@ -27,6 +27,9 @@ MeshData UnitMesh(Mesh which);
 /// The cheaper form of `which` the renderer draws where it is small on the screen (far away):
 /// sphere of 8 slices and 4 stacks, cylinder and cone of 8 sides; box and disc as they are.
 MeshData FarMesh(Mesh which);
+/// The least form of `which`, for units a few pixels tall: a sphere is a box about as wide (so as
+/// much of it shows), a cylinder a box as tall, a cone a four-sided pyramid; box and disc as they are.
+MeshData LeastMesh(Mesh which);
 
 MeshData BoxMesh();
 MeshData SphereMesh(int slices, int stacks);

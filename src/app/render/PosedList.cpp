@@ -41,27 +41,36 @@ float PivotOf(engine::PoseRole role, engine::Vec3 size) {
   return 0;
 }
 
-void AddPart(PosedMesh& into, const MeshData& mesh, const PosedPart& p) {
-  const auto base = static_cast<uint32_t>(into.vertices.size());
+// `undersides`: whether triangles facing down in the unit's space (soles, the bottoms of hems)
+// are kept; the view looks down on the field, so a unit a few pixels tall never shows them.
+void AddPart(PosedMesh& into, const MeshData& mesh, const PosedPart& p, bool undersides = true) {
   const glm::mat3 l(p.rest);
   // The inverse transpose of rest's turn and scale turns the unit mesh's normals into the unit's space.
   const glm::mat3 normals = glm::transpose(glm::inverse(l));
   const glm::vec3 part(static_cast<float>(p.channel), static_cast<float>(p.slot), 0.0f);
   const glm::vec4 color(p.color.r, p.color.g, p.color.b, p.color.a);
-  for (const MeshVertex& v : mesh.vertices) {
-    const glm::vec3 pos = glm::vec3(p.rest * glm::vec4(v.pos, 1.0f));
-    const glm::vec3 n = glm::normalize(normals * v.normal);
-    into.vertices.push_back({pos, n, color, p.pivot, p.axis, p.lift, part});
-  }
   // A mirrored part turns its triangles inside out: they are wound back, so every triangle of a
   // kind faces out in the unit's space as the unit meshes' do.
   const bool mirrored = glm::determinant(l) < 0;
+  const auto at = [&](uint16_t i) { return glm::vec3(p.rest * glm::vec4(mesh.vertices.at(i).pos, 1.0f)); };
+  constexpr uint32_t kUnused = ~0u;
+  std::vector<uint32_t> index(mesh.vertices.size(), kUnused);  // each mesh vertex's in `into`
   for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
-    const uint32_t a = base + mesh.indices[i], b = base + mesh.indices[i + 1], c = base + mesh.indices[i + 2];
-    if (mirrored)
-      into.indices.insert(into.indices.end(), {a, c, b});
-    else
-      into.indices.insert(into.indices.end(), {a, b, c});
+    std::array<uint16_t, 3> t{mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]};
+    if (mirrored) std::swap(t[1], t[2]);
+    if (!undersides) {
+      // The unit meshes wind their triangles clockwise seen from outside (GL_CW faces front).
+      const glm::vec3 outward = glm::cross(at(t[2]) - at(t[0]), at(t[1]) - at(t[0]));
+      const float length = glm::length(outward);
+      if (length > 0 && outward.y < -0.7f * length) continue;
+    }
+    for (const uint16_t v : t) {
+      if (index.at(v) == kUnused) {
+        index[v] = static_cast<uint32_t>(into.vertices.size());
+        into.vertices.push_back({at(v), glm::normalize(normals * mesh.vertices[v].normal), color, p.pivot, p.axis, p.lift, part});
+      }
+      into.indices.push_back(index[v]);
+    }
   }
 }
 
@@ -148,14 +157,19 @@ std::optional<PosedKind> BuildPosedKind(const PosedShape& shape) {
     std::nth_element(roundSides.begin(), roundSides.begin() + static_cast<std::ptrdiff_t>(at), roundSides.end());
     kind.roundSide = roundSides[at];
   }
-  std::array<MeshData, kMeshCount> nearMeshes, farMeshes;
+  std::array<MeshData, kMeshCount> nearMeshes, farMeshes, leastMeshes;
   for (size_t m = 0; m < kMeshCount; ++m) {
     nearMeshes[m] = UnitMesh(static_cast<Mesh>(m));
     farMeshes[m] = FarMesh(static_cast<Mesh>(m));
+    leastMeshes[m] = LeastMesh(static_cast<Mesh>(m));
   }
+  const float dropBelow = kind.roundSide * PosedKind::kLeastDropShare;
   for (const PosedPart& p : kind.parts) {
     AddPart(kind.mesh, nearMeshes[static_cast<size_t>(p.mesh)], p);
     AddPart(kind.far, farMeshes[static_cast<size_t>(p.mesh)], p);
+    const glm::mat3 r(p.rest);
+    const float side = std::sqrt(std::max({glm::dot(r[0], r[0]), glm::dot(r[1], r[1]), glm::dot(r[2], r[2])}));
+    if (side >= dropBelow) AddPart(kind.least, leastMeshes[static_cast<size_t>(p.mesh)], p, false);
   }
   return kind;
 }

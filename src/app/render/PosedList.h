@@ -105,6 +105,10 @@ struct PosedKind {
   std::vector<PosedPart> parts;  ///< in the order the per-part collection lists them
   PosedMesh mesh;  ///< from the unit meshes
   PosedMesh far;   ///< from their cheaper forms (FarMesh), for units small on the screen
+  /// From their least forms (LeastMesh), without the parts much smaller than `roundSide`
+  /// (kLeastDropShare of it: crests, buckles), for units a few pixels tall.
+  PosedMesh least;
+  static constexpr float kLeastDropShare = 0.35f;
   std::vector<PosedShadow> shadows;
   /// The middle of its round parts' largest sides (0 without any), in the unit's space: a unit is
   /// drawn far when a part that size is small for its distance, as a part drawn alone would be.

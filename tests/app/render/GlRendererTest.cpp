@@ -19,6 +19,7 @@
 #include "app/render/GlRenderer.h"
 #include "app/render/PosedList.h"
 #include "combat/HealthSystem.h"
+#include "combat/HordeWaves.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -416,6 +417,86 @@ TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithItsUnitsDrawnWhol
   const auto farWhole = gl.Picture(session.Engine(), &session.Feedback());
   EXPECT_LE(DifferentPixels(farParts, farWhole), 270u * 480u / 50u);
 }
+
+// Hidden enemies that nothing but enemies can cover are left out of the see-through pass: the
+// picture is the same to the pixel, on the shipped battle's first clash and on a big Horde wave.
+// The least forms change little of either.
+struct CullField {
+  const char* name;
+  const char* scene;  // "" for the shipped battle
+  int firstWave;
+  bool leavesSomeOut;  // whether the cull must find enemies with nothing else in front of them
+  size_t leastPixels;  // at most this many pixels differ with the least forms
+};
+
+class SeeThroughCulls : public testing_support::EngineTest, public testing::WithParamInterface<CullField> {};
+
+TEST_P(SeeThroughCulls, LeavingOutEnemiesNothingElseCanCoverChangesNoPixel) {
+#ifdef BATTLE_TEST_LSAN
+  GTEST_SKIP() << "run in the normal build";
+#endif
+  const CullField& f = GetParam();
+  Gl gl(270, 480);
+  if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
+  engine::LogCapture quiet;
+  testing_support::TempDir prefs;
+  app::SessionOptions o = ShippedSessionOptions(prefs.path);
+  if (*f.scene) o.scene = f.scene;
+  app::Session session(o);
+  session.SetScreen({270, 480});
+  std::unique_ptr<app::Bot> bot;
+  session.everyFrame = [&bot](engine::Engine& e) {
+    if (!bot) bot = std::make_unique<app::Bot>(e, e.Def().seed);
+    bot->BeforeFrame();
+  };
+  std::string error;
+  ASSERT_TRUE(session.Load(error)) << error;
+  if (f.firstWave > 0) {
+    engine::GameObject* waves = session.Engine().ActiveScene().FindByName("HordeWaves");
+    auto* horde = waves ? waves->GetComponent<game::HordeWaves>() : nullptr;
+    ASSERT_NE(horde, nullptr);
+    horde->firstWave = f.firstWave;
+  }
+  session.Frame(0.02);
+  session.TapToPlay();
+  if (f.firstWave > 0) {
+    for (int i = 0; i < 600; ++i) session.Frame(0.02);  // the wave's ranks on the field
+  } else {
+    ASSERT_TRUE(app::PlayToMoment(session, "clash", 0.02));
+    for (int i = 0; i < 10; ++i) session.Frame(0.02);
+  }
+  gl.Picture(session.Engine(), &session.Feedback());  // the collector has seen every unit's shape once
+  for (const auto shadows : {app::render::ShadowMode::Blobs, app::render::ShadowMode::Soft}) {
+    gl.renderer.SetShadows(shadows);
+    gl.renderer.CullSeeThrough(false);
+    const auto all = gl.Picture(session.Engine(), &session.Feedback());
+    const size_t drawnAll = gl.renderer.SeeThroughDrawn();
+    gl.renderer.CullSeeThrough(true);
+    const auto culled = gl.Picture(session.Engine(), &session.Feedback());
+    const size_t drawnCulled = gl.renderer.SeeThroughDrawn();
+    ASSERT_GT(gl.frame.list.posedSeeThrough.size(), 0u) << "enemies drawn whole";
+    EXPECT_EQ(drawnAll, gl.frame.list.posedSeeThrough.size());
+    EXPECT_EQ(DifferentPixels(all, culled), 0u) << "shadows " << static_cast<int>(shadows);
+    if (f.leavesSomeOut) {
+      EXPECT_LT(drawnCulled, drawnAll);
+    }
+  }
+  // The least forms (units a few pixels tall, round parts as boxes; off unless asked for) change
+  // nothing of the campaign's near units, and the shading of a far crowd's faces (measured: none
+  // of the clash, 11 % of the Horde's pixels).
+  gl.renderer.SetShadows(app::render::ShadowMode::Auto);
+  gl.renderer.DrawLeastForms(false);
+  const auto far = gl.Picture(session.Engine(), &session.Feedback());
+  gl.renderer.DrawLeastForms(true);
+  const auto least = gl.Picture(session.Engine(), &session.Feedback());
+  gl.renderer.DrawLeastForms(false);
+  EXPECT_LE(DifferentPixels(far, least), f.leastPixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, SeeThroughCulls,
+                         testing::Values(CullField{"ShippedClash", "", 0, false, 270 * 480 / 1000},
+                                         CullField{"HordeWave17", "Horde", 17, true, 270 * 480 / 8}),
+                         [](const testing::TestParamInfo<CullField>& i) { return std::string(i.param.name); });
 
 }  // namespace
 #endif
