@@ -123,6 +123,20 @@ TEST_F(TweenTest, OverlappingPulsesOnOneObjectLeaveItWhereItStarted) {
 }  // namespace
 
 namespace {
+// A turn played as a plain step tween, which is never skipped: what a LookAt turn of `target`
+// towards `point` must come to, to the bit.
+auto PlainTurn(engine::Tweens& tw, GameObject& target, Vec3 point, float duration) {
+  auto from = std::make_shared<engine::Quat>();
+  engine::Ref<GameObject> t(&target);
+  engine::TweenStep s;
+  s.duration = duration;
+  s.begin = [t, from] { *from = t->Rotation(); };
+  s.apply = [t, from, point](float e, float) {
+    t->SetRotation(engine::Slerp(*from, engine::LookRotation(point - t->Position()), e));
+  };
+  return tw.Play(engine::TweenDef{t, nullptr, {std::move(s)}, {}});
+}
+
 // Turns that overwrite each other on one object skip the writes nobody reads. Whatever the mix
 // (turns of parents and children, turns beginning in the same frame, other tweens between that
 // kill turns or move objects to other parents), every rotation must be the same, to the bit, as
@@ -134,17 +148,6 @@ TEST_F(TweenTest, SkippedTurnWritesLeaveEveryRotationAsIfAllRan) {
     {"name": "D", "position": [3, 0, 2], "children": [{"name": "E", "position": [0, 0, 1]}]},
     {"name": "F", "position": [-2, 1, 0]}]})";
   const char* names[] = {"A", "A/B", "A/B/C", "D", "D/E", "F"};
-  auto plainTurn = [](engine::Tweens& tw, GameObject& target, Vec3 point, float duration) {
-    auto from = std::make_shared<engine::Quat>();
-    engine::Ref<GameObject> t(&target);
-    engine::TweenStep s;
-    s.duration = duration;
-    s.begin = [t, from] { *from = t->Rotation(); };
-    s.apply = [t, from, point](float e, float) {
-      t->SetRotation(engine::Slerp(*from, engine::LookRotation(point - t->Position()), e));
-    };
-    return tw.Play(engine::TweenDef{t, nullptr, {std::move(s)}, {}});
-  };
   auto run = [&](bool plain) {
     LoadJson(scene);
     std::vector<GameObject*> objs;
@@ -161,7 +164,7 @@ TEST_F(TweenTest, SkippedTurnWritesLeaveEveryRotationAsIfAllRan) {
         GameObject& g = *objs[pick(rng)];
         const Vec3 point{coord(rng), coord(rng), coord(rng)};
         const float d = durations[static_cast<size_t>(roll(rng)) % 4];
-        ids.push_back(plain ? plainTurn(Tw(), g, point, d) : Tw().LookAt(g, point, d));
+        ids.push_back(plain ? PlainTurn(Tw(), g, point, d) : Tw().LookAt(g, point, d));
       }
       if (roll(rng) < 3) {
         // A tween among the turns that, every frame it runs, kills the newest turn (often the
@@ -212,17 +215,6 @@ TEST_F(TweenTest, TurnsOfAParentBetweenTurnsOfItsChildLeaveTheSameRotations) {
       {"a grandchild, its grandparent, its parent",
        {{0, "A/B/C", {2, 2, 2}}, {0, "A", {0, 0, 5}}, {0, "A/B", {5, 0, 0}}, {1, "A/B/C", {-3, 1, 0}}, {2, "A", {1, 1, -4}}}},
   };
-  auto plainTurn = [](engine::Tweens& tw, GameObject& target, Vec3 point, float duration) {
-    auto from = std::make_shared<engine::Quat>();
-    engine::Ref<GameObject> t(&target);
-    engine::TweenStep s;
-    s.duration = duration;
-    s.begin = [t, from] { *from = t->Rotation(); };
-    s.apply = [t, from, point](float e, float) {
-      t->SetRotation(engine::Slerp(*from, engine::LookRotation(point - t->Position()), e));
-    };
-    tw.Play(engine::TweenDef{t, nullptr, {std::move(s)}, {}});
-  };
   const char* names[] = {"A", "A/B", "A/B/C", "A/G"};
   for (const Case& c : cases) {
     auto run = [&](bool plain) {
@@ -233,7 +225,7 @@ TEST_F(TweenTest, TurnsOfAParentBetweenTurnsOfItsChildLeaveTheSameRotations) {
       for (int frame = 0; frame < 30; ++frame) {
         for (const Turn& t : c.turns)
           if (t.frame == frame) {
-            if (plain) plainTurn(Tw(), Obj(t.object), t.point, 0.2f);
+            if (plain) PlainTurn(Tw(), Obj(t.object), t.point, 0.2f);
             else Tw().LookAt(Obj(t.object), t.point, 0.2f);
           }
         Eng().Step();

@@ -137,7 +137,29 @@ struct GlRenderer::Impl {
     GLint viewProj = -1, eye = -1, sky = -1, accent = -1;
   };
   std::array<GroundProgram, kGroundPatterns> grounds;
-  GLint sViewProj = -1, sLight = -1, sEye = -1, sToEye = -1, sSky = -1, sParticle = -1;
+  // What every lit world program (the solids', the units drawn whole, and their sunlit variants)
+  // is told of the view and the light.
+  struct LitUniforms {
+    GLint viewProj = -1, light = -1, eye = -1, toEye = -1, sky = -1;
+  };
+  static LitUniforms LitUniformsOf(GLuint p) {
+    return {glGetUniformLocation(p, "uViewProj"), glGetUniformLocation(p, "uLightDir"), glGetUniformLocation(p, "uEye"),
+            glGetUniformLocation(p, "uToEye"), glGetUniformLocation(p, "uSky")};
+  }
+  void UseLit(GLuint program, const LitUniforms& u, const glm::mat4& view, const glm::mat4& viewProj, engine::Vec3 eye,
+              const Frame& frame) {
+    // The view's +z in the world (GL looks along -z): back towards the eye.
+    const glm::vec3 toEye = glm::normalize(glm::vec3(view[0][2], view[1][2], view[2][2]));
+    const glm::vec3 haze = Rgb(frame.list.look.skyHorizon);
+    glUseProgram(program);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3f(u.light, frame.light.x, frame.light.y, frame.light.z);
+    glUniform3f(u.eye, eye.x, eye.y, eye.z);
+    glUniform3f(u.toEye, toEye.x, toEye.y, toEye.z);
+    glUniform3f(u.sky, haze.x, haze.y, haze.z);
+  }
+  LitUniforms solidLit;
+  GLint sParticle = -1;
   GLint hViewProj = -1, hShade = -1;
   GLint eViewProj = -1;
   GLint kInverseViewProj = -1, kEye = -1, kLight = -1, kTop = -1, kSky = -1, kFrom = -1;
@@ -186,14 +208,14 @@ struct GlRenderer::Impl {
   CasterProgram solidCaster, posedCaster;
   GLuint sunSolid = 0, sunRoad = 0, sunPosed = 0;
   SunUniforms sunSolidSun, sunRoadSun, sunPosedSun;
-  GLint spViewProj = -1, spLight = -1, spEye = -1, spToEye = -1, spSky = -1;
-  GLint ssViewProj = -1, ssLight = -1, ssEye = -1, ssToEye = -1, ssSky = -1, ssParticle = -1;
+  LitUniforms sunPosedLit, sunSolidLit;
+  GLint ssParticle = -1;
   GLint srViewProj = -1, srEye = -1, srSky = -1, srColor = -1;
   std::array<GroundProgram, kGroundPatterns> sunGrounds;
   std::array<SunUniforms, kGroundPatterns> sunGroundSun;
   // --- Units drawn whole (PosedList.h) ---
   GLuint posedSolid = 0, posedHidden = 0;
-  GLint pViewProj = -1, pLight = -1, pEye = -1, pToEye = -1, pSky = -1;
+  LitUniforms posedLit;
   GLint qViewProj = -1, qTint = -1;
   GLuint posedVbo = 0;
   struct KindGl {
@@ -226,15 +248,21 @@ struct GlRenderer::Impl {
     kindMeshes.clear();
   }
 
-  void UploadPosed(MeshGl& m, const PosedMesh& data) {
+  // A vertex array with its vertex and index buffers made and filled; left bound.
+  template <class Vertex, class Index>
+  static void MakeMesh(MeshGl& m, const std::vector<Vertex>& vertices, const std::vector<Index>& indices) {
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(PosedVertex)), data.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &m.ebo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(Index)), indices.data(), GL_STATIC_DRAW);
+  }
+
+  void UploadPosed(MeshGl& m, const PosedMesh& data) {
+    MakeMesh(m, data.vertices, data.indices);
     constexpr GLsizei stride = sizeof(PosedVertex);
     const auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
     const std::array<std::pair<GLuint, std::pair<GLint, size_t>>, 7> fields{{{0, {3, offsetof(PosedVertex, pos)}},
@@ -387,15 +415,9 @@ struct GlRenderer::Impl {
     marked = false;
     if (posedBatches.empty() && posedHiddenBatches.empty()) return;
     const CameraView& v = frame.view;
-    const glm::vec3 toEye = glm::normalize(glm::vec3(v.view[0][2], v.view[1][2], v.view[2][2]));
-    const glm::vec3 haze = Rgb(list.look.skyHorizon);
     const bool sunlit = drewSoft && sunPosed;
-    glUseProgram(sunlit ? sunPosed : posedSolid);
-    glUniformMatrix4fv(sunlit ? spViewProj : pViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform3f(sunlit ? spLight : pLight, frame.light.x, frame.light.y, frame.light.z);
-    glUniform3f(sunlit ? spEye : pEye, v.position.x, v.position.y, v.position.z);
-    glUniform3f(sunlit ? spToEye : pToEye, toEye.x, toEye.y, toEye.z);
-    glUniform3f(sunlit ? spSky : pSky, haze.x, haze.y, haze.z);
+    if (sunlit) UseLit(sunPosed, sunPosedLit, v.view, vp, v.position, frame);
+    else UseLit(posedSolid, posedLit, v.view, vp, v.position, frame);
     if (sunlit) SetSunUniforms(sunPosedSun, frame);
     marked = !list.posedSeeThrough.empty();
     if (marked) {
@@ -508,15 +530,9 @@ struct GlRenderer::Impl {
     if (!ok) return;
     solidCaster.viewProj = glGetUniformLocation(solidCaster.program, "uViewProj");
     posedCaster.viewProj = glGetUniformLocation(posedCaster.program, "uViewProj");
-    for (const auto& [at, name] : {std::pair{&spViewProj, "uViewProj"}, {&spLight, "uLightDir"}, {&spEye, "uEye"},
-                                   {&spToEye, "uToEye"}, {&spSky, "uSky"}})
-      *at = glGetUniformLocation(sunPosed, name);
+    sunPosedLit = LitUniformsOf(sunPosed);
     sunPosedSun = SunUniformsOf(sunPosed);
-    ssViewProj = glGetUniformLocation(sunSolid, "uViewProj");
-    ssLight = glGetUniformLocation(sunSolid, "uLightDir");
-    ssEye = glGetUniformLocation(sunSolid, "uEye");
-    ssToEye = glGetUniformLocation(sunSolid, "uToEye");
-    ssSky = glGetUniformLocation(sunSolid, "uSky");
+    sunSolidLit = LitUniformsOf(sunSolid);
     ssParticle = glGetUniformLocation(sunSolid, "uParticle");
     sunSolidSun = SunUniformsOf(sunSolid);
     srViewProj = glGetUniformLocation(sunRoad, "uViewProj");
@@ -642,14 +658,7 @@ struct GlRenderer::Impl {
   // The world's solids lit as DrawSolids lights them, in the sun's shadows where they fall.
   void DrawSunlitSolids(std::span<const Batch> solids, const glm::mat4& view, const glm::mat4& viewProj, engine::Vec3 eye,
                         const Frame& frame) {
-    const glm::vec3 toEye = glm::normalize(glm::vec3(view[0][2], view[1][2], view[2][2]));
-    const glm::vec3 haze = Rgb(frame.list.look.skyHorizon);
-    glUseProgram(sunSolid);
-    glUniformMatrix4fv(ssViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3f(ssLight, frame.light.x, frame.light.y, frame.light.z);
-    glUniform3f(ssEye, eye.x, eye.y, eye.z);
-    glUniform3f(ssToEye, toEye.x, toEye.y, toEye.z);
-    glUniform3f(ssSky, haze.x, haze.y, haze.z);
+    UseLit(sunSolid, sunSolidLit, view, viewProj, eye, frame);
     glUniform1i(ssParticle, 0);
     SetSunUniforms(sunSolidSun, frame);
     for (const Batch& b : solids) DrawSolid(b);
@@ -658,15 +667,8 @@ struct GlRenderer::Impl {
 
   // UseRoad's sunlit variant.
   void UseSunlitRoad(const Frame& frame, const glm::mat4& vp) {
-    const GroundLook& look = frame.list.look;
-    const glm::vec3 haze = Rgb(look.skyHorizon), dirt = Rgb(look.road);
-    glUseProgram(sunRoad);
-    glUniformMatrix4fv(srViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform3f(srEye, frame.view.position.x, frame.view.position.y, frame.view.position.z);
-    glUniform3f(srSky, haze.x, haze.y, haze.z);
-    glUniform3f(srColor, dirt.x, dirt.y, dirt.z);
+    UseRoadProgram(sunRoad, srViewProj, srEye, srSky, srColor, frame, vp);
     SetSunUniforms(sunRoadSun, frame);
-    glBindVertexArray(roadVao);
   }
 
   ~Impl() {
@@ -704,14 +706,7 @@ struct GlRenderer::Impl {
   }
 
   void Upload(MeshGl& m, const MeshData& data) {
-    glGenVertexArrays(1, &m.vao);
-    glBindVertexArray(m.vao);
-    glGenBuffers(1, &m.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(), GL_STATIC_DRAW);
-    glGenBuffers(1, &m.ebo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)), data.indices.data(), GL_STATIC_DRAW);
+    MakeMesh(m, data.vertices, data.indices);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
     glEnableVertexAttribArray(1);
@@ -770,15 +765,7 @@ struct GlRenderer::Impl {
   // The solid batches in the lit program: the world's, and a card's unit in its own view.
   void DrawSolids(std::span<const Batch> solids, const glm::mat4& view, const glm::mat4& viewProj, engine::Vec3 eye,
                   const Frame& frame) {
-    // The view's +z in the world (GL looks along -z): back towards the eye.
-    const glm::vec3 toEye = glm::normalize(glm::vec3(view[0][2], view[1][2], view[2][2]));
-    const glm::vec3 haze = Rgb(frame.list.look.skyHorizon);
-    glUseProgram(solid);
-    glUniformMatrix4fv(sViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3f(sLight, frame.light.x, frame.light.y, frame.light.z);
-    glUniform3f(sEye, eye.x, eye.y, eye.z);
-    glUniform3f(sToEye, toEye.x, toEye.y, toEye.z);
-    glUniform3f(sSky, haze.x, haze.y, haze.z);
+    UseLit(solid, solidLit, view, viewProj, eye, frame);
     glUniform1i(sParticle, 0);
     for (const Batch& b : solids) DrawSolid(b);
   }
@@ -817,17 +804,19 @@ struct GlRenderer::Impl {
     glDisable(GL_CULL_FACE);
   }
 
-  // The road's program with this frame's uniforms, and its vertices bound.
-  void UseRoad(const Frame& frame, const glm::mat4& vp) {
+  // A road program (plain or sunlit) with this frame's uniforms, and the road's vertices bound.
+  void UseRoadProgram(GLuint program, GLint viewProjAt, GLint eyeAt, GLint skyAt, GLint colorAt, const Frame& frame,
+                      const glm::mat4& vp) {
     const GroundLook& look = frame.list.look;
     const glm::vec3 haze = Rgb(look.skyHorizon), dirt = Rgb(look.road);
-    glUseProgram(road);
-    glUniformMatrix4fv(rViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform3f(rEye, frame.view.position.x, frame.view.position.y, frame.view.position.z);
-    glUniform3f(rSky, haze.x, haze.y, haze.z);
-    glUniform3f(rColor, dirt.x, dirt.y, dirt.z);
+    glUseProgram(program);
+    glUniformMatrix4fv(viewProjAt, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3f(eyeAt, frame.view.position.x, frame.view.position.y, frame.view.position.z);
+    glUniform3f(skyAt, haze.x, haze.y, haze.z);
+    glUniform3f(colorAt, dirt.x, dirt.y, dirt.z);
     glBindVertexArray(roadVao);
   }
+  void UseRoad(const Frame& frame, const glm::mat4& vp) { UseRoadProgram(road, rViewProj, rEye, rSky, rColor, frame, vp); }
 
   void DrawWorld(const Frame& frame) {
     const DrawList& list = frame.list;
@@ -1129,9 +1118,7 @@ bool GlRenderer::Init(const FontSources& fonts, std::string& error) {
   r.posedSolid = Program(kPosedVs, kSolidFs, error);
   r.posedHidden = Program(kPosedSeeThroughVs, kSeeThroughFs, error);
   if (!r.posedSolid || !r.posedHidden) return false;
-  for (const auto& [at, name] : {std::pair{&r.pViewProj, "uViewProj"}, {&r.pLight, "uLightDir"}, {&r.pEye, "uEye"},
-                                 {&r.pToEye, "uToEye"}, {&r.pSky, "uSky"}})
-    *at = glGetUniformLocation(r.posedSolid, name);
+  r.posedLit = r.LitUniformsOf(r.posedSolid);
   r.qViewProj = glGetUniformLocation(r.posedHidden, "uViewProj");
   r.qTint = glGetUniformLocation(r.posedHidden, "uTint");
   glGenBuffers(1, &r.posedVbo);
@@ -1144,11 +1131,7 @@ bool GlRenderer::Init(const FontSources& fonts, std::string& error) {
   r.icons = Program(kUiVs, (std::string("#version 300 es\n#define ICONS 1\n") + kUiFs).c_str(), error);
   r.text = Program(kTextVs, kTextFs, error);
   if (!r.solid || !r.sky || !r.shadow || !r.ui || !r.icons || !r.text) return false;
-  r.sViewProj = glGetUniformLocation(r.solid, "uViewProj");
-  r.sLight = glGetUniformLocation(r.solid, "uLightDir");
-  r.sEye = glGetUniformLocation(r.solid, "uEye");
-  r.sToEye = glGetUniformLocation(r.solid, "uToEye");
-  r.sSky = glGetUniformLocation(r.solid, "uSky");
+  r.solidLit = r.LitUniformsOf(r.solid);
   r.sParticle = glGetUniformLocation(r.solid, "uParticle");
   r.hViewProj = glGetUniformLocation(r.shadow, "uViewProj");
   r.hShade = glGetUniformLocation(r.shadow, "uShade");

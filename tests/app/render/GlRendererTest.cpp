@@ -295,31 +295,69 @@ TEST_F(GlPictures, AnEnemyHiddenBehindABoxShowsThroughItInItsSidesTintAndAsEverI
   EXPECT_GT(DifferentPixels(asEnemy, asNobody), 200u) << "the hidden half is tinted";
 }
 
-TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {
-#ifdef BATTLE_TEST_LSAN
-  // After this test LeakSanitizer's check at the process's end crashes now and then ("Tracer
-  // caught signal 11", with Mesa's driver loaded); the normal build runs it.
-  GTEST_SKIP() << "run in the normal build";
-#endif
-  Gl gl(270, 480);
-  if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
-  engine::LogCapture quiet;
-  testing_support::TempDir prefs;
-  app::SessionOptions o = ShippedSessionOptions(prefs.path);
-  app::Session session(o);
-  session.SetScreen({270, 480});
-  std::unique_ptr<app::Bot> bot;
-  session.everyFrame = [&bot](engine::Engine& e) {
-    if (!bot) bot = std::make_unique<app::Bot>(e, e.Def().seed);
-    bot->BeforeFrame();
-  };
-  std::string error;
-  ASSERT_TRUE(session.Load(error)) << error;
+// A shipped scene on a 270x480 screen, played by the automatic player from its own store, as the
+// picture tests of the shipped battle draw it; loaded, not yet tapped to play.
+class BotSession {
+ public:
+  explicit BotSession(const std::string& scene = "") {
+    app::SessionOptions o = ShippedSessionOptions(prefs_.path);
+    if (!scene.empty()) o.scene = scene;
+    session_ = std::make_unique<app::Session>(o);
+    session_->SetScreen({270, 480});
+    session_->everyFrame = [this](engine::Engine& e) {
+      if (!bot_) bot_ = std::make_unique<app::Bot>(e, e.Def().seed);
+      bot_->BeforeFrame();
+    };
+  }
+  app::Session& operator*() { return *session_; }
+  app::Session* operator->() { return session_.get(); }
+
+ private:
+  testing_support::TempDir prefs_;
+  std::unique_ptr<app::Session> session_;
+  std::unique_ptr<app::Bot> bot_;  // goes before the session it steers
+};
+
+// Taps to play, plays to the first clash and ten frames on (hit flashes, bars and numbers in the picture).
+testing::AssertionResult PlayToFirstClash(app::Session& session) {
   session.Frame(0.02);
   session.TapToPlay();
-  ASSERT_TRUE(app::PlayToMoment(session, "clash", 0.02));
-  for (int i = 0; i < 10; ++i) session.Frame(0.02);  // hit flashes, bars and numbers in the picture
-  gl.Picture(session.Engine(), &session.Feedback());  // the collector has seen every unit's shape once
+  if (!app::PlayToMoment(session, "clash", 0.02)) return testing::AssertionFailure() << "no clash";
+  for (int i = 0; i < 10; ++i) session.Frame(0.02);
+  return testing::AssertionSuccess();
+}
+// Loads the session, plays it to its first clash and draws it once, so the collector has seen
+// every unit's shape (a unit is drawn whole from the second frame it reads the same).
+testing::AssertionResult LoadedAtFirstClash(Gl& gl, app::Session& session) {
+  std::string error;
+  if (!session.Load(error)) return testing::AssertionFailure() << error;
+  if (auto played = PlayToFirstClash(session); !played) return played;
+  gl.Picture(session.Engine(), &session.Feedback());
+  return testing::AssertionSuccess();
+}
+
+// The shipped battle at its first clash, played by the bot and drawn once at 270x480.
+class ShippedClashPictures : public GlPictures {
+ protected:
+  void SetUp() override {
+    GlPictures::SetUp();
+#ifdef BATTLE_TEST_LSAN
+    // After these tests LeakSanitizer's check at the process's end crashes now and then ("Tracer
+    // caught signal 11", with Mesa's driver loaded); the normal build runs them.
+    GTEST_SKIP() << "run in the normal build";
+#endif
+    gl_ = std::make_unique<Gl>(270, 480);
+    if (!gl_->Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl_->error;
+    ASSERT_TRUE(LoadedAtFirstClash(*gl_, *played_));
+  }
+  std::unique_ptr<Gl> gl_;  // goes last, after the session
+  engine::LogCapture quiet_;
+  BotSession played_;
+};
+
+TEST_F(ShippedClashPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {
+  Gl& gl = *gl_;
+  app::Session& session = *played_;
   gl.renderer.DrawBackFaces(true);
   const auto both = gl.Picture(session.Engine(), &session.Feedback());
   gl.renderer.DrawBackFaces(false);
@@ -344,28 +382,9 @@ TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithoutTheFarSides) {
 
 // Units drawn whole, posed in the vertex shader, against every part an instance of its own: the
 // same battle at its first clash, see-through enemies and blob shadows included.
-TEST_F(GlPictures, TheShippedBattleAtItsFirstClashIsTheSameWithItsUnitsDrawnWhole) {
-#ifdef BATTLE_TEST_LSAN
-  GTEST_SKIP() << "run in the normal build";
-#endif
-  Gl gl(270, 480);
-  if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
-  engine::LogCapture quiet;
-  testing_support::TempDir prefs;
-  app::Session session(ShippedSessionOptions(prefs.path));
-  session.SetScreen({270, 480});
-  std::unique_ptr<app::Bot> bot;
-  session.everyFrame = [&bot](engine::Engine& e) {
-    if (!bot) bot = std::make_unique<app::Bot>(e, e.Def().seed);
-    bot->BeforeFrame();
-  };
-  std::string error;
-  ASSERT_TRUE(session.Load(error)) << error;
-  session.Frame(0.02);
-  session.TapToPlay();
-  ASSERT_TRUE(app::PlayToMoment(session, "clash", 0.02));
-  for (int i = 0; i < 10; ++i) session.Frame(0.02);
-  gl.Picture(session.Engine(), &session.Feedback());  // the collector has seen every unit's shape once
+TEST_F(ShippedClashPictures, TheShippedBattleAtItsFirstClashIsTheSameWithItsUnitsDrawnWhole) {
+  Gl& gl = *gl_;
+  app::Session& session = *played_;
   // Every solid in its full form first, so the two ways choose no forms differently.
   gl.renderer.DrawFarForms(false);
   gl.frame.posedUnits = false;
@@ -439,16 +458,8 @@ TEST_P(SeeThroughCulls, LeavingOutEnemiesNothingElseCanCoverChangesNoPixel) {
   Gl gl(270, 480);
   if (!gl.Ready()) GTEST_SKIP() << "no OpenGL ES on this machine: " << gl.error;
   engine::LogCapture quiet;
-  testing_support::TempDir prefs;
-  app::SessionOptions o = ShippedSessionOptions(prefs.path);
-  if (*f.scene) o.scene = f.scene;
-  app::Session session(o);
-  session.SetScreen({270, 480});
-  std::unique_ptr<app::Bot> bot;
-  session.everyFrame = [&bot](engine::Engine& e) {
-    if (!bot) bot = std::make_unique<app::Bot>(e, e.Def().seed);
-    bot->BeforeFrame();
-  };
+  BotSession played(f.scene);
+  app::Session& session = *played;
   std::string error;
   ASSERT_TRUE(session.Load(error)) << error;
   if (f.firstWave > 0) {
@@ -456,14 +467,11 @@ TEST_P(SeeThroughCulls, LeavingOutEnemiesNothingElseCanCoverChangesNoPixel) {
     auto* horde = waves ? waves->GetComponent<game::HordeWaves>() : nullptr;
     ASSERT_NE(horde, nullptr);
     horde->firstWave = f.firstWave;
-  }
-  session.Frame(0.02);
-  session.TapToPlay();
-  if (f.firstWave > 0) {
+    session.Frame(0.02);
+    session.TapToPlay();
     for (int i = 0; i < 600; ++i) session.Frame(0.02);  // the wave's ranks on the field
   } else {
-    ASSERT_TRUE(app::PlayToMoment(session, "clash", 0.02));
-    for (int i = 0; i < 10; ++i) session.Frame(0.02);
+    ASSERT_TRUE(PlayToFirstClash(session));
   }
   gl.Picture(session.Engine(), &session.Feedback());  // the collector has seen every unit's shape once
   for (const auto shadows : {app::render::ShadowMode::Blobs, app::render::ShadowMode::Soft}) {
