@@ -38,7 +38,6 @@ namespace {
 using app::render::Plural;
 using app::render::Strings;
 
-constexpr double kFrame = 0.02;
 constexpr engine::Vec2 kPhone{540, 960};
 
 std::filesystem::path Shipped() { return testing_support::ShippedAssets(); }
