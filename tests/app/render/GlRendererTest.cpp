@@ -44,8 +44,17 @@ using testing_support::ShippedSessionOptions;
 // A context, a framebuffer and the renderer, freed in that order's reverse while the context is
 // current. Mesa's driver keeps a few allocations of its own to the end of the process; they are
 // not ours, so the leak checker looks away while the driver runs.
+#ifdef BATTLE_TEST_LSAN
+// The leak check, run as the test's context goes rather than at the process's end: there it now
+// and then crashed ("Tracer caught signal 11") while Mesa's driver was tearing its threads down.
+// Once run, it is not run again at the end.
+struct LeakCheckWhenDone {
+  ~LeakCheckWhenDone() { __lsan_do_leak_check(); }
+};
+#endif
 struct Gl {
 #ifdef BATTLE_TEST_LSAN
+  LeakCheckWhenDone leakCheck;  // first, so it runs last: after the driver's allocations are let be
   __lsan::ScopedDisabler driverKeepsItsOwn;
 #endif
   app::HeadlessGl context;
